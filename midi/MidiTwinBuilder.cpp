@@ -151,9 +151,10 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
             return false;
         }
     }
+    std::optional<int> keyInForce;
     for (CMidiMeasure* midiMeasure = track.GetFirstMeasure(); midiMeasure; midiMeasure = midiMeasure->GetNext())
         if (CMeasure* measure = midiMeasure->GetScoreMeasure())
-            if (!FillMidiMeasure(*measure, *midiMeasure))
+            if (!FillMidiMeasure(*measure, *midiMeasure, &keyInForce))
                 return false;
     // Now that every head of the staff has its twin, the spanners hand their groups all their notes.
     for (CLongChunkData* data : std::vector<CLongChunkData*>(staff.GetSpanners()))
@@ -283,11 +284,16 @@ void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSys
     midiSystem->SetLengthFromTimeSignature(system->PlaysTimeSignatureLength());
 }
 
-bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure)
+bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce)
 {
     UpdateMidiSystemFromScoreSystem(measure.GetSystem(), midiMeasure.GetSystem());
-    if (const CKeySignatureChunk* key = measure.GetKeySignature())
-        midiMeasure.SetKeySignature(key->GetSignedCount(), 0);
+    if (const CKeySignatureChunk* key = measure.GetKeySignature()) {
+        const int count = key->GetSignedCount();
+        if (!keyInForce || *keyInForce != count)
+            midiMeasure.SetKeySignature(count, 0);
+        if (keyInForce)
+            *keyInForce = count;
+    }
     midiMeasure.SetRepeatLast(measure.IsRepeatLast() != FALSE);
     // The heads of each column's stems first, then every element's own twin.
     const std::vector<CMeasureChunk*> elements = measure.GetChunks();

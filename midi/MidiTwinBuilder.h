@@ -5,6 +5,7 @@
 // the events of single elements are made by the element twins.
 
 #include <cstdint>
+#include <optional>
 
 class CMeasure;
 class CMidi;
@@ -55,7 +56,10 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track);
 // Meter, bar count and playback-length flag of a MIDI system from its score system: no time signature is
 // 4/4, a denominator of 0 repeats the numerator (a lone 2 is 2/2).
 void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSystem);
-bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure);
+// A build that fills a track's measures in order passes the key its filled measures left in force
+// (nothing before the first): a measure in that key then sets no key signature, which it would find
+// only after searching back through the whole track.
+bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce = nullptr);
 
 // Twins of a system or measure placed into a part whose song is built: the MIDI system with the system's
 // id at its index (its tracks' measures come with the score's measures), and the MIDI measure with the
