@@ -112,6 +112,14 @@ MidiToScoreConverterBytes midiFile(const std::vector<TrackWriter>& tracks, int d
     return out;
 }
 
+// A conductor track at 60 a quarter in a metre of `beats` over 2 to the `power`.
+TrackWriter conductorAt60(int beats, int power)
+{
+    TrackWriter conductor;
+    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, BYTE(beats), BYTE(power), 24, 8});
+    return conductor;
+}
+
 // A song read from bytes and a new score document it is converted into.
 struct Conversion
 {
@@ -289,8 +297,7 @@ TEST(MidiToScoreConverter, TheConvertedScorePlaysTheNotesOfTheFile)
 TEST(MidiToScoreConverter, TripletsAreWrittenUnderAThreeAndPlayWhereTheyWerePlayed)
 {
     // One bar of 4/4, 120 ticks a quarter: eighth triplets, a quarter, then quarter triplets with a rest.
-    TrackWriter conductor;
-    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 4, 2, 24, 8});
+    const TrackWriter conductor = conductorAt60(4, 2);
     TrackWriter melody;
     melody.note(0, 0, 40, 60).note(0, 40, 40, 62).note(0, 80, 40, 64).note(0, 120, 120, 65);
     melody.note(0, 240, 80, 67).note(0, 400, 80, 71);
@@ -717,25 +724,46 @@ TEST(MidiMeasureRebuild, APartRebuildsEveryStaffFromItsOwnOldMeasures)
     EXPECT_EQ(notesOf(song->GetPart(0)->GetTrack(2)), lowerBefore);
 }
 
+namespace {
+
+// The song converted, played from the notation, and its staff that holds notes made a six-string
+// tablature staff written again from the song: that staff's index, -1 when a step fails.
+int convertOntoTablature(Conversion& f)
+{
+    if (!f.read || !f.convert())
+        return -1;
+    CMidi* song = f.renderScoreSong();
+    CUndoTransaction& transaction = f.document.GetTransaction();
+    int index = -1;
+    for (int k = 0; k < f.grid().GetStaffCount() && index < 0; ++k)
+        for (const CVerticalEventChunk* column : f.at(k, 0)->GetVerticalEvents())
+            if (dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0)))
+                index = k;
+    if (index < 0)
+        return -1;
+    transaction.Begin(0);
+    const bool made = f.grid().GetStaff(index)->MakeTablatureStaff(&transaction, 6);
+    transaction.End();
+    if (!made)
+        return -1;
+    transaction.Begin(0);
+    ConvertPartToScore(song->GetPart(0), transaction);
+    transaction.End();
+    return index;
+}
+
+} // namespace
+
 TEST(MidiMeasureRebuild, AFretTypedIntoATablatureNoteReachesItsTwinAndSavedPitchAtOnce)
 {
     // One bar of 4/4, 120 ticks a quarter: four quarters, the lower staff made tablature and rebuilt from
     // the song, so that its notes have twins.
-    TrackWriter conductor;
-    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 4, 2, 24, 8});
+    const TrackWriter conductor = conductorAt60(4, 2);
     TrackWriter melody;
     melody.note(0, 0, 120, 60).note(0, 120, 120, 62).note(0, 240, 120, 64).note(0, 360, 120, 65);
     Conversion f(midiFile({conductor, melody}));
-    ASSERT_TRUE(f.read);
-    ASSERT_TRUE(f.convert());
-    CMidi* song = f.renderScoreSong();
+    ASSERT_EQ(convertOntoTablature(f), 1);
     CUndoTransaction& transaction = f.document.GetTransaction();
-    transaction.Begin(0);
-    ASSERT_TRUE(f.grid().GetStaff(1)->MakeTablatureStaff(&transaction, 6));
-    transaction.End();
-    transaction.Begin(0);
-    ConvertPartToScore(song->GetPart(0), transaction);
-    transaction.End();
     // The strings are written an octave above the keys they play.
     EXPECT_EQ(describe(f.at(1, 0)), "0:0:T4[72] 128:0:T4[74] 256:0:T4[76] 384:0:T4[77]");
 
@@ -765,29 +793,6 @@ TEST(MidiMeasureRebuild, AFretTypedIntoATablatureNoteReachesItsTwinAndSavedPitch
 
 namespace {
 
-// The converted song's staff that holds notes is made a six-string tablature staff and written again from
-// the song; its index in the grid, -1 when that fails.
-int rebuildOnTablature(Conversion& f, CMidi* song)
-{
-    CUndoTransaction& transaction = f.document.GetTransaction();
-    int index = -1;
-    for (int k = 0; k < f.grid().GetStaffCount() && index < 0; ++k)
-        for (const CVerticalEventChunk* column : f.at(k, 0)->GetVerticalEvents())
-            if (dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0)))
-                index = k;
-    if (index < 0)
-        return -1;
-    transaction.Begin(0);
-    const bool made = f.grid().GetStaff(index)->MakeTablatureStaff(&transaction, 6);
-    transaction.End();
-    if (!made)
-        return -1;
-    transaction.Begin(0);
-    ConvertPartToScore(song->GetPart(0), transaction);
-    transaction.End();
-    return index;
-}
-
 std::vector<std::pair<int, int>> stringsAndFretsOf(const CMeasure* measure)
 {
     std::vector<std::pair<int, int>> placed;
@@ -813,19 +818,16 @@ std::multiset<int> keysOf(CMidi* song)
 // reopened score keeps the strings and frets and plays the same keys.
 TEST(MidiMeasureRebuild, TablatureFromMidiKeysPlaysWhereAGuitarSounds)
 {
-    TrackWriter conductor;
-    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 4, 2, 24, 8});
+    const TrackWriter conductor = conductorAt60(4, 2);
     TrackWriter guitar;
     const int open[] = {40, 45, 50, 55, 59, 64};
     for (int k = 0; k < 6; ++k)
         guitar.note(0, k * 60, 60, open[k]);
     guitar.note(0, 360, 120, 52); // fret 2 on the D string, or 7 on the A string
     Conversion f(midiFile({conductor, guitar}));
-    ASSERT_TRUE(f.read);
-    ASSERT_TRUE(f.convert());
-    CMidi* song = f.renderScoreSong();
-    const int index = rebuildOnTablature(f, song);
+    const int index = convertOntoTablature(f);
     ASSERT_GE(index, 0);
+    CMidi* song = f.document.GetMidi();
 
     const std::vector<std::pair<int, int>> placed = stringsAndFretsOf(f.at(index, 0));
     ASSERT_EQ(placed.size(), 7u);
@@ -856,16 +858,13 @@ TEST(MidiMeasureRebuild, TablatureFromMidiKeysPlaysWhereAGuitarSounds)
 // strings play the file's times.
 TEST(MidiMeasureRebuild, ATripletOnStringsKeepsItsColumnsAndTimes)
 {
-    TrackWriter conductor;
-    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 3, 2, 24, 8});
+    const TrackWriter conductor = conductorAt60(3, 2);
     TrackWriter guitar;
     guitar.note(0, 0, 80, 52).note(0, 80, 80, 55).note(0, 160, 80, 59).note(0, 240, 120, 64);
     Conversion f(midiFile({conductor, guitar}));
-    ASSERT_TRUE(f.read);
-    ASSERT_TRUE(f.convert());
-    CMidi* song = f.renderScoreSong();
-    const int index = rebuildOnTablature(f, song);
+    const int index = convertOntoTablature(f);
     ASSERT_GE(index, 0);
+    CMidi* song = f.document.GetMidi();
     EXPECT_EQ(f.at(index, 0)->GetVerticalEvents().size(), 4u);
     EXPECT_EQ(stringsAndFretsOf(f.at(index, 0)).size(), 4u);
     const std::multiset<std::tuple<int, int, int>> expected = {
@@ -877,8 +876,7 @@ TEST(MidiMeasureRebuild, ATripletOnStringsKeepsItsColumnsAndTimes)
 // the old ones: the old would take the new notes into their time as well.
 TEST(MidiMeasureRebuild, RebuiltMeasuresKeepNoOldTuplets)
 {
-    TrackWriter conductor;
-    conductor.tempo(0, 60).at(0, {0xFF, 0x58, 4, 4, 2, 24, 8});
+    const TrackWriter conductor = conductorAt60(4, 2);
     TrackWriter melody;
     melody.note(0, 0, 40, 60).note(0, 40, 40, 62).note(0, 80, 40, 64).note(0, 120, 120, 65);
     melody.note(0, 240, 80, 67).note(0, 400, 80, 71);
