@@ -1,5 +1,7 @@
 #include "midiedit/MidiEditCommands.h"
 
+#include "elements/KeySignatureChunk.h"
+#include "elements/TempoChange.h"
 #include "elements/UndoTransaction.h"
 #include "midi/DurationEvent.h"
 #include "midi/MetaEvent.h"
@@ -8,10 +10,15 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/MidiTwinBuilder.h"
 #include "midi/OpMidiEvent.h"
 #include "midi/TrackEvent.h"
 #include "midiedit/MidiClipboard.h"
+#include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 
 #include <algorithm>
 #include <array>
@@ -68,31 +75,78 @@ void setMetaAtStart(CUndoTransaction* undo, CMidi* song, CMidiMeasure* measure, 
     undo->Execute(new COpMidiEventIns(song, measure, fresh));
 }
 
-// The changes both settings steps make to one system, inside an open step.
+// The tempo at the start of a score-linked system, in quarters a minute, through the score: the tempo
+// element the start's tempo event stands for, else in the first column the score's default tempo (in its own
+// beat unit). False when the score has neither there.
+bool changeScoreTempo(CUndoTransaction* undo, CMidiSystem* system, CSystem* column, int quarters)
+{
+    const CMidiMeasure* first = system->GetFirstMeasure();
+    CMidiTrackEvent* event = first ? metaAtStart(first, vl::midi::kMetaTempo) : nullptr;
+    if (auto* element = event ? dynamic_cast<ITempoChange*>(event->GetPeer()) : nullptr)
+        return element->SetTempoInQuarters(undo, quarters);
+    CSystemManager* grid = column->GetManager();
+    CScore* score = grid && grid->GetPart() ? grid->GetPart()->GetScore() : nullptr;
+    if (!score || grid->GetFirstSystem() != column)
+        return false;
+    std::uint16_t beat = 4, bpm = 0;
+    std::uint8_t dots = 0;
+    score->GetDefaultTempo(beat, dots, bpm);
+    const std::int64_t tempo = std::int64_t{16384} * quarters / std::max(DurationCodeToLength(beat, dots), 1);
+    score->ChangeDefaultTempo(*undo, beat, dots,
+                              static_cast<std::uint16_t>(std::clamp<std::int64_t>(tempo, 1, 65535)));
+    return true;
+}
+
+// The key on one MIDI measure: its score measure's key signature when it has one (whose twin then carries
+// the key), and the key event with the mode.
+void changeKey(CUndoTransaction* undo, CMidi* song, CMidiMeasure* measure, const MetreKeyTempo& settings)
+{
+    if (!measure)
+        return;
+    if (CMeasure* scoreMeasure = measure->GetScoreMeasure()) {
+        const int count = std::clamp(settings.key, -7, 7);
+        scoreMeasure->ChangeKeySignature(undo, count < 0 ? -count : count,
+                                         count > 0   ? CKeySignatureChunk::kSharps
+                                         : count < 0 ? CKeySignatureChunk::kFlats
+                                                     : 0);
+    }
+    setMetaAtStart<CMidiMetaKeySignature>(
+        undo, song, measure, vl::midi::kMetaKeySignature,
+        [&settings](CMidiMetaKeySignature& event) { event.SetKey(settings.key, settings.mode); });
+}
+
+// The changes both settings steps make to one system, inside an open step. A system linked to a score
+// takes them through the score, which plays them back to the song: changed on the song alone they would
+// be lost the next time the score renders.
 void applyMetreKeyTempo(CUndoTransaction* undo, CMidiSystem* system, CMidiMeasure* keyMeasure,
                         const MetreKeyTempo& settings)
 {
     CMidi* song = system->GetPart()->GetSong();
+    CSystem* column = system->GetScoreSystem();
     std::array<int, 4> metre{};
     system->GetTimeSignature(metre.data());
     if (metre[0] != settings.numerator || metre[1] != settings.denominator) {
         metre[0] = settings.numerator;
         metre[1] = settings.denominator;
-        undo->Execute(new COpMidiTimeSignatureChg(song, system, metre));
+        if (column)
+            column->ChangeTimeSignature(undo, static_cast<std::uint32_t>(std::max(settings.numerator, 1)),
+                                        static_cast<std::uint32_t>(std::max(settings.denominator, 1)));
+        else
+            undo->Execute(new COpMidiTimeSignatureChg(song, system, metre));
     }
-    const auto setKey = [&settings](CMidiMetaKeySignature& event) { event.SetKey(settings.key, settings.mode); };
     if (keyMeasure)
-        setMetaAtStart<CMidiMetaKeySignature>(undo, song, keyMeasure, vl::midi::kMetaKeySignature, setKey);
+        changeKey(undo, song, keyMeasure, settings);
     else
         for (int slot = 0; slot < system->GetMeasureCount(); ++slot)
-            setMetaAtStart<CMidiMetaKeySignature>(undo, song, system->GetMeasureAt(slot),
-                                                  vl::midi::kMetaKeySignature, setKey);
+            changeKey(undo, song, system->GetMeasureAt(slot), settings);
+    const int quarters = std::max(settings.tempo, 1);
+    if (column && changeScoreTempo(undo, system, column, quarters))
+        return;
     // The tempo lives on the part's first track.
-    setMetaAtStart<CMidiTempo>(undo, song, system->GetFirstMeasure(), vl::midi::kMetaTempo,
-                               [&settings](CMidiTempo& event) {
-                                   event.SetMicrosecondsPerQuarter(
-                                       static_cast<std::uint32_t>(60000000 / std::max(settings.tempo, 1)));
-                               });
+    setMetaAtStart<CMidiTempo>(
+        undo, song, system->GetFirstMeasure(), vl::midi::kMetaTempo, [quarters](CMidiTempo& event) {
+            event.SetMicrosecondsPerQuarter(static_cast<std::uint32_t>(60000000 / quarters));
+        });
 }
 
 // Runs the settings step: inside the song's transaction, or on the song itself when it keeps none.

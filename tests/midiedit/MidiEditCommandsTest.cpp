@@ -1,5 +1,7 @@
 #include "midiedit/MidiEditCommands.h"
 
+#include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "midi/DurationEvent.h"
@@ -16,6 +18,9 @@
 #include "tests/midi/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
 
 using vl::test::FakeSongHost;
 using namespace vl::midiedit;
@@ -165,4 +170,81 @@ TEST(MidiEditCommands, SongSettingsGiveTheScoreItsProgramNameSetBesideTheStep)
     ASSERT_TRUE(ApplySongSettings(song->GetPart(0), nullptr, same, 0, 2));
     ASSERT_TRUE(score.undo().Undo());
     EXPECT_EQ(templates.GetInstrumentNameSet(), 2);
+}
+
+namespace {
+
+// The key of the song's key event at the start of a MIDI measure, 99 without one.
+int midiKeyAtStart(const CMidiMeasure* measure)
+{
+    for (CMidiTrackEvent* event : measure->GetEvents())
+        if (const auto* key = dynamic_cast<const CMidiMetaKeySignature*>(event); key && event->GetTime() == 0)
+            return key->GetKey();
+    return 99;
+}
+
+// What the score and its song say of one column: the score's metre (0 without a time signature), the
+// first staff's key in the score and the song (flats negative), the song's metre and its tempo in quarters
+// at the column's start.
+struct MidiEditLinkedColumn
+{
+    int numerator, scoreKey, midiKey, midiNumerator, quarters;
+    bool operator==(const MidiEditLinkedColumn&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const MidiEditLinkedColumn& c)
+{
+    return out << c.numerator << '/' << c.scoreKey << '/' << c.midiKey << '/' << c.midiNumerator << '/'
+               << c.quarters;
+}
+
+MidiEditLinkedColumn linkedColumn(vl::test::ScoreGrid& score, CMidi* song, int index)
+{
+    const CMeasure* measure = score.at(0, index);
+    const CKeySignatureChunk* key = measure->GetKeySignature();
+    const int count = key ? key->GetCount() * (key->IsSharps() ? 1 : -1) : 0;
+    const CMidiSystem* system = song->GetPart(0)->GetSystem(index);
+    const CMidiTempo* tempo = song->FindTempoAt(system->GetStartTick() + 1);
+    const CTimeSignatureChunk* time = score.system(index)->GetTimeSignature();
+    return {time ? static_cast<int>(time->GetNumerator()) : 0, count,
+            midiKeyAtStart(system->GetFirstMeasure()), system->GetNumerator(),
+            tempo ? tempo->GetBeatsPerMinute() : 0};
+}
+
+} // namespace
+
+// For a song that plays a score, the settings dialogs change the score, whose song follows: a later
+// rendering of the song from the score keeps them, and one undo step takes them back from both.
+TEST(MidiEditCommands, SettingsOfAScoresSongChangeTheScoreAndTheSongAlike)
+{
+    const struct
+    {
+        bool song; // the file settings of the first column, else the system settings of the second
+        MetreKeyTempo settings;
+    } cases[] = {{false, {3, 4, -4, 0, 90}}, {true, {6, 8, 2, 1, 75}}, {false, {2, 4, 0, 0, 144}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.numerator * 100 + c.settings.key);
+        vl::test::ScoreGrid score(2, 3);
+        CMidi* song = score.document.GetMidi();
+        song->SetDocument(&score.document);
+        score.document.GetScore()->LinkMidi(song);
+        song->RenderAllParts();
+        const int index = c.song ? 0 : 1;
+        const MidiEditLinkedColumn before = linkedColumn(score, song, index);
+        CMidiSystem* system = song->GetPart(0)->GetSystem(index);
+        ASSERT_TRUE(c.song ? ApplySongSettings(song->GetPart(0), nullptr, c.settings, 0)
+                           : ApplySystemSettings(system, nullptr, c.settings));
+        // A later column without a tempo element of its own takes a tempo event of the song's, which the
+        // rendering keeps.
+        const MidiEditLinkedColumn expected{c.settings.numerator, c.settings.key, c.settings.key,
+                                            c.settings.numerator, c.settings.tempo};
+        EXPECT_EQ(linkedColumn(score, song, index), expected);
+        const CKeySignatureChunk* lower = score.at(1, index)->GetKeySignature();
+        EXPECT_EQ(lower ? lower->GetCount() : 0, std::abs(c.settings.key)) << "the lower staff's key";
+        song->RenderAllParts();
+        EXPECT_EQ(linkedColumn(score, song, index), expected) << "rendered again from the score";
+        ASSERT_TRUE(score.undo().Undo());
+        song->RenderAllParts();
+        EXPECT_EQ(linkedColumn(score, song, index), before) << "undone";
+    }
 }
