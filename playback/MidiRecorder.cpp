@@ -13,6 +13,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/OpMidiEvent.h"
 #include "midi/OpMidiInstrument.h"
+#include "midi/OpMidiSystem.h"
 #include "midi/TrackEvent.h"
 #include "playback/MidiChannelRouter.h"
 #include "playback/MidiPlayRun.h"
@@ -428,14 +429,23 @@ void CMidiRecorder::noteOff(const Target& target, CMidiInstrument* instrument, i
         moveStepTo(held.start + duration);
 }
 
-CMidiSystem* CMidiRecorder::insertEvent(const Target& target, CMidiTrackEvent& event, int time)
+CMidiSystem* CMidiRecorder::insertEvent(const Target& target, CMidiTrackEvent& event, int time, int end)
 {
     CMidiPart* part = target.track->GetPart();
     if (!part)
         return nullptr;
-    // A song of its own grows by whole systems as the take goes on; a score's song keeps its systems.
-    CMidiSystem* system =
-        song()->GetScore() ? part->FindSystemAt(time, false) : part->GetOrAppendSystemAt(time, false);
+    // The song grows by whole systems as the take goes on. A score's song grows through the score, by
+    // measure columns whose twins take the events: the notation written when the take stops reaches them.
+    CMidiSystem* system = nullptr;
+    if (song()->GetScore()) {
+        const int needed = std::max(time + 1, end);
+        const CMidiSystem* last = part->GetLastSystem();
+        if (!last || last->GetEndTime() < needed)
+            AppendSystemsUpTo(m_transaction, part, needed);
+        system = part->FindSystemAt(time, false);
+    } else {
+        system = part->GetOrAppendSystemAt(time, false);
+    }
     if (system && time >= system->GetEndTime())
         system = nullptr;
     CMidiMeasure* measure = system ? system->GetMeasure(target.track) : nullptr;
@@ -452,7 +462,7 @@ void CMidiRecorder::insertNote(const Target& target, CMidiInstrument* instrument
     CMidiNote note(newId(), key, velocity, 0, duration);
     note.SetInstrument(instrument);
     note.SetVoice(target.voice);
-    insertEvent(target, note, start);
+    insertEvent(target, note, start, start + duration);
 }
 
 void CMidiRecorder::control(const Target& target, CMidiInstrument* instrument, int channel, int controller,

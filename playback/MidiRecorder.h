@@ -114,8 +114,9 @@ private:
                     int duration);
     void control(const Target& target, CMidiInstrument* instrument, int channel, int controller, int value,
                  int time);
-    // Inserts a detached event at a time into the target's measure there.
-    CMidiSystem* insertEvent(const Target& target, CMidiTrackEvent& event, int time);
+    // Inserts a detached event at a time into the target's measure there; the song grows to hold the time
+    // and `end`, the last tick the event reaches (a note's end).
+    CMidiSystem* insertEvent(const Target& target, CMidiTrackEvent& event, int time, int end = 0);
     void stepMove(UINT id);
     void clearTables();
     int heldCount() const;

@@ -7,10 +7,15 @@
 #include "app/settings/ProgramCatalogue.h"
 #include "dialogs/StepKeypad.h"
 #include "dialogs/StepRecWnd.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/MidiInstrumentList.h"
+#include "midi/MidiMeasureRebuild.h"
+#include "midi/QuantizeParams.h"
 #include "platform/dl/Module.h"
 #include "platform/midi/MidiLog.h"
 #include "platform/msg/KeyState.h"
@@ -20,6 +25,7 @@
 #include "playback/MidiPlayback.h"
 #include "playback/RecordingSettings.h"
 #include "playback/VirtualDrumKit.h"
+#include "tests/elements/ScoreGrid.h"
 #include "tests/host/settings/SettingsStoreFixture.h"
 #include "tests/playback/PlaybackTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -285,6 +291,67 @@ TEST_F(Recording, ATakeIsOneUndoStepAndAStepIsTakenBackOnTheKeypad)
     recorder->End();
     // The steps never reached the document's list.
     EXPECT_EQ(f.undo.GetUndoCount(), 0);
+}
+
+// A take played past a score's last column: the score grows by columns whose measures take the notes (a
+// song of its own grows by MIDI systems alone), the notation is written there when the take stops, and
+// undoing the notation and the take leaves the score as it was.
+TEST_F(Recording, ATakePastAScoresLastColumnGrowsTheScoreAndIsWrittenThere)
+{
+    vl::test::ScoreGrid score(1, 1);
+    CMidi* song = score.document.GetMidi();
+    song->SetDocument(&score.document);
+    score.document.GetScore()->LinkMidi(song);
+    song->RenderAllParts();
+    CMidiPart* part = song->GetPart(0);
+    CMidiTrack* track = nullptr;
+    for (int k = 0; k < part->GetTrackCount() && !track; ++k)
+        if (part->GetTrack(k)->GetStaff() == score.staff(0))
+            track = part->GetTrack(k);
+    ASSERT_NE(track, nullptr);
+    const int bar = part->GetSystem(0)->GetMeasureLength();
+    const int quarter = song->GetTicksPerQuarter();
+    ASSERT_EQ(bar, 4 * quarter);
+
+    auto* run = dynamic_cast<CMidiPlayRun*>(song->GetPlayRun());
+    ASSERT_NE(run, nullptr);
+    run->SetLinearOrder(true);
+    CMidiRecorder* recorder = run->EnsureRecorder();
+    recorder->SetSingleTarget(track);
+    recorder->Begin(CMidiRecorder::kRealTime);
+    // A quarter in the second bar, one on the third bar's last beat and one in the fourth bar.
+    recorder->ProcessInput(bar + quarter, word(0x90, 67, 100));
+    recorder->ProcessInput(bar + 2 * quarter, word(0x80, 67, 0));
+    recorder->ProcessInput(3 * bar - quarter, word(0x90, 72, 100));
+    recorder->ProcessInput(3 * bar, word(0x80, 72, 0));
+    recorder->ProcessInput(3 * bar + quarter, word(0x90, 74, 100));
+    recorder->ProcessInput(3 * bar + 2 * quarter, word(0x80, 74, 0));
+    recorder->End();
+    EXPECT_EQ(score.grid().GetSystemCount(), 4);
+    EXPECT_EQ(part->GetSystemCount(), 4);
+
+    // Stop writes the take as the document's recording does: quantized to quarters, then as notation.
+    CUndoTransaction& transaction = score.transaction();
+    CQuantizeParams params;
+    params.transaction = &transaction;
+    params.tolerance = quarter / 3;
+    transaction.Begin(0);
+    QuantizeTrackOnDuration(params, track, quarter, quarter);
+    ConvertTrackToScore(track, transaction);
+    transaction.End();
+    std::vector<std::pair<int, int>> written; // (column, key) of every note written in the score
+    for (int y = 0; y < score.grid().GetSystemCount(); ++y)
+        for (CVerticalEventChunk* column : score.at(0, y)->GetVerticalEvents())
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0)))
+                for (const CNoteChunk* head : stem->GetNotes())
+                    written.emplace_back(y, head->GetMidiPitch(false));
+    const std::vector<std::pair<int, int>> expected = {{1, 67}, {2, 72}, {3, 74}};
+    EXPECT_EQ(written, expected);
+
+    ASSERT_TRUE(score.undo().Undo());
+    ASSERT_TRUE(score.undo().Undo());
+    EXPECT_EQ(score.grid().GetSystemCount(), 1);
+    EXPECT_EQ(part->GetSystemCount(), 1);
 }
 
 TEST_F(Recording, StepMovesGoByBeatsBarsAndSystemsAndNeverDivideByZero)
