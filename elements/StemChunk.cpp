@@ -1115,12 +1115,12 @@ void drawVoiceLines(CScoreDrawContext& context, const CStemChunk& stem, const CL
 
 void CStemChunk::DrawLedgerLines(CScoreDrawContext& context, int staff, const CMeasure* measure) const
 {
+    const std::uint32_t row = staff < 0 ? vl::kNoteStaffAbove : vl::kNoteOwnStaff;
     const CLayoutArea* own = GetFirstLayoutArea();
     if (!own)
         return;
     const int lines = measure ? std::clamp(measure->GetParam(4), 1, 32) : 5;
-    const int bottom =
-        (measure ? measure->GetParam(5) & 0xFFFF : 32768) | static_cast<int>(vl::kNoteOwnStaff);
+    const int bottom = (measure ? measure->GetParam(5) & 0xFFFF : 32768) | static_cast<int>(row);
     const auto [highRight, lowRight] = GetHeadExtent(staff, 0);
     const auto [highLeft, lowLeft] = GetHeadExtent(staff, 1);
     const std::int32_t code = GetDurationCode();
@@ -1141,8 +1141,14 @@ void CStemChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     const LONG head = headWidthOf(*this, spacing);
     const std::int32_t code = GetDurationCode();
 
-    if (HasHeads())
-        DrawLedgerLines(context, 0, GetMeasure());
+    if (HasHeads()) {
+        const CMeasure* measure = GetMeasure();
+        DrawLedgerLines(context, 0, measure);
+        // Heads standing on the staff above take its ledger lines from here: that row drew before this one,
+        // when this stem had no area for its visiting column to draw by.
+        if (GetHeadExtent(-1, 0).second != kNoLowest || GetHeadExtent(-1, 1).second != kNoLowest)
+            DrawLedgerLines(context, -1, measure ? measure->GetMeasureAbove(false) : nullptr);
+    }
 
     const bool beamDrawn = IsBeamed() && GetBeam() && GetBeam()->GetStemCount() > 1;
     const std::int32_t length = code < 3 ? 0 : GetEffectiveLength();

@@ -56,8 +56,9 @@ public:
     // heads draw themselves through their own areas. Nothing for the areas of the marks alone.
     void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     // Ledger lines of the heads on one staff (-1 above, 0 own, 1 below) against the outer lines of that
-    // staff's measure (five lines at the default place without one), at the stem's anchor x, drawn on the
-    // context's current staff, which is that staff's row.
+    // staff's measure (five lines at the default place without one), at the stem's anchor x. Those of the
+    // own staff and the staff below are drawn on the context's current staff, which is that staff's row;
+    // those of the staff above from the stem's own row onto the row above it.
     void DrawLedgerLines(CScoreDrawContext& context, int staff, const CMeasure* measure) const;
     CChunk* FindChildById(std::uint32_t id) override;
     // One group "Delete note": the stem's state is recorded at its defaults, every head is deleted, then

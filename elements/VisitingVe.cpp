@@ -52,7 +52,7 @@ void CVisitingVe::PlaceAt(std::uint32_t position)
 // In the colours of the row being drawn, as its staff lines.
 void CVisitingVe::DrawLedgerLinesOnStaff(CScoreDrawContext& context, int offset) const
 {
-    if (!m_owner || (offset != -1 && offset != 1))
+    if (!m_owner || offset != 1)
         return;
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
         const auto* stem = dynamic_cast<const CStemChunk*>(m_owner->GetVoiceElement(slot));

@@ -37,9 +37,9 @@ public:
     int GetStaffOffset() const { return m_direction == kAbove ? -1 : 1; }
     // The owner's position, telling only the measure's order.
     void PlaceAt(std::uint32_t position);
-    // The ledger lines of the owner's heads on this staff, for offset -1 (this column lies on the staff
-    // above its owner) or 1 (below); nothing for any other offset. The context's current staff is this
-    // column's row.
+    // The ledger lines of the owner's heads on this staff, for offset 1 (this column lies on the staff
+    // below its owner); nothing for any other offset, since the owner's own row draws those of the staff
+    // above after that row (CStemChunk::Draw). The context's current staff is this column's row.
     void DrawLedgerLinesOnStaff(CScoreDrawContext& context, int offset) const;
 
 private:

@@ -783,9 +783,9 @@ int ledgerLongestDarkRun(const QImage& page, int fromRow, int toRow)
 
 } // namespace
 
-// A head moved from its column onto the staff below, beyond that staff's outer lines, is drawn with the
-// ledger lines of the staff it stands on.
-TEST(ScorePageDrawing, AHeadOnTheStaffBelowHasThatStaffsLedgerLines)
+// A head moved from its column onto the staff below or above, beyond that staff's outer lines, is drawn
+// with the ledger lines of the staff it stands on.
+TEST(ScorePageDrawing, AHeadOnAnotherStaffHasThatStaffsLedgerLines)
 {
     struct Case
     {
@@ -795,7 +795,8 @@ TEST(ScorePageDrawing, AHeadOnTheStaffBelowHasThatStaffsLedgerLines)
         std::uint32_t position;
     };
     // Three ledger lines each: the bass staff's lines run 0x8000..0x8008, as do the treble staff's.
-    const Case cases[] = {{"treble head under the bass staff", 0, 72, vl::kNoteStaffBelow | 0x7FFA}};
+    const Case cases[] = {{"treble head under the bass staff", 0, 72, vl::kNoteStaffBelow | 0x7FFA},
+                          {"bass head over the treble staff", 1, 48, vl::kNoteStaffAbove | 0x800E}};
     for (const Case& c : cases) {
         EngravedScore s(2, 1);
         s.begin();
