@@ -1,6 +1,7 @@
 #pragma once
 // CNoteBaseChunk: what every note head shares, the pitched head of a chord and the tablature note alike:
-// the velocity, the cached MIDI key, where recognition found the head, and the link to its MIDI note.
+// the velocity, the cached MIDI key, where recognition found the head, the link to its MIDI note and the
+// ties that join it to the heads before and after it.
 // A head always belongs to one duration element, from which it takes its time, voice and hidden state.
 
 #include "score/Chunk.h"
@@ -9,7 +10,9 @@
 #include <cstdint>
 
 class CDurationChunk;
+class CLongChunkData;
 class CMidiNote;
+class CTieChunkData;
 
 class CNoteBaseChunk : public CChunk
 {
@@ -50,6 +53,39 @@ public:
     void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);
     void ChangeVelocity(CUndoTransaction* transaction, std::int32_t velocity);
 
+    // Ties: 0 the one that ends here, 1 the one that starts here.
+    CLongChunkData* GetTie(int side) const { return m_ties[side ? 1 : 0]; }
+    void SetTie(CLongChunkData* tie, bool asEnd) { m_ties[asEnd ? 0 : 1] = tie; }
+    // The head at the other end of the tie that ends here (side 0) or starts here (side 1).
+    CNoteBaseChunk* GetTiedHead(int side) const;
+    // The position word where a tie meets the head: its step on the staff it stands on, with that
+    // staff's bits.
+    virtual std::uint32_t GetTiePosition() const = 0;
+    // Whether a tie from this head may end at the other: a head at its tie position.
+    virtual bool TiesTo(const CNoteBaseChunk& other) const
+    {
+        return other.GetTiePosition() == GetTiePosition();
+    }
+    // The head a new tie from this one reaches: a head it ties to in the staff's next element of this
+    // head's kind in its own voice, then in voices 0 to 3, the nearest in score order winning. None
+    // when the winner already has an incoming tie or lies more than two systems ahead.
+    CNoteBaseChunk* FindTieTarget() const;
+    // The next element of the voice slot after the head's own, in its measure or the following ones of the
+    // staff.
+    const CDurationChunk* NextElementAlongStaff(int voice) const;
+    bool CanTie() const { return !m_ties[1] && FindTieTarget(); }
+    // A tie's own side: below from the middle line down.
+    bool TiesBelowByDefault() const;
+    // One group "Insert tie" from this head to the other, curving below when direction is set; none (and
+    // nothing recorded) when this head already starts a tie or the other already ends one.
+    CTieChunkData* CreateTie(CUndoTransaction* transaction, CNoteBaseChunk* other, bool hidden,
+                             int direction);
+    // "Insert tie" to FindTieTarget's head; null (nothing recorded) without one.
+    CTieChunkData* CreateTieToNext(CUndoTransaction* transaction, bool hidden, bool below);
+    bool DeleteOutgoingTie(CUndoTransaction* transaction);
+    // Both ties go through the transaction, as a head being deleted takes them with it.
+    void DeleteTies(CUndoTransaction* transaction);
+
     CMidiNote* GetMidiNote() const;
     // The stored velocity, as the file keeps it and the editors show it.
     std::int32_t GetVelocity() const { return m_velocity; }
@@ -71,8 +107,11 @@ public:
 
 protected:
     void SetCachedMidiPitch(std::int32_t pitch) { m_midiPitch = pitch; }
+    // The ties let go of the head; each kind of head calls it from its destructor, while it is whole.
+    void ReleaseTies();
 
 private:
+    CLongChunkData* m_ties[2] = {nullptr, nullptr};
     std::int32_t m_velocity = kDefaultVelocity;
     std::int32_t m_midiPitch = 0;
     CRecogRect m_recogRect;

@@ -40,7 +40,6 @@ namespace {
 
 constexpr UINT kInsertAccidentalText = 44046;
 constexpr UINT kDeleteNoteheadText = 44045;
-constexpr UINT kInsertTieText = 44050;
 constexpr UINT kInsertGlissandoText = 44079;
 // The hit area of a head's accidental carries this flag word.
 constexpr int kAccidentalArea = 256;
@@ -144,9 +143,7 @@ CNoteChunk::CNoteChunk(std::uint32_t id, std::uint32_t position, std::uint8_t ac
 
 CNoteChunk::~CNoteChunk()
 {
-    for (CLongChunkData* link : m_ties)
-        if (auto* tie = dynamic_cast<CTieChunkData*>(link))
-            tie->RemoveNote(this);
+    ReleaseTies();
     // No glissando may keep a link to a freed head.
     for (CLongChunkData* link : m_glissandi)
         if (auto* glissando = dynamic_cast<CGlissChunkData*>(link))
@@ -225,10 +222,10 @@ void CNoteChunk::ResolveLinks(CScoreObject* object)
 void CNoteChunk::AfterLoad()
 {
     for (int side : {0, 1}) {
-        const auto* tie = dynamic_cast<const CTieChunkData*>(m_ties[side]);
+        const auto* tie = dynamic_cast<const CTieChunkData*>(GetTie(side));
         // The tie that ends here names this head second; the one that starts here names it first.
-        if (m_ties[side] && (!tie || tie->GetNote(side == 0 ? 1 : 0) != this))
-            m_ties[side] = nullptr;
+        if (GetTie(side) && (!tie || tie->GetHead(side == 0 ? 1 : 0) != this))
+            SetTie(nullptr, side == 0);
         // Likewise a glissando: the one that ends here names this head second.
         const auto* glissando = dynamic_cast<const CGlissChunkData*>(m_glissandi[side]);
         if (m_glissandi[side] && (!glissando || glissando->GetNote(side == 0 ? 1 : 0) != this))
@@ -248,8 +245,8 @@ void CNoteChunk::WriteBody(CScoreWriteStream& stream, bool) const
     stream.Write(static_cast<std::uint8_t>(m_accidentalState));
     stream.Write(static_cast<std::uint8_t>(pitch));
     stream.Write(static_cast<std::uint16_t>(kTieLinks));
-    stream.Write(idOf(m_ties[0]));
-    stream.Write(idOf(m_ties[1]));
+    stream.Write(idOf(GetTie(0)));
+    stream.Write(idOf(GetTie(1)));
     stream.Write(idOf(m_glissandi[0]));
     stream.Write(idOf(m_glissandi[1]));
     stream.Write(static_cast<std::uint8_t>(GetVelocity()));
@@ -275,9 +272,7 @@ bool CNoteChunk::Delete(CUndoTransaction* transaction, int filter)
         ChangeParam(transaction, kParamHeadType, 0);
         ChangeParam(transaction, kParamPosition, static_cast<std::int32_t>(m_position));
     }
-    for (CLongChunkData* tie : m_ties)
-        if (tie)
-            tie->Delete(transaction, 0);
+    DeleteTies(transaction);
     if (transaction->KeepsUndo())
         done = transaction->Execute(new COpNoteDel(this));
     else
@@ -300,7 +295,7 @@ bool CNoteChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWO
     case kClusterTool:
         return deleting;
     case kTieTool:
-        return inserting ? CanTie() : deleting && m_ties[1];
+        return inserting ? CanTie() : deleting && GetTie(1);
     case kGlissandoTool:
         return inserting ? !m_glissandi[1] && FindGlissandoTarget() : deleting && m_glissandi[1];
     case kArpeggioTool: {
@@ -545,11 +540,6 @@ void CNoteChunk::RefreshStepAndState()
     m_accidentalState = state ? state[stateIndexOf(*step)] : 0;
 }
 
-void CNoteChunk::SetTie(CLongChunkData* tie, bool asEnd)
-{
-    m_ties[asEnd ? 0 : 1] = tie;
-}
-
 void CNoteChunk::SetGlissando(CLongChunkData* glissando, bool asEnd)
 {
     m_glissandi[asEnd ? 0 : 1] = glissando;
@@ -557,50 +547,12 @@ void CNoteChunk::SetGlissando(CLongChunkData* glissando, bool asEnd)
 
 CNoteChunk* CNoteChunk::GetIncomingTieBegin() const
 {
-    const auto* tie = dynamic_cast<const CTieChunkData*>(m_ties[0]);
-    return tie ? tie->GetNote(0) : nullptr;
+    return dynamic_cast<CNoteChunk*>(GetTiedHead(0));
 }
 
 CNoteChunk* CNoteChunk::GetOutgoingTieEnd() const
 {
-    const auto* tie = dynamic_cast<const CTieChunkData*>(m_ties[1]);
-    return tie ? tie->GetNote(1) : nullptr;
-}
-
-CTieChunkData* CNoteChunk::CreateTie(CUndoTransaction* transaction, CNoteChunk* other, bool hidden, int direction)
-{
-    CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
-    CStaff* staff = measure ? measure->GetStaff() : nullptr;
-    const auto* outgoing = dynamic_cast<const CTieChunkData*>(m_ties[1]);
-    const auto* incoming = other ? dynamic_cast<const CTieChunkData*>(other->m_ties[0]) : nullptr;
-    if (!staff || !other || other == this || (outgoing && outgoing->GetNote(1)) || (incoming && incoming->GetNote(0)))
-        return nullptr;
-    transaction->Begin(kInsertTieText);
-    const std::uint32_t id = transaction->NewObjectId();
-    CTieChunkData* tie = nullptr;
-    if (vl::RunOperation(transaction, new COpLongChunkCreate(staff, makeTag("tie-"), id, 0)))
-        tie = dynamic_cast<CTieChunkData*>(staff->FindSpannerById(id));
-    if (tie) {
-        tie->AssociateChunk(transaction, this);
-        tie->AssociateChunk(transaction, other);
-        if (transaction->KeepsUndo())
-            transaction->Execute(new COpHideLongChunk(tie, hidden ? 1 : 0));
-        else
-            tie->SetHidden(hidden);
-        tie->ChangeProperty(transaction, CTieChunkData::kPropertyBelow, direction != 0 ? 1 : 0);
-    }
-    transaction->End();
-    if (tie && CSpannerRebuildHold::IsHeld(staff)) {
-        // The staff's rebuild is owed: the new tie gets its pieces now.
-        staff->RebuildSpanners();
-        tie->Rebuild();
-        tie->Arrange();
-    } else if (tie) {
-        staff->RebuildSpanners();
-        for (CLongChunkData* spanner : staff->GetSpanners())
-            spanner->Arrange();
-    }
-    return tie;
+    return dynamic_cast<CNoteChunk*>(GetTiedHead(1));
 }
 
 void CNoteChunk::ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental)
@@ -688,30 +640,6 @@ CNoteChunk* CNoteChunk::CreateInStem(CUndoTransaction* transaction, CStemChunk* 
     return head;
 }
 
-namespace {
-
-// The next element of the voice slot after the stem, in its measure or the following ones of the staff.
-const CDurationChunk* nextAlongStaff(const CStemChunk& stem, int voice)
-{
-    const CMeasure* measure = stem.GetMeasure();
-    const CStaff* staff = measure ? measure->GetStaff() : nullptr;
-    if (!staff)
-        return nullptr;
-    const CDurationChunk* next = measure->FindNextVoiceElement(&stem, voice);
-    for (const CMeasure* following = staff->GetNextMeasure(measure); !next && following;
-         following = staff->GetNextMeasure(following)) {
-        const std::vector<CVerticalEventChunk*> events = following->GetVerticalEvents();
-        for (const CVerticalEventChunk* event : events) {
-            next = event->GetVoiceElement(voice);
-            if (next)
-                break;
-        }
-    }
-    return next;
-}
-
-} // namespace
-
 CNoteChunk* CNoteChunk::FindGlissandoTarget() const
 {
     if (!m_stem)
@@ -721,52 +649,8 @@ CNoteChunk* CNoteChunk::FindGlissandoTarget() const
     if (found == chord.end())
         return nullptr;
     const auto index = static_cast<size_t>(found - chord.begin());
-    const auto* stem = dynamic_cast<const CStemChunk*>(nextAlongStaff(*m_stem, m_stem->GetVoice()));
+    const auto* stem = dynamic_cast<const CStemChunk*>(NextElementAlongStaff(m_stem->GetVoice()));
     return stem && index < stem->GetNotes().size() ? stem->GetNotes()[index] : nullptr;
-}
-
-CNoteChunk* CNoteChunk::FindTieTarget() const
-{
-    // A head further than this in score order (two systems) is not a neighbour to tie to.
-    constexpr std::uint64_t kFarthest = std::uint64_t{1} << 33;
-    const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
-    if (!event || !event->GetNextVe(false, false))
-        return nullptr;
-    const std::uint64_t own = event->GetOrderKey();
-    CNoteChunk* best = nullptr;
-    std::uint64_t bestKey = 0;
-    const int voices[] = {m_stem->GetVoice(), 0, 1, 2, 3};
-    for (const int voice : voices) {
-        const auto* stem = dynamic_cast<const CStemChunk*>(nextAlongStaff(*m_stem, voice));
-        if (!stem || !stem->GetVerticalEvent())
-            continue;
-        const std::uint64_t key = stem->GetVerticalEvent()->GetOrderKey();
-        for (CNoteChunk* head : stem->GetNotes())
-            if (head->m_position == m_position && (!best || key < bestKey)) {
-                best = head;
-                bestKey = key;
-            }
-    }
-    if (!best || best->m_ties[0] || bestKey < own || bestKey - own > kFarthest)
-        return nullptr;
-    return best;
-}
-
-bool CNoteChunk::TiesBelowByDefault() const
-{
-    constexpr std::uint32_t kAboveMiddle = 32773;
-    return (m_position & ~vl::kNoteStaffMask) < kAboveMiddle;
-}
-
-CTieChunkData* CNoteChunk::CreateTieToNext(CUndoTransaction* transaction, bool hidden, bool below)
-{
-    CNoteChunk* target = FindTieTarget();
-    return target ? CreateTie(transaction, target, hidden, below ? 1 : 0) : nullptr;
-}
-
-bool CNoteChunk::DeleteOutgoingTie(CUndoTransaction* transaction)
-{
-    return m_ties[1] && m_ties[1]->Delete(transaction, 0);
 }
 
 CGlissChunkData* CNoteChunk::CreateGlissando(CUndoTransaction* transaction)

@@ -14,7 +14,6 @@ class CHitAreaPool;
 
 class CLongChunkData;
 class CGlissChunkData;
-class CTieChunkData;
 class CStemChunk;
 class CClefChunk;
 
@@ -132,15 +131,11 @@ public:
     int GetAccidentalIndex() const;
     void RefreshStepAndState();
 
-    // Ties and glissandi: 0 the one that ends here, 1 the one that starts here.
-    CLongChunkData* GetTie(int side) const { return m_ties[side ? 1 : 0]; }
+    // Glissandi: 0 the one that ends here, 1 the one that starts here.
     CLongChunkData* GetGlissando(int side) const { return m_glissandi[side ? 1 : 0]; }
-    void SetTie(CLongChunkData* tie, bool asEnd);
     void SetGlissando(CLongChunkData* glissando, bool asEnd);
     CNoteChunk* GetIncomingTieBegin() const;
     CNoteChunk* GetOutgoingTieEnd() const;
-    // One group "Insert tie" from this head to the other, curving below when direction is set; none (and
-    // nothing recorded) when this head already starts a tie or the other already ends one.
     // The head at the same index of the chord of the voice's next element along the staff, when that is a
     // stem.
     CNoteChunk* FindGlissandoTarget() const;
@@ -151,17 +146,7 @@ public:
     // staff's other spanners; none when either head already has a glissando on that side.
     CGlissChunkData* CreateGlissandoTo(CUndoTransaction* transaction, CNoteChunk* target);
     bool DeleteOutgoingGlissando(CUndoTransaction* transaction);
-    CTieChunkData* CreateTie(CUndoTransaction* transaction, CNoteChunk* other, bool hidden, int direction);
-    // The head a new tie from this one reaches: a head at the same position word in the staff's next
-    // element of this stem's voice, then of voices 0 to 3, the nearest in score order winning. None when
-    // the winner already has an incoming tie or lies more than two systems ahead.
-    CNoteChunk* FindTieTarget() const;
-    bool CanTie() const { return !m_ties[1] && FindTieTarget(); }
-    // A tie's own side: below from the middle line down.
-    bool TiesBelowByDefault() const;
-    // "Insert tie" to FindTieTarget's head; null (nothing recorded) without one.
-    CTieChunkData* CreateTieToNext(CUndoTransaction* transaction, bool hidden, bool below);
-    bool DeleteOutgoingTie(CUndoTransaction* transaction);
+    std::uint32_t GetTiePosition() const override { return m_position; }
 
     // Change functions: an undo operation when the transaction records, else the direct setter.
     void ChangeAccidental(CUndoTransaction* transaction, std::uint8_t accidental);
@@ -193,6 +178,5 @@ private:
     std::int32_t m_diatonicStep = 0;
     std::int32_t m_accidentalState = 0;
     std::int32_t m_headType = 0;
-    CLongChunkData* m_ties[2] = {nullptr, nullptr};
     CLongChunkData* m_glissandi[2] = {nullptr, nullptr};
 };

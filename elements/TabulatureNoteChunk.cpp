@@ -26,6 +26,7 @@ namespace {
 constexpr UINT kTabulatureNoteChunkDeleteNoteheadText = 44008;
 constexpr std::uint16_t kFirstVersionWithTabPitch = 579;
 constexpr UINT kFirstNoteTool = 16400;
+constexpr UINT kTabulatureNoteChunkTieTool = 16414;
 constexpr UINT kLastHeadTool = 16409; // the note values and the cluster
 // How far the edit frame stands out of the note's area.
 constexpr LONG kFrameMargin = 170;
@@ -46,6 +47,7 @@ CTabulatureNoteChunk::CTabulatureNoteChunk(std::uint32_t id) : CNoteBaseChunk(ma
 
 CTabulatureNoteChunk::~CTabulatureNoteChunk()
 {
+    ReleaseTies();
     if (m_stem)
         m_stem->RemoveNote(this);
 }
@@ -143,6 +145,17 @@ void CTabulatureNoteChunk::BuildLayout(CLayoutNodePool& pool, CLineStaff& row, c
     row.AddHandle(index);
 }
 
+std::uint32_t CTabulatureNoteChunk::GetTiePosition() const
+{
+    return vl::kNoteOwnStaff | (static_cast<std::uint32_t>(GetLineStep()) & vl::kStepMask);
+}
+
+bool CTabulatureNoteChunk::TiesTo(const CNoteBaseChunk& other) const
+{
+    const auto* note = dynamic_cast<const CTabulatureNoteChunk*>(&other);
+    return note && note->m_string == m_string && note->m_fret == m_fret;
+}
+
 void CTabulatureNoteChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags)
 {
     if (!area)
@@ -155,9 +168,8 @@ void CTabulatureNoteChunk::Draw(CScoreDrawContext& context, const CLayoutArea* a
     if (m_entryState != 0)
         context.RenderTabNoteFrame(r.left - kFrameMargin, r.bottom + kFrameMargin, r.right + kFrameMargin,
                                    r.top - kFrameMargin);
-    const auto step =
-        static_cast<int>(vl::kNoteOwnStaff | (static_cast<std::uint32_t>(GetLineStep()) & 0xFFFF));
-    context.RenderTabNote((r.left + r.right) / 2, step, static_cast<int>(m_fret));
+    context.RenderTabNote((r.left + r.right) / 2, static_cast<int>(GetTiePosition()),
+                          static_cast<int>(m_fret), GetTie(0) != nullptr);
     context.PopElementColors(1);
 }
 
@@ -175,11 +187,13 @@ bool CTabulatureNoteChunk::Delete(CUndoTransaction* transaction, int areaFlags)
         else
             done = stem->Delete(transaction, 0);
     } else if (transaction->KeepsUndo()) {
+        DeleteTies(transaction);
         // Recorded at zero, so that undoing the deletion brings string and fret back.
         ChangeParam(transaction, kParamString, 0);
         ChangeParam(transaction, kParamFret, 0);
         done = transaction->Execute(new COpNoteDel(this));
     } else {
+        DeleteTies(transaction);
         COpNoteDel::Apply(this);
     }
     transaction->End();
@@ -189,6 +203,10 @@ bool CTabulatureNoteChunk::Delete(CUndoTransaction* transaction, int areaFlags)
 bool CTabulatureNoteChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD) const
 {
     const bool noteTool = command >= kFirstNoteTool && command <= kLastHeadTool;
+    // The tie tool inserts where a tie can start here and deletes where one does.
+    if (command == kTabulatureNoteChunkTieTool)
+        return (flags & bitInTabulatureNoteChunk(4)) ? CanTie()
+                                                     : (flags & bitInTabulatureNoteChunk(6)) && GetTie(1);
     if ((flags & bitInTabulatureNoteChunk(4)) && (flags & bitInTabulatureNoteChunk(16)))
         return command == 0;
     if (flags & bitInTabulatureNoteChunk(4))

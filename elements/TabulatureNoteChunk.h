@@ -1,7 +1,9 @@
 #pragma once
 // CTabulatureNoteChunk: a note of a tablature stem, written as a fret number on the line of its string.
 // Its pitch is the string's open pitch plus the fret (CMeasure::GetTabPitch), the pitch a guitar part is
-// written at; it sounds an octave lower. String 0 lies on the lowest line of the staff.
+// written at; it sounds an octave lower. String 0 lies on the lowest line of the staff. A tie joins it to a
+// note of the same string and fret in the voice's next element; the tied note shows its fret in
+// parentheses and does not sound again.
 
 #include "elements/NoteBaseChunk.h"
 
@@ -25,6 +27,7 @@ public:
     static constexpr std::uint32_t kNoteArea = 0x1000;
 
     explicit CTabulatureNoteChunk(std::uint32_t id);
+    // Its ties let go of it.
     ~CTabulatureNoteChunk() override;
 
     // Pending list 0 holds the stem id.
@@ -33,14 +36,15 @@ public:
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    // The fret number on the string's line at the column, framed while digits are being typed.
+    // The fret number on the string's line at the column (in parentheses where a tie ends), framed while
+    // digits are being typed.
     void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
     // A vertical drag (y a step position) moves the note one string up or down.
     void Move(CLayoutNode& node, LONG x, LONG y, CUndoTransaction* transaction) override;
     // One node of kind 1, type 6 at the middle of the area and the string's line.
     void BuildLayout(CLayoutNodePool& pool, CLineStaff& row, const CLayoutArea& area) override;
-    // "Delete notehead"; the only note of its stem, hit on its own area, takes the stem (or the whole
-    // column when the stem is its only voice) with it.
+    // "Delete notehead", with its ties; the only note of its stem, hit on its own area, takes the stem (or
+    // the whole column when the stem is its only voice) with it.
     bool Delete(CUndoTransaction* transaction, int areaFlags) override;
     bool PassesFilter(const CLayoutArea* area, DWORD flags, UINT command, DWORD mode) const override;
     UINT GetPaletteId(const CLayoutArea* area) const override;
@@ -52,6 +56,9 @@ public:
     // The string's pitch at the fret; 0 without a measure or for a string the measure has no pitch for.
     int GetMidiPitch(bool ignoreTies) const override;
     int GetSoundingOffset() const override { return kSoundingOffset; }
+    // The line of its string: a tie joins notes of one string and fret.
+    std::uint32_t GetTiePosition() const override;
+    bool TiesTo(const CNoteBaseChunk& other) const override;
 
     // The fret on the same string or on the nearest string in the pitch's direction that reaches it
     // within 24 frets; nothing changes when none does. The column then arranges its tablature again.

@@ -1,5 +1,6 @@
 #include "elements/TieChunkData.h"
 
+#include "elements/DurationChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpArcChunk.h"
@@ -7,7 +8,6 @@
 #include "elements/OpLongChunk.h"
 #include "elements/OpLongChunkAssociate.h"
 #include "elements/OpLongChunkValues.h"
-#include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "midi/MidiElementTwins.h"
 #include "render/ScoreDrawContext.h"
@@ -127,7 +127,7 @@ CTieChunkData::~CTieChunkData()
 
 bool CTieChunkData::AddAssociated(CScoreObject* element)
 {
-    auto* head = dynamic_cast<CNoteChunk*>(element);
+    auto* head = dynamic_cast<CNoteBaseChunk*>(element);
     if (!head || (m_notes[0] && m_notes[1]))
         return false;
     AddNote(head);
@@ -137,7 +137,7 @@ bool CTieChunkData::AddAssociated(CScoreObject* element)
 
 bool CTieChunkData::RemoveAssociated(CScoreObject* element)
 {
-    auto* head = dynamic_cast<CNoteChunk*>(element);
+    auto* head = dynamic_cast<CNoteBaseChunk*>(element);
     if (!head || (m_notes[0] != head && m_notes[1] != head))
         return false;
     RemoveNote(head);
@@ -172,18 +172,20 @@ void CTieChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
 void CTieChunkData::ResolveLinks(CScoreObject* object)
 {
     CArcChunkData::ResolveLinks(object);
-    if (object->GetTag() != makeTag("note"))
+    // Heads of stems and the notes of tablature strings; a reader that knows only the first drops a tie
+    // of the second for want of its heads.
+    if (object->GetTag() != makeTag("note") && object->GetTag() != makeTag("tnot"))
         return;
     const auto ids = GetLinkList(kTieChunkDataHeadList);
     for (size_t index = 0; index < ids.size() && index < 2; ++index)
         if (ids[index] == object->GetId())
-            m_notes[index] = dynamic_cast<CNoteChunk*>(object);
+            m_notes[index] = dynamic_cast<CNoteBaseChunk*>(object);
 }
 
 void CTieChunkData::AfterLoad()
 {
     for (int index : {0, 1}) {
-        CNoteChunk* head = m_notes[index];
+        CNoteBaseChunk* head = m_notes[index];
         const CLongChunkData* held = head ? head->GetTie(index == 1 ? 0 : 1) : nullptr;
         if (held && held != this)
             m_notes[index] = nullptr;
@@ -225,8 +227,8 @@ BOOL CTieChunkData::UpdateShownSelected()
 
 void CTieChunkData::MoveToAnchorStaff(CUndoTransaction* transaction)
 {
-    const CStemChunk* first = m_notes[0] ? m_notes[0]->GetStem() : nullptr;
-    const CStemChunk* second = m_notes[1] ? m_notes[1]->GetStem() : nullptr;
+    const CDurationChunk* first = m_notes[0] ? m_notes[0]->GetOwner() : nullptr;
+    const CDurationChunk* second = m_notes[1] ? m_notes[1]->GetOwner() : nullptr;
     if (!first || !second || !first->GetMeasure() || !second->GetMeasure())
         return;
     CStaff* staff = first->GetMeasure()->GetStaff();
@@ -247,8 +249,8 @@ BOOL CTieChunkData::IsHidden() const
 
 int CTieChunkData::GetVoice() const
 {
-    const CStemChunk* stem = m_notes[0] ? m_notes[0]->GetStem() : nullptr;
-    return stem ? stem->GetVoice() : -1;
+    const CDurationChunk* owner = m_notes[0] ? m_notes[0]->GetOwner() : nullptr;
+    return owner ? owner->GetVoice() : -1;
 }
 
 std::int32_t CTieChunkData::GetProperty(int index) const
@@ -269,7 +271,7 @@ void CTieChunkData::SetProperty(int index, std::int32_t value)
 
 void CTieChunkData::TellHead(int index, bool attach)
 {
-    CNoteChunk* head = m_notes[index];
+    CNoteBaseChunk* head = m_notes[index];
     // The first head is where the tie starts, the second where it ends.
     const bool asEnd = index == 1;
     if (attach) {
@@ -284,12 +286,12 @@ void CTieChunkData::TellHead(int index, bool attach)
     }
 }
 
-void CTieChunkData::AddNote(CNoteChunk* head)
+void CTieChunkData::AddNote(CNoteBaseChunk* head)
 {
     SetNote(m_notes[0] ? 1 : 0, head);
 }
 
-void CTieChunkData::SetNote(int index, CNoteChunk* head)
+void CTieChunkData::SetNote(int index, CNoteBaseChunk* head)
 {
     if (index != 0 && index != 1)
         return;
@@ -300,7 +302,7 @@ void CTieChunkData::SetNote(int index, CNoteChunk* head)
         TellHead(index, true);
 }
 
-void CTieChunkData::RemoveNote(CNoteChunk* head)
+void CTieChunkData::RemoveNote(CNoteBaseChunk* head)
 {
     for (int index : {0, 1}) {
         if (head && m_notes[index] == head) {
@@ -310,17 +312,22 @@ void CTieChunkData::RemoveNote(CNoteChunk* head)
     }
 }
 
-bool CTieChunkData::IsSamePitch() const
+CNoteChunk* CTieChunkData::GetNote(int index) const
 {
-    return m_notes[0] && m_notes[1] && m_notes[0]->GetPosition() == m_notes[1]->GetPosition();
+    return dynamic_cast<CNoteChunk*>(GetHead(index));
 }
 
-bool CTieChunkData::ChainContains(const CNoteChunk* head, int direction) const
+bool CTieChunkData::IsSamePitch() const
+{
+    return m_notes[0] && m_notes[1] && m_notes[0]->GetTiePosition() == m_notes[1]->GetTiePosition();
+}
+
+bool CTieChunkData::ChainContains(const CNoteBaseChunk* head, int direction) const
 {
     return ChainContainsFrom(head, direction, 0);
 }
 
-bool CTieChunkData::ChainContainsFrom(const CNoteChunk* head, int direction, int depth) const
+bool CTieChunkData::ChainContainsFrom(const CNoteBaseChunk* head, int direction, int depth) const
 {
     if (!head)
         return false;
@@ -355,8 +362,8 @@ std::int32_t CTieChunkData::TieHeight(std::int32_t unit, std::int32_t length)
 
 void CTieChunkData::Rebuild()
 {
-    const CStemChunk* first = m_notes[0] ? m_notes[0]->GetStem() : nullptr;
-    const CStemChunk* second = m_notes[1] ? m_notes[1]->GetStem() : nullptr;
+    const CDurationChunk* first = m_notes[0] ? m_notes[0]->GetOwner() : nullptr;
+    const CDurationChunk* second = m_notes[1] ? m_notes[1]->GetOwner() : nullptr;
     // Without both heads, or with heads out of order or in another staff, no measure is crossed.
     RebuildPiecesOver(first && second ? GetMeasuresBetween(first->GetMeasure(), second->GetMeasure())
                                       : std::vector<CMeasure*>{},
@@ -366,22 +373,30 @@ void CTieChunkData::Rebuild()
 
 void CTieChunkData::Arrange()
 {
-    const CStemChunk* first = m_notes[0] ? m_notes[0]->GetStem() : nullptr;
-    const CStemChunk* second = m_notes[1] ? m_notes[1]->GetStem() : nullptr;
+    const CDurationChunk* first = m_notes[0] ? m_notes[0]->GetOwner() : nullptr;
+    const CDurationChunk* second = m_notes[1] ? m_notes[1]->GetOwner() : nullptr;
     if (!first || !second)
         DestroyPieces(m_pieces, nullptr);
     const std::int32_t length = ArrangePieces(m_pieces, first ? first->GetX() : 0, second ? second->GetX() : 0);
     SetPoint(3, {length, GetPoint(3).y});
     if (!first || !second)
         return;
-    const auto displaced = [](const CNoteChunk* head, const CStemChunk* stem) {
-        const std::uint8_t normal = stem->IsStemDown() ? CNoteChunk::kRightOfStem : CNoteChunk::kLeftOfStem;
-        return head->GetHeadSide() != normal;
+    // A head set on the other side of its stem moves the curve's end towards the stem; a fret number
+    // stands in the middle of its column, and the curve leaves and meets it clear of its digits.
+    const auto displaced = [](const CNoteBaseChunk* head, const CDurationChunk* owner) {
+        const auto* note = dynamic_cast<const CNoteChunk*>(head);
+        if (!note)
+            return false;
+        const std::uint8_t normal = owner->IsStemDown() ? CNoteChunk::kRightOfStem : CNoteChunk::kLeftOfStem;
+        return note->GetHeadSide() != normal;
     };
-    m_beginFraction = displaced(m_notes[0], first) ? kInnerFraction : kOuterFraction;
-    m_endFraction = displaced(m_notes[1], second) ? kOuterFraction : kInnerFraction;
-    const auto spacing = [](const CStemChunk* stem) -> std::int64_t {
-        const CMeasure* measure = stem->GetMeasure();
+    const bool fretted = !dynamic_cast<const CNoteChunk*>(m_notes[0]);
+    m_beginFraction = fretted                        ? kFretFraction
+                      : displaced(m_notes[0], first) ? kInnerFraction
+                                                     : kOuterFraction;
+    m_endFraction = fretted ? kFretFraction : displaced(m_notes[1], second) ? kOuterFraction : kInnerFraction;
+    const auto spacing = [](const CDurationChunk* owner) -> std::int64_t {
+        const CMeasure* measure = owner->GetMeasure();
         return measure ? measure->GetParam(2) : CMeasure::kDefaultSpacing;
     };
     const auto unit = static_cast<std::int32_t>((spacing(first) + spacing(second)) / 2);
@@ -390,9 +405,9 @@ void CTieChunkData::Arrange()
         h = -h;
     SetPoint(1, {length / 3, h});
     SetPoint(2, {length / 3, h});
-    const std::int32_t clearance = m_below ? -kHeadClearance : kHeadClearance;
+    const std::int32_t clearance = (m_below ? -1 : 1) * (fretted ? kFretClearance : kHeadClearance);
     for (int index : {0, 1}) {
-        const auto height = static_cast<std::int32_t>(m_notes[index]->GetPosition() << 8) + clearance;
+        const auto height = static_cast<std::int32_t>(m_notes[index]->GetTiePosition() << 8) + clearance;
         SetPoint(index == 0 ? 0 : 3, {GetPoint(index == 0 ? 0 : 3).x, height});
     }
 }

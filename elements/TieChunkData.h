@@ -1,11 +1,13 @@
 #pragma once
-// Ties: CTieChunkData joins two note heads of the same pitch and takes its place and shape from them; it
-// has no anchors. CTieChunk is its piece in one measure.
+// Ties: CTieChunkData joins two note heads of the same pitch (two heads of stems, or two fret numbers of
+// one string) and takes its place and shape from them; it has no anchors. CTieChunk is its piece in one
+// measure.
 
 #include "elements/ArcChunk.h"
 
 #include <cstdint>
 
+class CNoteBaseChunk;
 class CNoteChunk;
 class CTieChunkData;
 
@@ -30,6 +32,10 @@ public:
     static constexpr double kOuterFraction = 1.2;
     static constexpr double kInnerFraction = 0.2;
     static constexpr std::int32_t kHeadClearance = 288;
+    // A tie between fret numbers leaves and meets them this far from their columns' middles, and this far
+    // above or below their string's line.
+    static constexpr double kFretFraction = 0.7;
+    static constexpr std::int32_t kFretClearance = 384;
 
     explicit CTieChunkData(std::uint32_t id);
     // Both heads let go of the tie.
@@ -57,7 +63,7 @@ public:
     bool IsComplete() const override { return m_notes[0] && m_notes[1]; }
     // One group "Delete tie".
     bool Delete(CUndoTransaction* transaction, int flag) override;
-    // Note heads only.
+    // Note heads and tablature notes only.
     bool AddAssociated(CScoreObject* element) override;
     bool RemoveAssociated(CScoreObject* element) override;
     std::int32_t GetProperty(int index) const override;
@@ -65,13 +71,15 @@ public:
     int GetVoice() const override;
 
     // The first head given is the first; the next one the second.
-    void AddNote(CNoteChunk* head);
-    void SetNote(int index, CNoteChunk* head);
-    void RemoveNote(CNoteChunk* head);
-    CNoteChunk* GetNote(int index) const { return index == 0 || index == 1 ? m_notes[index] : nullptr; }
+    void AddNote(CNoteBaseChunk* head);
+    void SetNote(int index, CNoteBaseChunk* head);
+    void RemoveNote(CNoteBaseChunk* head);
+    CNoteBaseChunk* GetHead(int index) const { return index == 0 || index == 1 ? m_notes[index] : nullptr; }
+    // The head when it is a stem's.
+    CNoteChunk* GetNote(int index) const;
     bool IsSamePitch() const;
     // Whether the head belongs to the chain: -1 both ways, 0 backwards, 1 forwards from this tie.
-    bool ChainContains(const CNoteChunk* head, int direction) const;
+    bool ChainContains(const CNoteBaseChunk* head, int direction) const;
     CLongChunk* GetFirstPiece() const { return m_pieces.empty() ? nullptr : m_pieces.front(); }
     CLongChunk* GetLastPiece() const { return m_pieces.empty() ? nullptr : m_pieces.back(); }
     // Older files name the heads one at a time.
@@ -83,10 +91,10 @@ public:
     double GetEndFraction() const { return m_endFraction; }
 
 private:
-    bool ChainContainsFrom(const CNoteChunk* head, int direction, int depth) const;
+    bool ChainContainsFrom(const CNoteBaseChunk* head, int direction, int depth) const;
     void TellHead(int index, bool attach);
 
-    CNoteChunk* m_notes[2] = {nullptr, nullptr};
+    CNoteBaseChunk* m_notes[2] = {nullptr, nullptr};
     std::uint8_t m_below = 1;
     double m_beginFraction = kOuterFraction;
     double m_endFraction = kInnerFraction;

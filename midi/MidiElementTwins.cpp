@@ -261,13 +261,12 @@ CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
     // Ties: the pieces a group added go; then the links follow the score's ties where the twins continue
     // each other with one key.
     dropGeneratedTail(*twin);
-    auto* head = dynamic_cast<CNoteChunk*>(note);
-    CMidiNote* next = head ? twinOfInMidiElementTwins(head->GetOutgoingTieEnd()) : nullptr;
+    CMidiNote* next = twinOfInMidiElementTwins(note->GetTiedHead(1));
     if (next && next != twin && next->GetKey() == key && IsTiedContinuation(twin, next))
         twin->SetTiedTo(next);
     else if (twin->GetTieNext() && !twin->GetTieNext()->GetGeneratingGroup())
         twin->SetTiedTo(nullptr);
-    CMidiNote* prev = head ? twinOfInMidiElementTwins(head->GetIncomingTieBegin()) : nullptr;
+    CMidiNote* prev = twinOfInMidiElementTwins(note->GetTiedHead(0));
     if (prev && prev != twin && prev->GetKey() == key && IsTiedContinuation(prev, twin)) {
         // An ornament on the note before has joined its figure to this one: the link stays the figure's.
         if (!followsFigureOf(*twin, *prev))
@@ -552,11 +551,11 @@ CMidiNoteGroup* MakeMidiSpannerGroup(CLongChunkData* data)
     return group;
 }
 
-void LinkMidiTie(CNoteChunk* a, CNoteChunk* b)
+void LinkMidiTie(CNoteBaseChunk* a, CNoteBaseChunk* b)
 {
     if (!MidiTwinsEnabled || !a || !b)
         return;
-    auto make = [](CNoteChunk* head) {
+    auto make = [](CNoteBaseChunk* head) {
         CMidiNote* twin = twinOfInMidiElementTwins(head);
         if (twin)
             return twin;
@@ -570,7 +569,7 @@ void LinkMidiTie(CNoteChunk* a, CNoteChunk* b)
         first->SetTiedTo(second);
 }
 
-void ClearMidiTieBackward(CNoteChunk* note)
+void ClearMidiTieBackward(CNoteBaseChunk* note)
 {
     if (CMidiNote* twin = twinOfInMidiElementTwins(note);
         twin && twin->GetTiePrev() && !twin->GetGeneratingGroup())

@@ -79,9 +79,9 @@ CMidiNoteGroup* MakeMidiSpannerGroup(CLongChunkData* data);
 void RefillMidiGroup(CMidiNoteGroup* group, const std::vector<CNoteBaseChunk*>& heads);
 
 // Head b was tied from head a: both get twins, linked when they continue each other with one key.
-void LinkMidiTie(CNoteChunk* a, CNoteChunk* b);
+void LinkMidiTie(CNoteBaseChunk* a, CNoteBaseChunk* b);
 // The tie that ended on the head went: its twin is no longer tied from the one before.
-void ClearMidiTieBackward(CNoteChunk* note);
+void ClearMidiTieBackward(CNoteBaseChunk* note);
 
 // Brings an event of the score (not generated) up to date from its score element; nothing while twins are
 // switched off or when the element or measure is missing.

@@ -297,7 +297,8 @@ public:
     // Where a run of fillers of the width starts and how many there are between device x1 and x2, the ends
     // snapped to multiples of the width when asked; false for no width or no room.
     static bool LyricFillRun(int x1, int x2, int width, bool snap, int& start, int& copies);
-    void RenderTabNote(int x, int step, int fret);
+    // A fret number on its string, in parentheses for a note a tie ends at.
+    void RenderTabNote(int x, int step, int fret, bool parenthesized = false);
     void RenderTabNoteFrame(int x1, int position1, int x2, int position2);
 
     // Spanners: start and end x of the whole spanner, clip range of this segment.

@@ -486,15 +486,15 @@ void CScoreDrawContext::RenderLyricFill(int x1, int x2, int position, int line, 
     PopTextColors(1);
 }
 
-void CScoreDrawContext::RenderTabNote(int x, int step, int fret)
+void CScoreDrawContext::RenderTabNote(int x, int step, int fret, bool parenthesized)
 {
     const int s = GetStaffSpace();
     Attach(m_passDc, s);
     const int X = ToDeviceX(x), y = StepToY(step);
     PushElementColors(kStateBackground, -1, 0);
-    DrawFretNumber(X, y, fret, 1 + static_cast<int>(0.91 * m_zoom));
+    DrawFretNumber(X, y, fret, 1 + static_cast<int>(0.91 * m_zoom), parenthesized);
     PopElementColors(1);
-    DrawFretNumber(X, y, fret, 0);
+    DrawFretNumber(X, y, fret, 0, parenthesized);
 }
 
 void CScoreDrawContext::RenderTabNoteFrame(int x1, int position1, int x2, int position2)

@@ -80,7 +80,7 @@ public:
     void DrawBracketEnd(bool upper, int x, int y);
     void DrawArpeggio(int x, int top, int bottom, bool arrow);
     void DrawMetronomeMark(int x, int y, int beat, int dots, int tempo);
-    void DrawFretNumber(int x, int y, int fret, int halo);
+    void DrawFretNumber(int x, int y, int fret, int halo, bool parenthesized = false);
 
     // Word painters: the DC's current alignment, at (x, y + s/2).
     void DrawDynamic(int x, int y, int kind);

@@ -464,7 +464,7 @@ void CScoreFontSet::DrawMetronomeMark(int x, int y, int beat, int dots, int temp
         m_dc->TextOut(cx, y, text, n);
 }
 
-void CScoreFontSet::DrawFretNumber(int x, int y, int fret, int halo)
+void CScoreFontSet::DrawFretNumber(int x, int y, int fret, int halo, bool parenthesized)
 {
     if (!m_dc)
         return;
@@ -474,12 +474,12 @@ void CScoreFontSet::DrawFretNumber(int x, int y, int fret, int halo)
     const int top = y - m_heights[slot] / 2;
     if (halo == 0) {
         char text[16];
-        const int n = std::snprintf(text, sizeof text, "%i", fret);
+        const int n = std::snprintf(text, sizeof text, parenthesized ? "(%i)" : "%i", fret);
         m_dc->TextOut(x, top, text, n);
         return;
     }
-    const char* mask = fret > 9 ? "00" : "0";
-    const int len = fret > 9 ? 2 : 1;
+    const char* mask = parenthesized ? (fret > 9 ? "(00)" : "(0)") : (fret > 9 ? "00" : "0");
+    const int len = static_cast<int>(std::strlen(mask));
     for (int dx : {halo / 2, -(halo / 2), halo, -halo})
         m_dc->TextOut(x + dx, top, mask, len);
 }

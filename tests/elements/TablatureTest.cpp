@@ -4,6 +4,7 @@
 #include "elements/BeamChunkData.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TieChunkData.h"
 #include "elements/UndoList.h"
 #include "score/ChunkFactory.h"
 #include "score/ScoreReadStream.h"
@@ -288,6 +289,78 @@ TEST(TablatureOperations, EditsUndoToTheSavedBytes)
         only->GetNotes().front()->Delete(&f.transaction(), CTabulatureNoteChunk::kNoteArea);
         EXPECT_EQ(f.at(0, 0)->GetVerticalEvents().size(), columns - 1);
     });
+}
+
+namespace {
+
+// The note a tie reaches from the note, and the one it comes from, as (string, fret) pairs; (-1, -1) for
+// none.
+std::pair<std::pair<int, int>, std::pair<int, int>> tablatureTieEnds(const CTabulatureNoteChunk* note)
+{
+    const auto place = [](const CNoteBaseChunk* head) {
+        const auto* tab = dynamic_cast<const CTabulatureNoteChunk*>(head);
+        return tab ? std::make_pair(tab->GetString(), tab->GetFret()) : std::make_pair(-1, -1);
+    };
+    return {place(note->GetTiedHead(0)), place(note->GetTiedHead(1))};
+}
+
+} // namespace
+
+// A tie joins a note to the note of its string and fret in the voice's next column, over the barline;
+// a note of another fret on that string takes none. The tie is one undo step, stays through the score
+// file, and goes with a note deleted and comes back with its undo.
+TEST(TablatureTie, ANoteTiesToItsStringAndFretInTheNextColumnThroughFileAndUndo)
+{
+    TabFixture f;
+    CTabulatureStemChunk* first = f.AddTabStem(f.AddColumn(f.at(0, 0), 16384));
+    CTabulatureNoteChunk* held = f.AddTabNote(first, 2, 5);
+    CTabulatureNoteChunk* moving = f.AddTabNote(first, 4, 3);
+    CTabulatureStemChunk* second = f.AddTabStem(f.AddColumn(f.at(0, 1), 0));
+    f.AddTabNote(second, 4, 1);
+    CTabulatureNoteChunk* continued = f.AddTabNote(second, 2, 5);
+    const std::vector<BYTE> untied = f.save();
+
+    EXPECT_TRUE(held->CanTie());
+    EXPECT_FALSE(moving->CanTie()) << "another fret on the string";
+    EXPECT_FALSE(continued->CanTie()) << "no column after it";
+    f.transaction().Begin(0);
+    CTieChunkData* tie = held->CreateTieToNext(&f.transaction(), false, held->TiesBelowByDefault());
+    f.transaction().End();
+    ASSERT_NE(tie, nullptr);
+    EXPECT_EQ(tie->GetHead(0), held);
+    EXPECT_EQ(tie->GetHead(1), continued);
+    EXPECT_EQ(tie->GetNote(0), nullptr) << "no head of a stem";
+    EXPECT_FALSE(held->CanTie()) << "a tie starts here already";
+    EXPECT_EQ(tablatureTieEnds(continued), std::make_pair(std::make_pair(2, 5), std::make_pair(-1, -1)));
+    const std::vector<BYTE> tied = f.save();
+
+    // Through the file: the loaded notes are tied as they were.
+    std::unique_ptr<CScore> loaded = f.Reload();
+    ASSERT_TRUE(loaded);
+    const CMeasure* after = loaded->GetPart(0)->GetSystemManager().GetSystem(1)->GetMeasureAt(0);
+    ASSERT_EQ(after->GetVerticalEvents().size(), 1u);
+    const auto* loadedStem =
+        dynamic_cast<const CTabulatureStemChunk*>(after->GetVerticalEvents().front()->GetVoiceElement(0));
+    ASSERT_TRUE(loadedStem);
+    const CTabulatureNoteChunk* loadedEnd = loadedStem->FindNoteOnString(2);
+    ASSERT_TRUE(loadedEnd);
+    EXPECT_EQ(tablatureTieEnds(loadedEnd), std::make_pair(std::make_pair(2, 5), std::make_pair(-1, -1)));
+    EXPECT_EQ(tablatureTieEnds(loadedStem->FindNoteOnString(4)).first, std::make_pair(-1, -1));
+
+    // Undone and redone, then deleted with its end note and brought back.
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), untied);
+    EXPECT_EQ(held->GetTie(1), nullptr);
+    ASSERT_TRUE(f.undo().Redo());
+    EXPECT_EQ(f.save(), tied);
+    f.transaction().Begin(0);
+    ASSERT_TRUE(second->FindNoteOnString(2)->Delete(&f.transaction(), 0));
+    f.transaction().End();
+    EXPECT_EQ(held->GetTie(1), nullptr);
+    EXPECT_TRUE(f.Staff()->GetSpanners().empty());
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), tied);
+    EXPECT_EQ(tablatureTieEnds(second->FindNoteOnString(2)).first, std::make_pair(2, 5));
 }
 
 // Palette answers of a tablature stem.

@@ -906,3 +906,38 @@ TEST(MidiMeasureRebuild, RebuiltMeasuresKeepNoOldTuplets)
     EXPECT_EQ(tuplets(), 2);
     EXPECT_EQ(describe(f.at(1, 0)), written);
 }
+
+// Two quarters of one key on a string tied: the second's twin continues the first's, so the string sounds
+// once for the two; the tie undone, it sounds twice again.
+TEST(MidiMeasureRebuild, TiedTablatureNotesSoundOnce)
+{
+    const TrackWriter conductor = conductorAt60(4, 2);
+    TrackWriter guitar;
+    guitar.note(0, 0, 120, 57).note(0, 120, 120, 57).note(0, 240, 240, 60);
+    Conversion f(midiFile({conductor, guitar}));
+    const int index = convertOntoTablature(f);
+    ASSERT_GE(index, 0);
+    CMidi* song = f.document.GetMidi();
+    const std::multiset<std::tuple<int, int, int>> apart = {{0, 57, 120}, {120, 57, 120}, {240, 60, 240}};
+    ASSERT_EQ(heardNotes(song), apart);
+
+    const auto* stem =
+        dynamic_cast<CTabulatureStemChunk*>(f.at(index, 0)->GetVerticalEvents().front()->GetVoiceElement(0));
+    ASSERT_TRUE(stem && stem->GetNotes().size() == 1);
+    CTabulatureNoteChunk* first = stem->GetNotes().front();
+    CUndoTransaction& transaction = f.document.GetTransaction();
+    transaction.Begin(0);
+    ASSERT_NE(first->CreateTieToNext(&transaction, false, false), nullptr);
+    transaction.End();
+    const std::multiset<std::tuple<int, int, int>> tied = {{0, 57, 240}, {240, 60, 240}};
+    EXPECT_EQ(heardNotes(song), tied);
+    const auto* next = dynamic_cast<const CTabulatureNoteChunk*>(first->GetTiedHead(1));
+    ASSERT_TRUE(next && next->GetMidiNote());
+    EXPECT_EQ(next->GetMidiNote()->GetTiePrev(), first->GetMidiNote());
+    // Played from the notation again, the tie holds.
+    song->RenderAllParts();
+    EXPECT_EQ(heardNotes(song), tied);
+
+    ASSERT_TRUE(f.document.GetUndoList().Undo());
+    EXPECT_EQ(heardNotes(song), apart);
+}

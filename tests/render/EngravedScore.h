@@ -146,7 +146,7 @@ struct EngravedScore
             slur->PlaceAroundNotes(&transaction(), below);
         return slur;
     }
-    CTieChunkData* tie(CNoteChunk* from, CNoteChunk* to, int direction = 0)
+    CTieChunkData* tie(CNoteBaseChunk* from, CNoteBaseChunk* to, int direction = 0)
     {
         return from && to ? from->CreateTie(&transaction(), to, false, direction) : nullptr;
     }

@@ -6,6 +6,7 @@
 #include "elements/HitAreaPool.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TieChunkData.h"
 #include "host/settings/PropertiesOwner.h"
 #include "host/settings/PropertySet.h"
 #include "render/GuitarChordChunkDrawer.h"
@@ -469,4 +470,51 @@ TEST(TablatureDrawing, TupletBracketsOnStringsPrintWithTheNoteValues)
     // Without the note values the bracket stays in the editing view; nothing of it is printed.
     ProgramPreference off(false);
     EXPECT_EQ(inkOf(drawStringsTriplet(true)), inkOf(drawStringsTriplet(false)));
+}
+
+// A guitar line of a half note tied to a half and on over the barline to a whole, in notation and on the
+// strings: on the strings each tie is a curve from fret number to fret number beside the string's line,
+// the tied fret numbers stand in parentheses, and a tie into the next line starts that line.
+TEST(TablatureDrawing, TiesJoinFretNumbersAndTheTiedFretsStandInParentheses)
+{
+    EngravedScore s{2, 2};
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    EXPECT_TRUE(s.grid().GetStaff(1)->MakeTablatureStaff(&s.transaction(), 6));
+    s.time(0, 4, 4);
+    CNoteChunk* heads[3] = {s.note(0, 0, 67, 0.0, vl::test::kHalfMask),
+                            s.note(0, 0, 67, 0.5, vl::test::kHalfMask),
+                            s.note(0, 1, 67, 0.0, vl::test::kWholeMask)};
+    CTabulatureNoteChunk* frets[3] = {s.tabNote(1, 0, 67, 0.0, vl::test::kHalfMask),
+                                      s.tabNote(1, 0, 67, 0.5, vl::test::kHalfMask),
+                                      s.tabNote(1, 1, 67, 0.0, vl::test::kWholeMask)};
+    s.end();
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(heads[k] && frets[k]) << k;
+    s.grid().AlignTablatureStaves();
+    s.layOut();
+    const QImage untied = s.drawPage(0, 300);
+    const std::vector<int> lines = tabLineRows(untied);
+    ASSERT_EQ(lines.size(), 11u);
+    const int space = (lines[4] - lines[0]) / 4;
+    const int string = lines[static_cast<size_t>(10 - frets[0]->GetString())];
+
+    s.begin();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(s.tie(heads[k], heads[k + 1], heads[k]->TiesBelowByDefault() ? 1 : 0)) << k;
+        ASSERT_TRUE(s.tie(frets[k], frets[k + 1], frets[k]->TiesBelowByDefault() ? 1 : 0)) << k;
+    }
+    s.end();
+    s.layOut();
+    const QImage tied = s.drawPage(0, 300);
+    tied.save(QString::fromStdString(vl::test::picturePath("tablature-ties.png")));
+    // The curves lie within a space and a half of the string, on the side the ties take; the
+    // parentheses add ink on the string's own rows.
+    const bool below = frets[0]->TiesBelowByDefault();
+    const int near = below ? string + space / 4 : string - 3 * space / 2;
+    const int far = below ? string + 3 * space / 2 : string - space / 4;
+    EXPECT_GT(inkInRows(tied, near, far), inkInRows(untied, near, far) + 3 * space) << "the curves";
+    EXPECT_GT(inkInRows(tied, string - space / 3, string + space / 3),
+              inkInRows(untied, string - space / 3, string + space / 3))
+        << "the parentheses";
 }

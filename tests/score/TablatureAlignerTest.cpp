@@ -31,6 +31,7 @@ public:
     void Draw(CScoreDrawContext&, const CLayoutArea*, DWORD) override {}
     CDurationChunk* GetOwner() const override { return nullptr; }
     int GetMidiPitch(bool) const override { return m_pitch; }
+    std::uint32_t GetTiePosition() const override { return 0; }
 
 private:
     int m_pitch;
