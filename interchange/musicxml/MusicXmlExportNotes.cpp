@@ -293,7 +293,8 @@ void CMusicXmlExporter::writeTablatureChord(CVLXmlWriter& writer, const CTabulat
         if (r >= 5)
             ++r;
         writePitch(writer, r / 2, r % 2, key / 12 - 1);
-        writeNoteBody(writer, stem, false, false, 0, s, grace, CString(), duration);
+        writeNoteBody(writer, stem, note->GetTie(0) != nullptr, note->GetTie(1) != nullptr, 0, s, grace,
+                      CString(), duration);
         writer.TextElement("stem", "none");
         if (s >= 0)
             writer.IntElement("staff", s + 1);
@@ -402,10 +403,10 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
             const std::vector<CNoteChunk*> notes = spread->CollectNotes();
             arpeggio = std::find(notes.begin(), notes.end(), head) != notes.end();
         }
-    const bool any =
-        !element->GetTuplets().empty() || (stem && !stem->GetSlurs().empty()) ||
-        (head && (head->GetTie(0) || head->GetTie(1) || head->GetGlissando(0) || head->GetGlissando(1))) ||
-        element->GetFermata() != 0 || arpeggio || ornaments || technical || articulations;
+    const bool any = !element->GetTuplets().empty() || (stem && !stem->GetSlurs().empty()) ||
+                     (note && (note->GetTie(0) || note->GetTie(1))) ||
+                     (head && (head->GetGlissando(0) || head->GetGlissando(1))) ||
+                     element->GetFermata() != 0 || arpeggio || ornaments || technical || articulations;
     if (!any)
         return;
     writer.StartElement("notations", false, false);
@@ -422,9 +423,9 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
             lineType(*arc);
         writer.CloseStartTag();
     };
-    if (head) {
+    if (note) {
         for (int side = 0; side < 2; ++side) {
-            const auto* tie = dynamic_cast<const CTieChunkData*>(head->GetTie(side));
+            const auto* tie = dynamic_cast<const CTieChunkData*>(note->GetTie(side));
             if (!tie)
                 continue;
             const int number = side == 1 ? m_ties.Acquire(tie->GetId()) : m_ties.Release(tie->GetId());

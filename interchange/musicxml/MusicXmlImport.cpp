@@ -1550,7 +1550,9 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
         if (!event || slot < 0)
             warn("Rests that found no free voice among the four of a staff were left out");
     } else if (tablature) {
-        readTablatureNote(notations, beam, event, slot, code, dots, joins, cursor, record);
+        if (CTabulatureNoteChunk* note =
+                readTablatureNote(notations, beam, event, slot, code, dots, joins, cursor, record))
+            takeTies(note, tieStart, tieStop, notations.tieStyle);
     } else if (!joins) {
         CStemChunk* made = nullptr;
         if (event && slot >= 0 && CDurationChunk::IsValidCode(code))
@@ -1619,7 +1621,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
                 head->ChangeAccidental(m_transaction, accidental);
             if (hidden && chord)
                 head->SetHidden(TRUE);
-            const bool tied = closeTie(head, tieStop);
+            const bool tied = takeTies(head, tieStart, tieStop, notations.tieStyle);
             if (hasPitch && !tied && clef && clef->GetKind() != CClefChunk::kPercussion)
                 keepAlter(head, alter, accidentalWritten);
             // The voice plays the instrument that its first note names.
@@ -1629,11 +1631,6 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
                     applyInstrument(noteMeasure->GetStaff(), slot, found->second);
                     own->voices[std::size_t(slot)] = true;
                 }
-            if (tieStart) {
-                m_openTies.push_back(head);
-                if (notations.tieStyle != 0)
-                    m_tieStyles[head] = notations.tieStyle;
-            }
             applySlurs(notations, last);
             applyOrnaments(notations, last, !joins);
             applyGlissandi(notations, head);
@@ -1682,9 +1679,10 @@ int CMusicXmlImport::soundingPitch(int step, double alter, int octave)
     return (octave + 1) * 12 + kStepSemitones[std::clamp(step, 0, 6)] + semitones;
 }
 
-void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations, CBeamChunkData* beam,
-                                        CVerticalEventChunk* event, int slot, int code, int dots, bool joins,
-                                        Cursor& cursor, const CMusicXmlPartRecord& record)
+CTabulatureNoteChunk* CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations,
+                                                         CBeamChunkData* beam, CVerticalEventChunk* event,
+                                                         int slot, int code, int dots, bool joins,
+                                                         Cursor& cursor, const CMusicXmlPartRecord& record)
 {
     CTabulatureStemChunk* stem = joins ? cursor.lastTab : nullptr;
     if (!joins && event && slot >= 0 && CDurationChunk::IsValidCode(code)) {
@@ -1704,14 +1702,14 @@ void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations,
     CMeasure* measure = stem ? stem->GetMeasure() : nullptr;
     if (!measure) {
         warn("Notes that found no free voice among the four of a staff were left out");
-        return;
+        return nullptr;
     }
     // String 1 is the highest line.
     const int lines = measure->GetVisibleStaffLineCount();
     const int string = lines - notations.string;
     CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(m_transaction, stem, string);
     if (!note)
-        return;
+        return nullptr;
     note->ChangeParam(m_transaction, CTabulatureNoteChunk::kParamFret,
                       std::clamp(notations.fret, 0, CTabulatureNoteChunk::kMaxFret));
     applySlurs(notations, stem);
@@ -1720,11 +1718,11 @@ void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations,
     // keep the pitch. Without a tuning in the file the string and fret are what the note is.
     const auto open = record.tuning.find(lines + 1 - notations.string);
     if (open == record.tuning.end())
-        return;
+        return note;
     const int pitch = open->second + notations.fret;
     const int wanted = pitch + (lines == 6 ? 12 : 0);
     if (note->GetMidiPitch(false) == wanted)
-        return;
+        return note;
     note->ChangeTabPitch(m_transaction, wanted);
     warn(note->GetMidiPitch(false) == wanted
              ? "Tablature notes of a tuning other than the score's are on the strings and frets that keep "
@@ -1732,6 +1730,7 @@ void CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNotations& notations,
                "pitches"
              : "Tablature notes that no string of the score's tuning reaches keep their string and fret, not "
                "their pitch");
+    return note;
 }
 
 void CMusicXmlImport::readLyric(const CVLXmlElement* element, CVerticalEventChunk* event)
@@ -2163,19 +2162,31 @@ void CMusicXmlImport::applyTupletLevel(const CMusicXmlNoteNotations::Tuplet& lev
     }
 }
 
-bool CMusicXmlImport::closeTie(CNoteChunk* note, bool continues)
+bool CMusicXmlImport::takeTies(CNoteBaseChunk* note, bool start, bool stop, int style)
 {
-    const CMeasure* measure = note->GetStem() ? note->GetStem()->GetMeasure() : nullptr;
-    // A tie joins a note to the next one of its pitch: the newest open start is the one it ends, and a
-    // note of that pitch in the same voice that continues no tie ends the open one unjoined (a start
-    // without its stop must not tie a note far later).
+    const bool tied = closeTie(note, stop);
+    if (start) {
+        m_openTies.push_back(note);
+        if (style != 0)
+            m_tieStyles[note] = style;
+    }
+    return tied;
+}
+
+bool CMusicXmlImport::closeTie(CNoteBaseChunk* note, bool continues)
+{
+    const CDurationChunk* owner = note->GetOwner();
+    const CMeasure* measure = owner ? owner->GetMeasure() : nullptr;
+    // A tie joins a note to the next one of its pitch (on tablature, of its string): the newest open start
+    // is the one it ends, and a note of that pitch in the same voice that continues no tie ends the open
+    // one unjoined (a start without its stop must not tie a note far later).
     for (auto it = m_openTies.rbegin(); it != m_openTies.rend(); ++it) {
-        CNoteChunk* begin = *it;
-        const CMeasure* from = begin->GetStem() ? begin->GetStem()->GetMeasure() : nullptr;
-        if (begin->GetPosition() != note->GetPosition() || !from || !measure ||
-            from->GetStaff() != measure->GetStaff())
+        CNoteBaseChunk* begin = *it;
+        const CDurationChunk* beginOwner = begin->GetOwner();
+        const CMeasure* from = beginOwner ? beginOwner->GetMeasure() : nullptr;
+        if (!begin->TiesTo(*note) || !from || !measure || from->GetStaff() != measure->GetStaff())
             continue;
-        if (!continues && begin->GetStem()->GetVoiceSlot() != note->GetStem()->GetVoiceSlot())
+        if (!continues && beginOwner->GetVoiceSlot() != owner->GetVoiceSlot())
             continue;
         m_openTies.erase(std::next(it).base());
         const auto styled = m_tieStyles.find(begin);
@@ -2184,7 +2195,7 @@ bool CMusicXmlImport::closeTie(CNoteChunk* note, bool continues)
             m_tieStyles.erase(styled);
         if (!continues)
             return false;
-        const int below = (begin->GetPosition() & vl::kStepMask) < vl::kMiddleLine ? 1 : 0;
+        const int below = (begin->GetTiePosition() & vl::kStepMask) < vl::kMiddleLine ? 1 : 0;
         CTieChunkData* tie = begin->CreateTie(m_transaction, note, false, below);
         if (tie)
             tie->SetLineStyle(CArcChunkData::LineStyle(style));

@@ -28,6 +28,7 @@ class CLongChunkEnd;
 class CGuitarChordChunk;
 class CGuitarChunkData;
 class CMeasure;
+class CNoteBaseChunk;
 class CNoteChunk;
 class CPart;
 class CScore;
@@ -35,6 +36,7 @@ class CSlurChunkData;
 class CStaff;
 class CStemChunk;
 class CSystem;
+class CTabulatureNoteChunk;
 class CTabulatureStemChunk;
 class CTupletChunkData;
 class CUndoTransaction;
@@ -280,9 +282,10 @@ private:
     void readStaffDetails(const CVLXmlElement* element, CMusicXmlPartRecord& record);
 
     bool readNote(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
-    void readTablatureNote(const CMusicXmlNoteNotations& notations, CBeamChunkData* beam,
-                           CVerticalEventChunk* event, int slot, int code, int dots, bool joins,
-                           Cursor& cursor, const CMusicXmlPartRecord& record);
+    // The note made on its string, null when none could be.
+    CTabulatureNoteChunk* readTablatureNote(const CMusicXmlNoteNotations& notations, CBeamChunkData* beam,
+                                            CVerticalEventChunk* event, int slot, int code, int dots,
+                                            bool joins, Cursor& cursor, const CMusicXmlPartRecord& record);
     // The head shows the accidental that gives the file's alter (rounded to a semitone).
     void keepAlter(CNoteChunk* head, double alter, bool accidentalWritten);
     // The MIDI key of a step (0 = C), alter and octave.
@@ -316,7 +319,10 @@ private:
                             int normal);
     // The product of the counts of the marked tuplets open in the voice ({0, 0} for none).
     std::pair<std::int64_t, std::int64_t> openMarkedRatio(const CStaff* staff, int voice) const;
-    bool closeTie(CNoteChunk* note, bool continues);
+    bool closeTie(CNoteBaseChunk* note, bool continues);
+    // The note ends the open tie it continues (stop), then opens one of its own (start) in the line style
+    // given; true when a tie ended at it.
+    bool takeTies(CNoteBaseChunk* note, bool start, bool stop, int style);
 
     bool readDirection(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
                        const Cursor& cursor);
@@ -354,9 +360,9 @@ private:
     std::vector<CSlurChunkData*> m_slursMade;
     // Stems whose file gave no direction: they take the engraver's rule once the part is read.
     std::vector<CStemChunk*> m_stemsWithoutDirection;
-    std::vector<CNoteChunk*> m_openTies;
+    std::vector<CNoteBaseChunk*> m_openTies;
     // Open ties that the file draws dashed or dotted, by their first head.
-    std::map<const CNoteChunk*, int> m_tieStyles;
+    std::map<const CNoteBaseChunk*, int> m_tieStyles;
     int m_graceCount = 0;
     std::array<SlurSlot, 6> m_slurSlots{};
     std::array<WedgeSlot, 6> m_wedgeSlots{};

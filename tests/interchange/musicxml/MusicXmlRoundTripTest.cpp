@@ -304,7 +304,8 @@ std::vector<std::string> describe(const CScore& score)
                     if (const auto* tab = dynamic_cast<const CTabulatureStemChunk*>(element))
                         for (const CTabulatureNoteChunk* n : tab->GetNotes())
                             out += " " + std::to_string(n->GetMidiPitch(true)) + "s" +
-                                   std::to_string(n->GetString()) + "f" + std::to_string(n->GetFret());
+                                   std::to_string(n->GetString()) + "f" + std::to_string(n->GetFret()) +
+                                   (n->GetTie(1) ? "~" : "");
                 }
             }
             lines.push_back(out);
@@ -473,6 +474,55 @@ TEST(MusicXmlRoundTrip, OctaveLinesTrillsGlissandiTremolosAndBrokenSlursComeBack
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(actual[i], expected[i]);
     }
+}
+
+// Ties between fretted notes of a tablature staff come in from the note's tie and go out as tie and tied:
+// a chord tone held over the barline while another string moves, and a note tied on within its measure.
+TEST(MusicXmlRoundTrip, TiesOnTablatureNotesComeBack)
+{
+    auto tab = [](const char* step, bool chord, int duration, const char* type, int string, int fret,
+                  const std::string& ties) {
+        return std::string("<note>") + (chord ? "<chord/>" : "") + "<pitch><step>" + step +
+               "</step><octave>3</octave></pitch><duration>" + std::to_string(duration) + "</duration>" +
+               ties + "<voice>1</voice><type>" + type + "</type><notations><technical><string>" +
+               std::to_string(string) + "</string><fret>" + std::to_string(fret) +
+               "</fret></technical></notations></note>";
+    };
+    const std::string start = "<tie type=\"start\"/>", stop = "<tie type=\"stop\"/>";
+    const ImportedScore original = importText(onePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><key><fifths>0</fifths></key><time>"
+        "<beats>2</beats><beat-type>4"
+        "</beat-type></time><clef><sign>TAB</sign><line>5</line></clef><staff-details><staff-lines>6"
+        "</staff-lines></staff-details></attributes>" +
+        tab("A", false, 1, "quarter", 5, 0, start) + tab("A", false, 1, "quarter", 5, 0, stop + start) +
+        tab("E", true, 1, "quarter", 4, 2, start) + "</measure><measure number=\"2\">" +
+        tab("A", false, 2, "half", 5, 0, stop) + tab("F", true, 2, "half", 4, 3, "") + "</measure>"));
+    ASSERT_TRUE(original.ok) << original.error;
+    const std::vector<std::string> read = describe(*original.score);
+    // The open A string holds on into its second note and that one into the next bar; the E on the D
+    // string meets an F there, which takes no tie.
+    const auto count = [](const std::string& text, const std::string& piece) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(count(read[0], "s1f0~"), 2u) << read[0];
+    EXPECT_EQ(count(read[0], "~"), 2u) << read[0];
+    EXPECT_EQ(count(read[1], "~"), 0u) << read[1];
+
+    const std::filesystem::path path = tempDir("tablature-ties") / "ties.xml";
+    CMusicXmlExporter exporter(original.score.get(), CString(path.string()));
+    ASSERT_TRUE(exporter.ExportPart(nullptr, 0));
+    const std::string& text = exporter.GetText();
+    EXPECT_EQ(count(text, "<tie type=\"start\"/>"), 2u);
+    EXPECT_EQ(count(text, "<tie type=\"stop\"/>"), 2u);
+    EXPECT_EQ(count(text, "<tied type=\"start\""), 2u);
+    EXPECT_EQ(count(text, "<tied type=\"stop\""), 2u);
+    const ImportedScore back = importText(text);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(describe(*back.score), read);
 }
 
 // Staves of one part that sound differently keep an instrument each, and every note names its own.
