@@ -370,6 +370,9 @@ TEST(ColumnEdits, AColumnSplitsInsideItsWidthOnlyAndMergesBack)
     EXPECT_EQ(next->GetNominalWidth(), 500);
     EXPECT_EQ(score.at(0, 0)->GetChunks().size(), 1u);
     EXPECT_EQ(score.at(0, 1)->GetChunks().size(), 1u);
+    // The bar made by the split is numbered after the one it came from.
+    EXPECT_GE(system->GetBarNumber(), 1);
+    EXPECT_EQ(next->GetBarNumber(), system->GetBarNumber() + 1);
 
     score.transaction().Begin(0);
     system->MergeFrom(next, &score.transaction(), false);
