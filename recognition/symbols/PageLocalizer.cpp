@@ -593,17 +593,21 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
 }
 // The second free-symbol pass, on the erased page: rests everywhere, and every blob of the zone search
 // (staff lines included, so that a head between two lines keeps its ring), then every close pair of them
-// (a head on a ledger line is often cut in its opening), offered to the stemless head finder; the heads
-// found are kept for the stemless groups. Then the note groups give up what the symbols found since claim:
-// dots under rests, accidentals inside key signatures, marks that are other symbols or other groups' marks.
+// (a head on a ledger line is often cut in its opening), offered to the stemless head finder and then to
+// the arpeggio stroke test; the heads found are kept for the stemless groups, the strokes for the chords.
+// Then the note groups give up what the symbols found since claim: dots under rests, accidentals inside key
+// signatures, marks that are other symbols or other groups' marks.
 void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
     CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
     CRestRecognizer restRecognizer(m_recognizer.GetRunLengthImage(), block);
     CWholeNoteRecognizer wholeNotes(m_recognizer.GetRunLengthImage(), block, stemlessHeads);
-    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreeWholeNotes | kFreePairs);
+    CArpeggioStrokeRecognizer strokes(m_recognizer, arpeggios);
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreeWholeNotes | kFreeSmallMarks |
+                   kFreePairs);
     search.SetRests(&restRecognizer, &rests);
     search.AddRecognizer(&wholeNotes);
+    search.AddRecognizer(&strokes);
     search.Run(progress);
     m_pairLoopBlobs += int(search.Blobs().size());
     DropDotsUnderRests();
@@ -846,6 +850,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     beams.CommitAll(result, 0);
     CommitStems(result);
     CommitStemlessHeads(result);
+    arpeggios.Commit(result);
     AssignMarksToNearerNotes();
     // The page result has no level for sf and sfz (the level table would make them p): they stay out, as
     // do the marks without a matcher of their own.
@@ -1016,6 +1021,7 @@ void CPageLocalizer::ResetPage()
     m_clefChanges.clear();
     beams.Clear();
     spanners.Clear();
+    arpeggios.Reset();
     for (auto& store : m_stores)
         store.reset();
     if (m_finder)

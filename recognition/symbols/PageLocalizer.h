@@ -9,6 +9,7 @@
 
 #include "platform/core/Dib.h"
 #include "recognition/driver/Rect16.h"
+#include "recognition/symbols/ArpeggioList.h"
 #include "recognition/symbols/BitmapEraser.h"
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/LocMgrBeam.h"
@@ -16,8 +17,8 @@
 #include "recognition/symbols/OttavaFinder.h"
 #include "recognition/symbols/SpannerLocalizer.h"
 #include "recognition/symbols/StemStore.h"
-#include "recognition/symbols/TablatureReader.h"
 #include "recognition/symbols/SymbolMatchers.h"
+#include "recognition/symbols/TablatureReader.h"
 #include "recognition/symbols/WholeNoteRecognizer.h"
 
 #include <array>
@@ -155,6 +156,8 @@ public:
     CTablatureReader tablature;
     // Slurs, ties and hairpins, found on the page before erasing.
     CSpannerLocalizer spanners;
+    // The wavy strokes the second free-symbol pass finds, committed as the arpeggios of the chords beside.
+    TArpeggioList arpeggios{this};
     std::array<CDynamicSymbol, kDynamicMarks> dynamics{
         CDynamicSymbol{EMark::PPPP}, CDynamicSymbol{EMark::PPP},  CDynamicSymbol{EMark::PP},
         CDynamicSymbol{EMark::P},    CDynamicSymbol{EMark::MP},   CDynamicSymbol{EMark::FP},
