@@ -206,5 +206,6 @@ void TStemlessGroups::InsertStemByLeft(int stave, const CLocStem& stem)
     while (i < store.Count() && store.At(i).stem.left >= stem.stem.left)
         ++i;
     store.InsertAt(i, stem);
-    m_localizer.beams.StemInserted(stave, i, false);
+    // The beams' entries of the stems from i on move up one, as after an insertion behind stem i - 1.
+    m_localizer.beams.StemInserted(stave, i - 1, false);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 TEST(StemlessGroups, DuplicateHeadsOfASecondAreDropped)
@@ -110,4 +111,20 @@ TEST(TStemlessGroups, EngravedWholeNotesKeepTheirDotsAndMarks)
     // missed by the head finder.
     const std::vector<Found> expected{{1, 1, 0, 0}, {3, 1, 0, 0}, {1, 1, 0, 0}, {2, 0, 1, 0}, {1, 1, 0, 1}};
     EXPECT_EQ(found, expected);
+}
+
+// A whole note stands just right of a beamed group: entering the store before the group's stems, it moves
+// the beam's entries with them, so the group keeps its eighths.
+TEST(TStemlessGroups, WholeNotesKeepTheBeamsOfTheGroupsBeforeThem)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("beams-then-whole-notes.tif", result));
+    std::map<int, int> codes;
+    for (const CVerticalEventChunk* event : vl::test::staffEvents(result, 0)) {
+        std::vector<CDurationChunk*> voices;
+        event->CollectVoices(voices);
+        for (const CDurationChunk* voice : voices)
+            ++codes[voice->GetDurationCode()];
+    }
+    EXPECT_EQ(codes, (std::map<int, int>{{2, 2}, {3, 2}, {5, 8}})) << "two wholes, two halves, eight eighths";
 }
