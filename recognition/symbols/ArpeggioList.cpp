@@ -1,9 +1,17 @@
 #include "recognition/symbols/ArpeggioList.h"
 
+#include "elements/ArpeggioChunk.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/driver/WavyStroke.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -101,4 +109,77 @@ bool TArpeggioList::FindForEvent(int stave, const TRect32& chord, TRect32& strok
         }
     }
     return false;
+}
+
+namespace {
+
+void uniteArpeggioRect(TRect32& box, bool& any, const CRecogRect& area)
+{
+    if (!area.HasPage())
+        return;
+    const TRect32 r{int(area.m_left), int(area.m_top), int(area.m_right), int(area.m_bottom)};
+    box = any ? TRect32{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                        std::max(box.bottom, r.bottom)}
+              : r;
+    any = true;
+}
+
+// The page rectangle the event's voices span: its rests and its chords' heads.
+bool arpeggioEventRect(const CVerticalEventChunk& event, TRect32& box)
+{
+    std::vector<CDurationChunk*> voices;
+    event.CollectVoices(voices);
+    bool any = false;
+    for (const CDurationChunk* voice : voices) {
+        uniteArpeggioRect(box, any, voice->GetRecogRect());
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(voice))
+            for (const CNoteChunk* note : stem->GetNotes())
+                uniteArpeggioRect(box, any, note->GetRecogRect());
+    }
+    return any;
+}
+
+} // namespace
+
+void TArpeggioList::Commit(CRecogPageResult& result)
+{
+    for (int s = 0; m_count > 0 && s < kMaxStemStores && result.SelectStave(0, s); ++s) {
+        std::vector<CMeasureChunk*> elements;
+        result.CollectLineElements(0, elements);
+        for (CMeasureChunk* element : elements) {
+            auto* event = dynamic_cast<CVerticalEventChunk*>(element);
+            TRect32 chord, stroke;
+            int i = 0;
+            if (!event || !arpeggioEventRect(*event, chord) || !FindForEvent(s, chord, stroke, i))
+                continue;
+            if (CArpeggioChunk* made = result.AddArpeggio(0, event, stroke.left, stroke.top, stroke.right,
+                                                          stroke.bottom, m_links[i])) {
+                m_links[i] = made;
+                m_used[i] = 1;
+            }
+        }
+        // A stroke serves one chord of each stave it reaches.
+        std::fill(m_used, m_used + m_count, std::uint8_t(0));
+    }
+    Reset();
+}
+
+bool CArpeggioStrokeRecognizer::Accept(TRect32& rect, int stave)
+{
+    const TStaveBlock* block = m_recognizer.GetStaveBlock();
+    if (!block || stave < 0 || stave >= std::min(block->ValidCount(), kMaxStaves))
+        return false;
+    const TStaveRecord& record = block->records[stave];
+    if (record.ValidSliceCount() < 1)
+        return false;
+    const TStaveSlice& slice = record.slices[0];
+    const int lines = TStaveRecord::ValidLineCount(slice);
+    const int period = lines > 1 ? (slice.lineY[lines - 1] - slice.lineY[0]) / 4 : 0;
+    // The blob bounds the stroke's height.
+    TRect32 stroke = rect;
+    if (period < 1 || !IsWavyVerticalStroke(m_recognizer, stroke, m_work, INT_MAX, period) ||
+        !m_list.AddStroke(stroke.left, stroke.top, stroke.right, stroke.bottom, stave))
+        return false;
+    rect = stroke;
+    return true;
 }

@@ -4,11 +4,15 @@
 // offered at the end of the page to the chords they span.
 
 #include "recognition/driver/Rect16.h"
+#include "recognition/symbols/FreeSymbolSearch.h"
 
 #include <cstdint>
+#include <vector>
 
 class CArpeggioChunk;
 class CPageLocalizer;
+class CPageRecognizer;
+class CRecogPageResult;
 
 constexpr int kMaxArpeggioStrokes = 100;
 
@@ -36,6 +40,9 @@ public:
     void AssignStaves(int stave, int i);
     // The first unused stroke reaching stave s that stands just left of the chord rectangle.
     bool FindForEvent(int stave, const TRect32& chord, TRect32& stroke, int& index) const;
+    // Every stroke becomes the arpeggio of the chords it stands before, stave by stave, linked to the one
+    // it made on the stave above; then the list is empty.
+    void Commit(CRecogPageResult& result);
 
 private:
     std::int16_t m_count = 0;
@@ -53,3 +60,20 @@ private:
 
 // The name the free-symbol dispatcher knows it by.
 using CSmallMarkCollector = TArpeggioList;
+
+// The free-symbol search's small-mark test: a blob holding a wavy vertical stroke, whose waves are no
+// longer than a quarter of its stave's height, goes to the page's arpeggio list as the stroke's box.
+class CArpeggioStrokeRecognizer : public IBlobRecognizer
+{
+public:
+    CArpeggioStrokeRecognizer(CPageRecognizer& recognizer, TArpeggioList& list)
+        : m_recognizer(recognizer), m_list(list)
+    {
+    }
+    bool Accept(TRect32& rect, int stave) override;
+
+private:
+    CPageRecognizer& m_recognizer;
+    TArpeggioList& m_list;
+    std::vector<std::int16_t> m_work;
+};

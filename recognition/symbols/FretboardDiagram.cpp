@@ -454,6 +454,78 @@ int EstimateLineSpacing(const std::vector<TFretboardLine>& lines, int first, int
 
 namespace {
 
+bool stringLinesOverlap(const TFretboardLine& a, const TFretboardLine& b)
+{
+    return a.top < b.top + b.length && b.top < a.top + a.length;
+}
+
+// More than half the columns between two lines hold no ink across the rows: no fret line joins them.
+bool stringSpaceEmpty(const CRunLengthImage& runs, const TFretboardLine& a, const TFretboardLine& b, int top,
+                      int bottom)
+{
+    const int left = a.x + a.width, right = b.x;
+    if (right <= left || bottom <= top)
+        return false;
+    std::vector<std::int16_t> columns(std::size_t(right - left));
+    int minimum = 0, maximum = 0, mean = 0;
+    runs.ProjectColumns(
+        TRect16{std::int16_t(left), std::int16_t(top), std::int16_t(right), std::int16_t(bottom)}, minimum,
+        maximum, mean, columns.data());
+    const auto empty = std::count(columns.begin(), columns.end(), std::int16_t(0));
+    return 2 * empty >= std::ptrdiff_t(columns.size());
+}
+
+} // namespace
+
+TStringGroup FindStringGroups(const CRunLengthImage& runs, const std::vector<TFretboardLine>& lines,
+                              int first, int d, int u)
+{
+    TStringGroup group;
+    const int n = int(lines.size());
+    if (first < 0 || first >= n)
+        return group;
+    group.last = first;
+    group.top = lines[std::size_t(first)].top;
+    group.bottom = lines[std::size_t(first)].top + lines[std::size_t(first)].length;
+    for (int k = first + 1; k < n; ++k) {
+        const TFretboardLine& last = lines[std::size_t(group.last)];
+        const TFretboardLine& line = lines[std::size_t(k)];
+        const int gap = line.x - last.x;
+        // A string line the image lost between two others.
+        const bool missing = group.count < 4 && std::abs(gap - 2 * d) <= u;
+        if (gap >= 2 * d && !missing)
+            break;
+        if (gap < d - std::max(d / 2, u))
+            continue; // a stroke inside a cell, not a string
+        if (k + 1 < n) {
+            const TFretboardLine& next = lines[std::size_t(k + 1)];
+            const int nextGap = next.x - last.x;
+            if (!stringLinesOverlap(line, last) && std::abs(nextGap - 2 * d) <= 2 * u)
+                continue;
+            const bool nextFits = std::abs(nextGap - d) <= std::min(2 * u, d / 2);
+            if (nextFits && (std::abs(nextGap - d) < std::abs(gap - d) ||
+                             std::abs(next.length - last.length) < std::abs(line.length - last.length)))
+                continue;
+        }
+        if (!missing) {
+            if (group.count >= 4 && std::abs(gap - d) > std::max(u, (d + 2) / 4))
+                break;
+            if (std::abs(gap - d) > std::max(u, (d + 1) / 3))
+                break;
+        }
+        if (group.count >= 5 && stringSpaceEmpty(runs, last, line, std::max(group.top, line.top),
+                                                 std::min(group.bottom, line.top + line.length)))
+            break;
+        group.count += missing ? 2 : 1;
+        group.last = k;
+        group.top = std::min(group.top, line.top);
+        group.bottom = std::max(group.bottom, line.top + line.length);
+    }
+    return group;
+}
+
+namespace {
+
 // Splits a run of dark columns into its lines: each rising flank to the next steep fall, narrowed to its
 // peak when wider than a line can be.
 void splitIntoLines(const std::int16_t* p, int from, int to, int left, int LD, int u, std::vector<TFretboardLine>& lines)
@@ -585,23 +657,8 @@ void LocateFretboardDiagrams(const CPageRecognizer& recognizer, const TStaveRefs
         const int spacing = EstimateLineSpacing(lines, g, LD, u);
         const int d = spacing > 1 && 4 * spacing < 7 * LD ? spacing : LD;
         const TFretboardLine& start = lines[std::size_t(g)];
-        int count = 1, lastLine = g, high = start.top, low = start.top + start.length;
-        for (int k = g + 1; k < n; ++k) {
-            const TFretboardLine& line = lines[std::size_t(k)];
-            const int gap = line.x - lines[std::size_t(lastLine)].x;
-            if (gap >= 2 * d)
-                break;
-            if (gap < d - std::max(d / 2, u))
-                continue; // a stroke inside a cell, not a string
-            if (count >= 4 && std::abs(gap - d) > std::max(u, (d + 2) / 4))
-                break;
-            if (std::abs(gap - d) > std::max(u, (d + 1) / 3))
-                break;
-            ++count;
-            lastLine = k;
-            high = std::min(high, line.top);
-            low = std::max(low, line.top + line.length);
-        }
+        const TStringGroup group = FindStringGroups(runs, lines, g, d, u);
+        const int count = group.count, lastLine = group.last, high = group.top, low = group.bottom;
         // A whole run of evenly spaced lines of another count is another instrument's grid: none of
         // its lines starts a diagram.
         if ((strings > 0 && count != strings) || count < 4) {

@@ -59,6 +59,19 @@ struct TFretboardLine
 // The common distance between the lines' centres from line `first` on (limit s), or 0 when no two
 // distances agree.
 int EstimateLineSpacing(const std::vector<TFretboardLine>& lines, int first, int s, int u);
+// A run of evenly spaced lines from a first one: the string count (a string line missing in the image
+// among the first four counts), the last line taken, and the highest top and lowest end of the lines.
+struct TStringGroup
+{
+    int count = 1, last = 0, top = 0, bottom = 0;
+};
+// The string group that starts at line `first`, its lines about d apart (u the page unit): a line that the
+// next one beats (it stands nearer to d from the last line taken, or matches that line's length better)
+// is passed over, as are strokes inside a cell and lines beside the grid's rows where the next line
+// stands two strings on; a gap of two strings counts both while fewer than four are counted; from the
+// sixth line on, a space whose columns are half empty across the lines' rows ends the group.
+TStringGroup FindStringGroups(const CRunLengthImage& runs, const std::vector<TFretboardLine>& lines,
+                              int first, int d, int u);
 // The diagrams in the area above the stave: groups of `strings` evenly spaced vertical lines (any number
 // from 4 on when `strings` is 0 or below) read by ReadFretboardDiagram. Each new diagram goes into
 // `found`, unless one there has all four sides within 4 pixels of it, and into the rectangle list

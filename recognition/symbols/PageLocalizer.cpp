@@ -15,6 +15,7 @@
 #include "recognition/symbols/StemCandidates.h"
 #include "recognition/symbols/StemCopies.h"
 #include "recognition/symbols/StemHeads.h"
+#include "recognition/symbols/StemlessGroups.h"
 #include "recognition/symbols/SymbolStage.h"
 #include "recognition/symbols/WholeHeads.h"
 #include "recognition/symbols/WorkBuffers.h"
@@ -593,19 +594,25 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
 }
 // The second free-symbol pass, on the erased page: rests everywhere, and every blob of the zone search
 // (staff lines included, so that a head between two lines keeps its ring), then every close pair of them
-// (a head on a ledger line is often cut in its opening), offered to the stemless head finder; the heads
-// found are kept for the stemless groups. Then the note groups give up what the symbols found since claim:
-// dots under rests, accidentals inside key signatures, marks that are other symbols or other groups' marks.
+// (a head on a ledger line is often cut in its opening), offered to the stemless head finder and then to
+// the arpeggio stroke test; the heads found are kept for the stemless groups, the strokes for the chords.
+// Then the note groups give up what the symbols found since claim: dots under rests, accidentals inside key
+// signatures, marks that are other symbols or other groups' marks.
 void CPageLocalizer::ScanFreeSymbolsAgain(TRecogPageJob&, TStaveBlock& block, IProgressSink* progress)
 {
     CFreeSymbolSearch search(m_recognizer.GetRunLengthImage(), block);
     CRestRecognizer restRecognizer(m_recognizer.GetRunLengthImage(), block);
-    CWholeNoteRecognizer wholeNotes(m_recognizer.GetRunLengthImage(), block, stemlessHeads);
-    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreeWholeNotes | kFreePairs);
+    TStemlessGroups groups(*this);
+    CWholeNoteRecognizer wholeNotes(m_recognizer.GetRunLengthImage(), block, stemlessHeads, &groups);
+    CArpeggioStrokeRecognizer strokes(m_recognizer, arpeggios);
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreeWholeNotes | kFreeSmallMarks |
+                   kFreePairs);
     search.SetRests(&restRecognizer, &rests);
     search.AddRecognizer(&wholeNotes);
+    search.AddRecognizer(&strokes);
     search.Run(progress);
     m_pairLoopBlobs += int(search.Blobs().size());
+    groups.Commit();
     DropDotsUnderRests();
     DropAccidentalsUnderKeys();
     DropClaimedMarks();
@@ -845,7 +852,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     rests.CommitAll(result, 0);
     beams.CommitAll(result, 0);
     CommitStems(result);
-    CommitStemlessHeads(result);
+    arpeggios.Commit(result);
     AssignMarksToNearerNotes();
     // The page result has no level for sf and sfz (the level table would make them p): they stay out, as
     // do the marks without a matcher of their own.
@@ -885,7 +892,8 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
     const bool up = stem.direction > 0;
     const int shorter = beam ? stem.ends[std::clamp(end, 0, 1)].Beams() : stem.flagCount;
     // The score holds nothing shorter than a 128th (code 9): more beams are capped.
-    const int code = stem.heads[0].kind == kHeadHollow ? 3 : std::min(4 + std::max(shorter, 0), 9);
+    const int kind = stem.heads[0].kind;
+    const int code = kind == kHeadWhole ? 2 : kind == kHeadHollow ? 3 : std::min(4 + std::max(shorter, 0), 9);
     CStemChunk* chord =
         result.AddChordStem(0, (stem.stem.left + stem.stem.right) / 2, code, CountHeadDots(stem, stave), up, beam);
     if (!chord)
@@ -905,7 +913,8 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
         result.AddNote(0, head.position, head.accidental, head.staveOffset != 0 ? head.staveOffset : staveOffset,
                        head.rect.left, head.rect.top, head.rect.right, head.rect.bottom);
     }
-    result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);
+    if (kind != kHeadWhole)
+        result.SetStemLength(0, chord, up, stem.stem.top, stem.stem.bottom);
     stem.committed = 1;
 }
 
@@ -954,52 +963,32 @@ void CPageLocalizer::DropRestsInsideNoteGroups()
 // voice, and a whole note beside a chord's head in its column would push the other chords past the
 // measure's end. A stroke without heads that reaches less than two head heights past the head is no stem of
 // a note whose head was missed but an accidental's (a natural or sharp set tight against the head).
-bool CPageLocalizer::TouchesStem(const TStemlessHead& head) const
+bool CPageLocalizer::TouchesStem(int stave, const TRect32& head) const
 {
-    if (head.stave < 0 || head.stave >= int(m_stores.size()) || !m_stores[std::size_t(head.stave)])
+    if (stave < 0 || stave >= int(m_stores.size()) || !m_stores[std::size_t(stave)])
         return false;
-    CLocStemStore& store = *m_stores[std::size_t(head.stave)];
-    const int reach = std::max(1, (head.rect.right - head.rect.left) / 4);
-    const int height = head.rect.bottom - head.rect.top;
+    CLocStemStore& store = *m_stores[std::size_t(stave)];
+    const int reach = std::max(1, (head.right - head.left) / 4);
+    const int height = head.bottom - head.top;
     const int rise = height / 2;
     for (int i = 0; i < store.Count(); ++i) {
         const CLocStem& stem = store.At(i);
         const TRect32& s = stem.stem;
-        if (s.right < head.rect.left - reach || s.left > head.rect.right + reach ||
-            s.bottom < head.rect.top - rise || s.top > head.rect.bottom + rise)
+        if (s.right < head.left - reach || s.left > head.right + reach || s.bottom < head.top - rise ||
+            s.top > head.bottom + rise)
             continue;
-        if (stem.headCount > 0 || std::max(head.rect.top - s.top, s.bottom - head.rect.bottom) >= 2 * height)
+        if (stem.headCount > 0 || std::max(head.top - s.top, s.bottom - head.bottom) >= 2 * height)
             return true;
     }
     return false;
 }
 
-// Whole notes: the heads of one blob (found one after another, overlapping in x) make one chord.
-void CPageLocalizer::CommitStemlessHeads(CRecogPageResult& result)
+bool CPageLocalizer::IsClaimedBySymbol(TRect32& rect) const
 {
-    int selected = -1;
-    CStemChunk* chord = nullptr;
-    const TStemlessHead* first = nullptr;
-    for (const TStemlessHead& head : stemlessHeads) {
-        if (TouchesStem(head))
-            continue;
-        const bool joins = first && chord && head.stave == first->stave &&
-                           head.rect.left <= first->rect.right && head.rect.right >= first->rect.left;
-        if (!joins) {
-            chord = nullptr;
-            first = &head;
-            if (head.stave != selected && !result.SelectStave(0, head.stave)) {
-                selected = -1;
-                continue;
-            }
-            selected = head.stave;
-            chord = result.AddChordStem(0, (head.rect.left + head.rect.right) / 2, 2, 0, true, nullptr);
-            if (!chord)
-                continue;
-        }
-        result.AddNote(0, head.position, 0, 0, head.rect.left, head.rect.top, head.rect.right,
-                       head.rect.bottom);
-    }
+    for (const CLocMgr* symbols : std::initializer_list<const CLocMgr*>{&clefs, &keys, &times, &rests})
+        if (symbols->IsHit(rect))
+            return true;
+    return false;
 }
 
 void CPageLocalizer::ResetPage()
@@ -1016,6 +1005,7 @@ void CPageLocalizer::ResetPage()
     m_clefChanges.clear();
     beams.Clear();
     spanners.Clear();
+    arpeggios.Reset();
     for (auto& store : m_stores)
         store.reset();
     if (m_finder)

@@ -9,6 +9,7 @@
 
 #include "platform/core/Dib.h"
 #include "recognition/driver/Rect16.h"
+#include "recognition/symbols/ArpeggioList.h"
 #include "recognition/symbols/BitmapEraser.h"
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/LocMgrBeam.h"
@@ -16,8 +17,8 @@
 #include "recognition/symbols/OttavaFinder.h"
 #include "recognition/symbols/SpannerLocalizer.h"
 #include "recognition/symbols/StemStore.h"
-#include "recognition/symbols/TablatureReader.h"
 #include "recognition/symbols/SymbolMatchers.h"
+#include "recognition/symbols/TablatureReader.h"
 #include "recognition/symbols/WholeNoteRecognizer.h"
 
 #include <array>
@@ -155,6 +156,8 @@ public:
     CTablatureReader tablature;
     // Slurs, ties and hairpins, found on the page before erasing.
     CSpannerLocalizer spanners;
+    // The wavy strokes the second free-symbol pass finds, committed as the arpeggios of the chords beside.
+    TArpeggioList arpeggios{this};
     std::array<CDynamicSymbol, kDynamicMarks> dynamics{
         CDynamicSymbol{EMark::PPPP}, CDynamicSymbol{EMark::PPP},  CDynamicSymbol{EMark::PP},
         CDynamicSymbol{EMark::P},    CDynamicSymbol{EMark::MP},   CDynamicSymbol{EMark::FP},
@@ -163,9 +166,13 @@ public:
         CDynamicSymbol{EMark::SFZ}};
     CPedalSymbol pedalDown{EMark::Ped};
     CPedalSymbol pedalRelease{EMark::Star};
-    // Heads without stems found by the free-symbol pass (kept for the stemless groups; committed as whole
-    // notes).
+    // Heads without stems that the second free-symbol pass found (each went to the stemless groups too).
     std::vector<TStemlessHead> stemlessHeads;
+
+    // A stem of the stave, with heads or without, ends at or beside the head's rectangle.
+    bool TouchesStem(int stave, const TRect32& head) const;
+    // A clef, key or time signature or a rest meets the query: the query becomes its rectangle.
+    bool IsClaimedBySymbol(TRect32& rect) const;
 
     // One stem with its heads as a chord of stave `stave` (selected in the result's slot 0), in `beam`
     // when given, whose beams at stem end `end` (0 top, 1 bottom) give the duration; committed = 1.
@@ -213,10 +220,6 @@ private:
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
     int CountHeadDots(const CLocStem& stem, int stave);
-    // Heads without stems, as whole notes; a head that a stem touches or nearly touches is left out (it is
-    // a stem's, or stands beside a chord of another voice).
-    void CommitStemlessHeads(CRecogPageResult& result);
-    bool TouchesStem(const TStemlessHead& head) const;
     void DropRestsInsideNoteGroups();
     // After the heads: stems of two voices are split, stems whose heads overlap settle them, and
     // implausible note groups go; beams follow every removal and insertion. Stems without heads stay:

@@ -1,10 +1,15 @@
 #include "recognition/symbols/StemlessGroups.h"
 
+#include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
-#include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/LocExc.h"
+#include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/PixelRun.h"
+#include "recognition/symbols/StemHeads.h"
 #include "recognition/symbols/StemStore.h"
+#include "recognition/symbols/WholeHeads.h"
+#include "recognition/symbols/WholeNoteRecognizer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,4 +80,132 @@ void DropDuplicateHeads(CLocStem& stem)
         if (!dropped)
             ++i;
     }
+}
+
+TStemlessGroups::TStemlessGroups(CPageLocalizer& localizer)
+    : m_localizer(localizer), m_lists(std::size_t(localizer.StemStoreCount()))
+{
+}
+
+TStemlessGroups::~TStemlessGroups() = default;
+
+bool TStemlessGroups::AddSymbolHeads(int stave, const TWholeHeadFinder& finder)
+{
+    std::vector<TStemlessHead> heads;
+    for (int h = 0; h < finder.GetFoundCount(); ++h)
+        heads.push_back(TStemlessHead{stave, finder.GetHead(h), finder.GetPosition(h), 0});
+    return AddHeads(stave, heads);
+}
+
+namespace {
+
+TRect32 stemlessHeadRect(const TStemlessHead& head)
+{
+    return TRect32{head.rect.left, head.rect.top, head.rect.right, head.rect.bottom};
+}
+
+bool holdsStemlessPosition(const CLocStem& stem, int position)
+{
+    for (int i = 0; i < std::min(stem.headCount, kMaxStemHeads); ++i)
+        if (stem.heads[i].position == position)
+            return true;
+    return false;
+}
+
+// A whole head: hollow, and held by no stem; the group's stem is the heads' box.
+void addStemlessHead(CLocStem& stem, const TStemlessHead& head)
+{
+    if (!stem.AddHead(head.position, stemlessHeadRect(head)))
+        return;
+    TLocNote& note = stem.heads[stem.headCount - 1];
+    note.valid = 1;
+    note.kind = kHeadWhole;
+    stem.UpdateHeadBox();
+    stem.stem = stem.second = stem.headBox;
+    stem.direction = 1;
+}
+
+} // namespace
+
+bool TStemlessGroups::AddHeads(int stave, const std::vector<TStemlessHead>& heads)
+{
+    if (heads.empty() || stave < 0 || stave >= int(m_lists.size()))
+        return false;
+    const CRunLengthImage& runs = m_localizer.Recognizer().GetRunLengthImage();
+    const TStaveContext& context = m_localizer.GetStemStore(stave).Context();
+    const TRect32 first = stemlessHeadRect(heads.front());
+    const int width = first.right - first.left, centre = (first.left + first.right) / 2;
+    std::vector<CLocStem>& list = m_lists[std::size_t(stave)];
+    const auto near = std::find_if(list.begin(), list.end(), [&](const CLocStem& stem) {
+        return std::abs((stem.second.left + stem.second.right) / 2 - centre) < 2 * width;
+    });
+    if (near != list.end()) {
+        for (const TStemlessHead& head : heads) {
+            if (holdsStemlessPosition(*near, head.position))
+                continue;
+            addStemlessHead(*near, head);
+            near->ledgerCount = std::max(
+                near->ledgerCount, SearchLedgerHeads(runs, context, head.position, stemlessHeadRect(head)));
+        }
+        return true;
+    }
+    CLocStem stem(&m_localizer);
+    int highest = heads.front().position;
+    for (const TStemlessHead& head : heads) {
+        addStemlessHead(stem, head);
+        highest = std::max(highest, head.position);
+        stem.ledgerCount = SearchLedgerHeads(runs, context, highest, stemlessHeadRect(head));
+    }
+    list.push_back(stem);
+    return true;
+}
+
+int TStemlessGroups::Count(int stave) const
+{
+    return stave >= 0 && stave < int(m_lists.size()) ? int(m_lists[std::size_t(stave)].size()) : 0;
+}
+
+const CLocStem& TStemlessGroups::Group(int stave, int i) const
+{
+    return m_lists.at(std::size_t(stave)).at(std::size_t(i));
+}
+
+void TStemlessGroups::Commit()
+{
+    for (int s = 0; s < int(m_lists.size()); ++s) {
+        CLocStemStore* store = m_localizer.FindStemStore(s);
+        if (!store)
+            continue;
+        for (CLocStem& stem : m_lists[std::size_t(s)]) {
+            try {
+                DropDuplicateHeads(stem);
+                for (int h = stem.headCount - 1; h >= 0; --h)
+                    if (m_localizer.TouchesStem(s, stem.heads[h].rect))
+                        stem.RemoveHead(h);
+                if (stem.headCount <= 0)
+                    continue;
+                stem.UpdateHeadBox();
+                stem.stem = stem.second = stem.headBox;
+                TRect32 claimed = stem.second;
+                if (m_localizer.IsClaimedBySymbol(claimed))
+                    continue;
+                stem.FindArticulations(store->Context());
+                InsertStemByLeft(s, stem);
+            } catch (const CLocExc&) {
+            }
+        }
+        m_localizer.DropTenutosOnLedgers(*store);
+    }
+}
+
+// Before the first stem whose left edge lies further left: the store holds its stems right to left.
+void TStemlessGroups::InsertStemByLeft(int stave, const CLocStem& stem)
+{
+    CLocStemStore& store = m_localizer.GetStemStore(stave);
+    int i = 0;
+    while (i < store.Count() && store.At(i).stem.left >= stem.stem.left)
+        ++i;
+    store.InsertAt(i, stem);
+    // The beams' entries of the stems from i on move up one, as after an insertion behind stem i - 1.
+    m_localizer.beams.StemInserted(stave, i - 1, false);
 }

@@ -1,6 +1,7 @@
 #include "recognition/symbols/WholeNoteRecognizer.h"
 
 #include "recognition/driver/RunLengthImage.h"
+#include "recognition/symbols/StemlessGroups.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +30,8 @@ bool CWholeNoteRecognizer::Accept(TRect32& rect, int stave)
         heads = TRect32{std::min<int>(heads.left, r.left), std::min<int>(heads.top, r.top),
                         std::max<int>(heads.right, r.right), std::max<int>(heads.bottom, r.bottom)};
     }
+    if (m_groups)
+        m_groups->AddSymbolHeads(stave, m_finder);
     rect = heads;
     return true;
 }

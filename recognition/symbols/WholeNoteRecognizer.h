@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class TStemlessGroups;
+
 // A stemless head found by the free-symbol pass.
 struct TStemlessHead
 {
@@ -21,9 +23,11 @@ struct TStemlessHead
 class CWholeNoteRecognizer : public IBlobRecognizer
 {
 public:
-    // Heads found are appended to `heads`, which the caller keeps.
-    CWholeNoteRecognizer(const CRunLengthImage& runs, const TStaveBlock& block, std::vector<TStemlessHead>& heads)
-        : m_finder(runs, block), m_runs(runs), m_heads(heads)
+    // Heads found are appended to `heads`, which the caller keeps, and handed to the stemless groups when
+    // given.
+    CWholeNoteRecognizer(const CRunLengthImage& runs, const TStaveBlock& block,
+                         std::vector<TStemlessHead>& heads, TStemlessGroups* groups = nullptr)
+        : m_finder(runs, block), m_runs(runs), m_heads(heads), m_groups(groups)
     {
     }
     // True when the blob holds a head; the rectangle then becomes the heads' union.
@@ -33,4 +37,5 @@ private:
     TWholeHeadFinder m_finder;
     const CRunLengthImage& m_runs;
     std::vector<TStemlessHead>& m_heads;
+    TStemlessGroups* m_groups;
 };

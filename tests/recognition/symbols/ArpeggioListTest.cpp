@@ -1,6 +1,9 @@
 // The arpeggio stroke list and the fuzzy rule score.
 #include "recognition/symbols/ArpeggioList.h"
+#include "elements/ArpeggioChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/FuzzyScore.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
@@ -103,4 +106,32 @@ TEST(TArpeggioList, StrokesJoinAcrossStavesAndMeetChords)
         ASSERT_TRUE(list.AddStroke(10 + 5 * i, i % 2 ? 100 : 300, 12 + 5 * i, i % 2 ? 140 : 340, 0));
     EXPECT_FALSE(list.AddStroke(590, 10, 592, 20, 0)) << "the 101st stroke";
     EXPECT_EQ(list.Count(), kMaxArpeggioStrokes);
+}
+
+// A piano page whose arpeggios run through both staves, and the same chords without them.
+TEST(TArpeggioList, EngravedArpeggiosBelongToTheChordsTheyStandBefore)
+{
+    struct Case
+    {
+        const char* page;
+        int perStave;
+    };
+    for (const Case c : {Case{"arpeggios.tif", 4}, Case{"plain-chords.tif", 0}}) {
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(c.page, result)) << c.page;
+        std::vector<int> arpeggios, joined;
+        for (int s = 0; s < 2; ++s) {
+            arpeggios.push_back(0);
+            joined.push_back(0);
+            for (const CVerticalEventChunk* event : vl::test::staffEvents(result, s))
+                if (const CArpeggioChunk* arpeggio = event->GetArpeggio()) {
+                    ++arpeggios.back();
+                    joined.back() +=
+                        (s == 0 ? arpeggio->GetLowerPartner() : arpeggio->GetUpperPartner()) != nullptr;
+                }
+        }
+        EXPECT_EQ(arpeggios, (std::vector<int>{c.perStave, c.perStave})) << c.page;
+        // One stroke through both staves: the lower stave's arpeggio continues the upper one's.
+        EXPECT_EQ(joined, (std::vector<int>{c.perStave, c.perStave})) << c.page;
+    }
 }

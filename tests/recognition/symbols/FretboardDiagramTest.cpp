@@ -269,3 +269,70 @@ TEST(FretboardDiagram, SymbolStageCommitsTheDiagram)
     EXPECT_EQ(result.GetChordLineCount(), 1);
     EXPECT_EQ(localizer.guitarChords.Count(), 0) << "the page's managers are cleared after the commit";
 }
+
+// The string group from a first line, on lines 14 apart (u 4) over a blank page: no fret line joins
+// two strings there, so a sixth string is never reached.
+TEST(FretboardDiagram, StringGroupsPassOverStraysAndCountAMissingString)
+{
+    vl::test::DrawnPage blank(300, 200);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, blank, 300);
+    struct Line
+    {
+        int x, top = 20, length = 60;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Line> lines;
+        int count, last;
+    };
+    const Case cases[] = {
+        {"evenly spaced", {{0}, {14}, {28}, {42}, {56}, {70}}, 5, 4},
+        {"a stray the next line beats on spacing", {{0}, {10}, {14}, {28}}, 3, 3},
+        {"a stray the next line beats on length", {{0}, {14}, {28, 20, 30}, {29}}, 3, 3},
+        {"a stroke inside a cell", {{0}, {5}, {14}, {28}}, 3, 3},
+        {"a string lost from the image", {{0}, {14}, {42}, {56}}, 5, 3},
+        {"beside the grid's rows, the next line two strings on", {{0}, {14}, {28, 100, 20}, {42}}, 4, 3},
+        {"a gap too wide", {{0}, {14}, {36}}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<TFretboardLine> lines;
+        for (const Line& l : c.lines)
+            lines.push_back(TFretboardLine{100 + l.x, 2, l.top, l.length});
+        const TStringGroup group = FindStringGroups(recognizer.GetRunLengthImage(), lines, 0, 14, 4);
+        EXPECT_EQ(group.count, c.count) << c.what;
+        EXPECT_EQ(group.last, c.last) << c.what;
+    }
+}
+
+// On a drawn page: a grid whose third string line is missing is still a six-string diagram, and a stroke
+// beside a grid that no fret line reaches is not a seventh string.
+TEST(FretboardDiagram, SearchCountsAMissingStringAndStopsAtAnUnjoinedStroke)
+{
+    struct Case
+    {
+        const char* what;
+        bool missing, stroke;
+    };
+    for (const Case c : {Case{"missing string", true, false}, Case{"stroke beside", false, true}}) {
+        DiagramPage p;
+        p.grid(6, 5);
+        // The string's pieces between the nut and the fret lines go.
+        for (int f = 0; c.missing && f < 4; ++f)
+            p.page.erase(DiagramPage::stringX(2), kGridTop + (f ? 15 * f + 2 : 4),
+                         DiagramPage::stringX(2) + 2, kGridTop + 15 * (f + 1));
+        if (c.stroke)
+            p.page.fill(DiagramPage::stringX(6), kGridTop, DiagramPage::stringX(6) + 2, kGridTop + 62);
+        CPageRecognizer recognizer;
+        vl::test::prepare(recognizer, p.page, 300);
+        const TStaveRecord stave = vl::test::staveFromRows(p.rows, 100, 900);
+        const TStaveRefs refs{&stave, nullptr, nullptr};
+        const TFretboardPlace place{&stave, nullptr, 80, std::max(recognizer.GetPageUnit(), 1)};
+        std::vector<TFretboardDiagram> found;
+        LocateFretboardDiagrams(recognizer, refs, place, 0, found, nullptr, 0);
+        ASSERT_EQ(found.size(), 1u) << c.what;
+        EXPECT_EQ(found[0].rect.left, kGridLeft) << c.what;
+        EXPECT_EQ(found[0].chord.diagramSize >> 4, 6) << c.what;
+    }
+}

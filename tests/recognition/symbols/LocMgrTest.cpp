@@ -12,6 +12,7 @@
 #include "recognition/symbols/BitmapEraser.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/StemlessGroups.h"
 #include "score/records/PageTemplate.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
@@ -373,18 +374,22 @@ TEST(LocMgr, StemlessHeadsCommitAsWholeChordsUnlessAStemReachesThem)
     beginPage(result, 1);
     CPageRecognizer recognizer;
     CPageLocalizer localizer(recognizer);
-    // Two heads of one blob, then a head beside a stem (a half note's), one on a stave not on the page, and
-    // one beside a chord of another voice (its stem ends less than half a head's height above the head).
-    localizer.stemlessHeads = {{0, TRect16{990, 465, 1012, 483}, 129, 0},
-                               {0, TRect16{990, 445, 1012, 463}, 131, 0},
-                               {0, TRect16{1490, 465, 1512, 483}, 129, 0},
-                               {9, TRect16{1790, 465, 1812, 483}, 129, 0},
-                               {0, TRect16{2290, 465, 2312, 483}, 129, 0}};
     CLocStem stem; // found, but with no heads: it commits nothing itself
     stem.stem = TRect32{2300, 380, 2302, 458};
     localizer.GetStemStore(0).InsertAt(0, stem);
     stem.stem = TRect32{1513, 400, 1515, 474};
     localizer.GetStemStore(0).InsertAt(1, stem);
+    // Two heads of one blob, then a head beside a stem (a half note's), one on a stave not on the page, and
+    // one beside a chord of another voice (its stem ends less than half a head's height above the head).
+    TStemlessGroups groups(localizer);
+    EXPECT_TRUE(groups.AddHeads(
+        0, {{0, TRect16{990, 465, 1012, 483}, 129, 0}, {0, TRect16{990, 445, 1012, 463}, 131, 0}}));
+    EXPECT_TRUE(groups.AddHeads(0, {{0, TRect16{1490, 465, 1512, 483}, 129, 0}}));
+    EXPECT_FALSE(groups.AddHeads(9, {{9, TRect16{1790, 465, 1812, 483}, 129, 0}}));
+    EXPECT_TRUE(groups.AddHeads(0, {{0, TRect16{2290, 465, 2312, 483}, 129, 0}}));
+    EXPECT_EQ(groups.Count(0), 3);
+    groups.Commit();
+    EXPECT_EQ(localizer.GetStemStore(0).Count(), 3) << "the two headless stems and one group";
     localizer.CommitAll(result);
     CStemChunk* chord = result.GetCurrentStem();
     ASSERT_NE(chord, nullptr);

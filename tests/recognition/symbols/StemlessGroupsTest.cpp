@@ -1,7 +1,10 @@
 // Heads without stems: the duplicate heads of a second, and the ledger lines between a head and its
 // stave on a drawn page.
 #include "recognition/symbols/StemlessGroups.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/StemStore.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 TEST(StemlessGroups, DuplicateHeadsOfASecondAreDropped)
@@ -76,4 +80,51 @@ TEST(StemlessGroups, LedgerLinesBetweenAHeadAndItsStave)
     const TStaveRecord flat = vl::test::staveFromRows(std::vector<int>{}, 50, 550);
     context.stave = &flat;
     EXPECT_EQ(SearchLedgerHeads(runs, context, 140, head(140)), 0);
+}
+
+// Whole notes engraved in 3/2: each measure's group is one chord with its dots and its marks, as a stemmed
+// note's would be.
+TEST(TStemlessGroups, EngravedWholeNotesKeepTheirDotsAndMarks)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("whole-notes.tif", result));
+    struct Found
+    {
+        std::size_t heads;
+        int dots;
+        int tenuto, staccato; // the mark's byte: 1 below the chord
+        bool operator==(const Found&) const = default;
+    };
+    std::vector<Found> found;
+    for (const CVerticalEventChunk* event : vl::test::staffEvents(result, 0)) {
+        std::vector<CDurationChunk*> voices;
+        event->CollectVoices(voices);
+        for (const CDurationChunk* voice : voices)
+            if (const auto* chord = dynamic_cast<const CStemChunk*>(voice)) {
+                EXPECT_EQ(chord->GetDurationCode(), 2);
+                const CArticulationSet& marks = chord->GetArticulations();
+                found.push_back(
+                    Found{chord->GetNotes().size(), chord->GetDots(), marks.Get(4), marks.Get(0)});
+            }
+    }
+    // The accents and the fermata over the third measure are not read; the tenuto chord's middle head is
+    // missed by the head finder.
+    const std::vector<Found> expected{{1, 1, 0, 0}, {3, 1, 0, 0}, {1, 1, 0, 0}, {2, 0, 1, 0}, {1, 1, 0, 1}};
+    EXPECT_EQ(found, expected);
+}
+
+// A whole note stands just right of a beamed group: entering the store before the group's stems, it moves
+// the beam's entries with them, so the group keeps its eighths.
+TEST(TStemlessGroups, WholeNotesKeepTheBeamsOfTheGroupsBeforeThem)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("beams-then-whole-notes.tif", result));
+    std::map<int, int> codes;
+    for (const CVerticalEventChunk* event : vl::test::staffEvents(result, 0)) {
+        std::vector<CDurationChunk*> voices;
+        event->CollectVoices(voices);
+        for (const CDurationChunk* voice : voices)
+            ++codes[voice->GetDurationCode()];
+    }
+    EXPECT_EQ(codes, (std::map<int, int>{{2, 2}, {3, 2}, {5, 8}})) << "two wholes, two halves, eight eighths";
 }

@@ -1,11 +1,17 @@
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
+#include "elements/VerticalEventChunk.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/records/PageTemplate.h"
+#include "tests/support/TempDir.h"
 
 namespace vl::test {
 
@@ -20,12 +26,43 @@ void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width, in
 
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job)
 {
+    CRecogPageResult result{nullptr, 0};
+    return recognizeImage(recognizer, image, job, result);
+}
+
+bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job,
+                    CRecogPageResult& result)
+{
     job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
     job.pageNumber = 1;
     job.firstAttempt = false;
-    CRecogPageResult result{nullptr, 0};
     result.BeginPart();
     return recognizer.RecognizePage(job, nullptr, result);
+}
+
+bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result)
+{
+    RasterImage* image = loadPage(sourceDir() + "/tests/data/recognition/engraved/" + name);
+    if (!image)
+        return false;
+    RecordingQuestions questions;
+    CPageRecognizer recognizer(&questions);
+    TRecogPageJob job;
+    const bool recognized = recognizeImage(recognizer, image, job, result);
+    DeleteImage(image);
+    return recognized;
+}
+
+std::vector<CVerticalEventChunk*> staffEvents(const CRecogPageResult& result, int staff)
+{
+    std::vector<CVerticalEventChunk*> events;
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    for (int i = 0; i < grid.GetSystemCount(); ++i)
+        if (const CMeasure* measure = grid.GetSystem(i)->GetMeasureAt(staff)) {
+            const std::vector<CVerticalEventChunk*> here = measure->GetVerticalEvents();
+            events.insert(events.end(), here.begin(), here.end());
+        }
+    return events;
 }
 
 void setNoBarlines(TBarlineList& list)

@@ -11,6 +11,7 @@
 
 class CPageRecognizer;
 class CRecogPageResult;
+class CVerticalEventChunk;
 struct RasterImage;
 struct TBarlineList;
 struct TRecogPageJob;
@@ -54,6 +55,15 @@ void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width = 2
 // A corpus image through the page recognizer as page 1 into a result of its own; the symbol stage erases
 // what it recognized from the image. False when the page was not recognized.
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job);
+// The same into a result the caller reads afterwards (its part begun here).
+bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job,
+                    CRecogPageResult& result);
+// A small page of tests/data/recognition/engraved (LilyPond, its source beside it) through a page
+// recognizer of its own into `result`; false when it was not read or not recognized.
+bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result);
+// The vertical events of staff `staff` of the result's part, measure by measure (on a page of one system,
+// its stave `staff`).
+std::vector<CVerticalEventChunk*> staffEvents(const CRecogPageResult& result, int staff);
 // A barline list without barlines: the stave is one measure that closes at its right end.
 void setNoBarlines(TBarlineList& list);
 // Puts a barline record in a slot (files that see Qt's keywords cannot name the slots themselves).
