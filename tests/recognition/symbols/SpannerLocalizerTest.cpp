@@ -2,7 +2,6 @@
 // drawn strokes, and the whole pass over a drawn page.
 #include "recognition/symbols/SpannerLocalizer.h"
 #include "recognition/run/RecogPageResult.h"
-#include "score/records/PageTemplate.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -583,11 +582,7 @@ struct OneStaveResult
         TStaveBlock block;
         block.count = 1;
         block.records[0] = vl::test::makeStave(left, right, top, 20);
-        CPageTemplate paper;
-        paper.SetSizeFromPixels(width, height, 300);
-        result.BeginPart();
-        result.BeginPage(nullptr, 1, paper, 300);
-        result.AddStaves(block);
+        vl::test::beginPage(result, block, width, height);
     }
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};

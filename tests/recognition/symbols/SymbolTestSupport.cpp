@@ -5,18 +5,8 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
-#include "score/records/PageTemplate.h"
 
 namespace vl::test {
-
-void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width, int height)
-{
-    result.BeginPart();
-    CPageTemplate page;
-    page.SetSizeFromPixels(width, height, 300);
-    result.BeginPage(nullptr, 1, page, 300);
-    result.AddStaves(block);
-}
 
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job)
 {
