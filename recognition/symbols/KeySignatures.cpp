@@ -79,6 +79,27 @@ bool timeSignatureAt(const CPageRecognizer& recognizer, const TRect16& rect, std
     return TimeSignatureAt(recognizer, copy, P, record) != 0;
 }
 
+// Ink wider than a stem in the middle of both the top and the bottom space within half a stave height
+// after the sign: the two digits of a time signature set close to the key. A note head there fills one
+// space only, its stem no more than a stroke of the other.
+bool digitsBehind(const CPageRecognizer& recognizer, const TRect16& sign, std::int16_t* P,
+                  const TStaveRecord& record)
+{
+    const Lines lines = sliceAt(record, sign.right);
+    if (!lines.ok || TStaveRecord::ValidLineCount(lines.slice) != 5)
+        return false;
+    const int u = std::max(recognizer.GetPageUnit(), 1);
+    const int left = sign.right + 1, right = left + lines.H / 2;
+    const auto wideInSpace = [&](int above, int below) {
+        const int quarter = std::max(1, (below - above) / 4), centre = (above + below) / 2;
+        const TProjection rows = ProjectRowsOf(recognizer.GetRunLengthImage(), left, centre - quarter, right,
+                                               centre + quarter + 1, P);
+        return rows.length > 0 && rows.maximum > 2 * u;
+    };
+    const int* y = lines.slice.lineY;
+    return wideInSpace(y[0], y[1]) && wideInSpace(y[3], y[4]);
+}
+
 // A column within a sixth of the stave height after the sign holding most of a space's height of ink over
 // the sign's rows (the staff lines there hold much less): a note head, unless a time signature stands
 // there.
@@ -89,7 +110,7 @@ bool headBehind(const CPageRecognizer& recognizer, const TRect16& sign, int H, s
     SetRect16(behind, sign.right + 1, sign.top, sign.right + 1 + std::max(2, H / 6), sign.bottom);
     int minimum = 0, maximum = 0, mean = 0;
     recognizer.GetRunLengthImage().ProjectColumns(behind, minimum, maximum, mean, P);
-    if (maximum < H / 5)
+    if (maximum < H / 5 || digitsBehind(recognizer, sign, P, record))
         return false;
     TRect16 before = sign;
     return FindTimeSignatureAfter(recognizer, before, P, record) == 0;

@@ -77,7 +77,13 @@ bool CRestRecognizer::LoadStave(const TRect32& box, int stave)
     m_h = box.bottom - box.top;
     m_w = box.right - box.left;
     TStaveSlice slice;
-    return m_i > 0 && m_record.ValidSliceCount() > 0 && SliceAt((box.left + box.right) / 2, slice);
+    if (m_i <= 0 || m_record.ValidSliceCount() <= 0 || !SliceAt((box.left + box.right) / 2, slice))
+        return false;
+    // Lengths are measured in the line distance where the rest stands: the record's is rounded over the
+    // whole stave, and a pixel too many makes a full-size rest look a twentieth smaller than it is.
+    m_i = std::max(1, (slice.lineY[4] - slice.lineY[0] + 2) / 4);
+    m_S = m_t + 4 * m_i;
+    return true;
 }
 
 bool CRestRecognizer::SliceAt(int x, TStaveSlice& slice) const

@@ -20,13 +20,18 @@ bool isEmpty(const TRect32& r)
 
 } // namespace
 
-int CSpannerLocalizer::ReadTupletNumber(TRect32& number, const TRect32& box, const TStaveContext* context) const
+int CSpannerLocalizer::ReadTupletNumber(TRect32& number, const TRect32& box,
+                                        const TStaveContext* context) const
 {
     if (!m_bitmap || !context)
         return -1;
     TTupletNumberReader reader(m_runs, m_bitmap, *context);
     reader.SetPageWords(m_pageWords);
-    const int value = reader.Read(number, box, false);
+    int value = reader.Read(number, box, false);
+    // Two groups' numbers set side by side (another voice's group, or the neighbour's) join into a number
+    // no tuplet has, such as 33: the digit in the box's middle alone is this group's.
+    if (value > 10)
+        value = reader.Read(number, box, true);
     return value >= 2 && value <= 10 ? value : -1;
 }
 

@@ -1,6 +1,6 @@
 // The clean-up of a recognized grid: staves told percussion or tablature by their line counts, columns
-// of signatures alone merged, columns close on the page folded, recognized alternative endings numbered from left to right, tuplets fitted
-// to their beams, and the score's clean-up of repeated clefs.
+// of signatures alone merged, columns close on the page folded, recognized alternative endings numbered from
+// left to right, tuplets fitted to their beams, and the score's clean-up of repeated clefs.
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
@@ -32,15 +32,7 @@ struct RecognizedLine
 {
     explicit RecognizedLine(std::vector<int> splits = {})
     {
-        TStaveBlock block;
-        block.count = 1;
-        block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
-        CPageTemplate page;
-        page.SetSizeFromPixels(2550, 3300, 300);
-        result.BeginPart();
-        result.BeginPage(nullptr, 1, page, 300);
-        result.AddStaves(block);
-        EXPECT_TRUE(result.SelectStave(0, 0));
+        EXPECT_TRUE(vl::test::beginOneStavePage(result));
         for (int x : splits)
             EXPECT_NE(result.AddBarline(0, x - 300), nullptr) << x;
     }
@@ -330,11 +322,7 @@ TEST(FinishRecognizedPart, StavesToldByTheirLines)
     block.records[0] = vl::test::makeStave(300, 2300, 400, 20, 5, kStaveJoinedBelow);
     block.records[1] = vl::test::makeStave(300, 2300, 600, 20, 6, kStaveJoinedBelow);
     block.records[2] = vl::test::makeStave(300, 2300, 900, 20, 1, 0);
-    CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPart();
-    result.BeginPage(nullptr, 1, page, 300);
-    result.AddStaves(block);
+    vl::test::beginPage(result, block);
     result.EndPage();
     CSystemManager& grid = result.GetPart()->GetSystemManager();
     ASSERT_EQ(grid.GetStaffCount(), 3);

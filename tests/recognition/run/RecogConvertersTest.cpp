@@ -113,15 +113,7 @@ struct Converters : ::testing::Test
     {
         chordLibrary.write({UserChordLibrary::c(), UserChordLibrary::cSharp(), UserChordLibrary::dFlat(),
                             UserChordLibrary::d()});
-        TStaveBlock block;
-        block.count = 1;
-        block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
-        CPageTemplate page;
-        page.SetSizeFromPixels(2550, 3300, 300);
-        result.BeginPart();
-        result.BeginPage(nullptr, 1, page, 300);
-        result.AddStaves(block);
-        EXPECT_TRUE(result.SelectStave(0, 0));
+        EXPECT_TRUE(vl::test::beginOneStavePage(result));
     }
     CMeasure* measure() { return result.GetPart()->GetSystemManager().GetSystem(0)->GetMeasureAt(0); }
     // Page row of a staff step above the middle line (row 440), ten pixels a step.
@@ -558,15 +550,7 @@ TEST(ConvertersChordLibrary, WithoutAUserLibraryTheProgramsIsRead)
     CGuchLibrary program;
     ASSERT_GT(program.Read(CGuchLibrary::GetProgramLibraryPath()), 0);
     CRecogPageResult result{nullptr, 0};
-    TStaveBlock block;
-    block.count = 1;
-    block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
-    CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPart();
-    result.BeginPage(nullptr, 1, page, 300);
-    result.AddStaves(block);
-    ASSERT_TRUE(result.SelectStave(0, 0));
+    ASSERT_TRUE(vl::test::beginOneStavePage(result));
     // The program library's first chord, named without its diagram, takes that diagram.
     CGuitarChunkData named = program.GetAt(0);
     named.diagramSize = 0, named.position = 0, named.strings.fill(0);

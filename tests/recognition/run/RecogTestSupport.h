@@ -4,6 +4,8 @@
 #include "host/settings/PropertiesOwner.h"
 #include "host/settings/PropertyBuilder.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/run/RecogPageResult.h"
+#include "score/records/PageTemplate.h"
 
 namespace vl::test {
 
@@ -24,6 +26,28 @@ inline TStaveRecord makeStave(int x0, int x1, int top, int distance, int lines =
             slice.lineY[l] = top + l * distance;
     }
     return record;
+}
+
+// The result's part begun on a page of that many pixels at 300 dpi (a letter page by default) that holds
+// the block's staves.
+inline void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width = 2550, int height = 3300)
+{
+    result.BeginPart();
+    CPageTemplate page;
+    page.SetSizeFromPixels(width, height, 300);
+    result.BeginPage(nullptr, 1, page, 300);
+    result.AddStaves(block);
+}
+
+// A letter page of one five-line stave from x 300 to 2300 (top line at row 400, lines 20 pixels apart),
+// selected for the elements a test adds. False when the stave cannot be selected.
+inline bool beginOneStavePage(CRecogPageResult& result)
+{
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = makeStave(300, 2300, 400, 20);
+    beginPage(result, block);
+    return result.SelectStave(0, 0);
 }
 
 // Program settings of recognition, installed for the fixture's life.

@@ -1,5 +1,7 @@
 // Key signatures on drawn staves at the corpus's interlines against what stands at a key's positions and
-// is none: the first note's own sharp or flat right before its head (after the clef), and a note whose
+// is none: the first note's own sharp or flat right before its head (after the clef), a time signature set
+// close behind the key (as MuseScore sets it on first systems, whose digits fill the column after the last
+// accidental as a head would, and are the key's end, not a note's accidental), and a note whose
 // stem goes down from a head low on the stave right after a barline (on the corpus page dev-l2-001 an
 // engraved one was read as a flat: the test for a long stroke below a flat looked no further than the
 // bottom line; the drawn head is refused by the flat's shape score either way), while a real flat there
@@ -23,7 +25,7 @@ constexpr BYTE kKeySignaturesDrawnSharp = 0x72, kKeySignaturesDrawnFlat = 0x74;
 constexpr int kKeySignaturesDrawnLeft = 100, kKeySignaturesDrawnRight = 1100, kKeySignaturesDrawnTop = 150,
               kStart = 200;
 
-enum class After { Gap, Head, Nothing };
+enum class After { Gap, Head, Digits, Nothing };
 
 struct Case
 {
@@ -58,6 +60,12 @@ int findKey(int space, const Case& c)
         page.ellipse(x + 0.25 * space + rx, y, rx, ry);
     if (c.after == After::Gap)
         page.ellipse(x + 1.5 * space + rx, y, rx, ry);
+    if (c.after == After::Digits) {
+        const double centre = x + 0.4 * space + vl::test::GlyphPage::glyphBox('8', space).width() / 2;
+        const int middle = kKeySignaturesDrawnTop + 2 * space;
+        page.glyph('6', centre, middle - space, space);
+        page.glyph('8', centre, middle + space, space);
+    }
     if (c.stemDown) {
         page.ellipse(x + rx, y, rx, ry);
         page.fill(int(x), y, std::max(2, space / 8), int(3.5 * space));
@@ -81,6 +89,10 @@ TEST(KeySignaturesDrawn, NotesRightAfterTheStartAreNoKey)
         {"a sharp on the top line, a gap, then its note", kKeySignaturesDrawnSharp, 136, After::Gap, false, 1,
          1, 1 + kKeySharps},
         {"the note's own sharp on the top line", kKeySignaturesDrawnSharp, 136, After::Head, false, 1, 1, 0},
+        {"a sharp on the top line, a time signature close behind", kKeySignaturesDrawnSharp, 136,
+         After::Digits, false, 1, 1, 1 + kKeySharps},
+        {"a flat on the middle line, a time signature close behind", kKeySignaturesDrawnFlat, 132,
+         After::Digits, false, 1, 1, 1 + kKeyFlats},
         {"a flat on the middle line, a gap, then its note", kKeySignaturesDrawnFlat, 132, After::Gap, false,
          1, 1, 1 + kKeyFlats},
         {"the note's own flat on the middle line", kKeySignaturesDrawnFlat, 132, After::Head, false, 1, 1, 0},

@@ -66,18 +66,14 @@ private:
 };
 
 // A letter page at 300 dpi of `count` staves 200 rows apart from row 400, each joined to the next.
-void beginPage(CRecogPageResult& result, int count)
+void beginLocMgrPage(CRecogPageResult& result, int count)
 {
-    result.BeginPart();
-    CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPage(nullptr, 1, page, 300);
     TStaveBlock block;
     block.count = count;
     for (int s = 0; s < count; ++s)
         block.records[s] =
             vl::test::makeStave(300, 2300, 400 + 200 * s, 20, 5, s + 1 < count ? kStaveJoinedBelow : 0);
-    result.AddStaves(block);
+    vl::test::beginPage(result, block);
 }
 
 } // namespace
@@ -86,7 +82,7 @@ TEST(LocMgr, CommitsStaveByStaveRightToLeft)
 {
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};
-    beginPage(result, 3);
+    beginLocMgrPage(result, 3);
     RecordingManager manager;
     EXPECT_EQ(manager.CommitAll(result, 0), 0);
     EXPECT_TRUE(manager.committed.empty());
@@ -371,7 +367,7 @@ TEST(LocMgr, StemlessHeadsCommitAsWholeChordsUnlessAStemReachesThem)
 {
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};
-    beginPage(result, 1);
+    beginLocMgrPage(result, 1);
     CPageRecognizer recognizer;
     CPageLocalizer localizer(recognizer);
     CLocStem stem; // found, but with no heads: it commits nothing itself
@@ -408,7 +404,7 @@ TEST(LocMgr, BeamedStemsTakeTheirHalfBeamFromTheSideWithMoreBeams)
 {
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};
-    beginPage(result, 1);
+    beginLocMgrPage(result, 1);
     CPageRecognizer recognizer;
     CPageLocalizer localizer(recognizer);
     ASSERT_TRUE(result.SelectStave(0, 0));
@@ -444,7 +440,7 @@ TEST(LocMgr, StemMarksBecomeTheChordsArticulationsAndFermata)
 {
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};
-    beginPage(result, 1);
+    beginLocMgrPage(result, 1);
     CPageRecognizer recognizer;
     CPageLocalizer localizer(recognizer);
     ASSERT_TRUE(result.SelectStave(0, 0));

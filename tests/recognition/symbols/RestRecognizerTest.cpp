@@ -10,9 +10,11 @@
 #include "recognition/symbols/PageLocalizer.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -331,4 +333,29 @@ TEST(RestRecognizer, AQuarterScoringAboutEightyTwiceIsRefused)
             }
         }
     }
+}
+
+// A quarter rest as MuseScore engraves it, cut from one of its pages at 300 dpi with lines 21 pixels apart,
+// on a stave record whose line distance says 22 (as the staff finder rounded it for that page): measured in
+// the record's distance the rest looked a twentieth smaller than it is and scored just below acceptance.
+TEST(RestRecognizer, AQuarterRestOfAnotherEngraverIsFound)
+{
+    const std::string file =
+        vl::test::sourceDir() + "/tests/data/recognition/rests/musescore-quarter-rest.tif";
+    RasterImage* image = vl::test::loadPage(file);
+    ASSERT_NE(image, nullptr) << file;
+    CPageRecognizer page;
+    const int prepared = vl::test::prepare(page, image);
+    DeleteImage(image);
+    ASSERT_NE(prepared, 0);
+    TStaveBlock block;
+    block.count = 1;
+    block.records[0] = vl::test::staveFromRows(std::vector<int>{31, 52, 73, 94, 115}, 0, 200, 10);
+    block.records[0].lineDistance = 22;
+    CRestRecognizer recognizer(page.GetRunLengthImage(), block);
+    TRect32 box{80, 36, 110, 104};
+    int kind = 0, score = 0;
+    ASSERT_TRUE(recognizer.Recognize(box, 0, kind, score)) << score;
+    EXPECT_EQ(kind, 4);
+    EXPECT_GE(score, 83);
 }

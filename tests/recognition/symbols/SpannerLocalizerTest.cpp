@@ -2,7 +2,6 @@
 // drawn strokes, and the whole pass over a drawn page.
 #include "recognition/symbols/SpannerLocalizer.h"
 #include "recognition/run/RecogPageResult.h"
-#include "score/records/PageTemplate.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -522,12 +521,14 @@ TEST(CTuplet, HooksNumberBoxAndStave)
 }
 
 // A tuplet number drawn above the first stave, read by measuring its glyph from the middle of a search
-// box; a box under a line distance tall is not read.
+// box; a box under a line distance tall is not read; two numbers side by side give the middle one's digit.
 TEST(TTupletNumberReader, DrawnNumbers)
 {
     SpannerPage page;
     page.tupletNumber(400, 160, "3");
     page.tupletNumber(600, 160, "5");
+    page.tupletNumber(792, 160, "3");
+    page.tupletNumber(814, 160, "3");
     Pass pass(page);
     const std::vector<BYTE> dib = page.drawn().packedDib();
     const auto* bitmap = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
@@ -543,6 +544,11 @@ TEST(TTupletNumberReader, DrawnNumbers)
     EXPECT_EQ(reader.Read(number, {700, 120, 780, 180}, false), -1) << "nothing there";
     // Through the pass: only 2 to 10 count, and only with a page bitmap.
     EXPECT_EQ(pass.spanners->ReadTupletNumber(number, {370, 120, 450, 180}, &context), -1) << "no bitmap";
+    pass.spanners->Run(2, pass.work.Data(), bitmap, true);
+    EXPECT_EQ(pass.spanners->ReadTupletNumber(number, {370, 120, 450, 180}, &context), 3);
+    // Two groups' threes side by side read as 33: the one in the box's middle.
+    EXPECT_EQ(pass.spanners->ReadTupletNumber(number, {760, 120, 840, 180}, &context), 3);
+    EXPECT_LE(number.right - number.left, 30);
 }
 
 TEST(CSpannerLocalizer, TupletDuplicates)
@@ -583,11 +589,7 @@ struct OneStaveResult
         TStaveBlock block;
         block.count = 1;
         block.records[0] = vl::test::makeStave(left, right, top, 20);
-        CPageTemplate paper;
-        paper.SetSizeFromPixels(width, height, 300);
-        result.BeginPart();
-        result.BeginPage(nullptr, 1, paper, 300);
-        result.AddStaves(block);
+        vl::test::beginPage(result, block, width, height);
     }
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};

@@ -15,15 +15,6 @@
 
 namespace vl::test {
 
-void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width, int height)
-{
-    result.BeginPart();
-    CPageTemplate page;
-    page.SetSizeFromPixels(width, height, 300);
-    result.BeginPage(nullptr, 1, page, 300);
-    result.AddStaves(block);
-}
-
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job)
 {
     CRecogPageResult result{nullptr, 0};

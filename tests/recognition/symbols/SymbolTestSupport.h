@@ -8,6 +8,7 @@
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/run/RecogPageJob.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
 
 class CPageRecognizer;
 class CRecogPageResult;
@@ -49,9 +50,6 @@ inline TStaveRecord staveFromRows(const std::vector<int>& rows, int left, int ri
     return staveFromRows(std::vector<double>(rows.begin(), rows.end()), left, right, thickness);
 }
 
-// The result's part begun on a page of that many pixels at 300 dpi (a letter page by default) that holds
-// the block's staves.
-void beginPage(CRecogPageResult& result, const TStaveBlock& block, int width = 2550, int height = 3300);
 // A corpus image through the page recognizer as page 1 into a result of its own; the symbol stage erases
 // what it recognized from the image. False when the page was not recognized.
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job);

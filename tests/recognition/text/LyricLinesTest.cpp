@@ -13,7 +13,6 @@
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/text/TextRecognizer.h"
 #include "score/Score.h"
-#include "score/records/PageTemplate.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -89,15 +88,7 @@ std::vector<std::string> commitLyricPage(const std::vector<int>& heads, const st
 {
     vl::test::RecognitionSettings settings;
     CRecogPageResult result{nullptr, 0};
-    TStaveBlock block;
-    block.count = 1;
-    block.records[0] = vl::test::makeStave(300, 2300, 400, 20);
-    CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPart();
-    result.BeginPage(nullptr, 1, page, 300);
-    result.AddStaves(block);
-    EXPECT_TRUE(result.SelectStave(0, 0));
+    EXPECT_TRUE(vl::test::beginOneStavePage(result));
     std::vector<CVerticalEventChunk*> columns;
     for (int x : heads) {
         CStemChunk* stem = result.AddChordStem(0, x + 10, 4, 0, true, nullptr);

@@ -12,7 +12,6 @@
 #include "score/Part.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/records/PageTemplate.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +51,7 @@ Committed commit(const std::vector<Line>& lines)
     const int tops[4] = {400, 600, 1000, 1200};
     for (int i = 0; i < 4; ++i)
         block.records[i] = vl::test::makeStave(300, 2300, tops[i], 20, 5, i % 2 == 0 ? kStaveJoinedBelow : 0);
-    CPageTemplate page;
-    page.SetSizeFromPixels(2550, 3300, 300);
-    result.BeginPart();
-    result.BeginPage(nullptr, 1, page, 300);
-    result.AddStaves(block);
+    vl::test::beginPage(result, block);
     EXPECT_EQ(result.GetLineCount(), 2);
     for (int line = 0; line < 2; ++line) {
         EXPECT_TRUE(result.SelectSystem(0, line));
