@@ -103,29 +103,49 @@ void CScoreDrawContext::RenderArticulations(int x, int upper, int lower, const u
     int u = upper & 0xFFFF, d = lower & 0xFFFF;
     auto yUp = [&](int step) { return StepToY(upperSel | (step & 0xFFFF)); };
     auto yDown = [&](int step) { return StepToY(lowerSel | (step & 0xFFFF)); };
-    auto markUp = [&](int kind, int step) { DrawArticulation(X, yUp(step), kind, true); };
-    auto markDown = [&](int kind, int step) { DrawArticulation(X, yDown(step), kind, false); };
+    // The staccato's glyph stands a third of a space over its point: lowered, its dot centres on the step.
+    const int dotDrop = GetStaffSpace() / 3;
+    auto markUp = [&](int kind, int step) {
+        DrawArticulation(X, yUp(step) + (kind == 0 ? dotDrop : 0), kind, true);
+    };
+    auto markDown = [&](int kind, int step) {
+        DrawArticulation(X, yDown(step) + (kind == 0 ? dotDrop : 0), kind, false);
+    };
     auto accUp = [&](int code, int step) { DrawSmallAccidental(X, yUp(step), code, false); };
     auto accDown = [&](int code, int step) { DrawSmallAccidental(X, yDown(step), code, false); };
 
     if (record) {
         const auto b = [record](int i) { return static_cast<signed char>(record[i]); };
         const int acc13 = record[13], acc14 = record[14];
+        // Inside the staff a mark that fits a space stands in one, never on a line; the first stands a
+        // space from the head (the upper and lower positions leave a step more).
+        const auto inStaff = [](int step) { return step > kBelowStaff + 1 && step < kAboveStaff - 1; };
+        const auto spaceUp = [&](int step) { return inStaff(step) && step % 2 == 0 ? step + 1 : step; };
+        const auto spaceDown = [&](int step) { return inStaff(step) && step % 2 == 0 ? step - 1 : step; };
+        if (b(4) < 0 || b(0) < 0)
+            --u;
+        if (b(4) > 0 || b(0) > 0)
+            ++d;
         // Plain marks: 4 then 0, each two steps.
         for (const auto& [byte, kind] : {std::pair{4, 1}, std::pair{0, 0}}) {
             if (b(byte) < 0) {
+                u = spaceUp(u);
                 markUp(kind, u);
                 u += 2;
             } else if (b(byte) > 0) {
+                d = spaceDown(d);
                 markDown(kind, d);
                 d -= 2;
             }
         }
+        // The accent fits a space too; the marcato stands clear of the staff.
         for (const auto& [byte, kind] : {std::pair{1, 2}, std::pair{2, 3}}) {
             if (b(byte) < 0) {
+                u = kind == 3 ? std::max(u, kAboveStaff) : spaceUp(u);
                 markUp(kind, u);
                 u += 2;
             } else if (b(byte) > 0) {
+                d = kind == 3 ? std::min(d, kBelowStaff) : spaceDown(d);
                 markDown(kind, d - 1);
                 d -= 3;
             }
@@ -208,10 +228,13 @@ void CScoreDrawContext::RenderArticulations(int x, int upper, int lower, const u
             break;
         }
     }
+    // The fermata stands clear of the staff.
     if (fermata < 0) {
+        u = std::max(u, kAboveStaff);
         markUp(9, u);
         u += 2;
     } else if (fermata > 0) {
+        d = std::min(d, kBelowStaff);
         markDown(9, d - 2);
         d -= 2;
         u += 4;

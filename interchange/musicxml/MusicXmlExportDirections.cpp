@@ -73,6 +73,18 @@ bool isOneOf(const char* text, std::initializer_list<const char*> list)
 
 } // namespace
 
+bool CMusicXmlExporter::IsDynamicsName(const CString& text)
+{
+    static const char* const kNames[] = {"p",    "pp",  "ppp",  "pppp",  "ppppp",  "pppppp", "f",
+                                         "ff",   "fff", "ffff", "fffff", "ffffff", "mp",     "mf",
+                                         "sf",   "sfp", "sfpp", "fp",    "rf",     "rfz",    "sfz",
+                                         "sffz", "fz",  "n",    "pf",    "sfzp"};
+    for (const char* name : kNames)
+        if (text == name)
+            return true;
+    return false;
+}
+
 const char* CMusicXmlExporter::HarmonyKind(const CGuitarChunkData& chord)
 {
     const std::string tonality(chord.tonality.data(), strnlen(chord.tonality.data(), chord.tonality.size()));
@@ -364,9 +376,17 @@ void CMusicXmlExporter::writeStaffElement(CVLXmlWriter& writer, const CMeasureCh
     if (tag == vl::makeTag("dyns")) {
         static const char* const kNames[16] = {nullptr, nullptr, nullptr, "ppp", "pp",  "p",    "mp",   "mf",
                                                "f",     "ff",    "fff",   "sf",  "sfz", "pppp", "ffff", "fp"};
-        const std::int32_t kind = static_cast<const CDynaSymbolChunk*>(element)->GetKind();
+        const auto* symbol = static_cast<const CDynaSymbolChunk*>(element);
+        const std::int32_t kind = symbol->GetKind();
+        const CString shown = symbol->GetName();
         writer.StartElement("dynamics", false, false);
-        if (kind >= 0 && kind < 16 && kNames[kind])
+        // A mark shown with letters of its own writes them: as the mark of that name where the format
+        // has one, else as other dynamics.
+        if (!shown.IsEmpty() && CMusicXmlExporter::IsDynamicsName(shown))
+            writer.StartElement(shown.c_str(), true, false);
+        else if (!shown.IsEmpty())
+            writer.TextElement("other-dynamics", shown.c_str());
+        else if (kind >= 0 && kind < 16 && kNames[kind])
             writer.StartElement(kNames[kind], true, false);
         writer.EndElement();
     } else if (tag == vl::makeTag("expr")) {

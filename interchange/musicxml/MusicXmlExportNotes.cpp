@@ -365,6 +365,14 @@ void CMusicXmlExporter::writeNoteBody(CVLXmlWriter& writer, const CDurationChunk
 
 void CMusicXmlExporter::writeLyrics(CVLXmlWriter& writer, const CVerticalEventChunk* event)
 {
+    // The column after this one in its measure, where an extender line may go on.
+    const CVerticalEventChunk* next = nullptr;
+    if (const CMeasure* measure = event->GetMeasure()) {
+        const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
+        const auto at = std::find(events.begin(), events.end(), event);
+        if (at != events.end() && at + 1 != events.end())
+            next = *(at + 1);
+    }
     for (int k = 0; k < event->GetLyricCount(); ++k) {
         const CLyricEntry lyric = event->GetLyric(k);
         if (lyric.IsEmpty() || lyric.m_text.IsEmpty())
@@ -372,14 +380,46 @@ void CMusicXmlExporter::writeLyrics(CVLXmlWriter& writer, const CVerticalEventCh
         writer.StartElement("lyric", false, true);
         writer.AttributeInt("number", k + 1);
         writer.CloseStartTag();
-        const bool continued = m_lyricContinues[k];
-        const bool wordEnds = lyric.m_separator == ' ';
-        m_lyricContinues[k] = !wordEnds;
-        writer.TextElement("syllabic",
-                           !continued ? (wordEnds ? "single" : "begin") : (wordEnds ? "end" : "middle"));
-        writer.TextElement("text", lyric.m_text.c_str());
+        if (lyric.IsLoneExtender()) {
+            // A note of a melisma: the extender line goes on to it, and stops at the run's last note.
+            const bool goesOn = next && next->GetLyric(k).IsLoneExtender();
+            writer.StartElement("extend", true, true);
+            writer.Attribute("type", goesOn ? "continue" : "stop");
+            writer.CloseStartTag();
+        } else {
+            writeSyllable(writer, lyric, k);
+        }
         writer.EndElement();
     }
+}
+
+void CMusicXmlExporter::writeSyllable(CVLXmlWriter& writer, const CLyricEntry& lyric, int verse)
+{
+    // An extended syllable ends its word.
+    const bool continued = m_lyricContinues[verse];
+    const bool wordEnds = lyric.m_separator != '-';
+    m_lyricContinues[verse] = !wordEnds;
+    writer.TextElement("syllabic",
+                       !continued ? (wordEnds ? "single" : "begin") : (wordEnds ? "end" : "middle"));
+    writeLyricText(writer, lyric.m_text.str());
+    if (lyric.m_separator == '_') {
+        writer.StartElement("extend", true, true);
+        writer.Attribute("type", "start");
+        writer.CloseStartTag();
+    }
+}
+
+void CMusicXmlExporter::writeLyricText(CVLXmlWriter& writer, const std::string& text)
+{
+    // Syllables joined by the undertie are an elision between their texts.
+    static const std::string kUndertie = "\u203F";
+    std::size_t from = 0;
+    for (std::size_t at = text.find(kUndertie); at != std::string::npos; at = text.find(kUndertie, from)) {
+        writer.TextElement("text", text.substr(from, at - from).c_str());
+        writer.StartElement("elision", true, false);
+        from = at + kUndertie.size();
+    }
+    writer.TextElement("text", text.substr(from).c_str());
 }
 
 void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChunk* note,

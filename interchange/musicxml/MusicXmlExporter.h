@@ -26,6 +26,7 @@ class CGuitarChordChunk;
 class CGuitarChunkData;
 class CLayoutLine;
 class CLongChunkData;
+class CLyricEntry;
 class CMeasure;
 class CMeasureChunk;
 class CNoteBaseChunk;
@@ -64,6 +65,8 @@ public:
     static CString MakePartFileName(const CString& path, int partIndex);
     // The least common multiple of what every rest and chord of the part needs (1 for none).
     static int GetDivisionsPerQuarter(const CPart& part);
+    // Whether a text names one of the format's dynamics marks.
+    static bool IsDynamicsName(const CString& text);
     // The MusicXML kind of a chord record's tonality and extension.
     static const char* HarmonyKind(const CGuitarChunkData& chord);
     // The "frame" element of a chord record's diagram; nothing for no diagram or no sounding string.
@@ -125,6 +128,8 @@ private:
                        std::uint8_t accidental, int staffIndex, bool grace, const CString& instrument,
                        int duration);
     void writeLyrics(CVLXmlWriter& writer, const CVerticalEventChunk* event);
+    void writeSyllable(CVLXmlWriter& writer, const CLyricEntry& lyric, int verse);
+    void writeLyricText(CVLXmlWriter& writer, const std::string& text);
     void writeNotations(CVLXmlWriter& writer, const CNoteBaseChunk* note, const CDurationChunk* element,
                         bool spanners);
     static void writeForwardBackup(CVLXmlWriter& writer, int difference);

@@ -6,14 +6,18 @@
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/DynamicsChunkData.h"
+#include "elements/ExpressionChunk.h"
 #include "elements/GlissChunkData.h"
 #include "elements/GuitarChordChunk.h"
+#include "elements/JumpChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
+#include "elements/OpJumpSymbol.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/PedalChunk.h"
+#include "elements/RehearsalChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
@@ -140,6 +144,15 @@ CString clefName(const CString& sign, int line, int octaveChange)
     if (octaveChange != 0)
         text += std::string(", ") + kOctaves[std::clamp(octaveChange, -3, 3) + 3];
     return CString(text);
+}
+
+// Where a mark stands: -1 above, 1 below, or by the engraver's rule when the file does not say.
+std::int8_t importMarkSide(const CVLXmlElement* element, std::int8_t otherwise)
+{
+    CString placement;
+    if (getAttribute(element, "placement", placement) && (placement == "above" || placement == "below"))
+        return placement == "above" ? -1 : 1;
+    return otherwise;
 }
 
 CString format(const char* pattern, const char* a, long long b = 0)
@@ -329,11 +342,60 @@ int CMusicXmlImport::DynamicsKind(const CString& name)
     {
         const char* name;
         int kind;
-    } kKinds[] = {{"ppp", 3},     {"pp", 4},    {"p", 5},      {"mp", 6},      {"mf", 7},
-                  {"f", 8},       {"ff", 9},    {"fff", 10},   {"pppp", 13},   {"ppppp", 13},
-                  {"pppppp", 13}, {"ffff", 14}, {"fffff", 14}, {"ffffff", 14}, {"fp", 15}};
+    } kKinds[] = {{"ppp", 3},    {"pp", 4},      {"p", 5},     {"mp", 6},     {"mf", 7},      {"f", 8},
+                  {"ff", 9},     {"fff", 10},    {"pppp", 13}, {"ppppp", 13}, {"pppppp", 13}, {"ffff", 14},
+                  {"fffff", 14}, {"ffffff", 14}, {"fp", 15},   {"sf", 11},    {"sfz", 12}};
     for (const auto& entry : kKinds)
         if (name == entry.name)
+            return entry.kind;
+    return 0;
+}
+
+int CMusicXmlImport::NearestDynamicsKind(const CString& name)
+{
+    // Forzati play as the sforzando, the sudden drops as fp, "poco forte" as mf and "niente" as the
+    // softest the score has.
+    static const struct
+    {
+        const char* name;
+        int kind;
+    } kKinds[] = {{"fz", 12},   {"sffz", 12}, {"rfz", 12}, {"rf", 11}, {"sfp", 15},
+                  {"sfpp", 15}, {"sfzp", 15}, {"fzp", 15}, {"pf", 7},  {"n", 13}};
+    for (const auto& entry : kKinds)
+        if (name == entry.name)
+            return entry.kind;
+    return 0;
+}
+
+int CMusicXmlImport::JumpKindOfWords(const CString& words)
+{
+    // Compared by their letters alone: "D.C. al Fine", "D. C. al fine" and "Da Capo al Fine" are one.
+    std::string letters;
+    for (const char c : words.str())
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const struct
+    {
+        const char* letters;
+        int kind;
+    } kKinds[] = {{"dcalcoda", CJumpChunk::kDaCapoAlCoda},
+                  {"dacapoalcoda", CJumpChunk::kDaCapoAlCoda},
+                  {"dsalcoda", CJumpChunk::kDalSegnoAlCoda},
+                  {"dalsegnoalcoda", CJumpChunk::kDalSegnoAlCoda},
+                  {"dcalfine", CJumpChunk::kDaCapoAlFine},
+                  {"dacapoalfine", CJumpChunk::kDaCapoAlFine},
+                  {"dcalsegno", CJumpChunk::kDaCapoAlSegno},
+                  {"dacapoalsegno", CJumpChunk::kDaCapoAlSegno},
+                  {"fine", CJumpChunk::kFine},
+                  {"dsalfine", CJumpChunk::kDalSegnoAlFine},
+                  {"dalsegnoalfine", CJumpChunk::kDalSegnoAlFine},
+                  {"tocoda", CJumpChunk::kToCoda},
+                  {"dc", CJumpChunk::kDaCapo},
+                  {"dacapo", CJumpChunk::kDaCapo},
+                  {"ds", CJumpChunk::kDalSegno},
+                  {"dalsegno", CJumpChunk::kDalSegno}};
+    for (const auto& entry : kKinds)
+        if (letters == entry.letters)
             return entry.kind;
     return 0;
 }
@@ -602,9 +664,11 @@ bool CMusicXmlImport::readPart(const CVLXmlElement* element)
     m_staffLines = 5;
     m_openBeams.clear();
     m_openTies.clear();
+    m_openExtenders.clear();
     m_tieStyles.clear();
     m_pendingKeys.clear();
     m_trillSlots = {};
+    m_dashSlots = {};
     m_glissandoSlots = {};
     m_openTremolos.clear();
     // A part of more measures than the import builds is refused before any is built.
@@ -695,6 +759,8 @@ void CMusicXmlImport::finish()
                 measure->RecomputePitches();
     grid.ComputeEventTimes();
     applyStemRule();
+    applyMarkSides();
+    raiseJumpsOverVoltas();
     // Spacing moves the columns but not the slurs' anchors: each slur keeps the stems it was made over.
     std::vector<std::pair<CStemChunk*, CStemChunk*>> slurEnds;
     for (CSlurChunkData* slur : m_slursMade) {
@@ -967,6 +1033,7 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
     m_openTuplets.clear();
     m_unratedTuplets.clear();
     m_measureTuplets.clear();
+    m_voiceEnds.clear();
     if (!element->GetFirstChild())
         return true;
     m_measureExtent = MeasureExtent(element);
@@ -1329,6 +1396,10 @@ void CMusicXmlImport::readBarline(const CVLXmlElement* element, int index)
             for (int i = 0; i < 9; ++i)
                 if (text == kStyles[i])
                     style = i;
+            if (style == 1 || style == 2)
+                warn("Dotted and dashed barlines are drawn as plain barlines");
+        } else if (is(child, "ending")) {
+            readEnding(child, barline);
         } else if (is(child, "repeat")) {
             CString value;
             if (getAttribute(child, "direction", value))
@@ -1366,10 +1437,41 @@ void CMusicXmlImport::readBarline(const CVLXmlElement* element, int index)
         default:
             break;
         }
-        barline->SetParamDirect(CBarlineChunk::kParamRepeatCount, times);
     }
+    // The number of times belongs to the repeat's end.
+    if (repeat == 1)
+        barline->SetParamDirect(CBarlineChunk::kParamRepeatCount, times);
     if (kind != k)
         barline->SetParamDirect(CBarlineChunk::kParamKind, kind);
+}
+
+void CMusicXmlImport::readEnding(const CVLXmlElement* element, CBarlineChunk* barline)
+{
+    CString type, numbers;
+    getAttribute(element, "type", type);
+    if (type == "stop" || type == "discontinue") {
+        barline->SetEndingEnd(true);
+        return;
+    }
+    if (type != "start" || !getAttribute(element, "number", numbers))
+        return;
+    // "1", "1, 2" or "1 2": each pass the ending is played on; the score labels passes 1 to 32. The
+    // barline keeps the kind its style and repeat give it.
+    std::uint32_t mask = 0;
+    const std::string& text = numbers.str();
+    for (std::size_t at = 0; at < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        const int pass = ParseInt(text.c_str() + at);
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+            ++at;
+        if (pass >= 1 && pass <= 32)
+            mask |= std::uint32_t(1) << (pass - 1);
+    }
+    if (mask != 0)
+        barline->SetEndingMask(barline->GetEndingMask() | mask);
 }
 
 // --- Notes -------------------------------------------------------------------------------------------
@@ -1508,6 +1610,14 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
 
     // A note on a tablature staff is a fret number on its string, in a tablature stem.
     const bool tablature = !rest && noteStaff->IsTablatureStaff();
+    // A voice that starts late, or leaves time out, holds hidden rests there, so that its notes keep
+    // their times beside the other voices'.
+    if (!chord && !grace && noteStaff == ownStaff && !noteStaff->IsTablatureStaff()) {
+        std::int64_t& end = m_voiceEnds[{noteStaff, voice}];
+        if (cursor.t > end)
+            addHiddenRests(noteMeasure, end, cursor.t - end, voice - 1);
+        end = cursor.t + duration;
+    }
     CVerticalEventChunk* event = nullptr;
     int slot = -1;
     const bool joins = chord && (tablature ? cursor.lastTab != nullptr : last != nullptr);
@@ -1546,6 +1656,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
             if (CRestChunk* r = CRestChunk::CreateInVoice(m_transaction, event, slot, code)) {
                 r->ChangeDots(m_transaction, dots, false);
                 r->SetHidden(hidden);
+                applyMarks(notations, r);
             }
         if (!event || slot < 0)
             warn("Rests that found no free voice among the four of a staff were left out");
@@ -1633,6 +1744,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
                 }
             applySlurs(notations, last);
             applyOrnaments(notations, last, !joins);
+            applyMarks(notations, last);
             applyGlissandi(notations, head);
             if (last->IsBeamed())
                 last->GetBeam()->PlaceBeamEnds(m_transaction);
@@ -1640,9 +1752,14 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     }
     if (event) {
         applyTuplet(notations, event, slot, chord || grace ? 0 : duration);
+        std::set<int> sung;
         for (const CVLXmlElement* lyric : lyrics)
-            readLyric(lyric, event);
+            sung.insert(readLyric(lyric, event, ownStaff, voice));
+        if (!chord && !grace)
+            extendMelismas(event, ownStaff, voice, rest, sung);
     }
+    if (notations.breath && event)
+        addBreath(event->GetMeasure(), chord ? cursor.t : cursor.t + duration);
     for (const CVLXmlElement* dynamics : notations.dynamics)
         if (event)
             createDynamics(dynamics, event->GetMeasure(),
@@ -1733,32 +1850,73 @@ CTabulatureNoteChunk* CMusicXmlImport::readTablatureNote(const CMusicXmlNoteNota
     return note;
 }
 
-void CMusicXmlImport::readLyric(const CVLXmlElement* element, CVerticalEventChunk* event)
+int CMusicXmlImport::readLyric(const CVLXmlElement* element, CVerticalEventChunk* event, const CStaff* staff,
+                               int voice)
 {
-    CString number = "1", text;
+    CString number = "1", text, extend;
     getAttribute(element, "number", number);
     const int verse = ParseInt(number.c_str());
     // Verses past the bound are dropped.
     if (verse < 1 || verse > kMaxVerses)
-        return;
+        return -1;
     char separator = ' ';
+    bool extended = false;
     for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (is(child, "text")) {
             text += child->GetText();
         } else if (is(child, "elision")) {
-            text += " ";
+            // Two syllables sung on one note, joined by the undertie.
+            text += "\u203F";
         } else if (is(child, "syllabic")) {
             const CString syllabic = trimmedText(child);
             separator = syllabic == "begin" || syllabic == "middle" ? '-' : ' ';
         } else if (is(child, "extend")) {
-            CString type;
-            if (!getAttribute(child, "type", type) || type == "start")
-                separator = '_';
+            extended = true;
+            getAttribute(child, "type", extend);
         }
     }
-    if (text.IsEmpty() || text.GetLength() > kMaxLyricLength)
-        return;
+    const auto key = std::make_tuple(staff, voice, verse - 1);
+    if (text.IsEmpty()) {
+        // An extend alone carries the melisma on to this note, and ends it there on "stop".
+        if (extended && (extend == "stop" || extend == "continue" || m_openExtenders.count(key) > 0)) {
+            event->SetLyricEntry(m_transaction, verse - 1, CLyricEntry("_", ' ', verse - 1));
+            if (extend == "stop")
+                m_openExtenders.erase(key);
+            else
+                m_openExtenders.insert(key);
+        }
+        return verse - 1;
+    }
+    if (text.GetLength() > kMaxLyricLength)
+        return -1;
+    m_openExtenders.erase(key);
+    if (extended && (extend.IsEmpty() || extend == "start")) {
+        separator = '_';
+        m_openExtenders.insert(key);
+    }
     event->SetLyricEntry(m_transaction, verse - 1, CLyricEntry(text, separator, verse - 1));
+    return verse - 1;
+}
+
+void CMusicXmlImport::extendMelismas(CVerticalEventChunk* event, const CStaff* staff, int voice, bool rest,
+                                     const std::set<int>& sung)
+{
+    // The notes of a melisma carry a lone "_" in the verse, which draws the extender line on to them; a
+    // rest ends the melisma.
+    for (auto it = m_openExtenders.begin(); it != m_openExtenders.end();) {
+        const auto [openStaff, openVoice, verse] = *it;
+        if (openStaff != staff || openVoice != voice || sung.count(verse) > 0) {
+            ++it;
+            continue;
+        }
+        if (rest) {
+            it = m_openExtenders.erase(it);
+            continue;
+        }
+        if (event->GetLyric(verse).IsEmpty())
+            event->SetLyricEntry(m_transaction, verse, CLyricEntry("_", ' ', verse));
+        ++it;
+    }
 }
 
 bool CMusicXmlImport::readForward(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index,
@@ -1776,31 +1934,56 @@ bool CMusicXmlImport::readForward(const CVLXmlElement* element, CMusicXmlPartRec
         return false;
     if (const CVLXmlElement* v = lastChild(element, "voice")) {
         ReadInt(v, voice);
-        voice = (voice - 1) % 4;
         hasVoice = true;
     }
     if (hasVoice && duration > 0) {
-        int code = 0, dots = 0;
-        DurationToCode(duration, m_divisions, code, dots);
         CMeasure* measure = measureOf(record, staffIndex, index);
         if (!measure)
             return false;
-        const std::uint32_t p = positionOf(cursor.t);
+        // A forward is time that nothing is printed in: the voice holds hidden rests there.
+        addHiddenRests(measure, cursor.t, duration, (voice - 1) % 4);
+        m_voiceEnds[{measure->GetStaff(), voice}] = cursor.t + duration;
+    }
+    moveCursor(cursor, duration);
+    return true;
+}
+
+void CMusicXmlImport::addHiddenRests(CMeasure* measure, std::int64_t from, std::int64_t length, int voice)
+{
+    // The time is cut into the longest note values (dotted or not) that fit, so that each rest is as long
+    // as the time it stands for.
+    const std::int64_t whole = std::int64_t(m_divisions) * 4;
+    while (length > 0) {
+        std::int64_t piece = 0;
+        for (int k = 0; k <= 7 && piece == 0; ++k) {
+            if (whole % (std::int64_t(1) << k) != 0)
+                break;
+            const std::int64_t value = whole >> k;
+            if (value % 2 == 0 && value * 3 / 2 <= length && k > 0)
+                piece = value * 3 / 2;
+            else if (value <= length)
+                piece = value;
+        }
+        // What no note value of these divisions fills takes the nearest rest.
+        if (piece == 0)
+            piece = length;
+        int code = 0, dots = 0;
+        DurationToCode(piece, m_divisions, code, dots);
+        const std::uint32_t p = positionOf(from);
         CVerticalEventChunk* event = measure->FindVerticalEventAtPosition(p, true, false);
         if (event && (event->GetPosition() != p || event->GetGrace()))
             event = nullptr;
         if (!event)
             event = InsertVerticalEvent(m_transaction, measure, p);
         const int slot = !event ? -1 : event->IsVoiceSlotFree(voice) ? voice : event->GetFreeVoiceSlot();
-        // A forward is time that nothing is printed in: the voice holds a hidden rest there.
         if (slot >= 0)
             if (CRestChunk* rest = CRestChunk::CreateInVoice(m_transaction, event, slot, code)) {
                 rest->ChangeDots(m_transaction, dots, false);
                 rest->SetHidden(TRUE);
             }
+        from += piece;
+        length -= piece;
     }
-    moveCursor(cursor, duration);
-    return true;
 }
 
 void CMusicXmlImport::readNotations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations)
@@ -1864,8 +2047,131 @@ void CMusicXmlImport::readNotations(const CVLXmlElement* element, CMusicXmlNoteN
                 ReadInt(s, notations.string);
             if (const CVLXmlElement* f = lastChild(child, "fret"))
                 ReadInt(f, notations.fret);
+            if (lastChild(child, "down-bow"))
+                notations.bowing = 255;
+            else if (lastChild(child, "up-bow"))
+                notations.bowing = 254;
+        } else if (is(child, "articulations")) {
+            readArticulations(child, notations);
+        } else if (is(child, "fermata")) {
+            notations.fermata = getAttribute(child, "type", value) && value == "inverted" ? 1 : -1;
         }
     }
+}
+
+void CMusicXmlImport::readArticulations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations)
+{
+    static const struct
+    {
+        const char* name;
+        int byte;
+    } kMarks[] = {
+        {"staccato", CArticulationSet::kStaccato},        {"accent", CArticulationSet::kAccent},
+        {"strong-accent", CArticulationSet::kSoftAccent}, {"tenuto", CArticulationSet::kTenuto},
+        {"staccatissimo", CArticulationSet::kStaccato},   {"spiccato", CArticulationSet::kStaccato}};
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        const CString& name = child->GetName();
+        const std::int8_t side = importMarkSide(child, CMusicXmlNoteNotations::kMarkByRule);
+        const auto* mark = std::find_if(std::begin(kMarks), std::end(kMarks),
+                                        [&](const auto& entry) { return name == entry.name; });
+        if (mark != std::end(kMarks)) {
+            notations.marks[std::size_t(mark->byte)] = side;
+            if (name == "staccatissimo" || name == "spiccato")
+                warn("Staccatissimo and spiccato marks are shown as staccato dots");
+        } else if (name == "detached-legato") {
+            notations.marks[CArticulationSet::kStaccato] = side;
+            notations.marks[CArticulationSet::kTenuto] = side;
+        } else if (name == "breath-mark") {
+            notations.breath = true;
+        } else {
+            warn(format("Articulations the score has no symbol for (%s) are left out", name.c_str()));
+        }
+    }
+}
+
+void CMusicXmlImport::applyMarks(const CMusicXmlNoteNotations& notations, CDurationChunk* element)
+{
+    if (!element)
+        return;
+    if (notations.fermata != 0 && element->GetFermata() == 0)
+        element->ChangeFermata(m_transaction, notations.fermata);
+    auto* stem = dynamic_cast<CStemChunk*>(element);
+    if (!stem)
+        return;
+    // The notes of a chord add their marks to the chord's; the first side read stands.
+    CArticulationSet marks = stem->GetArticulations();
+    const CArticulationSet before = marks;
+    for (int i = 0; i < CArticulationSet::kMarkCount; ++i) {
+        const std::int8_t side = notations.marks[std::size_t(i)];
+        if (side == 0 || marks.Get(i) != 0)
+            continue;
+        // Above until the rule places it, once the stems have their directions.
+        marks.Set(i, static_cast<std::uint8_t>(side == CMusicXmlNoteNotations::kMarkByRule ? -1 : side));
+        if (side == CMusicXmlNoteNotations::kMarkByRule)
+            m_marksByRule[stem] |= 1u << i;
+    }
+    if (notations.bowing != 0 && marks.Get(CArticulationSet::kBowing) == 0)
+        marks.Set(CArticulationSet::kBowing, notations.bowing);
+    if (!(marks == before))
+        stem->SetArticulations(marks);
+}
+
+void CMusicXmlImport::addBreath(CMeasure* measure, std::int64_t end)
+{
+    // The mark stands after the note, just before what follows it.
+    const std::uint32_t at = positionOf(end);
+    if (measure)
+        CSimpleMeasureChunk::InsertInto(m_transaction, measure, vl::makeTag("brth"), at > 0 ? at - 1 : 0, 0);
+}
+
+void CMusicXmlImport::raiseJumpsOverVoltas()
+{
+    // A segno, coda or jump instruction on a barline where a volta begins or ends stands over its bracket.
+    const CSystemManager& grid = m_part->GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y)
+        for (CBarlineChunk* barline :
+             {grid.GetSystem(y)->GetStartBarline(), grid.GetSystem(y)->GetEndBarline()})
+            if (barline && (barline->GetEndingMask() != 0 || barline->IsEndingEnd()))
+                for (CChunk* chunk : barline->GetJumps())
+                    if (auto* jump = static_cast<CJumpChunk*>(chunk);
+                        jump->GetPositionWord() == CJumpChunk::kDefaultPositionWord)
+                        jump->SetPositionDirect(CJumpChunk::kDefaultPositionWord + kStackedMarkRise,
+                                                jump->GetOffset());
+}
+
+void CMusicXmlImport::applyMarkSides()
+{
+    if (m_marksByRule.empty())
+        return;
+    const CSystemManager& grid = m_part->GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y)
+        for (int s = 0; s < grid.GetStaffCount(); ++s) {
+            const CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s);
+            if (!measure)
+                continue;
+            bool used[4] = {};
+            measure->GetUsedVoices(used);
+            const bool sharedStaff = std::count(std::begin(used), std::end(used), true) > 1;
+            for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+                    auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot));
+                    const auto found = stem ? m_marksByRule.find(stem) : m_marksByRule.end();
+                    if (found == m_marksByRule.end())
+                        continue;
+                    // A whole note points where its stem would: by its voice beside others, else by the rule.
+                    const std::int32_t length = stem->GetOwnStemLength();
+                    const bool up = length != 0   ? length > 0
+                                    : sharedStaff ? stem->GetVoiceSlot() % 2 == 0
+                                                  : vl::stemDirectionByRule({stem}) > 0;
+                    const bool above = sharedStaff ? up : !up;
+                    CArticulationSet marks = stem->GetArticulations();
+                    for (int i = 0; i < CArticulationSet::kMarkCount; ++i)
+                        if (found->second & (1u << i))
+                            marks.Set(i, static_cast<std::uint8_t>(above ? -1 : 1));
+                    stem->SetArticulations(marks);
+                }
+        }
+    m_marksByRule.clear();
 }
 
 void CMusicXmlImport::readOrnaments(const CVLXmlElement* element, CMusicXmlNoteNotations& notations)
@@ -1874,6 +2180,12 @@ void CMusicXmlImport::readOrnaments(const CVLXmlElement* element, CMusicXmlNoteN
         CString value;
         if (is(child, "trill-mark")) {
             notations.trillMark = true;
+        } else if (is(child, "turn") || is(child, "mordent") || is(child, "inverted-mordent")) {
+            // Ornaments stand above the staff unless the file says otherwise.
+            const int byte = is(child, "turn")      ? CArticulationSet::kTurn
+                             : is(child, "mordent") ? CArticulationSet::kMordent
+                                                    : CArticulationSet::kInvertedMordent;
+            notations.marks[std::size_t(byte)] = importMarkSide(child, -1);
         } else if (is(child, "wavy-line")) {
             int n = 1;
             if (getAttribute(child, "number", value))
@@ -2230,6 +2542,9 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
         return false;
     const std::uint32_t q = positionOf(cursor.t);
     const bool below = placedBelow(element);
+    // Words stand above the staff unless the file puts them below; the pieces of one direction are one text.
+    CString placement, words;
+    const bool wordsBelow = getAttribute(element, "placement", placement) && placement == "below";
     for (const CVLXmlElement* type = element->GetFirstChild(); type; type = type->GetNextSibling()) {
         if (!is(type, "direction-type"))
             continue;
@@ -2247,7 +2562,7 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
                     continue;
                 WedgeSlot& slot = m_wedgeSlots[std::size_t(n - 1)];
                 if (kind != 3) {
-                    slot = WedgeSlot{kind, measure, q, below};
+                    slot = WedgeSlot{kind, measure, q, below, CString()};
                 } else if (slot.measure) {
                     if (CHairpinChunkData* hairpin = CHairpinChunkData::CreateInStaff(
                             m_transaction, slot.measure, slot.position > 0 ? slot.position - 1 : 0, measure,
@@ -2265,10 +2580,168 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
                     continue;
                 getAttribute(child, "type", value);
                 CPedalChunk::Create(m_transaction, measure, value == "stop" ? 0 : 1, q);
+            } else if (is(child, "words")) {
+                words += child->GetText();
+            } else if (is(child, "dashes")) {
+                if (readDashes(child, words, measure, q, wordsBelow))
+                    words = CString();
+            } else if (is(child, "metronome")) {
+                readMetronome(child, measure, q);
+            } else if (is(child, "rehearsal")) {
+                readRehearsal(child, measure, q);
+            } else if (is(child, "segno") || is(child, "coda")) {
+                // A sign late in the measure belongs to the barline after it.
+                addJump(index, is(child, "segno") ? CJumpChunk::kSegno : CJumpChunk::kCoda,
+                        q < kMeasureScale / 2);
             }
         }
     }
+    readWords(words, measure, q, wordsBelow, index);
     return true;
+}
+
+void CMusicXmlImport::readWords(const CString& words, CMeasure* measure, std::uint32_t position, bool below,
+                                int index)
+{
+    CString text = words;
+    text.Trim();
+    if (text.IsEmpty())
+        return;
+    if (text.GetLength() > kMaxWordsLength) {
+        warn("Words longer than 1000 bytes are left out");
+        return;
+    }
+    // Instructions to jump belong to the barline that ends the measure.
+    if (const int kind = JumpKindOfWords(text)) {
+        addJump(index, kind, false);
+        return;
+    }
+    if (CExpressionChunk* expression = CExpressionChunk::Create(m_transaction, measure, position)) {
+        expression->SetName(text);
+        if (below)
+            expression->SetPositionWord(kWordsBelowWord);
+        stackAbove(expression);
+    }
+}
+
+int CMusicXmlImport::CrescendoKindOfWords(const CString& words)
+{
+    std::string text = words.str();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto begins = [&](const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; };
+    if (begins("cresc"))
+        return 1;
+    return begins("dim") || begins("decresc") ? 2 : 0;
+}
+
+bool CMusicXmlImport::readDashes(const CVLXmlElement* element, const CString& words, CMeasure* measure,
+                                 std::uint32_t position, bool below)
+{
+    CString type, value;
+    int n = 1;
+    if (getAttribute(element, "number", value))
+        n = ParseInt(value.c_str());
+    if (n < 1 || n > 6 || !getAttribute(element, "type", type))
+        return false;
+    WedgeSlot& slot = m_dashSlots[std::size_t(n - 1)];
+    if (type == "start") {
+        CString text = words;
+        text.Trim();
+        const int kind = CrescendoKindOfWords(text);
+        if (kind == 0)
+            return false;
+        // The line shows its own words unless they are the ones it draws by itself.
+        slot =
+            WedgeSlot{kind, measure, position, below, text == "cresc." || text == "dim." ? CString() : text};
+        return true;
+    }
+    if (type == "stop" && slot.measure) {
+        if (CCrescendoChunkData* line = CCrescendoChunkData::CreateInStaff(
+                m_transaction, slot.measure, slot.position > 0 ? slot.position - 1 : 0, measure,
+                std::min<std::uint32_t>(position + 1, 32768), slot.kind)) {
+            if (!slot.words.IsEmpty())
+                line->SetUncommonName(slot.words);
+            if (slot.below)
+                line->ChangeBasePitchEx(m_transaction, kHairpinBelowWord);
+        }
+        slot = WedgeSlot{};
+    }
+    return false;
+}
+
+void CMusicXmlImport::stackAbove(CMeasureSimplePosChunk* mark)
+{
+    // Words, metronome and rehearsal marks over one note stand one above the other, in the file's order.
+    const CMeasure* measure = mark ? mark->GetMeasure() : nullptr;
+    if (!measure || mark->GetPositionWord() < kAboveStaffWords)
+        return;
+    std::uint32_t word = mark->GetPositionWord();
+    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+        const std::uint32_t tag = chunk->GetTag();
+        if (chunk == mark || chunk->GetPosition() != mark->GetPosition() ||
+            (tag != vl::makeTag("expr") && tag != vl::makeTag("temk") && tag != vl::makeTag("fing")))
+            continue;
+        word = std::max(word, static_cast<const CMeasureSimplePosChunk*>(chunk)->GetPositionWord() +
+                                  kStackedMarkRise);
+    }
+    mark->SetPositionWord(word);
+}
+
+void CMusicXmlImport::readMetronome(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position)
+{
+    int units = 0, dots = 0, tempo = 0;
+    CString type;
+    const CVLXmlElement* perMinute = nullptr;
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (is(child, "beat-unit") && ++units == 1)
+            type = trimmedText(child);
+        else if (is(child, "beat-unit-dot") && units == 1)
+            ++dots;
+        else if (is(child, "per-minute"))
+            perMinute = child;
+    }
+    const int code = TypeToCode(type);
+    // A metric modulation (a note value equals another) or a tempo without a number has no mark here.
+    if (units != 1 || !perMinute || !ReadInt(perMinute, tempo) || tempo <= 0 ||
+        !CDurationChunk::IsValidCode(code)) {
+        warn("Metronome marks other than a note value and a number of beats per minute are left out");
+        return;
+    }
+    if (CTempoMarkChunk* mark = CTempoMarkChunk::Create(m_transaction, measure, position, newId())) {
+        mark->SetData(code, std::min(dots, 3), std::min(tempo, kMaxTempo), true);
+        stackAbove(mark);
+    }
+}
+
+void CMusicXmlImport::readRehearsal(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position)
+{
+    const CString text = trimmedText(element);
+    const int number = ParseInt(text.c_str());
+    // The score's rehearsal marks are the numbers 1 to 10; letters and longer numbers stay words.
+    if (number >= 1 && number <= CRehearsalChunk::kMarkCount && text == CString(std::to_string(number))) {
+        stackAbove(CSimpleMeasureChunk::InsertInto(m_transaction, measure, vl::makeTag("fing"), position,
+                                                   std::uint32_t(number - 1)));
+        return;
+    }
+    if (text.IsEmpty() || text.GetLength() > kMaxWordsLength)
+        return;
+    warn("Rehearsal marks other than the numbers 1 to 10 are shown as words");
+    if (CExpressionChunk* expression = CExpressionChunk::Create(m_transaction, measure, position)) {
+        expression->SetName(text);
+        stackAbove(expression);
+    }
+}
+
+void CMusicXmlImport::addJump(int index, int kind, bool atStart)
+{
+    CSystem* system = m_part->GetSystemManager().GetSystem(index);
+    CBarlineChunk* barline = !system   ? nullptr
+                             : atStart ? system->GetStartBarline()
+                                       : system->GetEndBarline();
+    // Each part of the file may repeat the part's jumps: one of a kind each barline.
+    if (barline && !barline->HasJump(kind))
+        COpJumpSymbolIns::Apply(barline, newId(), kind);
 }
 
 bool CMusicXmlImport::readOctaveShift(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position)
@@ -2329,11 +2802,26 @@ void CMusicXmlImport::createDynamics(const CVLXmlElement* element, CMeasure* mea
 {
     if (!measure)
         return;
-    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
-        if (const int kind = DynamicsKind(child->GetName()))
-            if (CDynaSymbolChunk* mark = CDynaSymbolChunk::Create(m_transaction, measure, kind, position);
-                mark && below)
-                mark->SetPositionWord(kDynamicsBelowWord);
+    for (const CVLXmlElement* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        const CString& name = child->GetName();
+        int kind = DynamicsKind(name);
+        const int nearest = kind == 0 ? NearestDynamicsKind(name) : 0;
+        if (kind == 0 && nearest == 0) {
+            warn(format("Dynamics marks the score has no symbol for (%s) are left out", name.c_str()));
+            continue;
+        }
+        if (nearest != 0) {
+            warn(format("Dynamics marks the score has no symbol for (%s) show their letters and play as the "
+                        "nearest it has",
+                        name.c_str()));
+            kind = nearest;
+        }
+        CDynaSymbolChunk* mark = CDynaSymbolChunk::Create(m_transaction, measure, kind, position);
+        if (mark && nearest != 0)
+            mark->SetName(name);
+        if (mark && below)
+            mark->SetPositionWord(kDynamicsBelowWord);
+    }
 }
 
 // --- Chord symbols -----------------------------------------------------------------------------------

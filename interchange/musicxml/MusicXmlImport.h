@@ -22,12 +22,14 @@
 #include <utility>
 #include <vector>
 
+class CBarlineChunk;
 class CBeamChunkData;
 class CDurationChunk;
 class CLongChunkEnd;
 class CGuitarChordChunk;
 class CGuitarChunkData;
 class CMeasure;
+class CMeasureSimplePosChunk;
 class CNoteBaseChunk;
 class CNoteChunk;
 class CPart;
@@ -124,6 +126,14 @@ struct CMusicXmlNoteNotations
     // Tremolo strokes (0 for none) on the note alone, or beginning or ending a two-note tremolo.
     int tremoloStrokes = 0;
     int tremoloSide = 0; // 0 single, 1 start, 2 stop
+    // Articulation bytes 0-6 as the file places them: -1 above, 1 below, kMarkByRule where the file
+    // leaves the side to the engraver. The bowing as its byte (255 down, 254 up), the fermata (-1 upright
+    // above, 1 inverted below) and a breath mark after the note.
+    static constexpr std::int8_t kMarkByRule = 2;
+    std::array<std::int8_t, 7> marks{};
+    std::uint8_t bowing = 0;
+    int fermata = 0;
+    bool breath = false;
 };
 
 class CMusicXmlImport
@@ -144,6 +154,14 @@ public:
     // hairpin's middle two and a half.
     static constexpr std::uint32_t kDynamicsBelowWord = 0x087FFA00;
     static constexpr std::uint32_t kHairpinBelowWord = 0x087FFB00;
+    // Words placed below stand a space under the dynamics letters.
+    static constexpr std::uint32_t kWordsBelowWord = 0x087FF800;
+    static constexpr int kMaxWordsLength = 1000; // bytes of one direction's words
+    // Marks above the staff from this position word on; marks stacked over one note stand this far apart
+    // (three spaces).
+    static constexpr std::uint32_t kAboveStaffWords = 0x08800800;
+    static constexpr std::uint32_t kStackedMarkRise = 0x600;
+    static constexpr int kMaxTempo = 1000; // beats per minute of a metronome mark
     static constexpr std::int64_t kMaxDuration = std::int64_t(kMaxDivisions) * 64; // 16 whole notes
 
     CMusicXmlImport(CScore* score, IProgressSink* progress);
@@ -176,6 +194,11 @@ public:
     static int ClefKind(const CString& sign, int line, int octaveChange);
     static int PercussionPosition(int lines, int step, int octave);
     static int DynamicsKind(const CString& name);
+    // A dynamics mark the score has no symbol for: the kind that plays nearest to it (0 for none); the
+    // symbol shows the file's letters.
+    static int NearestDynamicsKind(const CString& name);
+    // The jump kind that a direction's words name ("D.C. al Fine", "To Coda", ...), 0 for none.
+    static int JumpKindOfWords(const CString& words);
     // The furthest time in divisions that a measure element's notes, forwards and backups reach.
     static std::int64_t MeasureExtent(const CVLXmlElement* measure);
     // The fret diagram of a harmony's frame into the chord record: strings, frets, first fret, then
@@ -194,12 +217,14 @@ private:
         int placement = 0;
         int lineStyle = 0;
     };
+    // An open hairpin, or crescendo line (words and dashes; `words` when they are not "cresc." or "dim.").
     struct WedgeSlot
     {
         int kind = 0;
         CMeasure* measure = nullptr;
         std::uint32_t position = 0;
         bool below = true;
+        CString words;
     };
     // An open octave line: the ottava kind, where it began and by how many octaves the notes under it
     // are written away from their pitch.
@@ -278,6 +303,8 @@ private:
     bool readStaves(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index);
     bool readClef(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, const Cursor& cursor);
     void readBarline(const CVLXmlElement* element, int index);
+    // A volta's start (the passes it is played on) or its end at the barline.
+    void readEnding(const CVLXmlElement* element, CBarlineChunk* barline);
     void applyStaffLines(CMusicXmlPartRecord& record, int index);
     void readStaffDetails(const CVLXmlElement* element, CMusicXmlPartRecord& record);
 
@@ -290,8 +317,15 @@ private:
     void keepAlter(CNoteChunk* head, double alter, bool accidentalWritten);
     // The MIDI key of a step (0 = C), alter and octave.
     static int soundingPitch(int step, double alter, int octave);
-    void readLyric(const CVLXmlElement* element, CVerticalEventChunk* event);
+    // The syllable of a verse on the column (an extender line opened or carried on in the staff's voice);
+    // the verse index read, -1 for none.
+    int readLyric(const CVLXmlElement* element, CVerticalEventChunk* event, const CStaff* staff, int voice);
+    // Melismas open in the voice reach this note, verses sung on it aside.
+    void extendMelismas(CVerticalEventChunk* event, const CStaff* staff, int voice, bool rest,
+                        const std::set<int>& sung);
     bool readForward(const CVLXmlElement* element, CMusicXmlPartRecord& record, int index, Cursor& cursor);
+    // Hidden rests in the voice slot (or a free one) over the time from `from` on, in divisions.
+    void addHiddenRests(CMeasure* measure, std::int64_t from, std::int64_t length, int voice);
     bool readDuration(const CVLXmlElement* element, std::int64_t& duration);
     void moveCursor(Cursor& cursor, std::int64_t by) const;
     void readNotations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations);
@@ -300,6 +334,13 @@ private:
     // Trills, wavy lines and tremolos of the note's chord (once per chord), glissandi of its head.
     void applyOrnaments(const CMusicXmlNoteNotations& notations, CStemChunk* stem, bool firstOfChord);
     void applyGlissandi(const CMusicXmlNoteNotations& notations, CNoteChunk* head);
+    // Articulations, bowing and fermata of the chord (merged over its notes); a breath mark after it.
+    void readArticulations(const CVLXmlElement* element, CMusicXmlNoteNotations& notations);
+    void applyMarks(const CMusicXmlNoteNotations& notations, CDurationChunk* element);
+    void addBreath(CMeasure* measure, std::int64_t end);
+    // Marks the file left to the engraver go on the heads' side, away from the stem; where voices share
+    // the staff, on the stem's side, clear of the other voice.
+    void applyMarkSides();
     void readOrnaments(const CVLXmlElement* element, CMusicXmlNoteNotations& notations);
     bool readOctaveShift(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position);
     // Octave lines still open at the end of a part.
@@ -331,6 +372,21 @@ private:
     // Chord symbols at the new one's position move apart (see the reader).
     void spreadChordSymbols(CMeasure* measure, CGuitarChordChunk* symbol);
     static bool placedBelow(const CVLXmlElement* element);
+    // Words, metronome marks, rehearsal marks and segno or coda signs of a direction.
+    void readWords(const CString& words, CMeasure* measure, std::uint32_t position, bool below, int index);
+    // Dashes after "cresc." or "dim." words are a crescendo line: begun, or ended at the position. True
+    // when the words went into the line.
+    bool readDashes(const CVLXmlElement* element, const CString& words, CMeasure* measure,
+                    std::uint32_t position, bool below);
+    // 1 for words that say crescendo, 2 for diminuendo, 0 for others.
+    static int CrescendoKindOfWords(const CString& words);
+    void readMetronome(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position);
+    void readRehearsal(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position);
+    // A jump symbol on the barline before the measure (segno, coda) or after it (the instructions).
+    void addJump(int index, int kind, bool atStart);
+    // The mark goes over the words, metronome and rehearsal marks already above the staff at its position.
+    void stackAbove(CMeasureSimplePosChunk* mark);
+    void raiseJumpsOverVoltas();
     // Marks below the staff (the engravers' place for an instrument's dynamics) take the below word.
     void createDynamics(const CVLXmlElement* element, CMeasure* measure, std::uint32_t position, bool below);
 
@@ -360,12 +416,17 @@ private:
     std::vector<CSlurChunkData*> m_slursMade;
     // Stems whose file gave no direction: they take the engraver's rule once the part is read.
     std::vector<CStemChunk*> m_stemsWithoutDirection;
+    // Stems with articulation bytes whose side the engraver's rule gives (bit i for byte i).
+    std::map<const CStemChunk*, unsigned> m_marksByRule;
     std::vector<CNoteBaseChunk*> m_openTies;
+    // Extender lines open in a staff's voice, by verse index.
+    std::set<std::tuple<const CStaff*, int, int>> m_openExtenders;
     // Open ties that the file draws dashed or dotted, by their first head.
     std::map<const CNoteBaseChunk*, int> m_tieStyles;
     int m_graceCount = 0;
     std::array<SlurSlot, 6> m_slurSlots{};
     std::array<WedgeSlot, 6> m_wedgeSlots{};
+    std::array<WedgeSlot, 6> m_dashSlots{};
     std::array<OctaveSlot, 6> m_octaveSlots{};
     std::array<TrillSlot, 6> m_trillSlots{};
     std::array<CNoteChunk*, 6> m_glissandoSlots{};
@@ -407,4 +468,6 @@ private:
     // Tuplets that started with others at one note without their own counts: left out up to their stop.
     std::set<TupletKey> m_unratedTuplets;
     std::vector<CTupletChunkData*> m_measureTuplets; // made in the measure being read
+    // Where each voice of a staff has reached in the measure being read, in divisions.
+    std::map<std::pair<const CStaff*, int>, std::int64_t> m_voiceEnds;
 };

@@ -281,6 +281,9 @@ CGuitarChordChunk* CRecogPageResult::AddGuitarChord(int slot, int left, int top,
 
 CTextChunk* CRecogPageResult::AddText(int slot, int x, int y, const CString& text, int height, bool italic)
 {
+    // The text goes with the staff it stands nearest to, above or below.
+    if (m_layout && height > 0)
+        SelectStave(slot, m_layout->StaveNumberOfText(y - height, y));
     std::int32_t offset = 0;
     CMeasure* measure = MeasureAtPixel(slot, x, offset);
     if (!measure)

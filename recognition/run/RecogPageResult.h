@@ -202,7 +202,8 @@ public:
     // Chord lines seen and the sum of their line heights (pixels), for the chord pass's statistics.
     std::int32_t GetChordLineCount() const { return m_chordLines; }
     std::int32_t GetChordLineHeights() const { return m_chordLineHeights; }
-    // A text at page point (x, y) in the page score's recognition style of its size (points) and slant.
+    // A text at page point (x, y) (its bottom; height in pixels) in the page score's recognition style of its
+    // size (points) and slant, in the measure of the staff it stands nearest to.
     CTextChunk* AddText(int slot, int x, int y, const CString& text, int height, bool italic);
 
     // Converters: notes, rests and beams. A stem becomes the current stem; notes join it.

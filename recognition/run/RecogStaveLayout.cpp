@@ -123,6 +123,22 @@ int CRecogStaveLayout::StaveNumberBelow(int y) const
     return n - 1;
 }
 
+int CRecogStaveLayout::StaveNumberOfText(int top, int bottom) const
+{
+    int best = -1, bestDistance = 0, n = 0;
+    for (const auto& line : m_lines)
+        for (const auto& entry : line->entries) {
+            // Above the staff the distance is to its top line, below it to its bottom line.
+            const int d = bottom < entry->top   ? entry->top - bottom
+                          : top > entry->bottom ? top - entry->bottom
+                                                : 0;
+            if (!entry->ossia && (best < 0 || d < bestDistance))
+                best = n, bestDistance = d;
+            ++n;
+        }
+    return best;
+}
+
 int CRecogStaveLayout::FirstStaveNumberBelow(int y) const
 {
     int n = 0;

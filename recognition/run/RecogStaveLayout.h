@@ -56,6 +56,9 @@ public:
     int NearestStaveNumber(int y) const;
     int StaveNumberBelow(int y) const;
     int FirstStaveNumberBelow(int y) const;
+    // The staff (no ossia) that a text from top to bottom stands nearest to, edge to edge: a line of
+    // words under a system belongs to its last staff, not to the next system; even, the staff below.
+    int StaveNumberOfText(int top, int bottom) const;
 
 private:
     std::vector<std::unique_ptr<TRecogLineGroup>> m_lines;

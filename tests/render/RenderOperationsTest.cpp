@@ -214,32 +214,39 @@ TEST_F(OneStaff, ArticulationsStackAwayFromTheHeadsInTheirOrder)
     };
     constexpr int kSharp = 0x80, kFlat = 0x20;
     const Case cases[] = {
-        {"all above: two steps each, ornament kept outside the staff with its accidental over it",
+        {"all above: a space from the head, two steps each, ornament kept outside the staff with its "
+         "accidental over it",
          {{4, 0xFF}, {0, 0xFF}, {1, 0xFF}, {5, 0xFF}, {13, kSharp}, {8, 255}},
          32778,
          32766,
          -1,
-         {{'m', 1, 32778, true},
-          {'m', 0, 32780, true},
-          {'m', 2, 32782, true},
-          {'m', 5, 32784, true},
-          {'a', kSharp, 32787, true},
-          {'m', 6, 32789, true},
-          {'m', 9, 32791, true}}},
+         {{'m', 1, 32777, true},
+          {'m', 0, 32779, true},
+          {'m', 2, 32781, true},
+          {'m', 5, 32783, true},
+          {'a', kSharp, 32786, true},
+          {'m', 6, 32788, true},
+          {'m', 9, 32790, true}}},
         {"all below: three steps for the tall marks, accidentals on both sides of byte 3",
          {{0, 1}, {2, 1}, {6, 1}, {14, kFlat}, {3, 1}, {13, kSharp}, {8, 2}},
          32778,
          32766,
          1,
-         {{'m', 0, 32766, false},
-          {'m', 3, 32763, false},
-          {'m', 4, 32760, false},
-          {'a', kFlat, 32758, false},
-          {'a', kSharp, 32756, false},
-          {'m', 8, 32753, false},
-          {'a', kFlat, 32751, false},
-          {'m', 7, 32749, false},
-          {'m', 9, 32745, false}}},
+         {{'m', 0, 32767, false},
+          {'m', 3, 32764, false},
+          {'m', 4, 32761, false},
+          {'a', kFlat, 32759, false},
+          {'a', kSharp, 32757, false},
+          {'m', 8, 32754, false},
+          {'a', kFlat, 32752, false},
+          {'m', 7, 32750, false},
+          {'m', 9, 32746, false}}},
+        {"inside the staff the dots, lines and accents stand in spaces, never on lines",
+         {{0, 0xFF}, {1, 0xFF}, {4, 1}},
+         32773,
+         32767,
+         0,
+         {{'m', 0, 32773, true}, {'m', 2, 32775, true}, {'m', 1, 32767, false}}},
         {"ornaments from heads inside the staff move out of it",
          {{5, 1}, {6, 0xFF}},
          32770,
@@ -252,13 +259,13 @@ TEST_F(OneStaff, ArticulationsStackAwayFromTheHeadsInTheirOrder)
          32766,
          0,
          {{'a', kFlat, 32778, true}, {'m', 8, 32780, true}, {'a', kSharp, 32783, true}}},
-        {"sforzando over the marks; a fermata below still lifts it",
+        {"sforzando over the marks; a fermata below, clear of the staff, still lifts it",
          {{0, 0xFF}, {9, 2}},
          32778,
          32766,
          1,
-         {{'m', 0, 32778, true}, {'m', 9, 32764, false}, {'s', 12, 32786, true}}},
-        {"no record: the fermata alone", {}, 32778, 32766, -1, {{'m', 9, 32778, true}}},
+         {{'m', 0, 32777, true}, {'m', 9, 32763, false}, {'s', 12, 32785, true}}},
+        {"no record: the fermata alone, clear of the staff", {}, 32778, 32766, -1, {{'m', 9, 32779, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,8 +281,9 @@ TEST_F(OneStaff, ArticulationsStackAwayFromTheHeadsInTheirOrder)
         ctx.Attach(&cv.dc, ctx.GetStaffSpace());
         for (const Drawn& d : c.drawn) {
             const int y = ctx.StepToY(d.step);
+            // The staccato dot centres on its step: its glyph stands a third of a space higher.
             if (d.what == 'm')
-                ctx.DrawArticulation(50, y, d.value, d.above);
+                ctx.DrawArticulation(50, y + (d.value == 0 ? ctx.GetStaffSpace() / 3 : 0), d.value, d.above);
             else if (d.what == 'a')
                 ctx.DrawSmallAccidental(50, y, d.value, false);
             else

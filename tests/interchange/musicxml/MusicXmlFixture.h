@@ -32,6 +32,8 @@ struct ImportedScore
     std::unique_ptr<CScore> score = std::make_unique<CScore>();
     bool ok = false;
     std::string error;
+    // What the import changed or left out, one line each ("" for none).
+    std::string warnings;
 
     CPart* part() const { return score->GetPartCount() > 0 ? score->GetPart(0) : nullptr; }
     CSystemManager& grid() const { return part()->GetSystemManager(); }
@@ -50,6 +52,8 @@ inline ImportedScore importText(const std::string& text)
     CMusicXmlImport importer(result.score.get(), nullptr);
     result.ok = importer.ImportBuffer(&transaction, text.data(), text.size(), "test.xml");
     result.error = importer.GetErrorMessage().str();
+    if (!importer.GetWarnings().IsEmpty())
+        result.warnings = importer.GetWarnings().Format(CString("test.xml")).str();
     return result;
 }
 

@@ -344,7 +344,7 @@ TEST(MusicXmlImport, BeamsTiesSlursTupletsAndDynamics)
         for (const CMeasureChunk* chunk : s.measure(0, y)->GetChunks())
             if (const auto* mark = dynamic_cast<const CDynaSymbolChunk*>(chunk))
                 dynamics.push_back(mark->GetKind());
-    EXPECT_EQ(dynamics, (std::vector<int>{7, 9}));
+    EXPECT_EQ(dynamics, (std::vector<int>{7, 12, 9}));
     // Every column plays at the mark in force where it stands: mf up to the sfz/ff of measure 2, which
     // governs measure 3.
     std::vector<int> inForce;
@@ -600,8 +600,14 @@ TEST(MusicXmlImport, ValueReaders)
     EXPECT_EQ(CMusicXmlImport::AccidentalCode("quarter-flat"), 0);
     EXPECT_EQ(CMusicXmlImport::PercussionPosition(5, 2, 4), 32768);
     EXPECT_EQ(CMusicXmlImport::PercussionPosition(3, 2, 4), 32772);
-    EXPECT_EQ(CMusicXmlImport::DynamicsKind("sfz"), 0);
+    EXPECT_EQ(CMusicXmlImport::DynamicsKind("sfz"), 12);
+    EXPECT_EQ(CMusicXmlImport::DynamicsKind("fz"), 0);
     EXPECT_EQ(CMusicXmlImport::DynamicsKind("pppppp"), 13);
+    EXPECT_EQ(CMusicXmlImport::NearestDynamicsKind("fz"), 12);
+    EXPECT_EQ(CMusicXmlImport::NearestDynamicsKind("ff"), 0);
+    EXPECT_EQ(CMusicXmlImport::JumpKindOfWords(CString("D. C. al Fine")), 3);
+    EXPECT_EQ(CMusicXmlImport::JumpKindOfWords(CString("Da Capo")), 11);
+    EXPECT_EQ(CMusicXmlImport::JumpKindOfWords(CString("dolce")), 0);
 }
 
 TEST(MusicXmlImport, HarmonyBecomesChordSymbols)
@@ -684,7 +690,8 @@ TEST(MusicXmlImport, LyricsGoToTheirVerses)
                 if (!event->GetLyric(i).IsEmpty())
                     lyrics.push_back(std::to_string(i) + event->GetLyric(i).m_text.str() +
                                      event->GetLyric(i).m_separator);
-    EXPECT_EQ(lyrics, (std::vector<std::string>{"0Hal-", "1Sun_", "0lo "}));
+    // "Sun" is held on to the next note: its extender line reaches it.
+    EXPECT_EQ(lyrics, (std::vector<std::string>{"0Hal-", "1Sun_", "0lo ", "1_ "}));
 }
 
 TEST(MusicXmlImport, FramesBecomeFretDiagrams)

@@ -1,6 +1,7 @@
-// Imported scores drawn as printed pages: a lead sheet and a piano piece of the shared corpus, and the
-// piano fixture. The pages are written to VELMORA_PICTURE_DIR, when it names a folder, for a person to
-// look at; the test itself checks that staves and notes were drawn.
+// Imported scores drawn as printed pages: a lead sheet and a piano piece of the shared corpus, the piano
+// fixture and the marks and directions of the engraving collection. The pages are written to
+// VELMORA_PICTURE_DIR, when it names a folder, for a person to look at; the test itself checks that
+// staves and notes were drawn.
 #include "tests/images/ImageTestSupport.h"
 #include "tests/render/EngravedScore.h"
 #include "tests/support/TempDir.h"
@@ -39,6 +40,8 @@ TEST(MusicXmlPicture, ImportedScoresDrawAsPages)
         const char* picture;
     } cases[] = {
         {vl::test::sourceDir() + "/tests/data/musicxml/piano.xml", "musicxml-piano-fixture.png"},
+        {vl::test::sourceDir() + "/tests/data/musicxml/engraving/articulations-and-directions.musicxml",
+         "musicxml-articulations-and-directions.png"},
         {vl::test::omrDir() + "/dev-l4-001/score.musicxml", "musicxml-lead-sheet.png"},
         {vl::test::omrDir() + "/dev-l3-001/score.musicxml", "musicxml-piano.png"},
     };

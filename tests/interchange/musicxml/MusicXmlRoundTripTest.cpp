@@ -6,6 +6,7 @@
 
 #include "elements/All8ChunkData.h"
 #include "elements/DynamicsChunkData.h"
+#include "elements/ExpressionChunk.h"
 #include "elements/GuitarChordChunk.h"
 #include "elements/JumpChunk.h"
 #include "elements/LongChunkEnd.h"
@@ -15,6 +16,7 @@
 #include "elements/SlurChunkData.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
+#include "elements/TempoMarkChunk.h"
 #include "elements/TextChunk.h"
 #include "elements/TieChunkData.h"
 #include "elements/TrillChunkData.h"
@@ -232,9 +234,21 @@ std::vector<std::string> describe(const CScore& score)
                 continue;
             }
             const CSystem* system = measure->GetSystem();
-            if (s == 0)
+            if (s == 0) {
                 out += " bars " + std::to_string(system->GetStartBarline()->GetKind()) + "/" +
                        std::to_string(system->GetEndBarline()->GetKind());
+                // Voltas and jumps of both barlines (the jumps of one in kind order).
+                for (const CBarlineChunk* barline : {system->GetStartBarline(), system->GetEndBarline()}) {
+                    out +=
+                        " [" + std::to_string(barline->GetEndingMask()) + (barline->IsEndingEnd() ? "]" : "");
+                    std::vector<int> kinds;
+                    for (const CChunk* jump : barline->GetJumps())
+                        kinds.push_back(static_cast<const CJumpChunk*>(jump)->GetKind());
+                    std::sort(kinds.begin(), kinds.end());
+                    for (const int kind : kinds)
+                        out += " jump" + std::to_string(kind);
+                }
+            }
             if (const CTimeSignatureChunk* time = system->GetTimeSignature();
                 time && time->IsFirstSystem(system))
                 out += " time " + std::to_string(time->GetNumerator()) + "/" +
@@ -243,10 +257,31 @@ std::vector<std::string> describe(const CScore& score)
                 out += " key " + std::to_string(key->GetSignedCount());
             if (const CClefChunk* clef = measure->GetClefAt(0))
                 out += " clef " + std::to_string(clef->GetKind());
+            // Words go after the other marks in text order: a text may come back as an expression elsewhere
+            // in the chunk list.
+            std::vector<std::string> words;
             for (const CMeasureChunk* chunk : measure->GetChunks()) {
                 const std::uint32_t tag = chunk->GetTag();
                 if (tag == vl::makeTag("dyns"))
-                    out += " dyn" + std::to_string(static_cast<const CDynaSymbolChunk*>(chunk)->GetKind());
+                    out += " dyn" + std::to_string(static_cast<const CDynaSymbolChunk*>(chunk)->GetKind()) +
+                           static_cast<const CDynaSymbolChunk*>(chunk)->GetName().str();
+                else if (tag == vl::makeTag("expr"))
+                    words.push_back(" words '" +
+                                    static_cast<const CExpressionChunk*>(chunk)->GetText().str() + "'");
+                else if (tag == vl::makeTag("text"))
+                    words.push_back(" words '" +
+                                    static_cast<const CTextChunk*>(chunk)->GetText().GetLine(0).str() + "'");
+                else if (tag == vl::makeTag("cre[") || tag == vl::makeTag("cre]"))
+                    out += std::string(" cresc") + (tag == vl::makeTag("cre[") ? "[" : "]") +
+                           std::to_string(static_cast<const CLongChunkEnd*>(chunk)->GetData()->GetVariant());
+                else if (tag == vl::makeTag("temk")) {
+                    std::int32_t beat = 0, dots = 0, tempo = 0;
+                    static_cast<const CTempoMarkChunk*>(chunk)->GetData(beat, dots, tempo);
+                    out += " tempo " + std::to_string(beat) + std::string(std::size_t(dots), '.') + "=" +
+                           std::to_string(tempo);
+                } else if (tag == vl::makeTag("fing"))
+                    out += " rehearsal" +
+                           std::to_string(static_cast<const CSimpleMeasureChunk*>(chunk)->GetKindCode());
                 else if (tag == vl::makeTag("pedl"))
                     out += " pedal" + std::to_string(static_cast<const CPedalChunk*>(chunk)->GetKindCode());
                 else if (tag == vl::makeTag("dyn[") || tag == vl::makeTag("dyn]"))
@@ -260,6 +295,9 @@ std::vector<std::string> describe(const CScore& score)
                 else if (tag == vl::makeTag("clef") && chunk->GetPosition() > 0)
                     out += " clef-change " + std::to_string(static_cast<const CClefChunk*>(chunk)->GetKind());
             }
+            std::sort(words.begin(), words.end());
+            for (const std::string& item : words)
+                out += item;
             for (const CVerticalEventChunk* event : measure->GetVerticalEvents()) {
                 out += "\n  " +
                        (event->GetGrace() ? std::string("grace") : std::to_string(event->GetTime())) + ":";
@@ -280,7 +318,15 @@ std::vector<std::string> describe(const CScore& score)
                     if (element->IsBeamed())
                         out += " beam" + std::to_string(a) + std::to_string(b) + std::to_string(c) +
                                std::to_string(d);
+                    if (element->GetFermata() != 0)
+                        out += " fermata" + std::to_string(element->GetFermata());
                     if (const auto* stem = dynamic_cast<const CStemChunk*>(element)) {
+                        // The marks' bytes, signed: staccato to sforzato.
+                        for (int i = 0; i < 10; ++i)
+                            if (i != CArticulationSet::kTremolo && stem->GetArticulations().Get(i) != 0)
+                                out +=
+                                    " mark" + std::to_string(i) + ":" +
+                                    std::to_string(static_cast<signed char>(stem->GetArticulations().Get(i)));
                         for (const CSlurChunkData* slur : stem->GetSlurs())
                             out += slur->GetStems().front() == stem
                                        ? " slur(" + std::string(slur->GetLineStyle(), '-')
@@ -429,15 +475,14 @@ TEST(MusicXmlRoundTrip, RichScoreValidatesAndComesBack)
     ImportedScore back = importFile(path);
     ASSERT_TRUE(back.ok) << back.error;
     ASSERT_EQ(back.grid().GetStaffCount(), grid.GetStaffCount());
-    // Not read back by the import: endings, segno, coda and jumps, texts, words, crescendo lines,
-    // ornaments other than trills and tremolos, articulations, print layout.
+    // Not read back by the import: print layout; a text comes back as words.
     const std::vector<std::string> expected = describe(*original.score), actual = describe(*back.score);
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(actual[i], expected[i]);
 }
 
-TEST(MusicXmlRoundTrip, OctaveLinesTrillsGlissandiTremolosAndBrokenSlursComeBack)
+TEST(MusicXmlRoundTrip, EngravingFilesComeBackWithTheirSpannersMarksAndDirections)
 {
     if (schemasDir().empty())
         GTEST_SKIP() << "the shared schemas are not present";
@@ -451,6 +496,12 @@ TEST(MusicXmlRoundTrip, OctaveLinesTrillsGlissandiTremolosAndBrokenSlursComeBack
           "<tremolo type=\"start\">2</tremolo>", "<tremolo type=\"stop\">2</tremolo>", "<tremolo>3</tremolo>",
           "<accidental-mark placement=\"above\">sharp</accidental-mark>"}},
         {"dashed-slurs-and-hairpins", {"<slur type=\"start\" number=\"1\" line-type=\"dashed\"/>"}},
+        {"articulations-and-directions",
+         {"<staccato placement=\"above\"/>", "<strong-accent placement=\"below\"/>",
+          "<fermata type=\"upright\"/>", "<metronome>", "<rehearsal enclosure=\"circle\">1</rehearsal>",
+          "<words font-weight=\"bold\">Allegro</words>", "<fz/>", "<ending number=\"1\" type=\"start\"",
+          "<segno/>", "<coda/>", "<extend type=\"start\"/>", "<extend type=\"stop\"/>", "<elision/>",
+          "<down-bow placement=\"above\"/>"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

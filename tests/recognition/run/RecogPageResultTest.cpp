@@ -2,6 +2,7 @@
 // the page's margins.
 #include "recognition/run/RecogPageResult.h"
 #include "elements/BarlineChunk.h"
+#include "elements/TextChunk.h"
 #include "recognition/run/RecogPageJob.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -134,6 +135,29 @@ TEST_F(PageFixture, PagesAreLaidOutOnTheRecognizedPage)
     const CPageTemplateSet& templates = result.GetPart()->GetPageTemplates();
     EXPECT_EQ(templates.GetPageTemplate(0).m_left, 250 * 9144 / 300);
     EXPECT_EQ(templates.GetPageTemplate(0).m_width, letterPage().m_width);
+}
+
+// A line of words under a system goes with that system's last staff, not with the next system; one over
+// a system with its first staff.
+TEST_F(PageFixture, TextsGoWithTheStaffTheyStandNearest)
+{
+    build(twoLines());
+    const struct
+    {
+        int bottom;
+        int system;
+        int staff;
+    } cases[] = {
+        {960, 0, 2},  // under the first line's last stave (800 to 880)
+        {1380, 1, 1}, // over the second line, whose two staves are the grid's lower two
+        {380, 0, 0},  // over the first line
+        {1720, 1, 2}, // under the last line
+    };
+    for (const auto& c : cases) {
+        const CTextChunk* text = result.AddText(0, 1000, c.bottom, "dolce", 40, false);
+        ASSERT_NE(text, nullptr) << c.bottom;
+        EXPECT_EQ(text->GetMeasure(), grid().GetSystem(c.system)->GetMeasureAt(c.staff)) << c.bottom;
+    }
 }
 
 TEST_F(PageFixture, CursorSlots)

@@ -129,6 +129,10 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
         "collection/hand/ties-and-slurs",
         "collection/hand/pitches-and-accidentals",
         "engraving/octave-lines-trills-glissandi-tremolos",
+        "engraving/articulations-and-directions",
+        "collection/hand/articulations",
+        "collection/hand/directions",
+        "collection/hand/barlines-repeats-endings",
     };
     for (const char* name : files) {
         SCOPED_TRACE(name);
