@@ -258,6 +258,19 @@ TEST(BarlineSystems, JoinedStavesMakeOneLine)
     EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
 }
 
+// A speck of paper or a worn scan that broke the line at the staves' start in their gap leaves them
+// joined.
+TEST(BarlineSystems, StartLineBrokenInTheGapStillJoins)
+{
+    DrawnPage page = joinedStaves();
+    const int gapMiddle = (kJoinedUpper + kStaveHeight + kJoinedLower) / 2;
+    page.erase(200, gapMiddle - 4, 204, gapMiddle + 4);
+    const Lines lines = recognize(page);
+    ASSERT_TRUE(lines.ok);
+    ASSERT_EQ(lines.staves, std::vector<int>{2});
+    EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
 // Staves joined at both ends are linked by barlines when two or more pieces cross their gap; the
 // system pass then finds the barlines of both staves.
 TEST(BarlineSystems, PiecesInTheGapLinkTheStaves)
