@@ -70,16 +70,26 @@ int CPageRecognizer::GetSystems()
     };
     auto lastBelow = [&](const SystemBox& box, int t) { return runs.LastIndexBelow(t, box.rect, profile); };
     auto setLeft = [](TStaveRecord& r, int x) { r.left = r.slices[0].x = x; };
-    // The longest black run of column x between the rows top and bottom.
-    auto longestColumnRun = [&](int x, int top, int bottom) {
-        int longest = 0;
+    // The longest stroke of column x between the rows top and bottom: one black run, or two runs of at
+    // least `piece` each with a white break shorter than `bridge` between them, as a speck of paper or a
+    // worn scan leaves in a bar (short pieces of marks above one another do not add up to a stroke).
+    auto longestColumnRun = [&](int x, int top, int bottom, int bridge, int piece) {
+        int longest = 0, lastStart = -1, lastEnd = -1;
         for (int y = top; y < bottom;) {
             int start = 0, end = 0;
             const int white = runs.FindRunInColumn(x, y, start, end);
             if (end <= y)
                 break;
-            if (white == 0)
-                longest = std::max(longest, std::min(end, bottom) - std::max(start, top));
+            if (white == 0) {
+                start = std::max(start, top);
+                end = std::min(end, bottom);
+                longest = std::max(longest, end - start);
+                if (lastStart >= 0 && start - lastEnd < bridge && lastEnd - lastStart >= piece &&
+                    end - start >= piece)
+                    longest = std::max(longest, end - lastStart);
+                lastStart = start;
+                lastEnd = end;
+            }
             y = end;
         }
         return longest;
@@ -140,7 +150,8 @@ int CPageRecognizer::GetSystems()
         const int boxHeight = box.rect.bottom - box.rect.top;
         for (int x = box.valid ? box.rect.right - 1 : -1; x >= box.rect.left && !stroke; --x)
             if (profile[x - box.rect.left] >= 3 * g / 4 &&
-                4 * longestColumnRun(x, box.rect.top, box.rect.bottom) > 3 * boxHeight) {
+                4 * longestColumnRun(x, box.rect.top, box.rect.bottom, D / 2, boxHeight / 4) >
+                    3 * boxHeight) {
                 bar = x - u;
                 stroke = true;
             }

@@ -2,6 +2,7 @@
 
 #include "images/Gear.h"
 #include "images/ImageOps.h"
+#include "images/InkMorphology.h"
 #include "images/StaffGeometry.h"
 #include "platform/core/Log.h"
 
@@ -35,6 +36,30 @@ struct LevellingSpaceBand
 constexpr LevellingSpaceBand kComfortableSpaces{14.0, 30.0};
 constexpr LevellingSpaceBand kPlausibleSpaces{12.0, 32.0};
 constexpr double kInchesPerMetre = 39.37007874015748;
+
+// Impulse noise flips single pixels all over the page; printed music and specks of dirt leave almost no
+// pixel alone. Above this share of lone pixels the page is smoothed by its 3 x 3 majority first.
+constexpr double kNoisyLoneShare = 0.001;
+// The majority keeps lines of three pixels and more whole; thinner lines that the noise pierced would
+// break up, so such pages are left as they are.
+constexpr int kLeastSmoothedLine = 3;
+
+// Staff lines are printed about a quarter of a millimetre thick (3 pixels at 300 dpi) whatever the staff
+// size. Lines of 0.4 mm and more say the ink spread (a dark copy, a heavy scan): every stroke spread as
+// much, strokes merge and the stages' thickness tests fail, so the page is thinned back towards 3 pixels.
+constexpr double kUsualLinePixelsAt300 = 3.0;
+constexpr double kSpreadLinePixelsAt300 = 4.5;
+constexpr int kMostErodedPixels = 3;
+
+// The layers of ink to take off a page whose staff lines are `lines` pixels thick at `dpi`.
+int spreadInkPixels(double lines, int dpi)
+{
+    const double perPixelAt300 = dpi > 0 ? 300.0 / dpi : 1.0;
+    if (lines * perPixelAt300 < kSpreadLinePixelsAt300)
+        return 0;
+    const double excess = lines - kUsualLinePixelsAt300 / perPixelAt300;
+    return std::clamp(int(std::lround(excess / 2.0)), 1, kMostErodedPixels);
+}
 
 int tagDpi(const RasterImage* page)
 {
@@ -85,6 +110,12 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn)
         return -1;
     const int tagged = tagDpi(page);
     done.dpi = tagged;
+    done.lonePixelShare = LonePixelShare(page, kHolderInk);
+    if (done.lonePixelShare > kNoisyLoneShare &&
+        MeasureStaffSpace(page, kHolderInk).lineThickness >= kLeastSmoothedLine) {
+        SmoothInkByMajority(page, kHolderInk);
+        done.smoothed = true;
+    }
     done.tiltDegrees = turn ? MeasurePageTilt(page, kHolderInk, kMaxTilt) : 0.0;
     if (std::abs(done.tiltDegrees) >= kLeastTilt) {
         if (holder.RotatePage(-done.tiltDegrees, 0) != 0)
@@ -92,22 +123,32 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn)
         done.turned = true;
         page = *holder.GetImageHandle();
     }
-    done.staffSpace = MeasureStaffSpace(page, kHolderInk).space;
+    const StaffSpace measured = MeasureStaffSpace(page, kHolderInk);
+    done.staffSpace = measured.space;
+    done.lineThickness = measured.lineThickness;
     const double space = done.staffSpace;
+    // The page's own resolution: the tag where it can be right for the staff space, else the space's.
+    const int pageDpi =
+        space > 0.0 && !kPlausibleSpaces.holds(space * 300.0 / tagged) ? dpiForSpace(space) : tagged;
+    done.erodedPixels = spreadInkPixels(measured.lineThickness, pageDpi);
+    if (done.erodedPixels > 0)
+        ErodeInk(page, kHolderInk, done.erodedPixels);
+    done.dpi = pageDpi;
     if (space > 0.0 && !kComfortableSpaces.holds(space)) {
         done.scale = kUsualSpace / space;
         if (!resample(holder, done.scale))
             return -1;
         page = *holder.GetImageHandle();
         done.dpi = dpiForSpace(space * done.scale);
-    } else if (space > 0.0) {
-        if (!kPlausibleSpaces.holds(space * 300.0 / tagged))
-            done.dpi = dpiForSpace(space);
     }
     if (done.dpi != tagged)
         setDpi(page, done.dpi);
-    VL_LOG_INFO("page levelled: tilt %.2f degrees%s, staff space %.1f pixels, scale %.3f, %d dpi (tagged %d)",
-                done.tiltDegrees, done.turned ? " (turned)" : "", space, done.scale, done.dpi, tagged);
+    VL_LOG_INFO("page levelled: lone pixels %.5f%s, tilt %.2f degrees%s, staff space %.1f pixels, lines %d "
+                "pixels (%d taken off), "
+                "scale %.3f, %d dpi (tagged %d)",
+                done.lonePixelShare, done.smoothed ? " (smoothed)" : "", done.tiltDegrees,
+                done.turned ? " (turned)" : "", space, done.lineThickness, done.erodedPixels, done.scale,
+                done.dpi, tagged);
     return 0;
 }
 

@@ -10,6 +10,10 @@ namespace vl {
 
 struct TPageLevelling
 {
+    // The share of the page's pixels that stood alone, and whether the page was smoothed for it as a
+    // page full of impulse noise.
+    double lonePixelShare = 0.0;
+    bool smoothed = false;
     // The tilt found, degrees, positive counter-clockwise; the page was turned by its negation when
     // `turned` is set.
     double tiltDegrees = 0.0;
@@ -17,13 +21,18 @@ struct TPageLevelling
     // The staff space measured on the (turned) page before resampling, pixels; 0 when no staff line
     // was seen.
     double staffSpace = 0.0;
+    // The commonest staff line thickness measured there, pixels, and the layers of ink taken off every
+    // stroke because the lines were far too thick for the space (0 when none).
+    int lineThickness = 0;
+    int erodedPixels = 0;
     // The factor by which the page was resampled (1 when it was not).
     double scale = 1.0;
     // The resolution the page is recognized at.
     int dpi = 0;
 };
 
-// Levels (unless `turn` is false) and scales the holder's bilevel page in place and sets its resolution;
+// Smooths a page full of impulse noise, levels it (unless `turn` is false), thins the strokes of a page
+// whose ink spread, and scales the holder's bilevel page in place and sets its resolution;
 // 0, or -1 when the page is not bilevel or could not be turned or resampled (it is then as it was, or
 // turned only).
 int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn = true);

@@ -119,6 +119,18 @@ DrawnPage joinedStaves()
     return page;
 }
 
+// One stave, its top line at row 200, of two measures: a line at its start, a barline at 1200 and one at
+// its end.
+constexpr int kTwoMeasureTop = 200;
+DrawnPage twoMeasureStave()
+{
+    DrawnPage page(2480, 600);
+    page.stave(200, 2280, kTwoMeasureTop, kDistance, kThickness);
+    for (const int x : {200, 1200, 2276})
+        bar(page, x, 4, kTwoMeasureTop);
+    return page;
+}
+
 struct KindCase
 {
     const char* name;
@@ -175,12 +187,8 @@ TEST(BarlineKinds, LegacyCodesMapToScoreKinds)
 // barlines.
 TEST(BarlineKinds, StemBesideANoteHeadMakesNoMeasure)
 {
-    DrawnPage page(2480, 600);
-    const int top = 200;
-    page.stave(200, 2280, top, kDistance, kThickness);
-    bar(page, 200, 4, top);
-    bar(page, 1200, 4, top);
-    bar(page, 2276, 4, top);
+    DrawnPage page = twoMeasureStave();
+    const int top = kTwoMeasureTop;
     // A head on the second line from the bottom with its stem up, and one on the top line with its stem
     // down.
     head(page, 700, top + 3 * kDistance + 1);
@@ -206,12 +214,8 @@ TEST(BarlineKinds, BarlineCutWithAStaffLineStaysOne)
     // The middle line's cut leaves a gap of half a space in the barline.
     for (const BarlineCut cut :
          {BarlineCut{"top", 0, 2}, BarlineCut{"bottom", 4, 2}, BarlineCut{"middle", 2, 3}}) {
-        DrawnPage page(2480, 600);
-        const int top = 200;
-        page.stave(200, 2280, top, kDistance, kThickness);
-        bar(page, 200, 4, top);
-        bar(page, 1200, 4, top);
-        bar(page, 2276, 4, top);
+        DrawnPage page = twoMeasureStave();
+        const int top = kTwoMeasureTop;
         const int line = top + cut.line * kDistance;
         page.erase(1194, line - cut.rowsAbove, 1210, line + kThickness + 4);
         // A head in the lowest space with its stem up to the top line.
@@ -248,6 +252,19 @@ TEST(BarlineSystems, JoinedStavesMakeOneLine)
         const int cx = 1000 + int(std::lround(4 * std::sin(y * 2 * 3.14159265 / 24)));
         page.fill(cx - 2, y, cx + 2, y + 1);
     }
+    const Lines lines = recognize(page);
+    ASSERT_TRUE(lines.ok);
+    ASSERT_EQ(lines.staves, std::vector<int>{2});
+    EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+// A speck of paper or a worn scan that broke the line at the staves' start in their gap leaves them
+// joined.
+TEST(BarlineSystems, StartLineBrokenInTheGapStillJoins)
+{
+    DrawnPage page = joinedStaves();
+    const int gapMiddle = (kJoinedUpper + kStaveHeight + kJoinedLower) / 2;
+    page.erase(200, gapMiddle - 4, 204, gapMiddle + 4);
     const Lines lines = recognize(page);
     ASSERT_TRUE(lines.ok);
     ASSERT_EQ(lines.staves, std::vector<int>{2});

@@ -2,6 +2,7 @@
 
 #include "images/Gear.h"
 #include "images/ImageHandle.h"
+#include "images/InkMorphology.h"
 #include "images/StaffGeometry.h"
 #include "tests/images/StaffPages.h"
 
@@ -28,6 +29,18 @@ int hold(CGear& holder, ImagePtr& page, int dpi)
     SetHandleResolution(&raw, std::uint32_t(dpi), 1, std::uint32_t(dpi), 1, kUnitPerInch);
     EXPECT_EQ(holder.SetImageFrom(&raw), 0);
     return holder.GetImageHeader() ? holderDpi(holder) : 0;
+}
+
+// A page of staves `spacing` apart with lines `thickness` thick, its size in proportion to the spacing.
+StaffLayout spacedLayout(int spacing, int thickness)
+{
+    StaffLayout layout;
+    layout.spacing = spacing;
+    layout.thickness = thickness;
+    layout.firstStaff = 2 * spacing;
+    layout.height = 40 * spacing;
+    layout.width = 60 * spacing;
+    return layout;
 }
 
 TEST(PageLevelling, ATiltedPageIsTurnedLevelAndKeepsItsScale)
@@ -60,7 +73,68 @@ TEST(PageLevelling, ALevelPageOfUsualScaleIsLeftAlone)
     EXPECT_EQ(done.dpi, tagged);
     EXPECT_EQ(holderDpi(holder), tagged);
     EXPECT_NEAR(done.staffSpace, 20.0, 0.3);
+    EXPECT_FALSE(done.smoothed);
+    EXPECT_EQ(done.erodedPixels, 0);
     EXPECT_TRUE(vl::test::samePixels(*holder.GetImageHandle(), page.get()));
+}
+
+// Staff lines far thicker than print's quarter millimetre say the ink spread: every stroke is thinned
+// back towards three pixels at 300 dpi, judged at the page's own resolution.
+TEST(PageLevelling, APageWhoseInkSpreadIsThinnedBack)
+{
+    struct Case
+    {
+        int spacing;
+        int thickness;
+        int tagged;
+        int eroded;
+    };
+    for (const Case c : {Case{20, 3, 300, 0}, Case{20, 5, 300, 1}, Case{30, 7, 300, 2}, Case{40, 8, 600, 0},
+                         Case{40, 10, 600, 2}}) {
+        const StaffLayout layout = spacedLayout(c.spacing, c.thickness);
+        ImagePtr page = vl::test::staffPage(layout);
+        CGear holder;
+        hold(holder, page, c.tagged);
+        vl::TPageLevelling done;
+        ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+        EXPECT_EQ(done.lineThickness, c.thickness) << c.thickness;
+        EXPECT_EQ(done.erodedPixels, c.eroded) << c.thickness;
+        if (done.scale == 1.0) {
+            EXPECT_EQ(MeasureStaffSpace(*holder.GetImageHandle(), 0).lineThickness,
+                      c.thickness - 2 * c.eroded)
+                << c.thickness;
+        }
+    }
+}
+
+// Impulse noise is smoothed away before the page is measured, and the staves stay; on a page whose lines
+// are thinner than three pixels the noise is left, as smoothing would break the lines up.
+TEST(PageLevelling, APageFullOfImpulseNoiseIsSmoothedFirst)
+{
+    for (const int thickness : {3, 2}) {
+        StaffLayout layout;
+        layout.thickness = thickness;
+        ImagePtr page = vl::test::staffPage(layout);
+        // Flip one pixel in about thirty, the same ones every run.
+        unsigned state = 12345;
+        for (int y = 0; y < layout.height; ++y)
+            for (int x = 0; x < layout.width; ++x) {
+                state = state * 1103515245u + 12345u;
+                if ((state >> 16) % 30 == 0)
+                    GetImageRow(page.get(), y)[x / 8] ^= BYTE(0x80 >> (x % 8));
+            }
+        CGear holder;
+        hold(holder, page, 300);
+        vl::TPageLevelling done;
+        ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+        EXPECT_GT(done.lonePixelShare, 0.01) << thickness;
+        EXPECT_EQ(done.smoothed, thickness >= 3) << thickness;
+        EXPECT_NEAR(done.staffSpace, 20.0, 0.3) << thickness;
+        if (done.smoothed) {
+            EXPECT_LT(LonePixelShare(*holder.GetImageHandle(), 0), 0.0001);
+        }
+        EXPECT_GT(vl::test::lineSharpness(*holder.GetImageHandle(), layout), 0.9) << thickness;
+    }
 }
 
 // The staff space decides the scale: pages far from the usual space are resampled to it, and a tag
@@ -77,12 +151,7 @@ TEST(PageLevelling, TheStaffSpaceSetsScaleAndResolution)
     };
     for (const Case c : {Case{10, 1, 150, 2.0, 300}, Case{13, 1, 300, 20.0 / 13, 300},
                          Case{40, 4, 600, 0.5, 300}, Case{18, 2, 600, 1.0, 270}, Case{24, 2, 400, 1.0, 0}}) {
-        StaffLayout layout;
-        layout.spacing = c.spacing;
-        layout.thickness = c.thickness;
-        layout.firstStaff = 2 * c.spacing;
-        layout.height = 40 * c.spacing;
-        layout.width = 60 * c.spacing;
+        const StaffLayout layout = spacedLayout(c.spacing, c.thickness);
         ImagePtr page = vl::test::staffPage(layout);
         CGear holder;
         const int tagged = hold(holder, page, c.tagged);

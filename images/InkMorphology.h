@@ -1,0 +1,18 @@
+#pragma once
+// Repairs of a bilevel page's strokes before recognition: thinning every stroke by whole pixels where a
+// scan or copy spread the ink (thick staff lines, filled-in strokes), and smoothing away the single
+// flipped pixels of impulse noise. `ink` is the bit value of ink pixels: 1 in files, 0 in the page
+// holder. Outside the page counts as paper.
+
+#include "images/RasterImage.h"
+
+// Takes `pixels` layers of ink off every edge (each layer keeps an ink pixel only where its four
+// neighbours are ink too). -1 for an image that is not bilevel, else 0.
+int ErodeInk(RasterImage* bilevel, int ink, int pixels);
+
+// Each pixel becomes what most of its 3 x 3 neighbourhood is. -1 for an image that is not bilevel.
+int SmoothInkByMajority(RasterImage* bilevel, int ink);
+
+// The share of the page's pixels that stand alone: ink with no ink among its eight neighbours, and
+// paper with ink all around. Impulse noise leaves many; print and its specks of dirt leave almost none.
+double LonePixelShare(const RasterImage* bilevel, int ink);
