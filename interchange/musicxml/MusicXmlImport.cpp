@@ -1611,8 +1611,9 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     // A note on a tablature staff is a fret number on its string, in a tablature stem.
     const bool tablature = !rest && noteStaff->IsTablatureStaff();
     // A voice that starts late, or leaves time out, holds hidden rests there, so that its notes keep
-    // their times beside the other voices'.
-    if (!chord && !grace && noteStaff == ownStaff && !noteStaff->IsTablatureStaff()) {
+    // their times beside the other voices'. A note a cross-staff beam draws on the beam's staff takes its
+    // time in that staff's voice.
+    if (!chord && !grace && !noteStaff->IsTablatureStaff()) {
         std::int64_t& end = m_voiceEnds[{noteStaff, voice}];
         if (cursor.t > end)
             addHiddenRests(noteMeasure, end, cursor.t - end, voice - 1);
