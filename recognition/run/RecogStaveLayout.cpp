@@ -125,18 +125,24 @@ int CRecogStaveLayout::StaveNumberBelow(int y) const
 
 int CRecogStaveLayout::StaveNumberOfText(int top, int bottom) const
 {
-    int best = -1, bestDistance = 0, n = 0;
+    int n = 0;
+    int above = -1, aboveBottom = 0;
+    const TRecogLineGroup* aboveLine = nullptr;
     for (const auto& line : m_lines)
         for (const auto& entry : line->entries) {
-            // Above the staff the distance is to its top line, below it to its bottom line.
-            const int d = bottom < entry->top   ? entry->top - bottom
-                          : top > entry->bottom ? top - entry->bottom
-                                                : 0;
-            if (!entry->ossia && (best < 0 || d < bestDistance))
-                best = n, bestDistance = d;
-            ++n;
+            const int number = n++;
+            if (entry->ossia)
+                continue;
+            if (entry->bottom < top) {
+                above = number, aboveBottom = entry->bottom, aboveLine = line.get();
+                continue;
+            }
+            // Between two systems the nearer one takes the text: a line of words under a system is its own.
+            if (above >= 0 && aboveLine != line.get() && top - aboveBottom < entry->top - bottom)
+                return above;
+            return number;
         }
-    return best;
+    return above;
 }
 
 int CRecogStaveLayout::FirstStaveNumberBelow(int y) const

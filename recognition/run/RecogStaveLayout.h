@@ -56,8 +56,9 @@ public:
     int NearestStaveNumber(int y) const;
     int StaveNumberBelow(int y) const;
     int FirstStaveNumberBelow(int y) const;
-    // The staff (no ossia) that a text from top to bottom stands nearest to, edge to edge: a line of
-    // words under a system belongs to its last staff, not to the next system; even, the staff below.
+    // The staff (no ossia) a text from top to bottom belongs to: within a system the first staff below
+    // it (or the one it stands on); between systems the nearer system's staff, so that a line of words
+    // under a system goes with its last staff, not with the next system.
     int StaveNumberOfText(int top, int bottom) const;
 
 private:
