@@ -276,7 +276,19 @@ int CPageRecognizer::FindStaves()
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     if (settings && settings->GetSettingBool(kSettingSegmentFinder))
         return FindStavesBySegments();
-    return FindStavesClassic();
+    const int found = FindStavesClassic();
+    if (!m_staveBlock)
+        return found;
+    // The classic finder takes only lines that cross the page's middle, so a short piece, an example of
+    // a measure or two or a system standing to one side is missed there. The segment finder takes staves
+    // wherever they stand; its reading replaces the classic one when it finds more staves.
+    const TStaveBlock classic = *m_staveBlock;
+    m_staveBlock->Clear();
+    const int bySegments = FindStavesBySegments();
+    if (bySegments != 0 && m_staveBlock->ValidCount() > classic.ValidCount())
+        return bySegments;
+    *m_staveBlock = classic;
+    return found;
 }
 
 int CPageRecognizer::FindStavesClassic()

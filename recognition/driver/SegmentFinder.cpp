@@ -396,7 +396,9 @@ void TSegmentFinder::BuildLines()
 
     ChainSegments();
 
-    const int shortest = m_width / 10;
+    // What a staff line is does not depend on the page: a line must be long against its thickness here,
+    // and against its stave's spacing once lines form staves (DropShortStaves).
+    const double shortest = kShortestLineThicknesses * std::max(1.0, m_meanThickness);
     m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(),
                                  [shortest](const std::unique_ptr<TStaffLineCandidate>& line) {
                                      return line->Bounds().Width() < shortest;
