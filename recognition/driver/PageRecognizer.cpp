@@ -280,12 +280,16 @@ int CPageRecognizer::FindStaves()
     if (!m_staveBlock)
         return found;
     // The classic finder takes only lines that cross the page's middle, so a short piece, an example of
-    // a measure or two or a system standing to one side is missed there. The segment finder takes staves
-    // wherever they stand; its reading replaces the classic one when it finds more staves.
+    // a measure or two or a system standing to one side is missed there, and it trims a six-line
+    // tablature stave to five lines. The segment finder takes staves of any number of lines wherever they
+    // stand; its reading replaces the classic one when it finds more staves, or as many with a tablature
+    // stave among them.
     const TStaveBlock classic = *m_staveBlock;
     m_staveBlock->Clear();
     const int bySegments = FindStavesBySegments();
-    if (bySegments != 0 && m_staveBlock->ValidCount() > classic.ValidCount())
+    const int count = m_staveBlock->ValidCount();
+    if (bySegments != 0 &&
+        (count > classic.ValidCount() || (count == classic.ValidCount() && HasTablatureStave(*m_staveBlock))))
         return bySegments;
     *m_staveBlock = classic;
     return found;

@@ -80,3 +80,32 @@ int GetCurrentStaveSliceAtX(const TStaveBlock& block, TStaveSlice& slice)
     }
     return GetStaveSliceAtX(slice, *record);
 }
+
+bool HasTablatureStave(const TStaveBlock& block)
+{
+    for (int s = 0; s < block.ValidCount(); ++s)
+        if (IsTablatureStave(block.records[s]))
+            return true;
+    return false;
+}
+
+bool IsTablatureStave(const TStaveRecord& record)
+{
+    // Six lines at even gaps on at least two slices in three: a line that merely joined a stave (a ledger
+    // run, a rule) leaves a gap of its own all along, where a fret number or the clef's letters move a line
+    // on a slice or two.
+    const int n = record.ValidSliceCount();
+    int even = 0;
+    for (int j = 0; j < n; ++j) {
+        const TStaveSlice& slice = record.slices[j];
+        if (TStaveRecord::ValidLineCount(slice) != kTablatureStrings)
+            return false;
+        int smallest = slice.lineY[1] - slice.lineY[0], widest = smallest;
+        for (int l = 2; l < kTablatureStrings; ++l) {
+            smallest = std::min(smallest, slice.lineY[l] - slice.lineY[l - 1]);
+            widest = std::max(widest, slice.lineY[l] - slice.lineY[l - 1]);
+        }
+        even += smallest > 0 && 5 * widest <= 6 * smallest + 5;
+    }
+    return n > 0 && 3 * even >= 2 * n;
+}

@@ -7,6 +7,7 @@
 constexpr int kMaxStaves = 36;
 constexpr int kMaxStaveSlices = 9;
 constexpr int kMaxSliceLines = 12;
+constexpr int kTablatureStrings = 6;
 
 // System flags (word 0).
 enum : std::int32_t { kStaveLeftBarline = 2, kStaveJoinedBelow = 4, kStaveJoinedAbove = 8 };
@@ -94,3 +95,7 @@ static_assert(sizeof(TStaveBlock) == 22920);
 int GetStaveSliceAtX(TStaveSlice& slice, const TStaveRecord& record);
 // The same on the block's current record; 0 with no lines when the current index names no record.
 int GetCurrentStaveSliceAtX(const TStaveBlock& block, TStaveSlice& slice);
+
+// A tablature stave: six lines at even gaps on every slice.
+bool IsTablatureStave(const TStaveRecord& record);
+bool HasTablatureStave(const TStaveBlock& block);
