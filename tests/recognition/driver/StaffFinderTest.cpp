@@ -4,6 +4,7 @@
 #include "images/Gear.h"
 #include "images/ImageHandle.h"
 #include "images/RasterImage.h"
+#include "recognition/driver/BarlineTables.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -283,6 +284,51 @@ TEST(PagePreparation, FindsTheStavesOfShortEngravedPages)
         for (int s = 0; s < block.count; ++s)
             EXPECT_EQ(block.records[s].slices[0].lineCount, 5) << "stave " << s;
     }
+}
+
+// Two one-measure examples engraved side by side on one line of the page (the example of
+// tests/data/recognition/short-staves twice): two staves, marked as the left and the right part of the
+// line, each with its own barline, whether the right one stands clear of the page's middle (no stave
+// crosses it) or across it (the classic finder reads that one and the other is added to it).
+TEST(PagePreparation, FindsTwoShortStavesSideBySide)
+{
+    RasterImage* example =
+        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/short-staves/one-measure.tif");
+    ASSERT_NE(example, nullptr);
+    const int left = kSplitLeftPart | kSplitLeftFirst | kSplitLeftLast;
+    const int right = kSplitRightPart | kSplitRightFirst | kSplitRightLast;
+    for (const int shift : {1300, 1000}) {
+        SCOPED_TRACE(shift);
+        // The example's first 700 columns and 300 rows hold its stave, clef, notes and barline.
+        DrawnPage page(2480, 800);
+        for (int y = 0; y < 300; ++y) {
+            const BYTE* row = GetImageRow(example, y);
+            for (int x = 0; x < 700; ++x)
+                if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+                    page.ink(x, y + 200);
+                    page.ink(x + shift, y + 200);
+                }
+        }
+        CPageRecognizer recognizer;
+        ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.count, 2);
+        EXPECT_EQ(block.records[0].splitFlags, left);
+        EXPECT_EQ(block.records[1].splitFlags, right);
+        EXPECT_LT(block.records[0].right, shift);
+        EXPECT_GE(block.records[1].left, shift);
+        EXPECT_EQ(block.records[0].slices[0].lineY[0], block.records[1].slices[0].lineY[0]);
+        ASSERT_EQ(recognizer.GetBarlines(), 1);
+        for (int s = 0; s < 2; ++s) {
+            const TBarlineList& bars = recognizer.GetBarlineTable()[s];
+            ASSERT_GE(BarlineCount(bars), 2) << "stave " << s;
+            for (int b = 1; b < BarlineCount(bars); ++b) {
+                EXPECT_GE(bars.slots[b].left, block.records[s].left - 20) << "stave " << s;
+                EXPECT_LE(bars.slots[b].right, block.records[s].right + 20) << "stave " << s;
+            }
+        }
+    }
+    DeleteImage(example);
 }
 
 TEST(PagePreparation, OddPagesRunWithoutAStave)
