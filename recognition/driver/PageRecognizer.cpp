@@ -276,7 +276,28 @@ int CPageRecognizer::FindStaves()
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     if (settings && settings->GetSettingBool(kSettingSegmentFinder))
         return FindStavesBySegments();
-    return FindStavesClassic();
+    const int found = FindStavesClassic();
+    if (!m_staveBlock)
+        return found;
+    // The classic finder takes only lines that cross the page's middle, so a short piece, an example of
+    // a measure or two or a system standing to one side is missed there, and it trims a six-line
+    // tablature stave to five lines; it reads damaged lines better. The segment finder takes staves of
+    // any number of lines wherever they stand: its reading stands for the page when the classic one has
+    // no stave, and otherwise gives the classic reading only what it lacks.
+    const TStaveBlock classic = *m_staveBlock;
+    m_staveBlock->Clear();
+    const int bySegments = FindStavesBySegments();
+    if (bySegments != 0 && classic.ValidCount() == 0)
+        return bySegments;
+    const TStaveBlock segments = *m_staveBlock;
+    *m_staveBlock = classic;
+    if (bySegments == 0 || AddMissingStaves(*m_staveBlock, segments) == 0)
+        return found;
+    // The systems are joined again over the staves as they now stand together.
+    GetSystems();
+    MeasurePageSkew(*m_staveBlock);
+    m_staveBlock->currentIndex = 0;
+    return found;
 }
 
 int CPageRecognizer::FindStavesClassic()

@@ -396,7 +396,9 @@ void TSegmentFinder::BuildLines()
 
     ChainSegments();
 
-    const int shortest = m_width / 10;
+    // What a staff line is does not depend on the page: a line must be long against its thickness here,
+    // and against its stave's spacing once lines form staves (DropShortStaves).
+    const double shortest = kShortestLineThicknesses * std::max(1.0, m_meanThickness);
     m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(),
                                  [shortest](const std::unique_ptr<TStaffLineCandidate>& line) {
                                      return line->Bounds().Width() < shortest;
@@ -435,46 +437,41 @@ constexpr int kWidestGapFactor = 20;
 
 // One line's segments filed by their top row, each with the largest right end among its row's segments up
 // to it. Segments arrive in order of their left ends, so a new segment is compared only with the rows that
-// can meet it, and in each row only back to where no earlier segment reaches within the widest gap.
-struct TChainIndex
+// can meet it, and in each row only back to where no earlier segment reaches within the widest gap. The
+// index refers to the finder's segment list by position and holds no segment of its own.
+class TChainIndex
 {
-    struct TEntry
+public:
+    TChainIndex(const std::vector<TInkSegment>& all, std::size_t first) : m_all(&all), m_box(all[first])
     {
-        int right = 0; // the largest right end of this row's segments so far
-        TInkSegment segment;
-    };
-    TInkSegment box;
-    std::map<int, std::vector<TEntry>> rows;
-
-    explicit TChainIndex(const TInkSegment& s) : box(s) { File(s); }
-    void File(const TInkSegment& s)
-    {
-        std::vector<TEntry>& row = rows[s.top];
-        row.push_back({row.empty() ? s.right : std::max(row.back().right, s.right), s});
+        File(first);
     }
-    void Add(const TInkSegment& s)
+    const TInkSegment& Box() const { return m_box; }
+    void Add(std::size_t at)
     {
-        File(s);
-        box.left = std::min(box.left, s.left);
-        box.top = std::min(box.top, s.top);
-        box.right = std::max(box.right, s.right);
-        box.bottom = std::max(box.bottom, s.bottom);
+        File(at);
+        const TInkSegment& s = (*m_all)[at];
+        m_box.left = std::min(m_box.left, s.left);
+        m_box.top = std::min(m_box.top, s.top);
+        m_box.right = std::max(m_box.right, s.right);
+        m_box.bottom = std::max(m_box.bottom, s.bottom);
     }
     // The least cost (then height difference) at which s continues the line; false when it cannot.
     bool BestJoin(const TInkSegment& s, int tallest, double& bestCost, int& bestDifference) const
     {
         const long widestGap = long(std::max(2, s.Height())) * kWidestGapFactor;
         // No segment of a line that lies wholly away from s can qualify.
-        if (box.top > s.bottom + 1 || box.bottom < s.top - 1 || box.left > s.left ||
-            long(s.left) - box.right >= widestGap)
+        if (m_box.top > s.bottom + 1 || m_box.bottom < s.top - 1 || m_box.left > s.left ||
+            long(s.left) - m_box.right >= widestGap)
             return false;
         bool found = false;
-        for (auto row = rows.lower_bound(s.top - tallest); row != rows.end() && row->first <= s.bottom + 1; ++row)
+        for (auto row = m_rows.lower_bound(s.top - tallest);
+             row != m_rows.end() && row->first <= s.bottom + 1; ++row)
             for (auto entry = row->second.rbegin();
                  entry != row->second.rend() && long(s.left) - entry->right < widestGap; ++entry) {
                 double cost = 0;
                 int difference = 0;
-                if (!JoinCost(entry->segment, s, cost, difference))
+                if (!JoinCost((*m_all)[entry->segment], s, cost, difference))
                     continue;
                 if (!found || cost < bestCost || (cost == bestCost && difference < bestDifference)) {
                     bestCost = cost;
@@ -484,6 +481,24 @@ struct TChainIndex
             }
         return found;
     }
+
+private:
+    struct TEntry
+    {
+        int right = 0;             // the largest right end of this row's segments so far
+        std::uint32_t segment = 0; // its position in the segment list
+    };
+
+    void File(std::size_t at)
+    {
+        const TInkSegment& s = (*m_all)[at];
+        std::vector<TEntry>& row = m_rows[s.top];
+        row.push_back({row.empty() ? s.right : std::max(row.back().right, s.right), std::uint32_t(at)});
+    }
+
+    const std::vector<TInkSegment>* m_all;
+    TInkSegment m_box;
+    std::map<int, std::vector<TEntry>> m_rows;
 };
 
 } // namespace
@@ -500,8 +515,9 @@ void TSegmentFinder::ChainSegments()
     for (const TInkSegment& s : m_segments)
         tallest = std::max(tallest, s.Height());
     const long anyGap = long(tallest) * kWidestGapFactor;
-    for (const TInkSegment& s : m_segments) {
-        std::erase_if(open, [&](std::size_t l) { return long(s.left) - index[l].box.right >= anyGap; });
+    for (std::size_t at = 0; at < m_segments.size(); ++at) {
+        const TInkSegment& s = m_segments[at];
+        std::erase_if(open, [&](std::size_t l) { return long(s.left) - index[l].Box().right >= anyGap; });
         std::size_t best = 0;
         bool found = false;
         double bestCost = 0;
@@ -519,13 +535,13 @@ void TSegmentFinder::ChainSegments()
         }
         if (found) {
             m_lines[best]->segments.push_back(s);
-            index[best].Add(s);
+            index[best].Add(at);
         } else if (s.Height() <= newLineHeight && s.Width() > 4 * s.Height()) {
             auto line = std::make_unique<TStaffLineCandidate>();
             line->segments.push_back(s);
             m_lines.push_back(std::move(line));
             open.push_back(index.size());
-            index.emplace_back(s);
+            index.emplace_back(m_segments, at);
         }
     }
     for (auto& line : m_lines)

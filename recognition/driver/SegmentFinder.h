@@ -58,6 +58,12 @@ public:
     static constexpr int kStrips = 16;
     static constexpr int kBuffers = 9;
     static constexpr int kMaxLinesPerStave = 12;
+    // A line shorter than this many times the mean line thickness is no staff line.
+    static constexpr int kShortestLineThicknesses = 25;
+    // A stave shorter than this many of its spaces is no stave; one shorter than kCheckedStaveSpaces must
+    // have lines that are mostly ink (a stack of ledger lines chained from note to note is broken).
+    static constexpr int kShortestStaveSpaces = 6;
+    static constexpr int kCheckedStaveSpaces = 16;
 
     TSegmentFinder(const CRunLengthImage& runs, int width, int height);
     ~TSegmentFinder();
@@ -79,6 +85,7 @@ public:
     void MergeLineInto(TStaffLineCandidate& line, const TStaffLineCandidate& other) const;
     void AssembleSegmentStaves();
     void SplitWideGapStaves();
+    void DropShortStaves();
     bool ValidateStaves();
     void CompleteStaves();
     bool FillStaveGap(TSegmentStave& stave);

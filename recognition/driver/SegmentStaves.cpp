@@ -141,8 +141,14 @@ bool TSegmentFinder::RunSegmentFinder()
     for (auto& line : m_lines)
         line->UpdateMeanRow();
     SplitWideGapStaves();
-    if (!ValidateStaves())
-        return false;
+    DropShortStaves();
+    if (!ValidateStaves()) {
+        // Staves of ragged lengths are gathered by their ends and split apart again at their widest gaps,
+        // and may all lack a line that the completion gives back.
+        CompleteStaves();
+        if (!ValidateStaves())
+            return false;
+    }
     ValidateStaves();
     CompleteStaves();
     MergeNeighbourStaves();
@@ -250,6 +256,27 @@ void TSegmentFinder::SplitWideGapStaves()
     for (std::size_t i = 0; i < m_staves.size(); ++i)
         if (m_staves[i] && m_staves[i]->LineCount() >= 3)
             SplitStaveAtGap(*m_staves[i]);
+    RemoveMarked();
+}
+
+void TSegmentFinder::DropShortStaves()
+{
+    for (auto& s : m_staves) {
+        const int gap = MeanGap(*s);
+        if (s->LineCount() < 2 || gap <= 0)
+            continue;
+        const long width = s->rect.Width();
+        bool drop = width < long(kShortestStaveSpaces) * gap;
+        if (!drop && width < long(kCheckedStaveSpaces) * gap) {
+            long ink = 0;
+            for (const TStaffLineCandidate* line : s->lines)
+                for (const TInkSegment& segment : line->segments)
+                    ink += segment.Width();
+            drop = 4 * ink < 3 * width * s->LineCount();
+        }
+        if (drop)
+            DeleteStave(s.get());
+    }
     RemoveMarked();
 }
 

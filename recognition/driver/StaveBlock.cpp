@@ -1,6 +1,8 @@
 #include "recognition/driver/StaveBlock.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 int TStaveRecord::ValidSliceCount() const
 {
@@ -79,4 +81,165 @@ int GetCurrentStaveSliceAtX(const TStaveBlock& block, TStaveSlice& slice)
         return 0;
     }
     return GetStaveSliceAtX(slice, *record);
+}
+
+bool HasTablatureStave(const TStaveBlock& block)
+{
+    for (int s = 0; s < block.ValidCount(); ++s)
+        if (IsTablatureStave(block.records[s]))
+            return true;
+    return false;
+}
+
+bool IsTablatureStave(const TStaveRecord& record)
+{
+    return IsEvenStave(record, kTablatureStrings);
+}
+
+bool IsEvenStave(const TStaveRecord& record, int lines)
+{
+    // The lines at even gaps on at least two slices in three: a line that merely joined a stave (a ledger
+    // run, a rule) leaves a gap of its own all along, where a fret number or the clef's letters move a line
+    // on a slice or two.
+    const int n = record.ValidSliceCount();
+    if (lines < 2 || lines > kMaxSliceLines)
+        return false;
+    int even = 0;
+    for (int j = 0; j < n; ++j) {
+        const TStaveSlice& slice = record.slices[j];
+        if (TStaveRecord::ValidLineCount(slice) != lines)
+            return false;
+        int smallest = slice.lineY[1] - slice.lineY[0], widest = smallest;
+        for (int l = 2; l < lines; ++l) {
+            smallest = std::min(smallest, slice.lineY[l] - slice.lineY[l - 1]);
+            widest = std::max(widest, slice.lineY[l] - slice.lineY[l - 1]);
+        }
+        even += smallest > 0 && 5 * widest <= 6 * smallest + 5;
+    }
+    return n > 0 && 3 * even >= 2 * n;
+}
+
+namespace {
+
+// The rows from the record's top line to its bottom line over all its slices; false without lines.
+bool StaveBlockRows(const TStaveRecord& record, int& top, int& bottom)
+{
+    bool any = false;
+    for (int j = 0; j < record.ValidSliceCount(); ++j) {
+        const TStaveSlice& slice = record.slices[j];
+        const int lines = TStaveRecord::ValidLineCount(slice);
+        if (lines < 1)
+            continue;
+        top = any ? std::min(top, slice.lineY[0]) : slice.lineY[0];
+        bottom = any ? std::max(bottom, slice.lineY[lines - 1]) : slice.lineY[lines - 1];
+        any = true;
+    }
+    return any;
+}
+
+// The record's rows at x, top line to bottom line; false without lines there.
+bool StaveBlockRowsAt(const TStaveRecord& record, int x, int& top, int& bottom)
+{
+    TStaveSlice slice;
+    slice.x = x;
+    GetStaveSliceAtX(slice, record);
+    const int lines = TStaveRecord::ValidLineCount(slice);
+    if (lines < 1)
+        return false;
+    top = slice.lineY[0];
+    bottom = slice.lineY[lines - 1];
+    return true;
+}
+
+// A stave of the other reading that the block may take: five even lines, or a tablature stave, spaced
+// like the block's own staves (a cue-sized or an outsized group of lines is no stave of this page).
+bool StaveBlockTakes(const TStaveBlock& block, const TStaveRecord& record)
+{
+    if (!IsEvenStave(record, 5) && !IsTablatureStave(record))
+        return false;
+    int smallest = 0, widest = 0;
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        const int d = block.records[s].lineDistance;
+        smallest = s == 0 ? d : std::min(smallest, d);
+        widest = s == 0 ? d : std::max(widest, d);
+    }
+    const int d = record.lineDistance;
+    return block.ValidCount() == 0 || (4 * d >= 3 * smallest && 3 * d <= 4 * widest);
+}
+
+// Where the record goes in the block's order: before the first record that stands wholly below it or
+// beside it to its right.
+int StaveBlockPlace(const TStaveBlock& block, const TStaveRecord& record)
+{
+    int top = 0, bottom = 0;
+    if (!StaveBlockRows(record, top, bottom))
+        return block.ValidCount();
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        const TStaveRecord& other = block.records[s];
+        int otherTop = 0, otherBottom = 0;
+        if (!StaveBlockRows(other, otherTop, otherBottom))
+            continue;
+        const bool below = otherTop > bottom;
+        const bool beside = otherTop <= bottom && top <= otherBottom && other.left > record.left;
+        if (below || beside)
+            return s;
+    }
+    return block.ValidCount();
+}
+
+} // namespace
+
+bool StavesOverlap(const TStaveRecord& a, const TStaveRecord& b)
+{
+    const int left = std::max(a.left, b.left), right = std::min(a.right, b.right);
+    int aTop = 0, aBottom = 0, bTop = 0, bBottom = 0;
+    if (left > right || !StaveBlockRowsAt(a, (left + right) / 2, aTop, aBottom) ||
+        !StaveBlockRowsAt(b, (left + right) / 2, bTop, bBottom))
+        return false;
+    const int margin = std::max({a.lineDistance, b.lineDistance, 2}) / 2;
+    return aTop <= bBottom + margin && bTop <= aBottom + margin;
+}
+
+int AddMissingStaves(TStaveBlock& block, const TStaveBlock& other)
+{
+    const int own = block.ValidCount();
+    std::array<int, kMaxStaves> columnFlags{};
+    std::vector<const TStaveRecord*> missing;
+    int changed = 0;
+    for (int o = 0; o < other.ValidCount(); ++o) {
+        const TStaveRecord& record = other.records[o];
+        int overlapped = 0, at = -1;
+        for (int s = 0; s < own; ++s)
+            if (StavesOverlap(block.records[s], record)) {
+                ++overlapped;
+                at = s;
+            }
+        if (overlapped == 0 && StaveBlockTakes(block, record)) {
+            missing.push_back(&record);
+        } else if (overlapped == 1 && IsTablatureStave(record) && !IsTablatureStave(block.records[at])) {
+            // The block read a six-line stave as five lines.
+            block.records[at] = record;
+            ++changed;
+        } else if (overlapped == 1) {
+            columnFlags[std::size_t(at)] = record.splitFlags;
+        }
+    }
+    for (const TStaveRecord* record : missing) {
+        if (block.ValidCount() >= kMaxStaves)
+            break;
+        const int place = StaveBlockPlace(block, *record);
+        std::copy_backward(block.records + place, block.records + block.ValidCount(),
+                           block.records + block.ValidCount() + 1);
+        std::copy_backward(columnFlags.begin() + place, columnFlags.begin() + block.ValidCount(),
+                           columnFlags.begin() + block.ValidCount() + 1);
+        block.records[place] = *record;
+        columnFlags[std::size_t(place)] = record->splitFlags;
+        block.count = block.ValidCount() + 1;
+        ++changed;
+    }
+    // Staves standing side by side are marked as the other reading marks them, once it adds a stave.
+    for (int s = 0; changed > 0 && s < block.ValidCount(); ++s)
+        if (block.records[s].splitFlags == 0)
+            block.records[s].splitFlags = columnFlags[std::size_t(s)];
+    return changed;
 }

@@ -7,6 +7,7 @@
 constexpr int kMaxStaves = 36;
 constexpr int kMaxStaveSlices = 9;
 constexpr int kMaxSliceLines = 12;
+constexpr int kTablatureStrings = 6;
 
 // System flags (word 0).
 enum : std::int32_t { kStaveLeftBarline = 2, kStaveJoinedBelow = 4, kStaveJoinedAbove = 8 };
@@ -94,3 +95,18 @@ static_assert(sizeof(TStaveBlock) == 22920);
 int GetStaveSliceAtX(TStaveSlice& slice, const TStaveRecord& record);
 // The same on the block's current record; 0 with no lines when the current index names no record.
 int GetCurrentStaveSliceAtX(const TStaveBlock& block, TStaveSlice& slice);
+
+// A stave of `lines` lines at even gaps on most slices and that many lines on every slice.
+bool IsEvenStave(const TStaveRecord& record, int lines);
+// A tablature stave: six lines at even gaps.
+bool IsTablatureStave(const TStaveRecord& record);
+bool HasTablatureStave(const TStaveBlock& block);
+
+// Whether two records lie on one stave of the page: their extents overlap and, at the middle of the
+// overlap, so do the rows from their top to their bottom lines (within half a line distance).
+bool StavesOverlap(const TStaveRecord& a, const TStaveRecord& b);
+// Completes the block with another reading of the page: a stave of `other` that no stave of the block
+// overlaps is added in its place on the page when it is a stave of five even lines or tablature spaced
+// like the block's own staves, and a tablature stave replaces the block's five-line reading of it.
+// Without a change the block stays as it was. Returns the number of records added or replaced.
+int AddMissingStaves(TStaveBlock& block, const TStaveBlock& other);

@@ -552,12 +552,14 @@ void CPageLocalizer::LocateGraceNotes()
         }
     }
 }
-// Only when tablature recognition is on; a stave reads its frets between the barlines of its list.
+// When tablature recognition is on, or unasked when the page holds a six-line stave; a stave reads its
+// frets between the barlines of its list.
 void CPageLocalizer::ReadTablature(TRecogPageJob& job, TStaveBlock& block, IProgressSink* progress)
 {
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     TBarlineList* table = m_recognizer.GetBarlineTable();
-    if (!table || !settings || !settings->GetSettingInt(kTablatureSetting))
+    const bool asked = settings && settings->GetSettingInt(kTablatureSetting);
+    if (!table || (!asked && !HasTablatureStave(block)))
         return;
     std::vector<const TBarlineList*> barlines;
     for (int s = 0; s < std::min(block.ValidCount(), kMaxStaves); ++s)

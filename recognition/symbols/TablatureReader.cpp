@@ -13,12 +13,6 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-constexpr int kStrings = 6;
-
-} // namespace
-
 CTablatureReader::CTablatureReader(const CRunLengthImage& runs) : m_runs(runs) {}
 
 void CTablatureReader::Find(const TStaveBlock& staves, const std::vector<const TBarlineList*>& barlines,
@@ -57,7 +51,7 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
     if (!barlines || s < 0 || s >= std::min(staves.ValidCount(), kMaxStaves))
         return;
     const TStaveRecord& record = staves.records[s];
-    if (record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record.slices[0]) != kStrings)
+    if (record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record.slices[0]) != kTablatureStrings)
         return;
     const int count = BarlineCount(*barlines);
     for (int m = 1; m < count && m < kBarlineSlots; ++m) {
@@ -67,15 +61,20 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
         b.x = x2;
         GetStaveSliceAtX(a, record);
         GetStaveSliceAtX(b, record);
-        if (TStaveRecord::ValidLineCount(a) != kStrings || TStaveRecord::ValidLineCount(b) != kStrings)
+        if (TStaveRecord::ValidLineCount(a) != kTablatureStrings ||
+            TStaveRecord::ValidLineCount(b) != kTablatureStrings)
             continue;
-        const int da = a.lineDistance > 0 ? a.lineDistance : (a.lineY[kStrings - 1] - a.lineY[0]) / (kStrings - 1);
-        const int db = b.lineDistance > 0 ? b.lineDistance : (b.lineY[kStrings - 1] - b.lineY[0]) / (kStrings - 1);
+        const int da = a.lineDistance > 0
+                           ? a.lineDistance
+                           : (a.lineY[kTablatureStrings - 1] - a.lineY[0]) / (kTablatureStrings - 1);
+        const int db = b.lineDistance > 0
+                           ? b.lineDistance
+                           : (b.lineY[kTablatureStrings - 1] - b.lineY[0]) / (kTablatureStrings - 1);
         const int i = (da + db) / 2;
         if (i <= 0 || x2 - x1 < 2 * (i + 1))
             continue;
         const int half = (i + 1) / 2;
-        for (int k = 0; k < kStrings; ++k) {
+        for (int k = 0; k < kTablatureStrings; ++k) {
             const TRect32 band{x1, std::min(a.lineY[k], b.lineY[k]) - half, x2,
                                std::max(a.lineY[k], b.lineY[k]) + half};
             FindFretRegions(band, a.lineY[k], s, k);
@@ -239,7 +238,7 @@ void CTablatureReader::Commit(CRecogPageResult& result, int cursor) const
         // Strings count from the bottom line of the stem's measure; one outside its lines is no note.
         const CVerticalEventChunk* event = stem->GetVerticalEvent();
         const CMeasure* measure = event ? event->GetMeasure() : nullptr;
-        const int lines = measure ? measure->GetParam(4) : kStrings;
+        const int lines = measure ? measure->GetParam(4) : kTablatureStrings;
         for (const TFret& f : c.frets) {
             const int string = lines - f.string - 1;
             if (string < 0 || string >= lines)

@@ -1,6 +1,6 @@
-// The classic staff finder on the shared corpus: every staff of every clean page is found, in order,
-// with its lines on the engraved rows and its ends at the engraved ends. Degraded pages are measured,
-// not judged: their figures are printed.
+// Page preparation's staff finding on the shared corpus: every staff of every clean page is found, in
+// order, with its lines (six on a tablature stave) on the engraved rows and its ends at the engraved ends.
+// Degraded pages are measured, not judged: their figures are printed.
 #include "images/RasterImage.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
@@ -55,16 +55,12 @@ TEST_P(StaffFinderCleanPage, FindsEveryStaffOnItsLines)
             const double tolerance = std::max(2.0, d / 4);
             const int n = record.sliceCount;
             ASSERT_GE(n, 3);
+            // A tablature stave keeps its six lines; a five-line stave never becomes tablature.
+            EXPECT_EQ(IsTablatureStave(record), expected.tablature);
             for (const TStaveSlice* slice : {&record.slices[0], &record.slices[n - 1]}) {
-                ASSERT_EQ(slice->lineCount, 5);
-                // The tablature's six lines are cut to five of them, in order.
-                int match = -1;
-                for (std::size_t k = 0; k + 5 <= expected.rows.size(); ++k)
-                    if (std::abs(slice->lineY[0] - expected.rows[k]) <= tolerance)
-                        match = int(k);
-                ASSERT_GE(match, 0) << "top line at " << slice->lineY[0];
-                for (int l = 0; l < 5; ++l)
-                    EXPECT_LE(std::abs(slice->lineY[l] - expected.rows[std::size_t(match + l)]), tolerance)
+                ASSERT_EQ(std::size_t(slice->lineCount), expected.rows.size());
+                for (std::size_t l = 0; l < expected.rows.size(); ++l)
+                    EXPECT_LE(std::abs(slice->lineY[l] - expected.rows[l]), tolerance)
                         << "line " << l << " at x " << slice->x;
             }
             EXPECT_LE(std::abs(record.left - expected.left), 2 * d) << "left end " << record.left;

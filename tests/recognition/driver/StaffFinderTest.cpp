@@ -4,7 +4,9 @@
 #include "images/Gear.h"
 #include "images/ImageHandle.h"
 #include "images/RasterImage.h"
+#include "recognition/driver/BarlineTables.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,125 @@ TEST_P(PageResolution, FindsTheSameStaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, PageResolution, testing::Values(150, 300, 600, 1200));
+
+// A stave is five even lines long against their own spacing, wherever it stands on the page: short
+// staves that do not reach the page's middle are found, a stack of ledger lines is not.
+TEST(PagePreparation, FindsShortStavesWhereverTheyStand)
+{
+    struct Stave
+    {
+        int x0, x1, top;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Stave> staves;
+        // Three notes high above a stave, each with five ledger lines.
+        bool ledgerStack;
+    };
+    const std::vector<Case> cases = {
+        {"one measure at the left", {{150, 650, 200}}, false},
+        {"eight spaces at the left", {{150, 310, 200}}, false},
+        {"a short piece at the right", {{1600, 2300, 200}, {1600, 2300, 500}}, false},
+        {"an indented first system beside the middle",
+         {{1400, 2300, 200}, {150, 2300, 500}, {150, 2300, 800}},
+         false},
+        {"ledger lines above a short stave", {{150, 900, 500}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnPage page(2480, 1000);
+        for (const Stave& s : c.staves)
+            page.stave(s.x0, s.x1, s.top, 20, 3);
+        if (c.ledgerStack)
+            for (int note = 0; note < 3; ++note)
+                for (int y = 200; y < 300; y += 20)
+                    page.line(300 + 84 * note, 344 + 84 * note, y, 3);
+        CPageRecognizer recognizer;
+        ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.count, int(c.staves.size()));
+        for (int s = 0; s < block.count; ++s) {
+            const Stave& drawn = c.staves[std::size_t(s)];
+            const TStaveRecord& record = block.records[s];
+            EXPECT_LE(std::abs(record.left - drawn.x0), 40) << "stave " << s;
+            EXPECT_LE(std::abs(record.right - drawn.x1), 40) << "stave " << s;
+            EXPECT_EQ(record.slices[0].lineCount, 5) << "stave " << s;
+            EXPECT_LE(std::abs(record.slices[0].lineY[0] - drawn.top), 2) << "stave " << s;
+        }
+    }
+}
+
+// Engraved pages (tests/data/recognition/short-staves, their LilyPond sources beside them): one measure
+// at the head of an A4 page, and a short piece whose first system is indented past the page's middle.
+TEST(PagePreparation, FindsTheStavesOfShortEngravedPages)
+{
+    struct Case
+    {
+        const char* file;
+        int staves;
+        int firstLeftAtLeast; // the first stave's left end
+    };
+    for (const Case& c : {Case{"one-measure.tif", 1, 0}, Case{"indented.tif", 2, 1240}}) {
+        SCOPED_TRACE(c.file);
+        RasterImage* page =
+            vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/short-staves/" + c.file);
+        ASSERT_NE(page, nullptr);
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+        DeleteImage(page);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.count, c.staves);
+        EXPECT_GE(block.records[0].left, c.firstLeftAtLeast);
+        for (int s = 0; s < block.count; ++s)
+            EXPECT_EQ(block.records[s].slices[0].lineCount, 5) << "stave " << s;
+    }
+}
+
+// Two one-measure examples engraved side by side on one line of the page (the example of
+// tests/data/recognition/short-staves twice): two staves, marked as the left and the right part of the
+// line, each with its own barline, whether the right one stands clear of the page's middle (no stave
+// crosses it) or across it (the classic finder reads that one and the other is added to it).
+TEST(PagePreparation, FindsTwoShortStavesSideBySide)
+{
+    RasterImage* example =
+        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/short-staves/one-measure.tif");
+    ASSERT_NE(example, nullptr);
+    const int left = kSplitLeftPart | kSplitLeftFirst | kSplitLeftLast;
+    const int right = kSplitRightPart | kSplitRightFirst | kSplitRightLast;
+    for (const int shift : {1300, 1000}) {
+        SCOPED_TRACE(shift);
+        // The example's first 700 columns and 300 rows hold its stave, clef, notes and barline.
+        DrawnPage page(2480, 800);
+        for (int y = 0; y < 300; ++y) {
+            const BYTE* row = GetImageRow(example, y);
+            for (int x = 0; x < 700; ++x)
+                if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+                    page.ink(x, y + 200);
+                    page.ink(x + shift, y + 200);
+                }
+        }
+        CPageRecognizer recognizer;
+        ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.count, 2);
+        EXPECT_EQ(block.records[0].splitFlags, left);
+        EXPECT_EQ(block.records[1].splitFlags, right);
+        EXPECT_LT(block.records[0].right, shift);
+        EXPECT_GE(block.records[1].left, shift);
+        EXPECT_EQ(block.records[0].slices[0].lineY[0], block.records[1].slices[0].lineY[0]);
+        ASSERT_EQ(recognizer.GetBarlines(), 1);
+        for (int s = 0; s < 2; ++s) {
+            const TBarlineList& bars = recognizer.GetBarlineTable()[s];
+            ASSERT_GE(BarlineCount(bars), 2) << "stave " << s;
+            for (int b = 1; b < BarlineCount(bars); ++b) {
+                EXPECT_GE(bars.slots[b].left, block.records[s].left - 20) << "stave " << s;
+                EXPECT_LE(bars.slots[b].right, block.records[s].right + 20) << "stave " << s;
+            }
+        }
+    }
+    DeleteImage(example);
+}
 
 TEST(PagePreparation, OddPagesRunWithoutAStave)
 {

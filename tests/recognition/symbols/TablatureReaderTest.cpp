@@ -259,17 +259,23 @@ std::size_t agreeingInOrder(const std::vector<TStringFret>& a, const std::vector
 
 } // namespace
 
-// The guitar case's clean page through the whole page recognizer with tablature on: per tablature staff,
-// the frets read (string from the top line, number) in reading order against the truth's. The figures
-// measured when the frets were first read digit by digit, rounded down (all 69 right; read as words, 13
-// of the 3s were 8s); tab-overlay.png in the build's bin folder shows every fret box with its reading.
-TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
+// The guitar case's clean page through the whole page recognizer, with tablature asked for and without
+// (its six-line staves are tablature all the same): per tablature staff, the frets read (string from the
+// top line, number) in reading order against the truth's. The figures measured when the frets were first
+// read digit by digit, rounded down (all 69 right; read as words, 13 of the 3s were 8s);
+// tab-overlay-asked.png and tab-overlay-unasked.png in the build's bin folder show every fret box with its
+// reading.
+class TablatureReaderCorpus : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(TablatureReaderCorpus, FretsOfTheGuitarCaseAgainstTheTruth)
 {
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
     vl::test::RecognitionSettings settings;
-    settings.program().SetSettingBool(kTablatureSetting, true);
+    settings.program().SetSettingBool(kTablatureSetting, GetParam());
     const std::string file = dir + "/dev-l4-003/page-1.tif";
     const QJsonObject json = vl::test::staff_truth::readJson(dir + "/dev-l4-003/page-1.json");
     std::vector<std::vector<TStringFret>> truth; // per staff of the page, empty for a five-line one
@@ -325,5 +331,11 @@ TEST(TablatureReader, FretsOfTheGuitarCaseAgainstTheTruth)
         painter.drawText(f.rect.left, f.rect.top - 4, QString::number(f.value));
     }
     painter.end();
-    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) + "/tab-overlay.png"));
+    EXPECT_TRUE(overlay.save(QString::fromStdString(vl::test::programDir()) +
+                             (GetParam() ? "/tab-overlay-asked.png" : "/tab-overlay-unasked.png")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tablature, TablatureReaderCorpus, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Asked" : "Unasked";
+                         });
