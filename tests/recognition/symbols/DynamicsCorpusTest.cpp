@@ -2,8 +2,10 @@
 // the whole page recognizer: per stave, the marks found of each kind against the truth's (places within a
 // stave are not compared), and a sheet of the marks found on one page, each cut from the page with its
 // kind (dynamics-marks.png in the build's bin folder).
+#include "images/Gear.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/PageLevelling.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -109,8 +111,15 @@ Page recognizeMarks(const std::string& file, bool picture)
     auto owned = std::make_unique<MarkKeepingLocalizer>(recognizer);
     MarkKeepingLocalizer& localizer = *owned;
     recognizer.SetLocalizer(std::move(owned));
+    // The page is levelled and scaled as the program prepares it before its staves are looked for.
+    CGear holder;
+    vl::TPageLevelling levelling;
+    if (holder.SetImageFrom(&image) != 0 || vl::LevelAndScalePage(holder, levelling) != 0) {
+        DeleteImage(image);
+        return page;
+    }
     TRecogPageJob job;
-    job.imageHeader = const_cast<BITMAPINFOHEADER*>(GetImageDib(image));
+    job.imageHeader = holder.GetImageHeader();
     job.pageNumber = 1;
     job.firstAttempt = false;
     CRecogPageResult result{nullptr, 0};
@@ -187,12 +196,13 @@ TEST(DynamicsCorpus, MarksOfTheDegradedPagesAreMeasured)
 {
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    // Pages whose staves were all found; the figures measured, rounded down.
+    // Pages whose staves were all found once levelled; the figures measured, rounded down. Levelled, the
+    // turned pages count too, and their marks are the ones most often missed.
     std::map<int, DynamicsCorpusTally> levels = measureMarks(true);
-    EXPECT_GE(levels[3].recall(), 0.90);
-    EXPECT_GE(levels[3].precision(), 0.83);
-    EXPECT_GE(levels[4].recall(), 0.91);
-    EXPECT_GE(levels[4].precision(), 0.64);
+    EXPECT_GE(levels[3].recall(), 0.77);
+    EXPECT_GE(levels[3].precision(), 0.82);
+    EXPECT_GE(levels[4].recall(), 0.80);
+    EXPECT_GE(levels[4].precision(), 0.84);
 }
 
 // Marks the first look takes together with a note they touch: an f hanging from a stem's end (dev-l4-004,
