@@ -215,7 +215,8 @@ void CScrView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 {
     if (pDC) {
         if (pDC->IsPrinting()) {
-            pDC->SetViewportOrg(m_leftBand, m_topBand);
+            // Paper has no ruler bands: a printed page starts at the paper's own origin.
+            pDC->SetViewportOrg(0, 0);
         } else {
             const CPoint pos = GetScrollPosition();
             pDC->SetViewportOrg(m_leftBand - pos.x, m_topBand - pos.y);

@@ -241,6 +241,8 @@ TEST(ScoreViewPrint, ThreePagesToThePdfPrinter)
     info.m_nCurPage = static_cast<UINT>(pages) + 1;
     view->OnPrepareDC(&printer, &info);
     EXPECT_FALSE(info.m_bContinuePrinting);
+    // The screen's ruler bands do not shift the paper.
+    EXPECT_EQ(printer.GetViewportOrg(), CPoint(0, 0));
     info.m_bContinuePrinting = TRUE;
     view->OnBeginPrinting(&printer, &info);
     ASSERT_NE(view->GetPrintContext(), nullptr);
