@@ -3,6 +3,7 @@
 // as indices and re-resolved whenever the score's layout generation moved), the drawing context the view
 // paints with, the selection and its rubber band, and the per-part image windows of the image pane.
 
+#include "edit/EditContext.h"
 #include "host/LayoutCursor.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
@@ -709,9 +710,12 @@ private:
     bool runGuitarChordDialog(const CGuitarChordChunk& start, CGuitarChordChunk& chosen);
     void beginStep(UINT nameId);
     void endStep();
+    // What the edit layer's commands work on: the score, the transaction, the selection and the
+    // palette's modes as they stand now.
+    vl::edit::CEditContext editContext() const;
     // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure
     // when asked), then the spanners of the staff after the step.
-    void followUps(CMeasure* measure, bool beams, int respace);
+    void followUps(CMeasure* measure, bool beams, vl::edit::Respace respace);
     void applyBeamTools(CStemChunk* stem);
     bool isToolCurrent(int id) const;
     // A band's elements through the part, or in the current row for the tempo lines' band.

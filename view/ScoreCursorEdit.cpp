@@ -46,9 +46,6 @@ constexpr UINT IDS_ADD_NOTEHEAD = 44007, IDS_DELETE_NOTEHEAD = 44008, IDS_INSERT
                IDS_CHANGE_REST = 44159, IDS_DELETE_FERMATA = 44161, IDS_INSERT_TREMOLO = 44192,
                IDS_DELETE_TREMOLO = 44193;
 
-// Respacing asked of a command besides auto-spacing: none, always (ASe), tablature measures only (ASt).
-enum Respace { kNoRespace = 0, kRespaceAlways = 1, kRespaceTablature = 2 };
-
 // A step word above the middle line of the own staff turns a note's stem down.
 constexpr std::uint32_t kMiddleLineStep = 557060;
 
@@ -176,19 +173,18 @@ std::uint32_t CScoreCursor::newId()
     return m_transaction ? m_transaction->NewObjectId() : 0;
 }
 
-void CScoreCursor::followUps(CMeasure* measure, bool beams, int respace)
+vl::edit::CEditContext CScoreCursor::editContext() const
 {
-    if (!measure)
-        return;
     const std::uint32_t modes = GetPaletteModes();
-    if (beams && (modes & kAutoBeaming))
-        measure->RebuildBeams(m_transaction);
-    if (modes & kAutoSpacing) {
-        if (CSystem* system = measure->GetSystem())
-            system->Respace(m_transaction);
-    } else if (respace == kRespaceAlways || (respace == kRespaceTablature && measure->IsTablature())) {
-        measure->RespaceSystem(m_transaction);
-    }
+    return vl::edit::CEditContext(*m_score, m_transaction, m_selection.get(),
+                                  {.autoBeaming = (modes & kAutoBeaming) != 0,
+                                   .autoSpacing = (modes & kAutoSpacing) != 0,
+                                   .flipNewStems = (modes & 0x1) != 0});
+}
+
+void CScoreCursor::followUps(CMeasure* measure, bool beams, vl::edit::Respace respace)
+{
+    editContext().followUp(measure, beams, respace);
 }
 
 std::uint32_t CScoreCursor::MeasurePosition(LONG rowX, const CMeasure& measure)
@@ -250,7 +246,7 @@ CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::
     if (!event || event->GetFreeVoiceSlot() < 0)
         return nullptr;
     beginStep(IDS_INSERT_NOTE);
-    if (GetPaletteModes() & 0x1)
+    if (editContext().modes().flipNewStems)
         stemUp = !stemUp;
     CStemChunk* stem = CStemChunk::CreateInVoice(m_transaction, event, event->GetFreeVoiceSlot(), code);
     CMeasure* measure = event->GetMeasure();
@@ -273,7 +269,7 @@ CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::
         if (measure)
             measure->RebuildVerticalEvents(m_transaction, false, false);
         applyBeamTools(stem);
-        followUps(measure, true, kNoRespace);
+        followUps(measure, true, vl::edit::Respace::none);
     }
     endStep();
     if (measure && measure->GetStaff())
@@ -300,7 +296,7 @@ void CScoreCursor::InsertTabNote(CVerticalEventChunk* event, int code, std::uint
     }
     if (stem)
         AddTabNotehead(stem, step);
-    followUps(measure, true, kRespaceAlways);
+    followUps(measure, true, vl::edit::Respace::always);
     endStep();
     if (measure && measure->GetStaff())
         measure->GetStaff()->RebuildSpanners();
@@ -319,7 +315,7 @@ CNoteChunk* CScoreCursor::AddNotehead(CStemChunk* stem, std::uint32_t step)
             if (CPalette::Instance().IsChecked(tool) &&
                 (CPalette::Instance().GetToolState(tool) & CPalette::kExclusive))
                 note->ChangeHeadType(m_transaction, value);
-        followUps(stem->GetMeasure(), false, kNoRespace);
+        followUps(stem->GetMeasure(), false, vl::edit::Respace::none);
     }
     endStep();
     AuditionNote(note);
@@ -334,7 +330,7 @@ void CScoreCursor::AddTabNotehead(CTabulatureStemChunk* stem, std::uint32_t step
     const LONG base = m_row ? m_row->GetBottomStep() : CLineStaff::kFiveLineBottom;
     const int string = (static_cast<int>(step & 0xFFFF) - static_cast<int>(base)) / 2;
     CTabulatureNoteChunk* note = CTabulatureNoteChunk::CreateInStem(m_transaction, stem, std::max(string, 0));
-    followUps(stem->GetMeasure(), false, kRespaceAlways);
+    followUps(stem->GetMeasure(), false, vl::edit::Respace::always);
     if (note)
         FlashElement(note, true);
     AuditionNote(note);
@@ -352,7 +348,7 @@ void CScoreCursor::DeleteNotehead(CNoteChunk* note)
     if (!stem->HasHeads())
         DeleteNote(stem);
     else
-        followUps(measure, false, kNoRespace);
+        followUps(measure, false, vl::edit::Respace::none);
     endStep();
 }
 
@@ -365,7 +361,7 @@ void CScoreCursor::DeleteNote(CStemChunk* stem)
     deleteWithEmptiedColumn(stem, m_transaction);
     if (measure) {
         measure->RebuildVerticalEvents(m_transaction, false, false);
-        followUps(measure, true, kNoRespace);
+        followUps(measure, true, vl::edit::Respace::none);
     }
     endStep();
 }
@@ -377,7 +373,7 @@ void CScoreCursor::DeleteNoteOnly(CDurationChunk* stem)
     beginStep(IDS_DELETE_NOTE);
     CMeasure* measure = stem->GetMeasure();
     deleteWithEmptiedColumn(stem, m_transaction);
-    followUps(measure, false, kRespaceTablature);
+    followUps(measure, false, vl::edit::Respace::tablatureOnly);
     endStep();
 }
 
@@ -390,7 +386,7 @@ void CScoreCursor::ChangeNoteDuration(CDurationChunk* stem, int code, int dots)
         beginStep(IDS_CHANGE_NOTE);
         stem->ChangeDurationCode(m_transaction, code);
         stem->ChangeDots(m_transaction, dots, false);
-        followUps(measure, true, kRespaceAlways);
+        followUps(measure, true, vl::edit::Respace::always);
         endStep();
     }
     if (measure && measure->GetStaff())
@@ -411,7 +407,7 @@ void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, in
         // The same value on a stem: the click adds a chord note.
         beginStep(IDS_ADD_NOTEHEAD);
         AddNotehead(stem, step);
-        followUps(measure, true, kNoRespace);
+        followUps(measure, true, vl::edit::Respace::none);
         endStep();
         return;
     } else {
@@ -435,7 +431,7 @@ void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, in
         if (measure)
             measure->RebuildVerticalEvents(m_transaction, false, false);
         applyBeamTools(stem);
-        followUps(measure, true, kNoRespace);
+        followUps(measure, true, vl::edit::Respace::none);
         endStep();
     }
     if (measure && measure->GetStaff())
@@ -503,9 +499,9 @@ CRestChunk* CScoreCursor::InsertRest(CVerticalEventChunk* event, int code, std::
             rest->ChangeBasePitch(m_transaction, (step & 0xFFFF) | CRestChunk::kOwnStaff);
         if (!tablature && measure) {
             measure->RebuildVerticalEvents(m_transaction, false, false);
-            followUps(measure, true, kRespaceTablature);
+            followUps(measure, true, vl::edit::Respace::tablatureOnly);
         } else {
-            followUps(measure, false, kRespaceTablature);
+            followUps(measure, false, vl::edit::Respace::tablatureOnly);
         }
     }
     endStep();
@@ -524,7 +520,7 @@ void CScoreCursor::ChangeRestDuration(CRestChunk* rest, int code, int dots, bool
         rest->ChangeHidden(m_transaction, true);
     if (measure)
         measure->RebuildVerticalEvents(m_transaction, false, false);
-    followUps(measure, true, kRespaceTablature);
+    followUps(measure, true, vl::edit::Respace::tablatureOnly);
     endStep();
 }
 
@@ -537,7 +533,7 @@ void CScoreCursor::DeleteRest(CRestChunk* rest)
     deleteWithEmptiedColumn(rest, m_transaction);
     if (measure)
         measure->RebuildVerticalEvents(m_transaction, false, false);
-    followUps(measure, true, kRespaceTablature);
+    followUps(measure, true, vl::edit::Respace::tablatureOnly);
     endStep();
 }
 
@@ -549,7 +545,7 @@ void CScoreCursor::ChangeDotsBy(CDurationChunk* element, int count)
         return;
     beginStep(IDS_CHANGE_DOTS);
     element->ChangeDots(m_transaction, count, true);
-    followUps(element->GetMeasure(), true, kRespaceTablature);
+    followUps(element->GetMeasure(), true, vl::edit::Respace::tablatureOnly);
     endStep();
 }
 
@@ -559,7 +555,7 @@ void CScoreCursor::InsertAccidental(CNoteChunk* note, std::uint8_t accidental)
         return;
     beginStep(IDS_INSERT_ACCIDENTAL);
     note->ChangeAccidental(m_transaction, accidental);
-    followUps(note->GetStem() ? note->GetStem()->GetMeasure() : nullptr, false, kNoRespace);
+    followUps(note->GetStem() ? note->GetStem()->GetMeasure() : nullptr, false, vl::edit::Respace::none);
     endStep();
 }
 
@@ -631,7 +627,7 @@ void CScoreCursor::InsertTremolo(CStemChunk* stem, int strokes)
     if (CLongTremoloChunkData* own = stem->GetTremolo()) {
         beginStep(IDS_INSERT_TREMOLO);
         own->ChangeProperty(m_transaction, CLongTremoloChunkData::kPropertyStrokes, strokes);
-        followUps(stem->GetMeasure(), false, kNoRespace);
+        followUps(stem->GetMeasure(), false, vl::edit::Respace::none);
         endStep();
         return;
     }
@@ -646,7 +642,7 @@ void CScoreCursor::InsertTremolo(CStemChunk* stem, int strokes)
         if (CMeasure* measure = stem->GetMeasure())
             measure->ComputeEventTimes();
     }
-    followUps(stem->GetMeasure(), false, kNoRespace);
+    followUps(stem->GetMeasure(), false, vl::edit::Respace::none);
     endStep();
 }
 
@@ -658,7 +654,7 @@ void CScoreCursor::DeleteTremolo(CStemChunk* stem)
     beginStep(IDS_DELETE_TREMOLO);
     CMeasure* measure = stem->GetMeasure();
     tremolo->Delete(m_transaction, 0);
-    followUps(measure, false, kNoRespace);
+    followUps(measure, false, vl::edit::Respace::none);
     endStep();
 }
 

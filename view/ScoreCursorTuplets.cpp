@@ -109,7 +109,7 @@ void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int
         }
         for (int index = 0; index < 2; ++index)
             tuplet->ChangeBracketPosition(m_transaction, index, height);
-        followUps(measure, true, 0);
+        followUps(measure, true, vl::edit::Respace::none);
     }
     endStep();
     SyncWithScore();

@@ -40,6 +40,8 @@ cases=(
     'score|Bad.h|#include "app/Velmora4Doc.h"|score/Bad.h: includes "app/Velmora4Doc.h"'
     'elements|Bad.cpp|#include "view/ScoreView.h"|elements/Bad.cpp: includes "view/ScoreView.h"'
     'midi|Bad.cpp|#include "midiedit/MidiOverView.h"|midi/Bad.cpp'
+    'edit|Bad.cpp|#include "midiedit/MidiOverView.h"|edit/Bad.cpp'
+    'edit|Bad.h|#include "dialogs/NoteDlg.h"|edit/Bad.h'
     'recognition/driver|Bad.cpp|#include "platform/dlg/Dialog.h"|recognition/driver/Bad.cpp'
     'interchange|Bad.cpp|#include <QWidget>|interchange/Bad.cpp: includes "QWidget"'
     'images|Bad.cpp|#include "images/ui/ImageDoc.h"|images/Bad.cpp'

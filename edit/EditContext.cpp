@@ -1,0 +1,36 @@
+#include "edit/EditContext.h"
+
+#include "elements/UndoTransaction.h"
+#include "score/Measure.h"
+#include "score/System.h"
+
+namespace vl::edit {
+
+void CEditContext::followUp(CMeasure* measure, bool beams, Respace respace) const
+{
+    if (!measure)
+        return;
+    if (beams && m_modes.autoBeaming)
+        measure->RebuildBeams(m_transaction);
+    if (m_modes.autoSpacing) {
+        if (CSystem* system = measure->GetSystem())
+            system->Respace(m_transaction);
+    } else if (respace == Respace::always || (respace == Respace::tablatureOnly && measure->IsTablature())) {
+        measure->RespaceSystem(m_transaction);
+    }
+}
+
+CEditStep::CEditStep(const CEditContext& context, UINT nameId) : m_transaction(context.transaction())
+{
+    if (m_transaction)
+        m_transaction->Begin(nameId);
+}
+
+CEditStep::~CEditStep()
+{
+    // A command may have cancelled the step (Cancel closes every level); then there is nothing to end.
+    if (m_transaction && m_transaction->GetNestingLevel() > 0)
+        m_transaction->End();
+}
+
+} // namespace vl::edit

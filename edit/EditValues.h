@@ -1,0 +1,53 @@
+#pragma once
+// Small value types for what crosses the edit layer's interface. A duration code, a staff position and a
+// time in ticks are all integers in the elements; here each has its own type, so that one cannot be
+// passed where another is meant.
+
+#include "elements/NoteChunk.h"
+
+#include <compare>
+#include <cstdint>
+
+namespace vl::edit {
+
+/// A note value as the elements code it: 1 breve, 2 whole, 3 half, 4 quarter ... 9 hundred-twenty-eighth.
+class NoteValue
+{
+public:
+    constexpr explicit NoteValue(std::int32_t code) : m_code(code) {}
+    constexpr std::int32_t code() const { return m_code; }
+    friend constexpr auto operator<=>(NoteValue, NoteValue) = default;
+
+private:
+    std::int32_t m_code;
+};
+
+/// A head's place on a staff as the elements store it (CNoteChunk's position word): staff steps counted
+/// upward in the low 16 bits, the staff bits of a cross-staff head above them.
+class StaffStep
+{
+public:
+    constexpr explicit StaffStep(std::uint32_t word) : m_word(word) {}
+    constexpr std::uint32_t word() const { return m_word; }
+    /// The middle line of a five-line staff; heads above it take a stem down by rule.
+    static constexpr StaffStep middleLine() { return StaffStep(vl::kNoteOwnStaff | vl::kMiddleLine); }
+    constexpr bool isAboveMiddleLine() const { return m_word > middleLine().word(); }
+    friend constexpr auto operator<=>(StaffStep, StaffStep) = default;
+
+private:
+    std::uint32_t m_word;
+};
+
+/// A time within a measure or from the score's start, in the elements' ticks.
+class Ticks
+{
+public:
+    constexpr explicit Ticks(std::int64_t count) : m_count(count) {}
+    constexpr std::int64_t count() const { return m_count; }
+    friend constexpr auto operator<=>(Ticks, Ticks) = default;
+
+private:
+    std::int64_t m_count;
+};
+
+} // namespace vl::edit
