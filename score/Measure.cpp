@@ -40,7 +40,7 @@ CVeBaseChunk* asColumn(CMeasureChunk* element)
     return tag == makeTag("vert") || tag == makeTag("vis~") ? static_cast<CVeBaseChunk*>(element) : nullptr;
 }
 
-enum PendingList { kSystemList = 0, kStaffList = 1, kChunkList = 2, kKeyList = 3 };
+enum MeasurePendingList { kMeasureSystemList = 0, kMeasureStaffList = 1, kChunkList = 2, kKeyList = 3 };
 
 // Line counts beyond this only come from damaged files; drawing and layout loop over the lines.
 constexpr std::int32_t kMaxLines = 32;
@@ -102,8 +102,8 @@ std::uint32_t CMeasure::PendingId(int list) const
 void CMeasure::Read(CScoreReadStream& stream)
 {
     m_linkIds.reset(4);
-    m_linkIds.assign(kSystemList, 1, stream.ReadU32());
-    m_linkIds.assign(kStaffList, 1, stream.ReadU32());
+    m_linkIds.assign(kMeasureSystemList, 1, stream.ReadU32());
+    m_linkIds.assign(kMeasureStaffList, 1, stream.ReadU32());
     m_linkIds.assign(kKeyList, 1, stream.ReadU32());
     m_spaceAbove = static_cast<std::int32_t>(stream.ReadU32());
     m_spaceBelow = static_cast<std::int32_t>(stream.ReadU32());
@@ -135,8 +135,8 @@ void CMeasure::SetPendingGrid(std::uint32_t staffId, std::uint32_t systemId)
 {
     if (m_linkIds.count() != 4)
         m_linkIds.reset(4);
-    m_linkIds.assign(kSystemList, 1, systemId);
-    m_linkIds.assign(kStaffList, 1, staffId);
+    m_linkIds.assign(kMeasureSystemList, 1, systemId);
+    m_linkIds.assign(kMeasureStaffList, 1, staffId);
     if (GetLinkList(kKeyList).empty())
         m_linkIds.assign(kKeyList, 1, 0);
 }
@@ -159,11 +159,11 @@ void CMeasure::ResolveLinks(CScoreObject* object)
 {
     const std::uint32_t tag = object->GetTag();
     const std::uint32_t id = object->GetId();
-    if (tag == makeTag("syst") && id == PendingId(kSystemList)) {
+    if (tag == makeTag("syst") && id == PendingId(kMeasureSystemList)) {
         // As for the row: the column places the measure, which makes both sides agree.
         if (auto* system = dynamic_cast<CSystem*>(object); system && !m_system)
             system->ResolveLinks(this);
-    } else if (tag == makeTag("staf") && id == PendingId(kStaffList)) {
+    } else if (tag == makeTag("staf") && id == PendingId(kMeasureStaffList)) {
         // The link is made by the row placing the measure in its slot, so that both sides always agree
         // (a damaged file may name a row that does not list the measure, or list it in another row).
         if (auto* staff = dynamic_cast<CStaff*>(object); staff && !m_staff)

@@ -31,7 +31,7 @@ using vl::makeTag;
 
 namespace {
 
-enum PendingList { kPartList = 0, kMeasureList = 1, kSpannerList = 2 };
+enum StaffPendingList { kPartList = 0, kMeasureList = 1, kSpannerList = 2 };
 
 bool validVoiceInStaff(int voice)
 {

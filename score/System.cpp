@@ -25,7 +25,12 @@
 #include <utility>
 
 namespace {
-enum PendingList { kMeasureList = 0, kPartList = 1, kBarlineList = 2, kTimeSignatureList = 3 };
+enum SystemPendingList {
+    kSystemMeasureList = 0,
+    kSystemPartList = 1,
+    kBarlineList = 2,
+    kTimeSignatureList = 3
+};
 }
 
 CSystem::CSystem(std::uint32_t id) : CScoreObject(vl::makeTag("syst"), id) {}
@@ -33,7 +38,7 @@ CSystem::CSystem(std::uint32_t id) : CScoreObject(vl::makeTag("syst"), id) {}
 void CSystem::Read(CScoreReadStream& stream)
 {
     m_linkIds.reset(4);
-    m_linkIds.assign(kPartList, 1, stream.ReadU32());
+    m_linkIds.assign(kSystemPartList, 1, stream.ReadU32());
     m_linkIds.assign(kBarlineList, 1, stream.ReadU32());
     m_linkIds.append(kBarlineList, stream.ReadU32());
     m_linkIds.assign(kTimeSignatureList, 1, stream.ReadU32());
@@ -44,7 +49,7 @@ void CSystem::Read(CScoreReadStream& stream)
     if (m_manager)
         m_manager->InvalidateIdIndex();
     for (std::uint32_t id : ids)
-        m_linkIds.append(kMeasureList, id);
+        m_linkIds.append(kSystemMeasureList, id);
     const LONG width = static_cast<std::int32_t>(stream.ReadU32());
     SetWidths(width, width, m_leadingPart, m_trailingPart);
     m_params[0] = static_cast<std::int16_t>(stream.ReadU16());
@@ -80,7 +85,7 @@ void CSystem::ResolveLinks(CScoreObject* object)
     if (measure->GetSystem() && measure->GetSystem() != this &&
         measure->GetSystem()->IndexOfMeasure(measure) >= 0)
         return;
-    const auto ids = GetLinkList(kMeasureList);
+    const auto ids = GetLinkList(kSystemMeasureList);
     for (size_t i = 0; i < ids.size() && i < m_measures.size(); ++i) {
         if (ids[i] == measure->GetId() && !m_measures[i]) {
             SetMeasureAt(static_cast<int>(i), measure);
@@ -108,7 +113,7 @@ void CSystem::SizePendingLists()
 {
     if (m_linkIds.count() != 4) {
         m_linkIds.reset(4);
-        m_linkIds.assign(kPartList, 1, 0);
+        m_linkIds.assign(kSystemPartList, 1, 0);
         m_linkIds.assign(kBarlineList, 2, 0);
         m_linkIds.assign(kTimeSignatureList, 1, 0);
     }
@@ -117,7 +122,7 @@ void CSystem::SizePendingLists()
 void CSystem::AddPendingMeasureId(std::uint32_t id)
 {
     SizePendingLists();
-    m_linkIds.append(kMeasureList, id);
+    m_linkIds.append(kSystemMeasureList, id);
     m_measures.push_back(nullptr);
 }
 

@@ -27,22 +27,22 @@ struct MultiMeasureRestDrawn
     std::vector<int> rows; // top row of each line
 };
 
-enum class Mark { Bar, WholeRest, Nothing };
+enum class DrawnMark { Bar, WholeRest, Nothing };
 
 // A stave from x 100 to 1100 with its top line at 200; the mark in 400..700.
-void draw(MultiMeasureRestDrawn& d, int interline, int lines, Mark mark)
+void draw(MultiMeasureRestDrawn& d, int interline, int lines, DrawnMark mark)
 {
     const int thickness = 3;
     vl::test::DrawnPage page(1200, 500);
     d.rows = page.stave(100, 1100, 200, interline, thickness, lines);
     const int mid = d.rows[2] + thickness / 2;
     const int y1 = d.rows[1] + thickness / 2, y3 = d.rows[3] + thickness / 2;
-    if (mark == Mark::Bar) {
+    if (mark == DrawnMark::Bar) {
         const int stroke = std::max(2, interline / 8), half = 7 * interline / 20;
         page.fill(400, y1 - 1, 400 + stroke, y3 + 2);
         page.fill(400 + stroke, mid - half, 700 - stroke, mid + half + 1);
         page.fill(700 - stroke, y1 - 1, 700, y3 + 2);
-    } else if (mark == Mark::WholeRest) {
+    } else if (mark == DrawnMark::WholeRest) {
         page.fill(520, y1, 520 + 6 * interline / 5, y1 + interline / 2);
     }
     ASSERT_NE(vl::test::prepare(d.recognizer, page, 300), 0);
@@ -58,7 +58,7 @@ TEST(MultiMeasureRest, BarFoundAndNumberRead)
 {
     for (int interline : {17, 23}) {
         MultiMeasureRestDrawn d;
-        draw(d, interline, 5, Mark::Bar);
+        draw(d, interline, 5, DrawnMark::Bar);
         CMultiMeasureRestFinder finder(d.recognizer.GetRunLengthImage(), d.record);
         const TRect32 measure{130, 60, 1080, 400};
         ASSERT_TRUE(finder.TryMeasure(measure, TGlyphReader())) << interline;
@@ -93,7 +93,8 @@ TEST(MultiMeasureRest, BarFoundAndNumberRead)
 
 TEST(MultiMeasureRest, OtherInkAndOtherStavesGiveNothing)
 {
-    const std::pair<int, Mark> cases[] = {{5, Mark::WholeRest}, {5, Mark::Nothing}, {6, Mark::Bar}};
+    const std::pair<int, DrawnMark> cases[] = {
+        {5, DrawnMark::WholeRest}, {5, DrawnMark::Nothing}, {6, DrawnMark::Bar}};
     for (int interline : {17, 23})
         for (const auto& [lines, mark] : cases) {
             MultiMeasureRestDrawn d;
