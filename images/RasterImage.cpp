@@ -3,6 +3,7 @@
 #include "images/ImageOps.h"
 #include "images/RasterReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,17 @@ namespace {
 
 // Pixels per metre for one dot per inch; the library has always used 39.
 constexpr LONG kPelsPerDpi = 39;
+
+// A multiple of 39 is the library's own dpi x 39; anything else is taken as true pixels per metre, so that
+// another program's 11811 reads as the 300 dpi it means.
+int rasterDpiFromPelsPerMeter(LONG pelsPerMeter)
+{
+    if (pelsPerMeter <= 0)
+        return 0;
+    const long long dpi =
+        pelsPerMeter % kPelsPerDpi == 0 ? pelsPerMeter / kPelsPerDpi : std::llround(pelsPerMeter * 0.0254);
+    return int(std::min<long long>(dpi, kMaxResolution));
+}
 
 int bitCountOf(int pixelType)
 {
@@ -202,11 +214,23 @@ int GetImageSize(const RasterImage* image, int* width, int* height)
 
 int GetImageBitCount(const RasterImage* image) { return header(image) ? header(image)->biBitCount : 0; }
 
-int GetResolutionX(const RasterImage* image) { return header(image) ? header(image)->biXPelsPerMeter / kPelsPerDpi : 0; }
-int GetResolutionY(const RasterImage* image) { return header(image) ? header(image)->biYPelsPerMeter / kPelsPerDpi : 0; }
+int GetResolutionX(const RasterImage* image)
+{
+    return header(image) ? rasterDpiFromPelsPerMeter(header(image)->biXPelsPerMeter) : 0;
+}
+int GetResolutionY(const RasterImage* image)
+{
+    return header(image) ? rasterDpiFromPelsPerMeter(header(image)->biYPelsPerMeter) : 0;
+}
 
-void SetResolutionX(RasterImage* image, int dpi) { SetPelsPerMeterX(image, dpi * kPelsPerDpi); }
-void SetResolutionY(RasterImage* image, int dpi) { SetPelsPerMeterY(image, dpi * kPelsPerDpi); }
+void SetResolutionX(RasterImage* image, int dpi)
+{
+    SetPelsPerMeterX(image, std::clamp(dpi, 0, kMaxResolution) * kPelsPerDpi);
+}
+void SetResolutionY(RasterImage* image, int dpi)
+{
+    SetPelsPerMeterY(image, std::clamp(dpi, 0, kMaxResolution) * kPelsPerDpi);
+}
 
 void SetPelsPerMeterX(RasterImage* image, LONG pelsPerMeter)
 {
@@ -299,9 +323,8 @@ int ImageFromGlobalDib(const void* block, std::size_t size, RasterImage* image)
     const int result = CreateImage(image, h.biHeight, h.biWidth, type);
     if (result != kRasterOk)
         return result;
-    auto toWholeDpi = [](LONG pelsPerMeter) { return int(pelsPerMeter * 0.0254 + 0.5); };
-    SetResolutionX(image, toWholeDpi(h.biXPelsPerMeter));
-    SetResolutionY(image, toWholeDpi(h.biYPelsPerMeter));
+    SetResolutionX(image, rasterDpiFromPelsPerMeter(h.biXPelsPerMeter));
+    SetResolutionY(image, rasterDpiFromPelsPerMeter(h.biYPelsPerMeter));
     std::memcpy(image->bits, bytes + pixelStart, std::size_t(pixelBytes));
     const auto* palette = reinterpret_cast<const RGBQUAD*>(bytes + h.biSize);
     // A 4-bit picture is kept as it came: the library cannot invert its type.

@@ -51,6 +51,8 @@ enum RasterResult { kRasterOk = 0, kRasterFailed = -1, kRasterUnsupported = -4 }
 constexpr int kMaxImageSide = 1 << 20;
 constexpr std::int64_t kMaxImagePixelBytes = std::int64_t(512) << 20;
 constexpr int kMaxSetPages = 1 << 16;
+// Dots per inch, far above any scanner, so that resolutions from files never overflow.
+constexpr int kMaxResolution = 100000;
 
 int CreateImage(RasterImage* image, int height, int width, int pixelType);
 RasterImage* NewImageRecord();
@@ -79,6 +81,8 @@ inline bool IsBilevelImage(const RasterImage* image)
 // Bytes per stored row for a bit count and width: rows are padded to 4 bytes.
 std::int32_t ImageStrideFor(int bitCount, int width);
 
+// Whole dots per inch: what the library stores (dpi x 39) reads back exactly, any other value (true pixels
+// per metre from a scanner or another program) as its nearest whole dpi; 0 when none is stated.
 int GetResolutionX(const RasterImage* image);
 int GetResolutionY(const RasterImage* image);
 void SetResolutionX(RasterImage* image, int dpi);

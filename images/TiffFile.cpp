@@ -19,12 +19,13 @@ void reportWarning(const char* module, const char* fmt, va_list args)
     RasterReportV(module, kReportWarning, fmt, args);
 }
 
-// A resolution from a file as whole dots per inch; nonsense counts as absent.
+// A resolution from a file as its nearest whole dots per inch (118.11 per centimetre is 299.9994 and means
+// 300); nonsense counts as absent.
 int wholeDpi(double value)
 {
     if (!std::isfinite(value) || value < 1)
         return 200;
-    return value > 100000 ? 100000 : int(value);
+    return value >= kMaxResolution ? kMaxResolution : int(std::lround(value));
 }
 
 // Whether the file is large enough to hold a page of these raw bytes and rows in its compression: the

@@ -28,7 +28,8 @@ void putU32(std::string& s, std::size_t at, std::uint32_t v)
 
 // A bitmap file: header, palette, and rows as given (bottom row first, already padded).
 std::string bmpFile(int bitCount, int width, int height, const std::vector<RGBQUAD>& palette,
-                    const std::string& rows, std::uint32_t compression = 0)
+                    const std::string& rows, std::uint32_t compression = 0,
+                    std::uint32_t pelsPerMeter = 11811)
 {
     std::string s(54, '\0');
     s[0] = 'B';
@@ -42,8 +43,8 @@ std::string bmpFile(int bitCount, int width, int height, const std::vector<RGBQU
     s[26] = 1;
     s[28] = char(bitCount);
     putU32(s, 30, compression);
-    putU32(s, 38, 11811);
-    putU32(s, 42, 11811);
+    putU32(s, 38, pelsPerMeter);
+    putU32(s, 42, pelsPerMeter);
     for (const RGBQUAD& q : palette)
         s.append(reinterpret_cast<const char*>(&q), 4);
     return s + rows;
@@ -121,7 +122,59 @@ TEST(ImageFiles, BmpPolarityByPalette)
         ASSERT_TRUE(set) << c.name;
         EXPECT_EQ(format, DWORD(kFormatBmp));
         EXPECT_EQ(rowsOf(GetSetPage(set.get(), 0))[0], c.row) << c.name;
-        EXPECT_EQ(GetResolutionX(GetSetPage(set.get(), 0)), 302);
+    }
+}
+
+TEST(ImageFiles, BmpResolutionsReadAsWholeDotsPerInch)
+{
+    vl::test::TempDir dir;
+    const std::string rows = std::string("\xA0\0\0\0", 4);
+    struct Case
+    {
+        std::uint32_t pelsPerMeter;
+        int dpi;
+    } cases[] = {
+        {11811, 300},                 // true metric 300 dpi, as scanners and other programs write it
+        {11700, 300},                 // 300 x 39, as this program writes it
+        {2835, 72},                   // 72 dpi, metric
+        {3937, 100},                  // 100 dpi, metric
+        {0, 0},                       // none stated
+        {0x7fffffff, kMaxResolution}, // nonsense is bounded
+        {0x80000000, 0},              // a negative count states no resolution
+    };
+    for (const Case& c : cases) {
+        vl::test::writeFile(dir.file("r.bmp"), bmpFile(1, 4, 1, kWhiteBlack, rows, 0, c.pelsPerMeter));
+        SetPtr set(LoadImageFile(dir.file("r.bmp").c_str(), false, nullptr));
+        ASSERT_TRUE(set) << c.pelsPerMeter;
+        EXPECT_EQ(GetResolutionX(GetSetPage(set.get(), 0)), c.dpi) << c.pelsPerMeter;
+        EXPECT_EQ(GetResolutionY(GetSetPage(set.get(), 0)), c.dpi) << c.pelsPerMeter;
+    }
+}
+
+// Pages of 300 dpi written by ImageMagick (tests/data/images/README says how), read, saved as TIFF by this
+// program and read again.
+TEST(ImageFiles, ThreeHundredDpiPagesFromAnotherProgramStayThreeHundred)
+{
+    vl::test::TempDir dir;
+    for (const char* name : {"density-300.bmp", "density-300-inch.tif", "density-118-cm.tif"}) {
+        const std::string path = vl::test::sourceDir() + "/tests/data/images/" + name;
+        SetPtr set(LoadImageFile(path.c_str(), false, nullptr));
+        ASSERT_TRUE(set) << name;
+        EXPECT_EQ(GetResolutionX(GetSetPage(set.get(), 0)), 300) << name;
+        EXPECT_EQ(GetResolutionY(GetSetPage(set.get(), 0)), 300) << name;
+        const std::string saved = dir.file("saved.tif");
+        ASSERT_EQ(SaveImageSet(saved.c_str(), set.get(), kFormatTiffGroup4Alt), 0) << name;
+        TIFF* tif = TIFFOpen(saved.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        float xres = 0;
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres);
+        TIFFClose(tif);
+        EXPECT_EQ(xres, 300.0f) << name;
+        SetPtr back(LoadImageFile(saved.c_str(), false, nullptr));
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(GetResolutionX(GetSetPage(back.get(), 0)), 300) << name;
+        EXPECT_EQ(GetImageDib(GetSetPage(back.get(), 0))->biXPelsPerMeter, 300 * 39) << name;
+        EXPECT_TRUE(vl::test::samePixels(GetSetPage(back.get(), 0), GetSetPage(set.get(), 0))) << name;
     }
 }
 
@@ -216,7 +269,7 @@ TEST(ImageFiles, TiffResolutions)
         int dpiX, dpiY;
     } cases[] = {
         {"no resolution", TiffPage{}, 200, 200},
-        {"centimetres", [] { TiffPage p; p.unit = RESUNIT_CENTIMETER; p.xres = p.yres = 118.11f; return p; }(), 299, 299},
+        {"centimetres", [] { TiffPage p; p.unit = RESUNIT_CENTIMETER; p.xres = p.yres = 118.11f; return p; }(), 300, 300},
         {"inches", [] { TiffPage p; p.unit = RESUNIT_INCH; p.xres = 600; p.yres = 300; return p; }(), 600, 300},
         {"no unit keeps the ratio", [] { TiffPage p; p.width = 800; p.unit = RESUNIT_NONE; p.xres = 2; p.yres = 1; return p; }(), 400, 200},
     };

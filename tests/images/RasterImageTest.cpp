@@ -72,10 +72,10 @@ TEST(RasterImage, ResolutionsUseThirtyNinePixelsPerMetrePerDot)
     SetResolutionX(image.get(), 300);
     EXPECT_EQ(GetResolutionX(image.get()), 300);
     SetPelsPerMeterY(image.get(), 11811);
-    EXPECT_EQ(GetResolutionY(image.get()), 302);
+    EXPECT_EQ(GetResolutionY(image.get()), 300) << "true pixels per metre read as the nearest whole dpi";
     RasterImage copy;
     ASSERT_EQ(CopyImage(&copy, image.get()), 0);
-    EXPECT_EQ(GetImageDib(&copy)->biYPelsPerMeter, 302 * 39) << "copies keep whole dots per inch";
+    EXPECT_EQ(GetImageDib(&copy)->biYPelsPerMeter, 300 * 39) << "copies keep whole dots per inch";
     FreeImagePixels(&copy);
 }
 

@@ -49,8 +49,9 @@ TEST(ScannedPages, BitmapAndTiffOfOnePageAgree)
     SetPtr fromTiff(LoadImageFile(page("dev-l2-001/page-1.tif").c_str(), false, nullptr));
     ASSERT_TRUE(fromTiff);
     EXPECT_TRUE(vl::test::samePixels(GetSetPage(fromBmp.get(), 0), GetSetPage(fromTiff.get(), 0)));
-    // The bitmap states 11811 pixels per metre, which the library reads with its factor 39.
-    EXPECT_EQ(GetResolutionX(GetSetPage(fromBmp.get(), 0)), 302);
+    // The bitmap states 11811 pixels per metre: 300 dots per inch, as its TIFF twin says.
+    EXPECT_EQ(GetResolutionX(GetSetPage(fromBmp.get(), 0)), 300);
+    EXPECT_EQ(GetResolutionX(GetSetPage(fromTiff.get(), 0)), 300);
 }
 
 TEST(ScannedPages, GreyLzwPageThresholdsCloseToItsBilevelTwin)
