@@ -9,6 +9,7 @@
 #include "elements/NoteBaseChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "score/CarriedTies.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -195,6 +196,8 @@ bool CStaff::ResetToNormalStaff(CUndoTransaction* transaction)
     const int lines = first->GetParam(4);
     CLevel level(transaction, kInsertClefText);
     keepSoundingPitches(m_measures);
+    const CCarriedTies ties(*this, false);
+    ties.TakeOff(transaction);
     ChangeLines(transaction, CMeasure::kDefaultLines, 3);
     RemoveAllClefs(transaction, 0);
     InsertFirstClef(transaction, tablature && lines < kMaxStrings ? CClefChunk::kBass : CClefChunk::kTreble);
@@ -203,6 +206,7 @@ bool CStaff::ResetToNormalStaff(CUndoTransaction* transaction)
             measure->ConvertForTablature(transaction);
             measure->AutoBeam(transaction);
         }
+    ties.Restore(transaction, *this);
     return true;
 }
 
@@ -233,6 +237,8 @@ bool CStaff::MakeTablatureStaff(CUndoTransaction* transaction, int strings)
     if (IsPercussionStaff())
         ResetToNormalStaff(transaction);
     keepSoundingPitches(m_measures);
+    const CCarriedTies ties(*this, true);
+    ties.TakeOff(transaction);
     // A one-line staff has no height to keep: its distance stays.
     ChangeLines(transaction, strings, 2);
     RemoveAllClefs(transaction, 0);
@@ -245,10 +251,13 @@ bool CStaff::MakeTablatureStaff(CUndoTransaction* transaction, int strings)
         ChangeVoiceInstrument(transaction, voice, kMutedProgram);
     ChangeTemplate(transaction, strings == kMaxStrings ? kSixStringTemplate : kOtherStringsTemplate, true);
     for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
-        if (measure) {
+        if (measure)
             measure->ConvertForTablature(transaction);
+    // The ties are made while every remembered column still stands.
+    ties.Restore(transaction, *this);
+    for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
+        if (measure)
             measure->DeleteEmptyVerticalEvents(transaction);
-        }
     RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(m_spanners))
         data->Arrange();

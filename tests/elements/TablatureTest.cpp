@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -530,6 +531,93 @@ TEST(TablatureConversion, StaffConvertsItsColumnsBothWays)
     EXPECT_EQ(pitchesOf(stem), (std::vector<int>{64, 67}));
     ASSERT_TRUE(dynamic_cast<CStemChunk*>(back[0]->GetVoiceElement(1)));
     EXPECT_EQ(pitchesOf(back[0]->GetVoiceElement(1)), (std::vector<int>{59}));
+
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), tablature);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.save(), notation);
+}
+
+namespace {
+
+// Each tie of the staff as (first head's sounding pitch, second head's, hidden, below), the columns of its
+// heads as indices into the staff's columns.
+using ConvertedTie = std::tuple<int, int, int, int, bool, bool>;
+
+std::vector<ConvertedTie> convertedTiesOf(const CStaff& staff)
+{
+    std::vector<const CVerticalEventChunk*> columns;
+    for (int i = 0; i < staff.GetMeasureCount(); ++i)
+        for (const CVerticalEventChunk* column : staff.GetMeasureAt(i)->GetVerticalEvents())
+            columns.push_back(column);
+    const auto columnOf = [&](const CNoteBaseChunk* head) {
+        return int(std::find(columns.begin(), columns.end(), head->GetOwner()->GetVerticalEvent()) -
+                   columns.begin());
+    };
+    std::vector<ConvertedTie> ties;
+    for (const CLongChunkData* spanner : staff.GetSpanners())
+        if (const auto* tie = dynamic_cast<const CTieChunkData*>(spanner)) {
+            const CNoteBaseChunk* first = tie->GetHead(0);
+            const CNoteBaseChunk* second = tie->GetHead(1);
+            EXPECT_TRUE(first && second && first->TiesTo(*second));
+            if (first && second)
+                ties.emplace_back(columnOf(first), first->GetSoundingPitch(), columnOf(second),
+                                  second->GetSoundingPitch(), tie->CArcChunkData::IsHidden() != 0,
+                                  tie->IsBelow());
+        }
+    std::sort(ties.begin(), ties.end());
+    return ties;
+}
+
+} // namespace
+
+// Ties go with a staff turned into tablature and back: a tie between two heads becomes a tie between the
+// two tablature notes that play them (one string and fret, the second moved onto the first's string where
+// the columns were placed apart), and back a tie between the new heads, hidden and curved as before. A
+// chain of ties over the barline is carried whole. Undo brings back the bytes of each step.
+TEST(TablatureConversion, TiesGoWithTheNotesBothWays)
+{
+    SpannerFixture f(1, 2);
+    CMeasure* first = f.at(0, 0);
+    CMeasure* second = f.at(0, 1);
+    f.transaction().Begin(0);
+    // An A major chord, then its E alone (placed on a string of its own by the column), then over the
+    // barline into a last E.
+    std::vector<CNoteChunk*> chord;
+    for (int pitch : {45, 52, 57, 61, 64})
+        chord.push_back(first->InsertNoteAt(&f.transaction(), pitch, 0.0, 1u << 7, 0));
+    CNoteChunk* alone = first->InsertNoteAt(&f.transaction(), 52, 0.5, 1u << 7, 0);
+    CNoteChunk* last = second->InsertNoteAt(&f.transaction(), 52, 0.0, 1u << 7, 0);
+    CNoteChunk* other = first->InsertNoteAt(&f.transaction(), 57, 0.5, 1u << 7, 0);
+    ASSERT_TRUE(alone && last && other && std::all_of(chord.begin(), chord.end(), [](auto* n) { return n; }));
+    ASSERT_TRUE(chord[1]->CreateTie(&f.transaction(), alone, false, 1));
+    ASSERT_TRUE(alone->CreateTie(&f.transaction(), last, false, 0));
+    ASSERT_TRUE(chord[2]->CreateTie(&f.transaction(), other, true, 0));
+    f.transaction().End();
+    const std::vector<ConvertedTie> ties = convertedTiesOf(*f.Staff());
+    ASSERT_EQ(ties.size(), 3u);
+    const std::vector<BYTE> notation = f.save();
+
+    f.transaction().Begin(44009);
+    ASSERT_TRUE(f.Staff()->MakeTablatureStaff(&f.transaction(), 6));
+    f.transaction().End();
+    EXPECT_EQ(convertedTiesOf(*f.Staff()), ties);
+    for (const CLongChunkData* spanner : f.Staff()->GetSpanners()) {
+        if (const auto* tie = dynamic_cast<const CTieChunkData*>(spanner)) {
+            EXPECT_TRUE(dynamic_cast<const CTabulatureNoteChunk*>(tie->GetHead(1)));
+        }
+    }
+    const std::vector<BYTE> tablature = f.save();
+
+    f.transaction().Begin(44009);
+    ASSERT_TRUE(f.Staff()->ResetToNormalStaff(&f.transaction()));
+    f.transaction().End();
+    EXPECT_EQ(convertedTiesOf(*f.Staff()), ties);
+    for (const CLongChunkData* spanner : f.Staff()->GetSpanners()) {
+        if (const auto* tie = dynamic_cast<const CTieChunkData*>(spanner)) {
+            EXPECT_TRUE(tie->GetNote(0) && tie->GetNote(1));
+        }
+    }
 
     ASSERT_TRUE(f.undo().Undo());
     EXPECT_EQ(f.save(), tablature);
