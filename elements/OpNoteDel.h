@@ -16,4 +16,7 @@ public:
 private:
     friend class COpNoteIns;
     COpNoteDel() = default;
+
+    // The head's place among its element's notes when it left, for the inverse.
+    int m_place = -1;
 };

@@ -16,10 +16,13 @@ public:
     bool Execute() override;
     COperation* CreateInverse() const override;
 
-    // False when the stem already holds a head with the id.
-    static bool Apply(CDurationChunk* stem, std::uint32_t id);
+    // False when the stem already holds a head with the id. A place of 0 or more puts a tablature note there
+    // among its stem's notes (where a deleted note stood); -1 leaves it where the stem adds it.
+    static bool Apply(CDurationChunk* stem, std::uint32_t id, int place = -1);
 
 private:
     friend class COpNoteDel;
     COpNoteIns() = default;
+
+    int m_place = -1;
 };

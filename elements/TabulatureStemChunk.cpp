@@ -304,6 +304,16 @@ CNoteBaseChunk* CTabulatureStemChunk::CreateNote(std::uint32_t id)
     return note;
 }
 
+void CTabulatureStemChunk::MoveNoteToPlace(CNoteBaseChunk* note, int place)
+{
+    const auto found = std::find(m_notes.begin(), m_notes.end(), note);
+    if (found == m_notes.end() || place < 0)
+        return;
+    CTabulatureNoteChunk* moved = *found;
+    m_notes.erase(found);
+    m_notes.insert(m_notes.begin() + std::min<std::ptrdiff_t>(place, std::ssize(m_notes)), moved);
+}
+
 void CTabulatureStemChunk::Relayout()
 {
     if (CVerticalEventChunk* event = GetVerticalEvent())

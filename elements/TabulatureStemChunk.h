@@ -57,6 +57,9 @@ public:
     CNoteBaseChunk* GetLastNote() const override;
     CNoteBaseChunk* GetNextNote(const CNoteBaseChunk* note) const override;
     CNoteBaseChunk* CreateNote(std::uint32_t id) override;
+    // Tablature notes stand in the order they were added, which the score file keeps: undoing a deletion
+    // puts the note back at its place.
+    void MoveNoteToPlace(CNoteBaseChunk* note, int place);
     CDurationChunk* GetTiedStem(int) const override { return nullptr; }
     // The column's dependents recompute their pitches.
     void Relayout() override;

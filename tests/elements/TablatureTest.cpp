@@ -292,6 +292,35 @@ TEST(TablatureOperations, EditsUndoToTheSavedBytes)
     });
 }
 
+// Deleting any note of a three-note chord: undo puts it back at its place among the stem's notes, to the
+// saved bytes, and redo takes it out again.
+TEST(TablatureOperations, UndoingANoteDeletionPutsItBackInItsChord)
+{
+    for (size_t place = 0; place < 3; ++place) {
+        SCOPED_TRACE(place);
+        TabFixture f;
+        CTabulatureStemChunk* stem = f.AddTabStem(f.AddColumn(f.at(0, 0), 0));
+        f.AddTabNote(stem, 3, 2);
+        f.AddTabNote(stem, 0, 3);
+        f.AddTabNote(stem, 5, 0);
+        const std::uint32_t id = stem->GetNotes()[place]->GetId();
+        const std::vector<BYTE> before = f.save();
+        f.transaction().Begin(0);
+        ASSERT_TRUE(stem->GetNotes()[place]->Delete(&f.transaction(), 0));
+        f.transaction().End();
+        const std::vector<BYTE> after = f.save();
+        ASSERT_EQ(stem->GetNotes().size(), 2u);
+        ASSERT_TRUE(f.undo().Undo());
+        EXPECT_EQ(f.save(), before);
+        ASSERT_EQ(stem->GetNotes().size(), 3u);
+        EXPECT_EQ(stem->GetNotes()[place]->GetId(), id);
+        ASSERT_TRUE(f.undo().Redo());
+        EXPECT_EQ(f.save(), after);
+        ASSERT_TRUE(f.undo().Undo());
+        EXPECT_EQ(f.save(), before) << "a second undo";
+    }
+}
+
 namespace {
 
 // The note a tie reaches from the note, and the one it comes from, as (string, fret) pairs; (-1, -1) for
