@@ -429,7 +429,7 @@ void CMidiRecorder::noteOff(const Target& target, CMidiInstrument* instrument, i
         moveStepTo(held.start + duration);
 }
 
-CMidiSystem* CMidiRecorder::insertEvent(const Target& target, CMidiTrackEvent& event, int time, int end)
+CMidiSystem* CMidiRecorder::systemFor(const Target& target, int time, int end)
 {
     CMidiPart* part = target.track->GetPart();
     if (!part)
@@ -446,8 +446,12 @@ CMidiSystem* CMidiRecorder::insertEvent(const Target& target, CMidiTrackEvent& e
     } else {
         system = part->GetOrAppendSystemAt(time, false);
     }
-    if (system && time >= system->GetEndTime())
-        system = nullptr;
+    return system && time < system->GetEndTime() ? system : nullptr;
+}
+
+CMidiSystem* CMidiRecorder::insertEvent(const Target& target, CMidiTrackEvent& event, int time, int end)
+{
+    CMidiSystem* system = systemFor(target, time, end);
     CMidiMeasure* measure = system ? system->GetMeasure(target.track) : nullptr;
     if (!measure)
         return nullptr;
@@ -459,10 +463,19 @@ CMidiSystem* CMidiRecorder::insertEvent(const Target& target, CMidiTrackEvent& e
 void CMidiRecorder::insertNote(const Target& target, CMidiInstrument* instrument, int key, int velocity,
                                int start, int duration)
 {
-    CMidiNote note(newId(), key, velocity, 0, duration);
+    // In a score's song a note held over a barline goes in up to its measure's end, then takes its whole
+    // length, which ties it on into the measures after it: the notation written from the take carries it
+    // over the barline.
+    const CMidiSystem* at = song()->GetScore() ? systemFor(target, start, start + duration) : nullptr;
+    const int room = at ? std::min(duration, at->GetEndTime() - start) : duration;
+    CMidiNote note(newId(), key, velocity, 0, room);
     note.SetInstrument(instrument);
     note.SetVoice(target.voice);
-    insertEvent(target, note, start, start + duration);
+    CMidiSystem* system = insertEvent(target, note, start, start + duration);
+    CMidiMeasure* measure = system ? system->GetMeasure(target.track) : nullptr;
+    auto* inserted = measure ? dynamic_cast<CMidiNote*>(measure->FindEventById(note.GetId())) : nullptr;
+    if (inserted && inserted->GetTiedDuration(0) < duration)
+        inserted->ChangeTiedDuration(m_transaction, duration);
 }
 
 void CMidiRecorder::control(const Target& target, CMidiInstrument* instrument, int channel, int controller,

@@ -114,8 +114,10 @@ private:
                     int duration);
     void control(const Target& target, CMidiInstrument* instrument, int channel, int controller, int value,
                  int time);
-    // Inserts a detached event at a time into the target's measure there; the song grows to hold the time
-    // and `end`, the last tick the event reaches (a note's end).
+    // The system holding a time for the target; the song grows to hold the time and `end`, the last tick an
+    // event reaches (a note's end).
+    CMidiSystem* systemFor(const Target& target, int time, int end);
+    // Inserts a detached event at a time into the target's measure there (the song grown as above).
     CMidiSystem* insertEvent(const Target& target, CMidiTrackEvent& event, int time, int end = 0);
     void stepMove(UINT id);
     void clearTables();

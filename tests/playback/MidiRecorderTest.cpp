@@ -39,7 +39,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace vl::test;
 
@@ -293,65 +296,122 @@ TEST_F(Recording, ATakeIsOneUndoStepAndAStepIsTakenBackOnTheKeypad)
     EXPECT_EQ(f.undo.GetUndoCount(), 0);
 }
 
+namespace {
+
+// A score of one staff whose song is linked to it, recorded in real time into the staff's track.
+struct ScoreTake
+{
+    vl::test::ScoreGrid score;
+    CMidi* song = nullptr;
+    CMidiPart* part = nullptr;
+    CMidiTrack* track = nullptr;
+    CMidiRecorder* recorder = nullptr;
+    int bar = 0;
+    int quarter = 0;
+
+    explicit ScoreTake(int systems) : score(1, systems)
+    {
+        song = score.document.GetMidi();
+        song->SetDocument(&score.document);
+        score.document.GetScore()->LinkMidi(song);
+        song->RenderAllParts();
+        part = song->GetPart(0);
+        for (int k = 0; k < part->GetTrackCount() && !track; ++k)
+            if (part->GetTrack(k)->GetStaff() == score.staff(0))
+                track = part->GetTrack(k);
+        bar = part->GetSystem(0)->GetMeasureLength();
+        quarter = song->GetTicksPerQuarter();
+        auto* run = dynamic_cast<CMidiPlayRun*>(song->GetPlayRun());
+        if (!track || !run)
+            return;
+        run->SetLinearOrder(true);
+        recorder = run->EnsureRecorder();
+        recorder->SetSingleTarget(track);
+        recorder->Begin(CMidiRecorder::kRealTime);
+    }
+    // A key held from one tick to another.
+    void play(int key, int from, int to) const
+    {
+        recorder->ProcessInput(from, word(0x90, key, 100));
+        recorder->ProcessInput(to, word(0x80, key, 0));
+    }
+    // Stop writes the take as the document's recording does: quantized to quarters, then as notation.
+    void write()
+    {
+        CUndoTransaction& transaction = score.transaction();
+        CQuantizeParams params;
+        params.transaction = &transaction;
+        params.tolerance = quarter / 3;
+        transaction.Begin(0);
+        QuantizeTrackOnDuration(params, track, quarter, quarter);
+        ConvertTrackToScore(track, transaction);
+        transaction.End();
+    }
+    // (bar, key) of every head written in the score, "~" after the key of a head tied to the next.
+    std::vector<std::pair<int, std::string>> written()
+    {
+        std::vector<std::pair<int, std::string>> heads;
+        for (int y = 0; y < score.grid().GetSystemCount(); ++y)
+            for (CVerticalEventChunk* column : score.at(0, y)->GetVerticalEvents())
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0)))
+                    for (const CNoteChunk* head : stem->GetNotes())
+                        heads.emplace_back(y, std::to_string(head->GetMidiPitch(false)) +
+                                                  (head->GetOutgoingTieEnd() ? "~" : ""));
+        return heads;
+    }
+};
+
+} // namespace
+
 // A take played past a score's last column: the score grows by columns whose measures take the notes (a
 // song of its own grows by MIDI systems alone), the notation is written there when the take stops, and
 // undoing the notation and the take leaves the score as it was.
 TEST_F(Recording, ATakePastAScoresLastColumnGrowsTheScoreAndIsWrittenThere)
 {
-    vl::test::ScoreGrid score(1, 1);
-    CMidi* song = score.document.GetMidi();
-    song->SetDocument(&score.document);
-    score.document.GetScore()->LinkMidi(song);
-    song->RenderAllParts();
-    CMidiPart* part = song->GetPart(0);
-    CMidiTrack* track = nullptr;
-    for (int k = 0; k < part->GetTrackCount() && !track; ++k)
-        if (part->GetTrack(k)->GetStaff() == score.staff(0))
-            track = part->GetTrack(k);
-    ASSERT_NE(track, nullptr);
-    const int bar = part->GetSystem(0)->GetMeasureLength();
-    const int quarter = song->GetTicksPerQuarter();
+    ScoreTake f(1);
+    ASSERT_NE(f.recorder, nullptr);
+    const int bar = f.bar, quarter = f.quarter;
     ASSERT_EQ(bar, 4 * quarter);
-
-    auto* run = dynamic_cast<CMidiPlayRun*>(song->GetPlayRun());
-    ASSERT_NE(run, nullptr);
-    run->SetLinearOrder(true);
-    CMidiRecorder* recorder = run->EnsureRecorder();
-    recorder->SetSingleTarget(track);
-    recorder->Begin(CMidiRecorder::kRealTime);
     // A quarter in the second bar, one on the third bar's last beat and one in the fourth bar.
-    recorder->ProcessInput(bar + quarter, word(0x90, 67, 100));
-    recorder->ProcessInput(bar + 2 * quarter, word(0x80, 67, 0));
-    recorder->ProcessInput(3 * bar - quarter, word(0x90, 72, 100));
-    recorder->ProcessInput(3 * bar, word(0x80, 72, 0));
-    recorder->ProcessInput(3 * bar + quarter, word(0x90, 74, 100));
-    recorder->ProcessInput(3 * bar + 2 * quarter, word(0x80, 74, 0));
-    recorder->End();
-    EXPECT_EQ(score.grid().GetSystemCount(), 4);
-    EXPECT_EQ(part->GetSystemCount(), 4);
+    f.play(67, bar + quarter, bar + 2 * quarter);
+    f.play(72, 3 * bar - quarter, 3 * bar);
+    f.play(74, 3 * bar + quarter, 3 * bar + 2 * quarter);
+    f.recorder->End();
+    EXPECT_EQ(f.score.grid().GetSystemCount(), 4);
+    EXPECT_EQ(f.part->GetSystemCount(), 4);
 
-    // Stop writes the take as the document's recording does: quantized to quarters, then as notation.
-    CUndoTransaction& transaction = score.transaction();
-    CQuantizeParams params;
-    params.transaction = &transaction;
-    params.tolerance = quarter / 3;
-    transaction.Begin(0);
-    QuantizeTrackOnDuration(params, track, quarter, quarter);
-    ConvertTrackToScore(track, transaction);
-    transaction.End();
-    std::vector<std::pair<int, int>> written; // (column, key) of every note written in the score
-    for (int y = 0; y < score.grid().GetSystemCount(); ++y)
-        for (CVerticalEventChunk* column : score.at(0, y)->GetVerticalEvents())
-            if (const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0)))
-                for (const CNoteChunk* head : stem->GetNotes())
-                    written.emplace_back(y, head->GetMidiPitch(false));
-    const std::vector<std::pair<int, int>> expected = {{1, 67}, {2, 72}, {3, 74}};
-    EXPECT_EQ(written, expected);
+    f.write();
+    const std::vector<std::pair<int, std::string>> expected = {{1, "67"}, {2, "72"}, {3, "74"}};
+    EXPECT_EQ(f.written(), expected);
 
-    ASSERT_TRUE(score.undo().Undo());
-    ASSERT_TRUE(score.undo().Undo());
-    EXPECT_EQ(score.grid().GetSystemCount(), 1);
-    EXPECT_EQ(part->GetSystemCount(), 1);
+    ASSERT_TRUE(f.score.undo().Undo());
+    ASSERT_TRUE(f.score.undo().Undo());
+    EXPECT_EQ(f.score.grid().GetSystemCount(), 1);
+    EXPECT_EQ(f.part->GetSystemCount(), 1);
+}
+
+// A key held over the last barline of the take: whether the next bar was there before the take or grew for
+// it, the note is written as a head on the last beat tied to a head on the next bar's first beat, and undo
+// takes the take back whole.
+TEST_F(Recording, AKeyHeldOverTheLastBarlineIsWrittenTiedIntoTheNextBar)
+{
+    for (int systems : {1, 2}) {
+        SCOPED_TRACE(systems);
+        ScoreTake f(systems);
+        ASSERT_NE(f.recorder, nullptr);
+        f.play(72, f.bar - f.quarter, f.bar + f.quarter);
+        f.recorder->End();
+        EXPECT_EQ(f.score.grid().GetSystemCount(), 2);
+        f.write();
+        const std::vector<std::pair<int, std::string>> expected = {{0, "72~"}, {1, "72"}};
+        EXPECT_EQ(f.written(), expected);
+        // Undoing the notation and the take leaves the score and its song as they were.
+        ASSERT_TRUE(f.score.undo().Undo());
+        ASSERT_TRUE(f.score.undo().Undo());
+        EXPECT_TRUE(f.written().empty());
+        EXPECT_EQ(f.score.grid().GetSystemCount(), systems);
+        EXPECT_TRUE(eventsOf(*f.song, f.track).empty());
+    }
 }
 
 TEST_F(Recording, StepMovesGoByBeatsBarsAndSystemsAndNeverDivideByZero)
