@@ -386,16 +386,16 @@ struct Arms
 
 // Traces both arms from the apex run [start, end) on `apexLine` in direction `step` up to line `limit`
 // (included). An arm ends on white within `reach` of its expected position or a run wider than
-// `maxWidth`.
+// `maxWidth`; around a mark that holds a dot (`dotInside`), also where only ink across the apex is left.
 void traceArms(const LineReader& reader, int apexLine, int start, int end, int step, int limit, int reach,
-               int maxWidth, int lowBound, int highBound, Arms& arms)
+               int maxWidth, int lowBound, int highBound, bool dotInside, Arms& arms)
 {
     arms.lowCount = arms.highCount = 0;
     arms.apexLine = apexLine;
     arms.apexPosition = start + (end - start) / 2;
     arms.step = step;
     int lowPos = start, highPos = end - 1;
-    bool lowOpen = true, highOpen = true;
+    bool lowOpen = true, highOpen = true, apart = false;
     for (int line = apexLine; (step > 0 ? line <= limit : line >= limit) && (lowOpen || highOpen);
          line += step) {
         auto find = [&](int expected, bool lowArm) -> Run {
@@ -409,10 +409,12 @@ void traceArms(const LineReader& reader, int apexLine, int start, int end, int s
                 if (o.black)
                     return o;
             }
+            // Once the arms are apart, ink inward that reaches across the apex is the dot between them.
             const int inward = lowArm ? r.end : r.start - 1;
             if (std::abs(inward - expected) <= reach && inward >= lowBound && inward < highBound) {
                 Run i = reader.at(line, inward);
-                if (i.black)
+                const bool across = lowArm ? i.end > arms.apexPosition : i.start <= arms.apexPosition;
+                if (i.black && !(dotInside && apart && across))
                     return i;
             }
             return Run();
@@ -424,6 +426,7 @@ void traceArms(const LineReader& reader, int apexLine, int start, int end, int s
         if (highOpen && (!h.black || h.length() > maxWidth || arms.highCount >= arms.capacity))
             highOpen = false;
         const bool merged = lowOpen && highOpen && l.start == h.start;
+        apart = apart || (lowOpen && highOpen && !merged);
         const int split = l.start + (l.end - l.start) / 2;
         if (lowOpen) {
             arms.low[2 * arms.lowCount] = std::int16_t(l.start);
@@ -497,6 +500,15 @@ int differingEntries(const Arms& arms, int n)
     return count;
 }
 
+// Lines where the two arms are strokes of their own, white between them, not one run shared at the apex.
+int apartEntries(const Arms& arms, int n)
+{
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        count += arms.innerHigh(i) > arms.innerLow(i) + 1 ? 1 : 0;
+    return count;
+}
+
 TRect16 armBox(const Arms& arms, int n, bool columns)
 {
     int lo = arms.outerLow(0), hi = arms.outerHigh(0);
@@ -537,15 +549,18 @@ bool setupCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
     return c.arms.low && c.arms.high;
 }
 
-// Offers each black run of the zone's centre column that starts inside the zone, top to bottom, to `visit`,
-// which answers 1 (found), -1 (give up) or 0 (go on with the next run). True when a run was found.
-template <typename Visit> bool eachCentreRun(const CRunLengthImage& runs, const CoreSetup& c, Visit visit)
+// Offers each black run of the zone's centre column that starts inside the zone, and not above row `from`,
+// top to bottom, to `visit`, which answers 1 (found), -1 (give up) or 0 (go on with the next run). True
+// when a run was found.
+template <typename Visit>
+bool eachCentreRun(const CRunLengthImage& runs, const CoreSetup& c, int from, Visit visit)
 {
     const TRect16& z = c.zone;
-    for (int y = z.top; y < z.bottom;) {
+    const int first = std::max<int>(z.top, from);
+    for (int y = first; y < z.bottom;) {
         const Run col = Run::InColumn(runs, c.cx, y);
         y = std::max(col.end, y + 1);
-        if (!col.black || col.start < z.top)
+        if (!col.black || col.start < first)
             continue;
         const int answer = visit(col);
         if (answer != 0)
@@ -554,9 +569,10 @@ template <typename Visit> bool eachCentreRun(const CRunLengthImage& runs, const 
     return false;
 }
 
-// The chevron (strong accent, up-bow): point up (`pointUp`) or down. Its arm thickness is reported, or -1.
+// The chevron (strong accent, up-bow): point up (`pointUp`) or down, its apex in a run of the centre column
+// that starts at row `from` or below. Its arm thickness is reported, or -1.
 bool chevronCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const TArticulationInput& in,
-                 bool pointUp, bool arc, TRect16& found, int& thickness, int& armLength, Arms& arms)
+                 bool pointUp, bool arc, int from, TRect16& found, int& thickness, int& armLength, Arms& arms)
 {
     thickness = -1;
     CoreSetup c;
@@ -567,7 +583,7 @@ bool chevronCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const
     const int W = c.W, T = c.T, cx = c.cx;
     arms = c.arms;
     const LineReader reader{runs, false};
-    return eachCentreRun(runs, c, [&](const Run& col) {
+    return eachCentreRun(runs, c, from, [&](const Run& col) {
         // Apex: from the run's end on the point's side, the first row narrower than 3W.
         int apex = pointUp ? col.start : col.end - 1;
         const int towards = pointUp ? 1 : -1;
@@ -579,7 +595,8 @@ bool chevronCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const
         if (!row.black || apex < col.start || apex >= col.end)
             return 0;
         const int limit = pointUp ? z.bottom - 1 : z.top;
-        traceArms(reader, apex, row.start, row.end, towards, limit, W, 2 * W, z.left - W, z.right + W, arms);
+        traceArms(reader, apex, row.start, row.end, towards, limit, W, 2 * W, z.left - W, z.right + W, arc,
+                  arms);
         const int a = arms.lowCount, b = arms.highCount;
         const int shorter = std::min(a, b) & ~1;
         const bool lengths = 3 * a >= 2 * b && 3 * b >= 2 * a && shorter >= (arc ? T / 2 : T) && shorter >= 2;
@@ -612,7 +629,7 @@ bool wedgeCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
     const int W = c.W, T = c.T, cx = c.cx, zoneWidth = z.right - z.left;
     Arms& arms = c.arms;
     const LineReader reader{runs, true};
-    return eachCentreRun(runs, c, [&](const Run& col) {
+    return eachCentreRun(runs, c, 0, [&](const Run& col) {
         if (col.end > z.bottom + T)
             return -1;
         const Run row = Run::InRow(runs, cx, col.start);
@@ -629,14 +646,19 @@ bool wedgeCore(const CPageRecognizer& recognizer, const TRect16& zoneIn, const T
             pr = r;
             py = r.start + (r.end - r.start) / 2;
         }
-        traceArms(reader, px, pr.start, pr.end, -1, z.left - W, W, 2 * zoneWidth, z.top - W, z.bottom + W,
-                  arms);
+        // An accent's arms move less than their thickness from one column to the next: a wider reach
+        // carries an arm past its end onto a staff line just beyond it.
+        traceArms(reader, px, pr.start, pr.end, -1, z.left - W, std::max(T / 2, 2), 2 * zoneWidth, z.top - W,
+                  z.bottom + W, false, arms);
         const int a = arms.lowCount, b = arms.highCount;
         const int shorter = std::min(a, b) & ~1;
         bool ok = 2 * a >= b && 2 * b >= a && shorter >= W - W / 4 && shorter <= 3 * W && shorter >= 2 &&
                   py >= z.top && py < z.bottom;
+        // Arms that mirror each other exactly (a clean engraving's accent) are two strokes all the same
+        // when they part: only a bar traced as both arms never does.
         if (ok && a == b)
-            ok = 3 * differingEntries(arms, shorter) >= 2 * shorter;
+            ok = 3 * differingEntries(arms, shorter) >= 2 * shorter ||
+                 2 * apartEntries(arms, shorter) >= shorter;
         ok = ok && monotony(arms, true, shorter, 12, 2, 14) > 3 * shorter &&
              monotony(arms, false, shorter, 11, 2, 12) > 3 * shorter &&
              4 * straightness(arms, true, shorter) >= 3 * shorter &&
@@ -655,24 +677,33 @@ bool FindChevron(const CPageRecognizer& recognizer, const TRect16& zone, const T
 {
     Arms arms;
     int length = 0;
-    return chevronCore(recognizer, zone, in, pointUp, false, found, thickness, length, arms);
+    return chevronCore(recognizer, zone, in, pointUp, false, 0, found, thickness, length, arms);
 }
 
-bool FindFermataArc(const CPageRecognizer& recognizer, const TRect16& zoneIn, const TArticulationInput& in,
-                    bool above, TRect16& found, int& thickness)
+namespace {
+
+// The first arc from row `from` on of the zone's centre column that the chevron core takes, judged as a
+// fermata; `apex` is that arc's apex row (-1 when the core took none).
+bool fermataArcCandidate(const CPageRecognizer& recognizer, const TRect16& zoneIn,
+                         const TArticulationInput& in, bool above, int from, TRect16& found, int& thickness,
+                         int& apex)
 {
     Arms arms;
     int L = 0;
     TRect16 box;
-    if (!chevronCore(recognizer, zoneIn, in, above, true, box, thickness, L, arms))
+    apex = -1;
+    if (!chevronCore(recognizer, zoneIn, in, above, true, from, box, thickness, L, arms))
         return false;
+    apex = arms.apexLine;
     const int W = std::max(in.average, 1);
     const int left = arms.outerLow(arms.lowCount - 1), right = arms.outerHigh(arms.highCount - 1);
     const int width = right - left;
     TRect16 zone;
     recognizer.ClipRectToPage(zone, zoneIn);
     const int cx = (zone.left + zone.right) / 2;
-    if (width < W || width > 4 * W || cx <= left || cx >= right)
+    // A fermata's arc stands about half as high as it is wide; the flat top of a letter (a dynamics
+    // mark's pp) is no arc.
+    if (width < W || width > 4 * W || cx <= left || cx >= right || 3 * L < width)
         return false;
     const int moved = arms.apexLine + (above ? L / 2 : -L / 2);
     if (moved < zone.top || moved >= zone.bottom)
@@ -687,25 +718,47 @@ bool FindFermataArc(const CPageRecognizer& recognizer, const TRect16& zoneIn, co
         return false;
     if (monotony(arms, true, L, 8, 1, 10) < 2 * L || monotony(arms, false, L, 8, 1, 10) < 2 * L)
         return false;
-    if (5 * differingEntries(arms, L) < 3 * 2 * L)
+    // An exactly mirrored arc parts into two strokes as any other.
+    if (5 * differingEntries(arms, L) < 3 * 2 * L && 2 * apartEntries(arms, L) < L)
         return false;
-    int from = 0;
-    while (from < L && arms.outerLow(from) == arms.innerLow(from) &&
-           arms.innerHigh(from) == arms.outerHigh(from))
-        ++from;
-    const int tl = meanThickness(arms, true, from, L), tr = meanThickness(arms, false, from, L);
+    int differ = 0;
+    while (differ < L && arms.outerLow(differ) == arms.innerLow(differ) &&
+           arms.innerHigh(differ) == arms.outerHigh(differ))
+        ++differ;
+    const int tl = meanThickness(arms, true, differ, L), tr = meanThickness(arms, false, differ, L);
     if (tl > 2 * tr || tr > 2 * tl)
         return false;
-    // The dot inside the arc.
+    // The dot inside the arc, between the arms from the line where they stand half the arc's width apart:
+    // the arms' own ink would make the whole arc one band of the dot core's row projection.
+    int open = 0;
+    while (open < L - 1 && 2 * (arms.innerHigh(open) - arms.innerLow(open)) < width)
+        ++open;
     TRect16 inside, dot;
-    const int farLine = arms.apexLine + arms.step * (L - 1);
-    SetRect16(inside, left, std::min(arms.apexLine, farLine), right + 1,
-              std::max(arms.apexLine, farLine) + 1);
+    const int openLine = arms.apexLine + arms.step * open, farLine = arms.apexLine + arms.step * (L - 1);
+    SetRect16(inside, arms.innerLow(open) + 1, std::min(openLine, farLine), arms.innerHigh(open),
+              std::max(openLine, farLine) + 1);
     if (!FindDot(recognizer, inside, 2, width, 0, dot, in.buffers[4], in.buffers[5], in.bufferWords))
         return false;
     // The dot core used the arm buffers: the box was kept aside.
     found = box;
     return true;
+}
+
+} // namespace
+
+bool FindFermataArc(const CPageRecognizer& recognizer, const TRect16& zone, const TArticulationInput& in,
+                    bool above, TRect16& found, int& thickness)
+{
+    // An arc that is no fermata (a fermata's own dot, a slur's end, a letter) does not hide one farther on
+    // in the zone.
+    for (int from = 0;;) {
+        int apex = -1;
+        if (fermataArcCandidate(recognizer, zone, in, above, from, found, thickness, apex))
+            return true;
+        if (apex < from || apex + 1 >= zone.bottom)
+            return false;
+        from = apex + 1;
+    }
 }
 
 CArticulationSet ArticulationsFromMarks(std::uint32_t marks)
@@ -752,13 +805,15 @@ std::uint32_t DetectArticulation1(const CPageRecognizer& recognizer, const TArti
     TRect16 zone, found;
     int thickness = 0;
     std::uint32_t bits = 0;
+    // A fermata stands clear of the stave and of the marks between it and the note (a tenuto, an accent):
+    // its zones reach twice as far as the other marks'.
     const int high = std::min<int>(g.top, in.yTop), low = std::max<int>(g.bottom, in.yBottom);
-    SetRect16(zone, g.left, high - 6 * T, g.right, high);
+    SetRect16(zone, g.left, high - 12 * T, g.right, high);
     if (FindFermataArc(recognizer, zone, in, true, found, thickness) && thickness > 0) {
         above = found;
         bits |= kMarkFermataAbove;
     }
-    SetRect16(zone, g.left, low, g.right, low + 6 * T);
+    SetRect16(zone, g.left, low, g.right, low + 12 * T);
     if (FindFermataArc(recognizer, zone, in, false, found, thickness) && thickness > 0) {
         below = found;
         bits |= kMarkFermataBelow;

@@ -1,11 +1,14 @@
 // The articulation detectors beside a stem on drawn glyphs of the music font (staff space 20 or 14
 // pixels, clean and with ragged edges), the dot core and the extent searches.
 #include "recognition/symbols/Articulations.h"
+#include "elements/StemChunk.h"
 #include "platform/music_font/MusicFont.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +136,51 @@ TEST(Articulations, DrawnMarksAboveAndBelowTheNote)
             }
     std::printf("degraded marks found: %d of %d\n", degradedFound, degradedCases);
     EXPECT_GE(2 * degradedFound, degradedCases);
+}
+
+// Marks by the stave on engraved pages, one by LilyPond and one by MuseScore, on stemmed and whole notes: an
+// accent whose arm ends just off a staff line, a fermata two spaces and more above the stave (over a tenuto
+// too), and a clean engraving's exactly mirrored accent and fermata.
+TEST(Articulations, EngravedMarksByTheStaveGoOnTheirChords)
+{
+    struct Marks
+    {
+        int accent = 0, tenuto = 0, staccato = 0; // 255 above the chord, 1 below
+        int fermata = 0;                          // -1 above
+        bool operator==(const Marks&) const = default;
+    };
+    struct Page
+    {
+        const char* name;
+        std::vector<Marks> chords;
+    };
+    const Marks accentAbove{255}, accentBelow{1}, fermataAbove{0, 0, 0, -1};
+    const Page pages[] = {
+        {"marks-by-the-stave.tif",
+         {accentAbove, accentBelow, fermataAbove, accentBelow, accentAbove, accentBelow, accentBelow,
+          accentBelow}},
+        {"marks-by-the-stave-musescore.tif",
+         {accentAbove,
+          fermataAbove,
+          accentBelow,
+          {0, 0, 1},
+          accentAbove,
+          fermataAbove,
+          fermataAbove,
+          {0, 1},
+          {0, 255, 0, -1}}},
+    };
+    for (const Page& page : pages) {
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(page.name, result)) << page.name;
+        std::vector<Marks> found;
+        for (const CStemChunk* chord : vl::test::staffChords(result, 0)) {
+            const CArticulationSet& set = chord->GetArticulations();
+            found.push_back(Marks{set.Get(CArticulationSet::kAccent), set.Get(CArticulationSet::kTenuto),
+                                  set.Get(CArticulationSet::kStaccato), chord->GetFermata()});
+        }
+        EXPECT_EQ(found, page.chords) << page.name;
+    }
 }
 
 namespace {

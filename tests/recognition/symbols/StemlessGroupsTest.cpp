@@ -83,7 +83,7 @@ TEST(StemlessGroups, LedgerLinesBetweenAHeadAndItsStave)
 }
 
 // Whole notes engraved in 3/2: each measure's group is one chord with its dots and its marks, as a stemmed
-// note's would be.
+// note's would be, the accents above and below the stave and the fermata over it included.
 TEST(TStemlessGroups, EngravedWholeNotesKeepTheirDotsAndMarks)
 {
     CRecogPageResult result{nullptr, 0};
@@ -92,24 +92,24 @@ TEST(TStemlessGroups, EngravedWholeNotesKeepTheirDotsAndMarks)
     {
         std::size_t heads;
         int dots;
-        int tenuto, staccato; // the mark's byte: 1 below the chord
+        int accent, tenuto, staccato; // the mark's byte: 255 above the chord, 1 below
+        int fermata;                  // -1 above
         bool operator==(const Found&) const = default;
     };
     std::vector<Found> found;
-    for (const CVerticalEventChunk* event : vl::test::staffEvents(result, 0)) {
-        std::vector<CDurationChunk*> voices;
-        event->CollectVoices(voices);
-        for (const CDurationChunk* voice : voices)
-            if (const auto* chord = dynamic_cast<const CStemChunk*>(voice)) {
-                EXPECT_EQ(chord->GetDurationCode(), 2);
-                const CArticulationSet& marks = chord->GetArticulations();
-                found.push_back(
-                    Found{chord->GetNotes().size(), chord->GetDots(), marks.Get(4), marks.Get(0)});
-            }
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0)) {
+        EXPECT_EQ(chord->GetDurationCode(), 2);
+        const CArticulationSet& marks = chord->GetArticulations();
+        found.push_back(Found{chord->GetNotes().size(), chord->GetDots(),
+                              marks.Get(CArticulationSet::kAccent), marks.Get(CArticulationSet::kTenuto),
+                              marks.Get(CArticulationSet::kStaccato), chord->GetFermata()});
     }
-    // The accents and the fermata over the third measure are not read; the tenuto chord's middle head is
-    // missed by the head finder.
-    const std::vector<Found> expected{{1, 1, 0, 0}, {3, 1, 0, 0}, {1, 1, 0, 0}, {2, 0, 1, 0}, {1, 1, 0, 1}};
+    // The tenuto chord's middle head is missed by the head finder.
+    const std::vector<Found> expected{{1, 1, 255, 0, 0, 0},
+                                      {3, 1, 1, 0, 0, 0},
+                                      {1, 1, 0, 0, 0, -1},
+                                      {2, 0, 0, 1, 0, 0},
+                                      {1, 1, 0, 0, 1, 0}};
     EXPECT_EQ(found, expected);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
+#include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
@@ -54,6 +55,19 @@ std::vector<CVerticalEventChunk*> staffEvents(const CRecogPageResult& result, in
             events.insert(events.end(), here.begin(), here.end());
         }
     return events;
+}
+
+std::vector<const CStemChunk*> staffChords(const CRecogPageResult& result, int staff)
+{
+    std::vector<const CStemChunk*> chords;
+    for (const CVerticalEventChunk* event : staffEvents(result, staff)) {
+        std::vector<CDurationChunk*> voices;
+        event->CollectVoices(voices);
+        for (const CDurationChunk* voice : voices)
+            if (const auto* chord = dynamic_cast<const CStemChunk*>(voice))
+                chords.push_back(chord);
+    }
+    return chords;
 }
 
 void setNoBarlines(TBarlineList& list)

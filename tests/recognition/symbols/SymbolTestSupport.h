@@ -12,6 +12,7 @@
 
 class CPageRecognizer;
 class CRecogPageResult;
+class CStemChunk;
 class CVerticalEventChunk;
 struct RasterImage;
 struct TBarlineList;
@@ -62,6 +63,8 @@ bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result);
 // The vertical events of staff `staff` of the result's part, measure by measure (on a page of one system,
 // its stave `staff`).
 std::vector<CVerticalEventChunk*> staffEvents(const CRecogPageResult& result, int staff);
+// The chords of staff `staff` in the order staffEvents gives their events.
+std::vector<const CStemChunk*> staffChords(const CRecogPageResult& result, int staff);
 // A barline list without barlines: the stave is one measure that closes at its right end.
 void setNoBarlines(TBarlineList& list);
 // Puts a barline record in a slot (files that see Qt's keywords cannot name the slots themselves).
