@@ -189,6 +189,8 @@ void TStemlessGroups::Commit()
                 TRect32 claimed = stem.second;
                 if (m_localizer.IsClaimedBySymbol(claimed))
                     continue;
+                // The groups are made on the erased page, after the accidentals of the stems were looked for.
+                stem.FindAccidentals(store->Context(), 1);
                 stem.FindArticulations(store->Context());
                 InsertStemByLeft(s, stem);
             } catch (const CLocExc&) {

@@ -626,10 +626,13 @@ bool TWholeHeadFinder::ClassifyHead(const TRect16& band)
     m_spread = moments.Spread();
     m_elongation = moments.Elongation();
     if (!m_bar) {
-        if (!between(m_spread, 0.31, 0.422) || !between(m_elongation, 0.02, 0.236))
+        // A head below or above one already found in the blob takes in the edge of the head it touches.
+        const double widest = m_found > 0 ? 0.44 : 0.422;
+        if (!between(m_spread, 0.31, widest) || !between(m_elongation, 0.02, 0.236))
             return false;
     } else if (!between(m_spread, 0.24, 0.37) ||
-               !(between(m_elongation, 0.06, 0.205) || (m_found > 0 && between(m_elongation, 0.2, 0.23)))) {
+               // A rounder head (MuseScore's) on a line is as elongated as one between lines.
+               !between(m_elongation, 0.06, 0.236)) {
         return false;
     }
     if (!CheckLedgerLines(band))

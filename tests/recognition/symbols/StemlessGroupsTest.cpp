@@ -1,6 +1,7 @@
 // Heads without stems: the duplicate heads of a second, and the ledger lines between a head and its
 // stave on a drawn page.
 #include "recognition/symbols/StemlessGroups.h"
+#include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "recognition/driver/PageRecognizer.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -111,6 +113,64 @@ TEST(TStemlessGroups, EngravedWholeNotesKeepTheirDotsAndMarks)
                                       {2, 0, 0, 1, 0, 0},
                                       {1, 1, 0, 0, 1, 0}};
     EXPECT_EQ(found, expected);
+}
+
+// Whole notes and chords of them with sharps, flats and naturals before them, engraved by LilyPond and by
+// MuseScore: the groups are made after the stems' accidentals were looked for, and look for their own.
+TEST(TStemlessGroups, WholeNotesTakeTheAccidentalsBeforeThem)
+{
+    using vl::kFlat, vl::kNatural, vl::kSharp, vl::kNoAccidental;
+    struct Page
+    {
+        const char* name;
+        std::vector<std::vector<int>> signs; // per chord, sorted
+    };
+    // MuseScore's last chord, a head on the second ledger line above the stave, is not found, nor the upper
+    // two heads of its fourth (their ledger lines are not confirmed).
+    const Page pages[] = {
+        {"whole-note-accidentals.tif", {{kSharp}, {kFlat}, {kSharp}, {kNatural, kSharp}, {kSharp}, {kFlat}}},
+        {"whole-note-accidentals-musescore.tif", {{kSharp}, {kFlat}, {kSharp}, {kNatural}, {kSharp}}},
+    };
+    for (const Page& page : pages) {
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(page.name, result)) << page.name;
+        std::vector<std::vector<int>> found;
+        for (const CStemChunk* chord : vl::test::staffChords(result, 0)) {
+            std::vector<int> signs;
+            for (const CNoteChunk* note : chord->GetNotes())
+                if (note->GetAccidental() != kNoAccidental)
+                    signs.push_back(note->GetAccidental());
+            std::sort(signs.begin(), signs.end());
+            found.push_back(signs);
+        }
+        EXPECT_EQ(found, page.signs) << page.name;
+    }
+}
+
+// Chords of whole notes stacked in thirds: a head's band takes in the edge of the head it touches, and
+// every head of the chord is found, the lowest too.
+TEST(TStemlessGroups, StackedWholeNotesKeepEveryHead)
+{
+    struct Case
+    {
+        const char* page;
+        int staff;
+        std::vector<std::size_t> heads; // per whole-note chord
+    };
+    const Case cases[] = {
+        {"whole-note-accidentals.tif", 0, {1, 1, 3, 4, 1, 1}},
+        {"arpeggios.tif", 0, {4}},
+        {"arpeggios.tif", 1, {3}},
+    };
+    for (const Case& c : cases) {
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(c.page, result)) << c.page;
+        std::vector<std::size_t> heads;
+        for (const CStemChunk* chord : vl::test::staffChords(result, c.staff))
+            if (chord->GetDurationCode() == 2)
+                heads.push_back(chord->GetNotes().size());
+        EXPECT_EQ(heads, c.heads) << c.page << " staff " << c.staff;
+    }
 }
 
 // A whole note stands just right of a beamed group: entering the store before the group's stems, it moves
