@@ -284,10 +284,22 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     } else if (single && m_dpi <= 192) {
         return kind;
     }
-    // 12. The sides of the stroke.
+    // 12. The sides of the stroke. A speck of dirt stuck to a side reaches less than half a space out,
+    // where the head beside a stem still stands: where every column there holds the whole lines and
+    // nothing more, and less than each column next to the stroke, the side is read there.
     const int rt = y1 - (u + 1) / 2, rb = yn + (u + 1) / 2;
-    const int sl = colMin(sx - 2 * u, rt, sx, rb), ml = q.maximum;
-    const int srMin = colMin(sr, rt, sr + 2 * u, rb), mr = q.maximum;
+    const auto sideEdge = [&](int side) {
+        const int edge = side < 0 ? sx : sr, out = edge + side * (ld / 2);
+        const int nearLeft = side < 0 ? edge - 2 * u : edge, farLeft = side < 0 ? out - 2 * u : out;
+        if (farLeft < L || farLeft + 2 * u > R)
+            return edge;
+        const int near = colMin(nearLeft, rt, nearLeft + 2 * u, rb);
+        const int farMost = colMax(farLeft, rt, farLeft + 2 * u, rb), farLeast = q.minimum;
+        return near > farMost && 4 * farMost <= 5 * w && 4 * farLeast >= 3 * w ? out : edge;
+    };
+    const int ls = sideEdge(-1), rs = sideEdge(1);
+    const int sl = colMin(ls - 2 * u, rt, ls, rb), ml = q.maximum;
+    const int srMin = colMin(rs, rt, rs + 2 * u, rb), mr = q.maximum;
     const bool prevClose = run > 0 && runStart - runs.End(run - 1) < (u + 1) / 2 + u;
     const bool nextClose = run + 1 < runs.Count() && 2 * (runs.Start(run + 1) - runEnd) < 3 * u;
     bool skipRest = false;
@@ -328,28 +340,28 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     }
     // 13. Balance of the two halves.
     const int middle = (y1 + yn) / 2;
-    if (std::abs(colMin(sx - u, y1 - ld, sx, middle + ld / 2) -
-                 colMin(sr, y1 - ld, sr + u, middle + ld / 2)) > w / 2 &&
+    if (std::abs(colMin(ls - u, y1 - ld, ls, middle + ld / 2) -
+                 colMin(rs, y1 - ld, rs + u, middle + ld / 2)) > w / 2 &&
         !emptyRow(sx - u, y1 - ld / 2, sr + u, y1 + u))
         return 0;
-    if (std::abs(colMin(sx - u, middle - ld / 2, sx, yn + ld) -
-                 colMin(sr, middle - ld / 2, sr + u, yn + ld)) > w / 2 &&
+    if (std::abs(colMin(ls - u, middle - ld / 2, ls, yn + ld) -
+                 colMin(rs, middle - ld / 2, rs + u, yn + ld)) > w / 2 &&
         !emptyRow(sx - u, yn - u, sr + u, yn + ld / 2))
         return 0;
     // 14., 15. Contrast of the halves and the end bands.
     const bool lastAtEnd = run + 1 == runs.Count() && std::abs(runEnd - R) <= u;
     if (lastAtEnd)
         return kind;
-    int l1 = colMin(sx - u, y1, sx, middle), r1 = colMin(sr, y1, sr + u, middle);
+    int l1 = colMin(ls - u, y1, ls, middle), r1 = colMin(rs, y1, rs + u, middle);
     int K = colMax(sx, y1, sr, middle);
     if (std::abs(l1 - r1) > u || K - std::max(l1, r1) < 2 * u)
         return 0;
-    l1 = colMin(sx - u, middle, sx, yn);
-    r1 = colMin(sr, middle, sr + u, yn);
+    l1 = colMin(ls - u, middle, ls, yn);
+    r1 = colMin(rs, middle, rs + u, yn);
     K = colMax(sx, middle, sr, yn);
     if (!(std::abs(l1 - r1) <= w / 2 && K - std::max(l1, r1) > w / 2)) {
         const int quarter = (middle + yn) / 2;
-        if (std::abs(colMin(sx - u, quarter, sx, yn) - colMin(sr, quarter, sr + u, yn)) > w / 2)
+        if (std::abs(colMin(ls - u, quarter, ls, yn) - colMin(rs, quarter, rs + u, yn)) > w / 2)
             return 0;
     }
     const int qh = (yn - y1) / 4;

@@ -44,18 +44,22 @@ constexpr double kNoisyLoneShare = 0.001;
 // break up, so such pages are left as they are.
 constexpr int kLeastSmoothedLine = 3;
 
-// Staff lines are printed about a quarter of a millimetre thick (3 pixels at 300 dpi) whatever the staff
-// size. Lines of 0.4 mm and more say the ink spread (a dark copy, a heavy scan): every stroke spread as
-// much, strokes merge and the stages' thickness tests fail, so the page is thinned back towards 3 pixels.
+// Staff lines are printed 0.15 to 0.25 mm thick (2 to 3 pixels at 300 dpi) whatever the staff size.
+// Lines of a third of a millimetre and more say the ink spread (a dark copy, a heavy scan): every stroke
+// spread as much, strokes merge and the stages' thickness tests fail, so the page is thinned back towards
+// 3 pixels. Thin print spreads to 4 pixels already, so the bar cannot sit higher; and it cannot be set by
+// the staff space, as large staves keep thin lines. A line drawn in fewer than 4 of the page's own pixels
+// (a low resolution) is never thinned: taking a layer off would break it up.
 constexpr double kUsualLinePixelsAt300 = 3.0;
-constexpr double kSpreadLinePixelsAt300 = 4.5;
+constexpr double kSpreadLinePixelsAt300 = 4.0;
+constexpr int kLeastThinnedLine = 4;
 constexpr int kMostErodedPixels = 3;
 
 // The layers of ink to take off a page whose staff lines are `lines` pixels thick at `dpi`.
-int spreadInkPixels(double lines, int dpi)
+int spreadInkPixels(int lines, int dpi)
 {
     const double perPixelAt300 = dpi > 0 ? 300.0 / dpi : 1.0;
-    if (lines * perPixelAt300 < kSpreadLinePixelsAt300)
+    if (lines < kLeastThinnedLine || lines * perPixelAt300 < kSpreadLinePixelsAt300)
         return 0;
     const double excess = lines - kUsualLinePixelsAt300 / perPixelAt300;
     return std::clamp(int(std::lround(excess / 2.0)), 1, kMostErodedPixels);

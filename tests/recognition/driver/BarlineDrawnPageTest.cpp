@@ -228,6 +228,35 @@ TEST(BarlineKinds, BarlineCutWithAStaffLineStaysOne)
     }
 }
 
+// A speck of dirt stuck to a barline's side, on a line or in a space, on either side or both, leaves it a
+// barline (a stem with its head beside it is still none).
+TEST(BarlineKinds, SpeckOnABarlinesSideKeepsIt)
+{
+    struct Speck
+    {
+        int dx, row, radius;
+    };
+    // The barline is four pixels wide from column 1200; each speck covers the eight columns beside it.
+    const std::vector<Speck> cases[] = {
+        {{-5, 3 * kDistance + 10, 5}},
+        {{9, kDistance + 1, 5}},
+        {{-5, 2 * kDistance + 10, 5}, {9, 3 * kDistance + 1, 5}},
+    };
+    for (const std::vector<Speck>& specks : cases) {
+        DrawnPage page = twoMeasureStave();
+        for (const Speck& speck : specks)
+            for (int dy = -speck.radius; dy <= speck.radius; ++dy)
+                for (int dx = -speck.radius; dx <= speck.radius; ++dx)
+                    if (dx * dx + dy * dy <= speck.radius * speck.radius)
+                        page.ink(1200 + speck.dx + dx, kTwoMeasureTop + speck.row + dy);
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.kinds.size(), 1u);
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1}))
+            << specks.size() << " specks, the first at " << specks[0].dx;
+    }
+}
+
 // A line that ends without a barline keeps the measure its last barline closes.
 TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
 {

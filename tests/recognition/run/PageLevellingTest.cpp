@@ -78,8 +78,9 @@ TEST(PageLevelling, ALevelPageOfUsualScaleIsLeftAlone)
     EXPECT_TRUE(vl::test::samePixels(*holder.GetImageHandle(), page.get()));
 }
 
-// Staff lines far thicker than print's quarter millimetre say the ink spread: every stroke is thinned
-// back towards three pixels at 300 dpi, judged at the page's own resolution.
+// Staff lines of a third of a millimetre and more say the ink spread: every stroke is thinned back
+// towards three pixels at 300 dpi, judged at the page's own resolution; lines of fewer than four of the
+// page's own pixels (a low resolution) are never thinned, as they would break up.
 TEST(PageLevelling, APageWhoseInkSpreadIsThinnedBack)
 {
     struct Case
@@ -89,8 +90,9 @@ TEST(PageLevelling, APageWhoseInkSpreadIsThinnedBack)
         int tagged;
         int eroded;
     };
-    for (const Case c : {Case{20, 3, 300, 0}, Case{20, 5, 300, 1}, Case{30, 7, 300, 2}, Case{40, 8, 600, 0},
-                         Case{40, 10, 600, 2}}) {
+    for (const Case c :
+         {Case{20, 3, 300, 0}, Case{20, 4, 300, 1}, Case{20, 5, 300, 1}, Case{30, 7, 300, 2},
+          Case{40, 7, 600, 0}, Case{40, 10, 600, 2}, Case{14, 3, 200, 0}, Case{10, 2, 150, 0}}) {
         const StaffLayout layout = spacedLayout(c.spacing, c.thickness);
         ImagePtr page = vl::test::staffPage(layout);
         CGear holder;
