@@ -104,21 +104,6 @@ std::vector<CDurationChunk*> tripletCandidateStems(const CBeamChunkData& beam, c
     return stems;
 }
 
-// A tuplet takes every voice's notes between its ends: the group's span must hold no other voice's.
-bool spanHoldsOnlySlotForTripletRepair(const CMeasure& measure, const std::vector<CDurationChunk*>& stems,
-                                       int slot)
-{
-    const std::uint32_t first = stems.front()->GetPosition(), last = stems.back()->GetPosition();
-    for (const CVerticalEventChunk* event : measure.GetVerticalEvents()) {
-        if (event->GetPosition() + 1 < first || event->GetPosition() > last + 1)
-            continue;
-        for (int other = 0; other < CVerticalEventChunk::kSlots; ++other)
-            if (other != slot && event->GetVoiceElement(other))
-                return false;
-    }
-    return true;
-}
-
 // Where a beat holds three of its parts (6/8, 9/8, 3/8), beamed threes are the measure's own groups.
 bool isCompoundTimeForTripletRepair(const CTimeSignatureChunk& time)
 {
@@ -249,12 +234,6 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
             if (CMeasure* measure = first->GetMeasureAt(s))
                 measure->RebuildVerticalEvents(transaction, false, false);
     ComputeEventTimes();
-    for (int s = 0; s < GetStaffCount(); ++s) {
-        CStaff* staff = GetStaff(s);
-        for (int m = 0; m < staff->GetMeasureCount(); ++m)
-            if (CMeasure* measure = staff->GetMeasureAt(m))
-                MarkMissedTriplets(transaction, *measure);
-    }
     // Two repairs per staff: trills and tuplets take their columns again, then tuplets fit the beams.
     for (int s = 0; s < GetStaffCount(); ++s) {
         CStaff* staff = GetStaff(s);
@@ -269,6 +248,15 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
     }
     if (progress)
         progress->EndStage();
+    // Only once the tuplets read on the page hold all their beams' notes does a measure's excess say
+    // what a missed number would give back.
+    ComputeEventTimes();
+    for (int s = 0; s < GetStaffCount(); ++s) {
+        CStaff* staff = GetStaff(s);
+        for (int m = 0; m < staff->GetMeasureCount(); ++m)
+            if (CMeasure* measure = staff->GetMeasureAt(m))
+                MarkMissedTriplets(transaction, *measure);
+    }
     for (int s = 0; s < GetStaffCount(); ++s)
         GetStaff(s)->RebuildSpanners();
     if (CSystem* first = GetFirstSystem())
@@ -342,7 +330,7 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
         std::int64_t given = 0;
         for (const CBeamChunkData* beam : beams) {
             std::vector<CDurationChunk*> stems = tripletCandidateStems(*beam, measure, slot);
-            if (stems.empty() || !spanHoldsOnlySlotForTripletRepair(measure, stems, slot))
+            if (stems.empty())
                 continue;
             given += stems.front()->GetLength(true);
             groups.push_back(std::move(stems));
@@ -357,6 +345,8 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
             if (!tuplet)
                 continue;
             tuplet->SetFromCount(3);
+            // Another voice's notes under the group keep their own time.
+            tuplet->SetVoice(slot);
             tuplet->CollectElements();
         }
     }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -221,6 +222,8 @@ TEST(FinishRecognizedPart, MissedTripletsMakeAVoiceFitItsMeasure)
         // The line's notes, left to right: a letter names the beam an eighth is on, '-' a quarter.
         const char* notes;
         std::size_t triplets; // tuplets on the staff afterwards
+        int readFirst = -1, readLast = -1; // a triplet read on the page over these notes
+        const char* lower = "";            // a lower voice under the notes: 'd' a dotted half, 'q' a quarter
     };
     const Case cases[] = {
         {"one three too many by an eighth", 4, 4, "aaa---", 1},
@@ -229,6 +232,9 @@ TEST(FinishRecognizedPart, MissedTripletsMakeAVoiceFitItsMeasure)
         {"threes giving back less than the excess", 4, 4, "aaa----", 0},
         {"a beam of four is no triplet", 4, 4, "aaaa---", 0},
         {"threes of a compound time", 6, 8, "aaabbb-", 0},
+        // Read over two notes of its three, the page's triplet holds its whole beam before the excess counts.
+        {"beside a triplet read short of its beam", 4, 4, "aaabbb--", 2, 0, 1},
+        {"over another voice's notes", 4, 4, "aaa---", 1, -1, -1, "d----q"},
     };
     for (const Case& c : cases) {
         RecognizedLine line;
@@ -245,6 +251,19 @@ TEST(FinishRecognizedPart, MissedTripletsMakeAVoiceFitItsMeasure)
                 beam = made;
             }
             line.note(500 + 150 * int(i), beam);
+            if (i < std::strlen(c.lower) && c.lower[i] != '-') {
+                const int x = 505 + 150 * int(i);
+                CStemChunk* under = line.result.AddChordStem(0, x, c.lower[i] == 'd' ? 3 : 4,
+                                                             c.lower[i] == 'd' ? 1 : 0, false, nullptr);
+                ASSERT_NE(under, nullptr) << c.name;
+                line.result.AddNote(0, 0, 0, 0, x - 20, 463, x, 477);
+                line.result.SetStemLength(0, under, false, 470, 540);
+            }
+        }
+        if (c.readFirst >= 0) {
+            CTupletChunkData* read =
+                line.result.AddTuplet(0, 470 + 150 * c.readFirst, 340, 510 + 150 * c.readLast, 360, 3);
+            ASSERT_NE(read, nullptr) << c.name;
         }
         line.result.EndPage();
         line.grid().FinishRecognizedPart(nullptr, nullptr);
