@@ -6,6 +6,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
@@ -302,6 +303,72 @@ TEST(FinishRecognizedPart, MissedTripletsAreMadeInPageOrder)
     EXPECT_EQ(tuplets[0]->GetElements().front(), stems[0]);
     EXPECT_EQ(tuplets[1]->GetElements().front(), stems[3]);
     EXPECT_LT(tuplets[0]->GetId(), tuplets[1]->GetId());
+}
+
+// A voice that runs past its 4/4 measure by what one misread sign is worth takes the reading that fits:
+// the dot another voice's element in its column has too, or a half rest for a whole rest among notes. A dot
+// alone in its column, and a whole rest alone, stay.
+TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
+{
+    struct Case
+    {
+        const char* name;
+        // Each voice's elements by column: 'H' a dotted half, 'h' a half, 'q' a quarter, 'w' a whole rest.
+        const char* upper;
+        const char* lower;
+        const char* upperAfter; // the upper voice's elements afterwards
+        const char* lowerAfter;
+    };
+    const Case cases[] = {
+        {"the other voice's dot goes", "Hq", "Hh", "Hq", "hh"},
+        {"a dot alone in its column stays", "Hh", "", "Hh", ""},
+        {"a whole rest among notes is a half rest", "wqq", "", "hqq", ""},
+        {"a whole rest alone stays", "w", "", "w", ""},
+    };
+    // One element of a voice at page x: stems up for the upper voice, down and lower for the lower.
+    const auto place = [](RecognizedLine& line, int x, char kind, bool upper) -> CDurationChunk* {
+        const int top = upper ? 433 : 463;
+        if (kind == 'w')
+            return line.result.AddRest(0, x, 2, 0, x - 15, 410, x + 15, 420);
+        const int code = kind == 'q' ? 4 : 3, dots = kind == 'H' ? 1 : 0;
+        CStemChunk* stem = line.result.AddChordStem(0, x, code, dots, upper, nullptr);
+        line.result.AddNote(0, 0, 0, 0, x - 20, top, x, top + 14);
+        line.result.SetStemLength(0, stem, upper, upper ? 370 : top, upper ? 440 : top + 70);
+        return stem;
+    };
+    // A voice's elements as the letters above, read from the slot its first element took.
+    const auto voice = [](CMeasure& measure, const CDurationChunk* first) {
+        std::string kinds;
+        for (const CVerticalEventChunk* event : measure.GetVerticalEvents())
+            if (const CDurationChunk* element =
+                    first ? event->GetVoiceElement(first->GetVoiceSlot()) : nullptr)
+                kinds += element->GetDurationCode() == 2   ? 'w'
+                         : element->GetDurationCode() == 4 ? 'q'
+                         : element->GetDots() > 0          ? 'H'
+                                                           : 'h';
+        return kinds;
+    };
+    for (const Case& c : cases) {
+        RecognizedLine line;
+        ASSERT_NE(line.result.AddTimeSignature(0, 320, 400, 350, 480, 4, 4), nullptr) << c.name;
+        CDurationChunk *upperFirst = nullptr, *lowerFirst = nullptr;
+        for (std::size_t i = 0; i < std::strlen(c.upper); ++i) {
+            CDurationChunk* upper = place(line, 500 + 300 * int(i), c.upper[i], true);
+            ASSERT_NE(upper, nullptr) << c.name;
+            upperFirst = upperFirst ? upperFirst : upper;
+            if (i < std::strlen(c.lower)) {
+                CDurationChunk* lower = place(line, 505 + 300 * int(i), c.lower[i], false);
+                ASSERT_NE(lower, nullptr) << c.name;
+                lowerFirst = lowerFirst ? lowerFirst : lower;
+            }
+        }
+        line.result.EndPage();
+        line.grid().FinishRecognizedPart(nullptr, nullptr);
+        CMeasure* measure = line.column(0)->GetMeasureAt(0);
+        ASSERT_NE(measure, nullptr) << c.name;
+        EXPECT_EQ(voice(*measure, upperFirst), c.upperAfter) << c.name;
+        EXPECT_EQ(voice(*measure, lowerFirst), c.lowerAfter) << c.name;
+    }
 }
 
 TEST(FinishRecognizedPart, ScoreDropsRepeatedClefs)
