@@ -201,6 +201,9 @@ public:
     void FinishRecognizedPart(CUndoTransaction* transaction, IProgressSink* progress);
     // Beamed groups of three equal notes become triplets where that makes an overlong voice fit its measure.
     void MarkMissedTriplets(CUndoTransaction* transaction, CMeasure& measure);
+    // A voice that runs past its measure by exactly what one dot, or a whole rest read for a half rest, is
+    // worth loses it; nothing changes where more than one element could give the excess back.
+    void FitOverlongVoices(CUndoTransaction* transaction, CMeasure& measure);
     // Recognized alternative endings (mask 255) numbered from left to right.
     void NumberRecognizedEndings();
     // Columns of a recognised part that hold only signatures or clefs join a neighbour.

@@ -104,19 +104,48 @@ std::vector<CDurationChunk*> tripletCandidateStems(const CBeamChunkData& beam, c
     return stems;
 }
 
-// A tuplet takes every voice's notes between its ends: the group's span must hold no other voice's.
-bool spanHoldsOnlySlotForTripletRepair(const CMeasure& measure, const std::vector<CDurationChunk*>& stems,
-                                       int slot)
+// A voice's elements of the measure in page order, grace notes aside.
+std::vector<CDurationChunk*> voiceElementsForRepair(const CMeasure& measure, int slot)
 {
-    const std::uint32_t first = stems.front()->GetPosition(), last = stems.back()->GetPosition();
-    for (const CVerticalEventChunk* event : measure.GetVerticalEvents()) {
-        if (event->GetPosition() + 1 < first || event->GetPosition() > last + 1)
-            continue;
-        for (int other = 0; other < CVerticalEventChunk::kSlots; ++other)
-            if (other != slot && event->GetVoiceElement(other))
-                return false;
+    std::vector<CDurationChunk*> elements;
+    for (const CVerticalEventChunk* event : measure.GetVerticalEvents())
+        if (CDurationChunk* element = event->GetVoiceElement(slot); element && !event->GetGrace())
+            elements.push_back(element);
+    return elements;
+}
+
+// How far a voice runs past its measure's length.
+std::int64_t voiceExcessForRepair(const CMeasure& measure, int slot, std::int64_t expected)
+{
+    std::int64_t end = 0;
+    for (const CDurationChunk* element : voiceElementsForRepair(measure, slot)) {
+        const CVerticalEventChunk* event = element->GetVerticalEvent();
+        end = std::max(end, std::int64_t(event->GetTime()) - event->GetTimeCorrection() +
+                                element->GetLength(true));
     }
-    return true;
+    return end - expected;
+}
+
+// What an element's last dot adds to its length, its tuplets counted.
+std::int64_t lastDotLengthForRepair(const CDurationChunk& element)
+{
+    const std::int64_t full =
+        CDurationChunk::DottedDurationToTime(element.GetDurationCode(), element.GetDots());
+    const std::int64_t less =
+        CDurationChunk::DottedDurationToTime(element.GetDurationCode(), element.GetDots() - 1);
+    return full > 0 ? (full - less) * element.GetLength(true) / full : 0;
+}
+
+// Whether another voice's element in the element's column is dotted: a dot read once for the column may be
+// that element's alone.
+bool sharesDottedColumnForRepair(const CDurationChunk& element)
+{
+    const CVerticalEventChunk* event = element.GetVerticalEvent();
+    for (int slot = 0; event && slot < CVerticalEventChunk::kSlots; ++slot)
+        if (const CDurationChunk* other = event->GetVoiceElement(slot);
+            other && other != &element && other->GetDots() > 0)
+            return true;
+    return false;
 }
 
 // Where a beat holds three of its parts (6/8, 9/8, 3/8), beamed threes are the measure's own groups.
@@ -249,12 +278,6 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
             if (CMeasure* measure = first->GetMeasureAt(s))
                 measure->RebuildVerticalEvents(transaction, false, false);
     ComputeEventTimes();
-    for (int s = 0; s < GetStaffCount(); ++s) {
-        CStaff* staff = GetStaff(s);
-        for (int m = 0; m < staff->GetMeasureCount(); ++m)
-            if (CMeasure* measure = staff->GetMeasureAt(m))
-                MarkMissedTriplets(transaction, *measure);
-    }
     // Two repairs per staff: trills and tuplets take their columns again, then tuplets fit the beams.
     for (int s = 0; s < GetStaffCount(); ++s) {
         CStaff* staff = GetStaff(s);
@@ -269,6 +292,17 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
     }
     if (progress)
         progress->EndStage();
+    // Only once the tuplets read on the page hold all their beams' notes does a measure's excess say
+    // what a missed number would give back.
+    ComputeEventTimes();
+    for (int s = 0; s < GetStaffCount(); ++s) {
+        CStaff* staff = GetStaff(s);
+        for (int m = 0; m < staff->GetMeasureCount(); ++m)
+            if (CMeasure* measure = staff->GetMeasureAt(m)) {
+                MarkMissedTriplets(transaction, *measure);
+                FitOverlongVoices(transaction, *measure);
+            }
+    }
     for (int s = 0; s < GetStaffCount(); ++s)
         GetStaff(s)->RebuildSpanners();
     if (CSystem* first = GetFirstSystem())
@@ -321,28 +355,21 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
         return;
     const std::int64_t expected = time->GetMeasureLength();
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-        std::int64_t end = 0;
+        const std::int64_t excess = voiceExcessForRepair(measure, slot, expected);
+        if (excess <= kTripletRepairTolerance)
+            continue;
         // In the order of the page, never of the beams' addresses: the triplets made, and their ids, must
         // not change from one run to the next.
         std::vector<const CBeamChunkData*> beams;
-        for (const CVerticalEventChunk* event : measure.GetVerticalEvents()) {
-            const CDurationChunk* element = event->GetVoiceElement(slot);
-            if (!element || event->GetGrace())
-                continue;
-            end = std::max(end, std::int64_t(event->GetTime()) - event->GetTimeCorrection() +
-                                    element->GetLength(true));
+        for (const CDurationChunk* element : voiceElementsForRepair(measure, slot))
             if (element->GetBeam() &&
                 std::find(beams.begin(), beams.end(), element->GetBeam()) == beams.end())
                 beams.push_back(element->GetBeam());
-        }
-        const std::int64_t excess = end - expected;
-        if (excess <= kTripletRepairTolerance)
-            continue;
         std::vector<std::vector<CDurationChunk*>> groups;
         std::int64_t given = 0;
         for (const CBeamChunkData* beam : beams) {
             std::vector<CDurationChunk*> stems = tripletCandidateStems(*beam, measure, slot);
-            if (stems.empty() || !spanHoldsOnlySlotForTripletRepair(measure, stems, slot))
+            if (stems.empty())
                 continue;
             given += stems.front()->GetLength(true);
             groups.push_back(std::move(stems));
@@ -357,7 +384,49 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
             if (!tuplet)
                 continue;
             tuplet->SetFromCount(3);
+            // Another voice's notes under the group keep their own time.
+            tuplet->SetVoice(slot);
             tuplet->CollectElements();
         }
+    }
+}
+
+// A voice that runs past its measure by what one misread sign is worth takes the reading that fits: the dot
+// of its one element whose dot is worth the excess, where another voice's element in its column is dotted
+// too (that voice's dot), goes; or a whole rest among other elements becomes the half rest it is (the two
+// blocks differ only by the line they meet). Where two elements could give the excess back, nothing
+// changes.
+void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& measure)
+{
+    const CTimeSignatureChunk* time = measure.GetTimeSignature();
+    if (!time || measure.IsOnOssiaStaff())
+        return;
+    const std::int64_t expected = time->GetMeasureLength();
+    const auto fits = [](std::int64_t given, std::int64_t excess) {
+        return std::abs(given - excess) <= kTripletRepairTolerance;
+    };
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+        const std::int64_t excess = voiceExcessForRepair(measure, slot, expected);
+        if (excess <= kTripletRepairTolerance)
+            continue;
+        const std::vector<CDurationChunk*> elements = voiceElementsForRepair(measure, slot);
+        std::vector<CDurationChunk*> dotted, wholeRests;
+        for (CDurationChunk* element : elements) {
+            if (element->GetDots() > 0 && sharesDottedColumnForRepair(*element) &&
+                fits(lastDotLengthForRepair(*element), excess))
+                dotted.push_back(element);
+            // A whole rest advances its voice by at most the measure's length.
+            const std::int64_t advance = std::min<std::int64_t>(element->GetLength(true), expected);
+            if (elements.size() > 1 && element->GetTag() == vl::makeTag("rest") &&
+                element->GetDurationCode() == 2 && element->GetDots() == 0 &&
+                fits(advance - CDurationChunk::DottedDurationToTime(3, 0), excess))
+                wholeRests.push_back(element);
+        }
+        if (dotted.size() + wholeRests.size() != 1)
+            continue;
+        if (!dotted.empty())
+            dotted.front()->ChangeDots(transaction, -1, true);
+        else
+            wholeRests.front()->ChangeDurationCode(transaction, 3);
     }
 }

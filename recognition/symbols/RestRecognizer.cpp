@@ -12,11 +12,13 @@ using TFeatureRow = std::array<double, 3>;
 
 constexpr TFeatureRow kBlockTable[] = {{0.44, 0.91, 0.65}, {0.923, 1.96, 1.5}, {0.89, 1.01, 1.0}};
 
-// The straightness has no range: its row is scored apart.
-constexpr TFeatureRow kQuarterTable[] = {
-    {0.79, 1.432, 1.16},  {0.526, 1.006, 0.91}, {0.923, 1.01, 0.999},  {0.69, 1.01, 0.98},
-    {0.133, 0.843, 0.429}, {0.699, 1.725, 1.274}, {0.022, 0.615, 0.374}, {0.601, 1.288, 1.001},
-    {-0.01, 0.43, 0.24},   {-0.01, 0.724, 0.271}, {0.01, 0.524, 0.313},  {0.305, 1.14, 0.725}};
+// The straightness has no range: its row is scored apart. The upper peak may stand in its band's lowest
+// row, as the neck's place may: MuseScore's rest is widest just over the neck band, and a range starting
+// above 0 scored its rests just under acceptance.
+constexpr TFeatureRow kQuarterTable[] = {{0.79, 1.432, 1.16},   {0.526, 1.006, 0.91},  {0.923, 1.01, 0.999},
+                                         {0.69, 1.01, 0.98},    {0.133, 0.843, 0.429}, {0.699, 1.725, 1.274},
+                                         {0.022, 0.615, 0.374}, {0.601, 1.288, 1.001}, {-0.01, 0.43, 0.24},
+                                         {-0.01, 0.724, 0.271}, {-0.01, 0.524, 0.313}, {0.305, 1.14, 0.725}};
 
 constexpr TFeatureRow kEighthTable[] = {{0.84, 1.31, 1.034}, {0.57, 1.01, 0.926}, {0.93, 1.01, 1.0},
                                         {0.86, 1.01, 1.0},   {0.19, 1.83, 0.664}, {0.29, 0.93, 0.586},

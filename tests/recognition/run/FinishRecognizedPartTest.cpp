@@ -6,6 +6,7 @@
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -221,6 +223,8 @@ TEST(FinishRecognizedPart, MissedTripletsMakeAVoiceFitItsMeasure)
         // The line's notes, left to right: a letter names the beam an eighth is on, '-' a quarter.
         const char* notes;
         std::size_t triplets; // tuplets on the staff afterwards
+        int readFirst = -1, readLast = -1; // a triplet read on the page over these notes
+        const char* lower = "";            // a lower voice under the notes: 'd' a dotted half, 'q' a quarter
     };
     const Case cases[] = {
         {"one three too many by an eighth", 4, 4, "aaa---", 1},
@@ -229,6 +233,9 @@ TEST(FinishRecognizedPart, MissedTripletsMakeAVoiceFitItsMeasure)
         {"threes giving back less than the excess", 4, 4, "aaa----", 0},
         {"a beam of four is no triplet", 4, 4, "aaaa---", 0},
         {"threes of a compound time", 6, 8, "aaabbb-", 0},
+        // Read over two notes of its three, the page's triplet holds its whole beam before the excess counts.
+        {"beside a triplet read short of its beam", 4, 4, "aaabbb--", 2, 0, 1},
+        {"over another voice's notes", 4, 4, "aaa---", 1, -1, -1, "d----q"},
     };
     for (const Case& c : cases) {
         RecognizedLine line;
@@ -245,6 +252,19 @@ TEST(FinishRecognizedPart, MissedTripletsMakeAVoiceFitItsMeasure)
                 beam = made;
             }
             line.note(500 + 150 * int(i), beam);
+            if (i < std::strlen(c.lower) && c.lower[i] != '-') {
+                const int x = 505 + 150 * int(i);
+                CStemChunk* under = line.result.AddChordStem(0, x, c.lower[i] == 'd' ? 3 : 4,
+                                                             c.lower[i] == 'd' ? 1 : 0, false, nullptr);
+                ASSERT_NE(under, nullptr) << c.name;
+                line.result.AddNote(0, 0, 0, 0, x - 20, 463, x, 477);
+                line.result.SetStemLength(0, under, false, 470, 540);
+            }
+        }
+        if (c.readFirst >= 0) {
+            CTupletChunkData* read =
+                line.result.AddTuplet(0, 470 + 150 * c.readFirst, 340, 510 + 150 * c.readLast, 360, 3);
+            ASSERT_NE(read, nullptr) << c.name;
         }
         line.result.EndPage();
         line.grid().FinishRecognizedPart(nullptr, nullptr);
@@ -283,6 +303,72 @@ TEST(FinishRecognizedPart, MissedTripletsAreMadeInPageOrder)
     EXPECT_EQ(tuplets[0]->GetElements().front(), stems[0]);
     EXPECT_EQ(tuplets[1]->GetElements().front(), stems[3]);
     EXPECT_LT(tuplets[0]->GetId(), tuplets[1]->GetId());
+}
+
+// A voice that runs past its 4/4 measure by what one misread sign is worth takes the reading that fits:
+// the dot another voice's element in its column has too, or a half rest for a whole rest among notes. A dot
+// alone in its column, and a whole rest alone, stay.
+TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
+{
+    struct Case
+    {
+        const char* name;
+        // Each voice's elements by column: 'H' a dotted half, 'h' a half, 'q' a quarter, 'w' a whole rest.
+        const char* upper;
+        const char* lower;
+        const char* upperAfter; // the upper voice's elements afterwards
+        const char* lowerAfter;
+    };
+    const Case cases[] = {
+        {"the other voice's dot goes", "Hq", "Hh", "Hq", "hh"},
+        {"a dot alone in its column stays", "Hh", "", "Hh", ""},
+        {"a whole rest among notes is a half rest", "wqq", "", "hqq", ""},
+        {"a whole rest alone stays", "w", "", "w", ""},
+    };
+    // One element of a voice at page x: stems up for the upper voice, down and lower for the lower.
+    const auto place = [](RecognizedLine& line, int x, char kind, bool upper) -> CDurationChunk* {
+        const int top = upper ? 433 : 463;
+        if (kind == 'w')
+            return line.result.AddRest(0, x, 2, 0, x - 15, 410, x + 15, 420);
+        const int code = kind == 'q' ? 4 : 3, dots = kind == 'H' ? 1 : 0;
+        CStemChunk* stem = line.result.AddChordStem(0, x, code, dots, upper, nullptr);
+        line.result.AddNote(0, 0, 0, 0, x - 20, top, x, top + 14);
+        line.result.SetStemLength(0, stem, upper, upper ? 370 : top, upper ? 440 : top + 70);
+        return stem;
+    };
+    // A voice's elements as the letters above, read from the slot its first element took.
+    const auto voice = [](CMeasure& measure, const CDurationChunk* first) {
+        std::string kinds;
+        for (const CVerticalEventChunk* event : measure.GetVerticalEvents())
+            if (const CDurationChunk* element =
+                    first ? event->GetVoiceElement(first->GetVoiceSlot()) : nullptr)
+                kinds += element->GetDurationCode() == 2   ? 'w'
+                         : element->GetDurationCode() == 4 ? 'q'
+                         : element->GetDots() > 0          ? 'H'
+                                                           : 'h';
+        return kinds;
+    };
+    for (const Case& c : cases) {
+        RecognizedLine line;
+        ASSERT_NE(line.result.AddTimeSignature(0, 320, 400, 350, 480, 4, 4), nullptr) << c.name;
+        CDurationChunk *upperFirst = nullptr, *lowerFirst = nullptr;
+        for (std::size_t i = 0; i < std::strlen(c.upper); ++i) {
+            CDurationChunk* upper = place(line, 500 + 300 * int(i), c.upper[i], true);
+            ASSERT_NE(upper, nullptr) << c.name;
+            upperFirst = upperFirst ? upperFirst : upper;
+            if (i < std::strlen(c.lower)) {
+                CDurationChunk* lower = place(line, 505 + 300 * int(i), c.lower[i], false);
+                ASSERT_NE(lower, nullptr) << c.name;
+                lowerFirst = lowerFirst ? lowerFirst : lower;
+            }
+        }
+        line.result.EndPage();
+        line.grid().FinishRecognizedPart(nullptr, nullptr);
+        CMeasure* measure = line.column(0)->GetMeasureAt(0);
+        ASSERT_NE(measure, nullptr) << c.name;
+        EXPECT_EQ(voice(*measure, upperFirst), c.upperAfter) << c.name;
+        EXPECT_EQ(voice(*measure, lowerFirst), c.lowerAfter) << c.name;
+    }
 }
 
 TEST(FinishRecognizedPart, ScoreDropsRepeatedClefs)

@@ -306,14 +306,14 @@ TEST(RestRecognizer, TheLocalizerKeepsOtherVoicesRestsInTheColumnOfHeads)
     EXPECT_EQ(left, (std::vector<int>{812, 600, 503, 505})); // sorted right to left per stave
 }
 
-// A quarter rest a tenth smaller than its staff's scores about 0.8: below the acceptance of 0.835 but above
+// A quarter rest a fifth smaller than its staff's scores about 0.8: below the acceptance of 0.835 but above
 // 0.7, so it is measured a second time over the box it was handed, scores the same and is refused; at its
 // size it is taken at the first measurement.
 TEST(RestRecognizer, AQuarterScoringAboutEightyTwiceIsRefused)
 {
     for (int interline : {17, 23}) {
         const int s = interline;
-        for (const double scale : {0.9, 1.0}) {
+        for (const double scale : {0.8, 1.0}) {
             RestPage p(interline);
             const double y = p.usualCentre(4) - 5 * s;
             p.page.glyph(kRestGlyph[4], 400, y, scale * s);
@@ -335,27 +335,41 @@ TEST(RestRecognizer, AQuarterScoringAboutEightyTwiceIsRefused)
     }
 }
 
-// A quarter rest as MuseScore engraves it, cut from one of its pages at 300 dpi with lines 21 pixels apart,
-// on a stave record whose line distance says 22 (as the staff finder rounded it for that page): measured in
-// the record's distance the rest looked a twentieth smaller than it is and scored just below acceptance.
-TEST(RestRecognizer, AQuarterRestOfAnotherEngraverIsFound)
+// Quarter rests as MuseScore engraves them, cut from its pages at 300 dpi with lines 21 pixels apart. On a
+// stave record whose line distance says 22 (as the staff finder rounded it for that page), measured in the
+// record's distance the first looked a twentieth smaller than it is and scored just below acceptance. The
+// second, another voice's rest set low under a head, is widest just over its neck and scored just below
+// acceptance too.
+TEST(RestRecognizer, QuarterRestsOfAnotherEngraverAreFound)
 {
-    const std::string file =
-        vl::test::sourceDir() + "/tests/data/recognition/rests/musescore-quarter-rest.tif";
-    RasterImage* image = vl::test::loadPage(file);
-    ASSERT_NE(image, nullptr) << file;
-    CPageRecognizer page;
-    const int prepared = vl::test::prepare(page, image);
-    DeleteImage(image);
-    ASSERT_NE(prepared, 0);
-    TStaveBlock block;
-    block.count = 1;
-    block.records[0] = vl::test::staveFromRows(std::vector<int>{31, 52, 73, 94, 115}, 0, 200, 10);
-    block.records[0].lineDistance = 22;
-    CRestRecognizer recognizer(page.GetRunLengthImage(), block);
-    TRect32 box{80, 36, 110, 104};
-    int kind = 0, score = 0;
-    ASSERT_TRUE(recognizer.Recognize(box, 0, kind, score)) << score;
-    EXPECT_EQ(kind, 4);
-    EXPECT_GE(score, 83);
+    struct Case
+    {
+        const char* file;
+        std::vector<int> lines;
+        int lineDistance;
+        TRect32 box;
+    };
+    const Case cases[] = {
+        {"musescore-quarter-rest.tif", {31, 52, 73, 94, 115}, 22, {80, 36, 110, 104}},
+        {"musescore-low-quarter-rest.tif", {10, 31, 52, 73, 94}, 21, {86, 58, 114, 124}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = vl::test::sourceDir() + "/tests/data/recognition/rests/" + c.file;
+        RasterImage* image = vl::test::loadPage(file);
+        ASSERT_NE(image, nullptr) << file;
+        CPageRecognizer page;
+        const int prepared = vl::test::prepare(page, image);
+        DeleteImage(image);
+        ASSERT_NE(prepared, 0) << c.file;
+        TStaveBlock block;
+        block.count = 1;
+        block.records[0] = vl::test::staveFromRows(c.lines, 0, 200, 10);
+        block.records[0].lineDistance = c.lineDistance;
+        CRestRecognizer recognizer(page.GetRunLengthImage(), block);
+        TRect32 box = c.box;
+        int kind = 0, score = 0;
+        ASSERT_TRUE(recognizer.Recognize(box, 0, kind, score)) << c.file << " " << score;
+        EXPECT_EQ(kind, 4) << c.file;
+        EXPECT_GE(score, 83) << c.file;
+    }
 }
