@@ -30,7 +30,7 @@ int CMultithreadProgressDlg::Run()
 {
     if (!m_job)
         return 0;
-    m_done.store(false);
+    m_done.reset();
     vl::runWithModalDialog(*this, IDD, MultithreadProgressThreadProc, this);
     return m_nResult;
 }
@@ -39,7 +39,7 @@ DWORD CMultithreadProgressDlg::MultithreadProgressThreadProc(LPVOID dialog)
 {
     auto* self = static_cast<CMultithreadProgressDlg*>(dialog);
     self->m_nResult = self->m_job(self, self->m_pArgument);
-    self->m_done.store(true, std::memory_order_release);
+    self->m_done.signal();
     return 0;
 }
 
@@ -102,6 +102,7 @@ BOOL CMultithreadProgressDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetTimer(CProgressDlg::kTimerId, CProgressDlg::kTimerPeriod);
+    m_done.watch(GetSafeHwnd(), CProgressDlg::kTimerId);
     if (auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(CProgressDlg::IDC_PROGRESS)))
         bar->SetRange32(0, 1000);
     layOutSlots();
@@ -172,7 +173,7 @@ void CMultithreadProgressDlg::OnTimer(UINT_PTR nIDEvent)
                                 m_strTotal);
     m_strStatus = GetStatusLine();
     UpdateData(FALSE);
-    if (m_done.load(std::memory_order_acquire))
+    if (m_done.ended())
         EndDialog(0);
     else
         ShowWindow(SW_SHOW);

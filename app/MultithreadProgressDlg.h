@@ -4,6 +4,7 @@
 // that is never shown). The job runs on a worker thread; the recognition threads it starts count the
 // finished pages. Unlike CProgressDlg this dialog shows itself at once.
 
+#include "app/JobEndSignal.h"
 #include "app/JobProgressDlg.h"
 #include "host/RecognitionProgress.h"
 
@@ -73,7 +74,7 @@ private:
     std::atomic<int> m_totalPages;
     std::atomic<int> m_pagesFinished{0};
     std::atomic<DWORD> m_startTick;
-    std::atomic<bool> m_done{false};
+    vl::JobEndSignal m_done;
     std::atomic<bool> m_aborted{false};
     mutable std::mutex m_statusMutex;
     CString m_status;

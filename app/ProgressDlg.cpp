@@ -26,6 +26,14 @@ void CProgressDlg::SetStatusLine(const CString& text)
     m_status = text;
 }
 
+void CProgressDlg::SetDone(bool done)
+{
+    if (done)
+        m_done.signal();
+    else
+        m_done.reset();
+}
+
 CString CProgressDlg::GetStatusLine() const
 {
     std::lock_guard<std::mutex> lock(m_statusMutex);
@@ -66,6 +74,7 @@ BOOL CProgressDlg::OnInitDialog()
     if (auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(IDC_PROGRESS)))
         bar->SetRange32(0, 1000);
     SetTimer(kTimerId, kTimerPeriod);
+    m_done.watch(GetSafeHwnd(), kTimerId);
     // The modal loop is about to show the window: it stays modal but off the screen until the first tick.
     if (widget())
         widget()->setAttribute(Qt::WA_DontShowOnScreen, true);

@@ -4,6 +4,7 @@
 // and total time. The dialog stays off the screen until its first tick, so a short job never flashes a
 // window, and it ends at the first tick after the job has said it is done.
 
+#include "app/JobEndSignal.h"
 #include "platform/dlg/Dialog.h"
 #include "platform/thread/Thread.h"
 
@@ -34,8 +35,8 @@ public:
     double GetPosition() const { return m_position.load(); }
     void SetPosition(double position) { m_position.store(position); }
     // Set by the job's thread after it has stored its result; cleared when a job starts.
-    void SetDone(bool done = true) { m_done.store(done, std::memory_order_release); }
-    BOOL IsDone() const { return m_done.load(std::memory_order_acquire); }
+    void SetDone(bool done = true);
+    BOOL IsDone() const { return m_done.ended(); }
     void SetStatusLine(const CString& text);
     CString GetStatusLine() const;
 
@@ -65,7 +66,7 @@ protected:
 
 private:
     std::atomic<double> m_position{0.0};
-    std::atomic<bool> m_done{false};
+    vl::JobEndSignal m_done;
     std::atomic<bool> m_cancelled{false};
     mutable std::mutex m_statusMutex;
     CString m_status;

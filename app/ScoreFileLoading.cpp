@@ -2,20 +2,40 @@
 
 #include "app/AppIds.h"
 #include "app/JobProgressDlg.h"
+#include "platform/core/HeapReservation.h"
 #include "platform/core/StringTable.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace vl {
 namespace {
 
+// A read score takes about this many times its file's size in memory, and its song about this many.
+constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 16;
+constexpr std::uintmax_t kScoreFileLoadingSongBytes = 8;
+
+std::size_t scoreFileLoadingRoom(std::uintmax_t fileBytes, std::uintmax_t perByte)
+{
+    return static_cast<std::size_t>(std::min<std::uintmax_t>(fileBytes, std::uintmax_t{1} << 32) * perByte);
+}
+
+// The room is made on the thread that reads: a worker allocates from an arena of its own.
+std::unique_ptr<CScore> readScoreFileWithRoom(const CString& path, IScoreHost* document, CString& message,
+                                              std::uintmax_t fileBytes)
+{
+    const HeapReservation room(scoreFileLoadingRoom(fileBytes, kScoreFileLoadingScoreBytes));
+    return readScoreFile(path, document, message);
+}
+
 struct ScoreFileLoadingJob
 {
     CString path;
     IScoreHost* document;
+    std::uintmax_t bytes;
     std::unique_ptr<CScore> score;
     CString message;
 };
@@ -23,7 +43,7 @@ struct ScoreFileLoadingJob
 int runScoreFileLoadingJob(CJobProgressDlg*, void* argument)
 {
     auto* job = static_cast<ScoreFileLoadingJob*>(argument);
-    job->score = readScoreFile(job->path, job->document, job->message);
+    job->score = readScoreFileWithRoom(job->path, job->document, job->message, job->bytes);
     return job->score ? TRUE : FALSE;
 }
 
@@ -34,14 +54,23 @@ std::unique_ptr<CScore> readScoreFileShowingProgress(const CString& path, IScore
 {
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(path.str(), error);
-    if (error || bytes < progressFrom)
+    if (error)
         return readScoreFile(path, document, message);
-    ScoreFileLoadingJob job{path, document, nullptr, CString()};
+    if (bytes < progressFrom)
+        return readScoreFileWithRoom(path, document, message, bytes);
+    ScoreFileLoadingJob job{path, document, bytes, nullptr, CString()};
     CJobProgressDlg dialog(&runScoreFileLoadingJob, &job);
     dialog.SetStatusText(formatString(IDS_LOADING_FILE, {path.c_str()}));
     dialog.RunJob();
     message = job.message;
     return std::move(job.score);
+}
+
+HeapReservation songRoomForScoreFile(const CString& path)
+{
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path.str(), error);
+    return HeapReservation(error ? 0 : scoreFileLoadingRoom(bytes, kScoreFileLoadingSongBytes));
 }
 
 } // namespace vl

@@ -1,7 +1,9 @@
 #pragma once
 // Reading a score file for the document under the program's progress window when the file is large
 // enough for the reading to take a while; smaller files are read at once, without a worker or a window.
+// The score, and then its song, are built in room made beforehand on the heap of the thread building them.
 
+#include "platform/core/HeapReservation.h"
 #include "platform/core/String.h"
 
 #include <cstdint>
@@ -20,5 +22,9 @@ constexpr std::uintmax_t kScoreFileProgressBytes = 1u << 20;
 std::unique_ptr<CScore> readScoreFileShowingProgress(const CString& path, IScoreHost* document,
                                                      CString& message,
                                                      std::uintmax_t progressFrom = kScoreFileProgressBytes);
+
+// Room on the calling thread's heap for building the song of the score read from `path`, for as long as
+// it lives.
+HeapReservation songRoomForScoreFile(const CString& path);
 
 } // namespace vl

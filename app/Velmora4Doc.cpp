@@ -808,7 +808,11 @@ bool CVelmora4Doc::openScoreFile(const CString& path)
         if (!app->HasActionFlag(ACTION_SKIP_IMAGE_CHECK) && !imageAssociationsValid())
             AfxMessageBox(IDS_INVALID_IMAGE_ASSOCIATIONS, MB_OK | MB_ICONEXCLAMATION);
     }
-    createSongForScore();
+    {
+        // The song is built here on the main thread, after the reading thread's own room has gone.
+        const vl::HeapReservation songRoom = vl::songRoomForScoreFile(path);
+        createSongForScore();
+    }
     CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
     return true;
 }

@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
+#include "score/PitchPassHold.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -552,6 +553,8 @@ void CVerticalEventChunk::ArrangeTablature(CUndoTransaction*)
 
 void CVerticalEventChunk::ArrangeVoices()
 {
+    if (vl::PitchPassHold::Owe(this))
+        return;
     CVeCollisionLayout(*this).Run();
 }
 

@@ -1,7 +1,9 @@
 #include "images/InkMorphology.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -123,6 +125,36 @@ int SmoothInkByMajority(RasterImage* bilevel, int ink)
     return 0;
 }
 
+namespace {
+
+// One row's ink as set bits, 64 pixels a word with the first pixel in the top bit, padded with a paper
+// word on either side; the bits beyond the width and the rows outside the page are paper.
+void lonePixelLoadRow(const RasterImage* image, int y, int ink, int width, std::vector<std::uint64_t>& out)
+{
+    std::fill(out.begin(), out.end(), 0);
+    if (y < 0 || y >= GetImageHeight(image))
+        return;
+    const BYTE* row = GetImageRow(image, y);
+    const int bytes = (width + 7) / 8;
+    for (int i = 0; i < bytes; ++i)
+        out[std::size_t(i / 8) + 1] |= std::uint64_t(ink ? row[i] : BYTE(~row[i])) << (56 - 8 * (i % 8));
+    if (const int tail = width % 64)
+        out[std::size_t(width / 64) + 1] &= ~std::uint64_t(0) << (64 - tail);
+}
+
+// The pixels left of (before) and right of (after) each pixel of word i, as words.
+std::uint64_t lonePixelLeft(const std::vector<std::uint64_t>& row, std::size_t i)
+{
+    return (row[i] >> 1) | (row[i - 1] << 63);
+}
+
+std::uint64_t lonePixelRight(const std::vector<std::uint64_t>& row, std::size_t i)
+{
+    return (row[i] << 1) | (row[i + 1] >> 63);
+}
+
+} // namespace
+
 double LonePixelShare(const RasterImage* bilevel, int ink)
 {
     if (!IsBilevelImage(bilevel))
@@ -130,13 +162,34 @@ double LonePixelShare(const RasterImage* bilevel, int ink)
     const int width = GetImageWidth(bilevel), height = GetImageHeight(bilevel);
     if (width <= 0 || height <= 0)
         return 0.0;
-    InkMorphologyWindow window(bilevel, ink);
+    // Sixty-four pixels at a time: a lone ink pixel has no ink around it, a lone hole nothing but ink.
+    const std::size_t words = std::size_t(width + 63) / 64;
+    std::vector<std::uint64_t> up(words + 2, 0), mid(words + 2), down(words + 2);
+    lonePixelLoadRow(bilevel, 0, ink, width, mid);
+    lonePixelLoadRow(bilevel, 1, ink, width, down);
     long lone = 0;
     for (int y = 0; y < height; ++y) {
-        window.At(y);
-        for (int x = 0; x < width; ++x) {
-            const int sum = window.sums[std::size_t(x)];
-            lone += window.centre[std::size_t(x)] ? sum == 1 : sum == 8;
+        if (y > 0) {
+            up.swap(mid);
+            mid.swap(down);
+            lonePixelLoadRow(bilevel, y + 1, ink, width, down);
+        }
+        for (std::size_t i = 1; i <= words; ++i) {
+            const std::uint64_t around[8] = {lonePixelLeft(up, i),
+                                             up[i],
+                                             lonePixelRight(up, i),
+                                             lonePixelLeft(mid, i),
+                                             lonePixelRight(mid, i),
+                                             lonePixelLeft(down, i),
+                                             down[i],
+                                             lonePixelRight(down, i)};
+            std::uint64_t any = 0, all = ~std::uint64_t(0);
+            for (const std::uint64_t neighbours : around) {
+                any |= neighbours;
+                all &= neighbours;
+            }
+            // Padding bits are paper with paper around them: never lone ink, never a hole.
+            lone += std::popcount(mid[i] & ~any) + std::popcount(~mid[i] & all);
         }
     }
     return double(lone) / (double(width) * double(height));

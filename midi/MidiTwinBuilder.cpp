@@ -23,12 +23,32 @@
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
 // The clocks-per-click and 32nds-per-quarter values that a score meter gives its MIDI system.
 constexpr int kMeterClocks = 120;
 constexpr int kMeterThirtySeconds = 8;
+
+// The fills leave the renders of what they made to the caller's one commit of the part's pending
+// updates: a commit per measure rendered each first track's measure again for every staff.
+bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track);
+bool twinBuilderFillMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce);
+
+void twinBuilderCommit(CMidiPart* midiPart)
+{
+    if (midiPart)
+        midiPart->GetPendingUpdates().Commit(false);
+}
+
+void twinBuilderPlaceEndOfTrack(CMidiTrack& track)
+{
+    if (CMidiMeasure* last = track.GetLastMeasure())
+        if (const CMidiSystem* system = last->GetSystem())
+            track.PlaceEndOfTrack(system->GetEndTime());
+}
 
 } // namespace
 
@@ -105,6 +125,7 @@ bool BuildMidiPart(CPart& part, CMidiPart& midiPart)
         midiSystem->LinkPeer(system);
         UpdateMidiSystemFromScoreSystem(system, midiSystem);
     }
+    std::vector<CMidiTrack*> tracks;
     for (int s = 0; s < grid.GetStaffCount(); ++s) {
         CStaff* staff = grid.GetStaff(s);
         if (staff->GetOssiaKind() != 0)
@@ -114,13 +135,28 @@ bool BuildMidiPart(CPart& part, CMidiPart& midiPart)
             delete track;
             return false;
         }
-        if (!BuildMidiTrack(*staff, *track))
+        tracks.push_back(track);
+        if (!twinBuilderFillTrack(*staff, *track))
             return false;
     }
+    twinBuilderCommit(&midiPart);
+    for (CMidiTrack* track : tracks)
+        twinBuilderPlaceEndOfTrack(*track);
     return true;
 }
 
 bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
+{
+    if (!twinBuilderFillTrack(staff, track))
+        return false;
+    twinBuilderCommit(track.GetPart());
+    twinBuilderPlaceEndOfTrack(track);
+    return true;
+}
+
+namespace {
+
+bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track)
 {
     track.LinkPeer(&staff);
     CMidiPart* midiPart = track.GetPart();
@@ -154,18 +190,15 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
     std::optional<int> keyInForce;
     for (CMidiMeasure* midiMeasure = track.GetFirstMeasure(); midiMeasure; midiMeasure = midiMeasure->GetNext())
         if (CMeasure* measure = midiMeasure->GetScoreMeasure())
-            if (!FillMidiMeasure(*measure, *midiMeasure, &keyInForce))
+            if (!twinBuilderFillMeasure(*measure, *midiMeasure, &keyInForce))
                 return false;
     // Now that every head of the staff has its twin, the spanners hand their groups all their notes.
     for (CLongChunkData* data : std::vector<CLongChunkData*>(staff.GetSpanners()))
         MakeMidiSpannerGroup(data);
-    if (midiPart)
-        midiPart->GetPendingUpdates().Commit(false);
-    if (CMidiMeasure* last = track.GetLastMeasure())
-        if (const CMidiSystem* system = last->GetSystem())
-            track.PlaceEndOfTrack(system->GetEndTime());
     return true;
 }
+
+} // namespace
 
 CMidiSystem* CreateMidiSystemForSystem(CSystem& system, CMidiPart& midiPart)
 {
@@ -286,6 +319,16 @@ void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSys
 
 bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce)
 {
+    if (!twinBuilderFillMeasure(measure, midiMeasure, keyInForce))
+        return false;
+    twinBuilderCommit(midiMeasure.GetPart());
+    return true;
+}
+
+namespace {
+
+bool twinBuilderFillMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce)
+{
     UpdateMidiSystemFromScoreSystem(measure.GetSystem(), midiMeasure.GetSystem());
     if (const CKeySignatureChunk* key = measure.GetKeySignature()) {
         const int count = key->GetSignedCount();
@@ -308,7 +351,7 @@ bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional
         if (data)
             MakeMidiSpannerGroup(data);
     }
-    if (CMidiPart* part = midiMeasure.GetPart())
-        part->GetPendingUpdates().Commit(false);
     return true;
 }
+
+} // namespace

@@ -395,7 +395,7 @@ void CLongChunkData::SetStaff(CStaff* staff)
     if (old)
         old->RemoveSpanner(this);
     if (staff)
-        staff->AddSpanner(this);
+        staff->AppendSpanner(this);
     // A spanner taken out of its staff (deleted, kept for undo) plays no notes; put back, it plays them
     // again.
     if (auto* group = dynamic_cast<CMidiNoteGroup*>(GetPeer())) {

@@ -14,6 +14,7 @@
 #include "midi/MidiTwinBuilder.h"
 #include "platform/core/Log.h"
 #include "score/MeasureChunk.h"
+#include "score/PitchPassHold.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -769,6 +770,8 @@ void CMeasure::RespaceSystem(CUndoTransaction* transaction)
 
 void CMeasure::RecomputePitches()
 {
+    if (vl::PitchPassHold::Owe(this))
+        return;
     vl::AccidentalState state{};
     if (m_keySignature)
         m_keySignature->ApplyToAccidentalState(state);

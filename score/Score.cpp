@@ -18,6 +18,7 @@
 #include "platform/core/StringTable.h"
 #include "score/LegacyScoreReader.h"
 #include "score/Part.h"
+#include "score/PitchPassHold.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -721,8 +722,12 @@ bool CScore::LinkLoaded(CScoreReadStream& stream, CScoreObjectList& list,
         part->SetPartId(part->GetId());
     m_currentPartId = m_currentPart ? m_currentPart->GetId() : 0;
 
-    for (CScoreObject* object : list)
-        object->AfterLoad();
+    {
+        // Every chord's finishing step asks for its measure's pitch pass: each measure runs it once.
+        const vl::PitchPassHold pitchPasses;
+        for (CScoreObject* object : list)
+            object->AfterLoad();
+    }
     // Records that no part's grid took go before the empty ones are looked for: a tie whose other head
     // was among them is left with one head and must go in this load, not in the next one.
     list.DeleteLoose();

@@ -48,7 +48,7 @@ void CScoreObject::ResolvePendingLinks(const vl::ScoreIdMap& map)
                 continue;
             auto found = map.find(id);
             if (found != map.end() && found->second)
-                ResolveLinks(found->second);
+                ResolveLinkAt(list, i, found->second);
         }
     }
 }

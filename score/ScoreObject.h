@@ -45,6 +45,8 @@ public:
     virtual void Read(CScoreReadStream& stream);
     // Offered one loaded object whose id stands in a pending list.
     virtual void ResolveLinks(CScoreObject* object);
+    // The same, told where the id stands (`index` of pending list `list`).
+    virtual void ResolveLinkAt(int /*list*/, size_t /*index*/, CScoreObject* object) { ResolveLinks(object); }
     // True when the object found itself empty and removed itself.
     virtual bool RemoveIfEmpty(CUndoTransaction* transaction);
     virtual void AfterLoad() {}

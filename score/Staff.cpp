@@ -600,20 +600,27 @@ void CStaff::AddPendingSpannerId(std::uint32_t id)
     m_linkIds.append(kSpannerList, id);
 }
 
+bool CStaff::MayTakeLoadedMeasure(const CMeasure& measure) const
+{
+    if (IndexOfMeasure(&measure) >= 0)
+        return false;
+    // A measure that names another staff stays with it: no two rows ever list one measure.
+    if (measure.GetStaff() && measure.GetStaff() != this) {
+        VL_LOG_WARNING("staff %u: measure %u belongs to staff %u", GetId(), measure.GetId(),
+                       measure.GetStaff()->GetId());
+        return false;
+    }
+    return true;
+}
+
 void CStaff::ResolveLinks(CScoreObject* object)
 {
     const std::uint32_t tag = object->GetTag();
     if (tag == makeTag("meas")) {
         auto* measure = dynamic_cast<CMeasure*>(object);
+        if (!measure || !MayTakeLoadedMeasure(*measure))
+            return;
         const auto ids = GetLinkList(kMeasureList);
-        if (!measure || IndexOfMeasure(measure) >= 0)
-            return;
-        // A measure that names another staff stays with it: no two rows ever list one measure.
-        if (measure->GetStaff() && measure->GetStaff() != this) {
-            VL_LOG_WARNING("staff %u: measure %u belongs to staff %u", GetId(), measure->GetId(),
-                           measure->GetStaff()->GetId());
-            return;
-        }
         for (size_t i = 0; i < ids.size() && i < m_measures.size(); ++i) {
             if (ids[i] == object->GetId() && !m_measures[i]) {
                 SetMeasureAt(static_cast<int>(i), measure);
@@ -623,6 +630,23 @@ void CStaff::ResolveLinks(CScoreObject* object)
     } else if (CLongChunkData::IsDataTag(tag) && HasLinkId(kSpannerList, object->GetId())) {
         if (auto* data = dynamic_cast<CLongChunkData*>(object))
             data->SetStaff(this);
+    }
+}
+
+void CStaff::ResolveLinkAt(int list, size_t index, CScoreObject* object)
+{
+    // The place in the list is known, so neither list is searched for the id: an id listed twice was met
+    // first at its earlier place, which took the measure.
+    const std::uint32_t tag = object->GetTag();
+    if (list == kMeasureList && tag == makeTag("meas")) {
+        auto* measure = dynamic_cast<CMeasure*>(object);
+        if (measure && MayTakeLoadedMeasure(*measure) && index < m_measures.size() && !m_measures[index])
+            SetMeasureAt(static_cast<int>(index), measure);
+    } else if (list == kSpannerList && CLongChunkData::IsDataTag(tag)) {
+        if (auto* data = dynamic_cast<CLongChunkData*>(object))
+            data->SetStaff(this);
+    } else {
+        ResolveLinks(object);
     }
 }
 

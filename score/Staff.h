@@ -121,8 +121,10 @@ public:
     bool HasTemplateProgram(int voice);
     void SetVoiceProgram(int voice, std::uint8_t program);
 
-    // Spanner data. The data's SetStaff calls AddSpanner once; destroying it removes it.
+    // Spanner data. The data's SetStaff calls AppendSpanner once; destroying it removes it.
     void AddSpanner(CLongChunkData* data);
+    // A data that named another staff or none until now is in no list of this staff: no search.
+    void AppendSpanner(CLongChunkData* data) { m_spanners.push_back(data); }
     void RemoveSpanner(CLongChunkData* data);
     const std::vector<CLongChunkData*>& GetSpanners() const { return m_spanners; }
     CLongChunkData* FindSpannerById(std::uint32_t id) const;
@@ -175,6 +177,7 @@ public:
     // The record; pending links: 0 part, 1 measures, 2 spanner data.
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
+    void ResolveLinkAt(int list, size_t index, CScoreObject* object) override;
     // The finishing step of a load: spanner pieces and the chains of the row.
     void AfterLoad() override;
     // Owned by the grid that holds it.
@@ -280,6 +283,8 @@ public:
 
 private:
     void SizePendingLists();
+    // Whether a loaded measure may take a slot of this row: not listed yet, and naming no other staff.
+    bool MayTakeLoadedMeasure(const CMeasure& measure) const;
     CMeasure* GetFirstShownMeasure() const;
     // Line count and line distance of every measure; the distance scaled so the staff keeps its height.
     void ChangeLines(CUndoTransaction* transaction, int lines, int minLinesToScale);

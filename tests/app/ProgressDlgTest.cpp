@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -189,6 +190,36 @@ TEST(CJobProgressDlg, ShortJobNeverShowsAWindowAndLongJobShowsItsProgress)
     EXPECT_EQ(elapsed.GetLength(), 8);
     EXPECT_EQ(bar, 750);
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+}
+
+// Each dialog's timer is stopped once its window is up, so the end of the job is all it can close on.
+TEST(CProgressDlg, BothDialogsCloseOnTheirJobsEndWithoutATimerTick)
+{
+    static std::atomic<bool> timerStopped{false};
+    CJobProgressDlg single([](CJobProgressDlg*, void*) { return waitFor(timerStopped) ? 3 : 0; });
+    CMultithreadProgressDlg multi(
+        2, 4, [](CMultithreadProgressDlg*, void*) { return waitFor(timerStopped) ? 4 : 0; }, nullptr);
+    struct Case
+    {
+        CDialog& dialog;
+        std::function<int()> run;
+        int result;
+    };
+    const Case cases[] = {{single, [&] { return single.RunJob(); }, 3},
+                          {multi, [&] { return multi.Run(); }, 4}};
+    for (const Case& c : cases) {
+        timerStopped = false;
+        vl::test::whenReady([&] { return c.dialog.GetSafeHwnd() != nullptr; },
+                            [&] {
+                                c.dialog.KillTimer(CProgressDlg::kTimerId);
+                                timerStopped = true;
+                            });
+        // A dialog that never closes is cancelled by this step when its time is up, and the test fails.
+        vl::test::whenReady([] { return false; }, [] {});
+        EXPECT_EQ(c.run(), c.result);
+        vl::test::cancelPendingSteps();
+        EXPECT_EQ(c.dialog.GetSafeHwnd(), nullptr);
+    }
 }
 
 TEST(CJobProgressDlg, CancelReachesTheJob)

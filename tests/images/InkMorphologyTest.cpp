@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using vl::test::bilevelFrom;
@@ -75,6 +77,37 @@ TEST(InkMorphology, LonePixelShareCountsLoneInkAndLoneHoles)
     EXPECT_EQ(ErodeInk(nullptr, 1, 1), -1);
     EXPECT_EQ(SmoothInkByMajority(nullptr, 1), -1);
     EXPECT_EQ(LonePixelShare(nullptr, 1), 0.0);
+}
+
+// Pages of every width around the word boundaries, in both polarities, counted pixel by pixel here.
+TEST(InkMorphology, LonePixelShareCountsAcrossWordsAndPageEdges)
+{
+    std::mt19937 random(7);
+    for (const int width : {1, 7, 63, 64, 65, 127, 130}) {
+        for (const int inkPercent : {8, 92}) {
+            std::vector<std::string> rows(5, std::string(std::size_t(width), '.'));
+            for (std::string& row : rows)
+                for (char& pixel : row)
+                    pixel = int(random() % 100) < inkPercent ? '#' : '.';
+            const auto inkAt = [&](int x, int y) {
+                return x >= 0 && y >= 0 && x < width && y < 5 && rows[std::size_t(y)][std::size_t(x)] == '#';
+            };
+            long lone = 0;
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < width; ++x) {
+                    int around = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            around += (dx || dy) && inkAt(x + dx, y + dy);
+                    lone += inkAt(x, y) ? around == 0 : around == 8;
+                }
+            const double expected = double(lone) / (5.0 * width);
+            vl::test::ImagePtr files = bilevelFrom(rows);
+            EXPECT_DOUBLE_EQ(LonePixelShare(files.get(), 1), expected) << width << " " << inkPercent;
+            InvertImage(files.get());
+            EXPECT_DOUBLE_EQ(LonePixelShare(files.get(), 0), expected) << width << " " << inkPercent;
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/SlurChunkData.h"
 #include "midi/MidiInstrument.h"
 #include "score/ScoreObjectList.h"
 #include "score/TypeTag.h"
@@ -19,7 +21,9 @@ namespace {
 
 // A staff body as a file of the version stores it; voice v has port 10 + v, channel v, program 20 + v,
 // transposition 100 (the template's) but for voice 1 (-2); from 527 voice 2 has a volume and voice 3 a pan.
-std::vector<BYTE> staffBody(std::uint16_t version, std::uint8_t drumByte)
+std::vector<BYTE> staffBody(std::uint16_t version, std::uint8_t drumByte,
+                            const std::vector<std::uint32_t>& measures = {40, 41, 42},
+                            const std::vector<std::uint32_t>& spanners = {50})
 {
     CScoreWriteStream out;
     out.Write(std::uint32_t(900));
@@ -51,11 +55,12 @@ std::vector<BYTE> staffBody(std::uint16_t version, std::uint8_t drumByte)
     if (version >= 576)
         for (int i = 0; i < 125; ++i)
             out.Write(std::uint8_t(i == 124 ? drumByte : 0));
-    out.Write(std::uint16_t(3));
-    for (std::uint32_t id : {40u, 41u, 42u})
+    out.Write(std::uint16_t(measures.size()));
+    for (std::uint32_t id : measures)
         out.Write(id);
-    out.Write(std::uint16_t(1));
-    out.Write(std::uint32_t(50));
+    out.Write(std::uint16_t(spanners.size()));
+    for (std::uint32_t id : spanners)
+        out.Write(id);
     return bytesOf(out);
 }
 
@@ -107,6 +112,29 @@ TEST(CStaff, ReadsEachVersionOfItsRecord)
             EXPECT_EQ(voice2->GetVolume(), 90);
         }
     }
+}
+
+// A damaged row may list one measure twice: the measure takes its first place only, and a measure that
+// names another row stays there. The row's spanner data come to it in the order it lists them.
+TEST(CStaff, LoadedRowTakesEachMeasureAtItsFirstPlaceAndItsSpannerDataInOrder)
+{
+    CStaff elsewhere(6);
+    CMeasure m40(40), m41(41), m43(43);
+    m43.SetStaff(&elsewhere);
+    auto* slur = new CSlurChunkData(51);
+    auto* beam = new CBeamChunkData(50);
+    auto in = versionedStream(582, staffBody(582, 0, {40, 41, 40, 43}, {51, 50}));
+    CStaff staff(5);
+    staff.Read(in);
+    ASSERT_FALSE(in.HasFailed());
+    const vl::ScoreIdMap ids{{40, &m40}, {41, &m41}, {43, &m43}, {50, beam}, {51, slur}};
+    staff.ResolvePendingLinks(ids);
+    const std::vector<CMeasure*> slots{staff.GetMeasureAt(0), staff.GetMeasureAt(1), staff.GetMeasureAt(2),
+                                       staff.GetMeasureAt(3)};
+    EXPECT_EQ(slots, (std::vector<CMeasure*>{&m40, &m41, nullptr, nullptr}));
+    EXPECT_EQ(staff.GetSpanners(), (std::vector<CLongChunkData*>{slur, beam}));
+    EXPECT_EQ(beam->GetStaff(), &staff);
+    m43.SetStaff(nullptr);
 }
 
 TEST(CStaff, RecordRoundTripIsByteIdenticalAndWritesItsSpannerData)

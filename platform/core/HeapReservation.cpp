@@ -1,0 +1,110 @@
+#include "platform/core/HeapReservation.h"
+
+#include <linux/mman.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace vl {
+namespace {
+
+constexpr std::uintptr_t kHeapHugePage = std::uintptr_t{2} << 20;
+// Blocks of this size come from the calling thread's heap once a freed one of the same size has raised
+// the C library's sliding mapping threshold; several fit in one heap of a thread's arena (64 MiB).
+constexpr std::size_t kHeapBlock = (std::size_t{8} << 20) - (std::size_t{64} << 10);
+constexpr std::size_t kHeapMostBytes = std::size_t{1} << 30;
+// The block kept at the heap's free top while the reservation lives, larger than any cached block size
+// so that freeing it merges at once with the free space around it.
+constexpr std::size_t kHeapPinBytes = 4096;
+// The library's bookkeeping between two blocks taken one after the other.
+constexpr std::uintptr_t kHeapBlockGap = 64;
+
+struct HeapSpan
+{
+    std::uintptr_t begin;
+    std::uintptr_t end;
+};
+
+// The blocks' address ranges, neighbours joined: the heap grown in one piece advises as one piece.
+std::vector<HeapSpan> heapSpansOf(std::vector<void*> blocks)
+{
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<HeapSpan> spans;
+    for (void* block : blocks) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(block);
+        if (!spans.empty() && begin <= spans.back().end + kHeapBlockGap)
+            spans.back().end = begin + kHeapBlock;
+        else
+            spans.push_back({begin, begin + kHeapBlock});
+    }
+    return spans;
+}
+
+// Advises huge pages over the whole huge pages of `span`; the library wrote each block's bounds before,
+// faulting in small pages there, which are gathered into huge pages now (contents kept).
+std::size_t adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks)
+{
+    const std::uintptr_t first = (span.begin + kHeapHugePage - 1) & ~(kHeapHugePage - 1);
+    const std::uintptr_t last = span.end & ~(kHeapHugePage - 1);
+    if (last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
+        return 0;
+    for (void* block : blocks)
+        for (const auto bound : {reinterpret_cast<std::uintptr_t>(block),
+                                 reinterpret_cast<std::uintptr_t>(block) + kHeapBlock}) {
+            const std::uintptr_t page = bound & ~(kHeapHugePage - 1);
+            if (page >= first && page < last)
+                ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_COLLAPSE);
+        }
+    return last - first;
+}
+
+} // namespace
+
+HeapReservation::HeapReservation(std::size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer's allocator keeps no heap of the C library's to grow.
+    bytes = 0;
+#endif
+    bytes = std::min(bytes, kHeapMostBytes);
+    if (bytes < kHeapHugePage)
+        return;
+    // No allocator setting is changed: options set by mallopt would stay fixed for the whole process and
+    // every thread. The library moves its own threshold up when a large mapped block is freed.
+    void* volatile probe = std::malloc(kHeapBlock);
+    std::free(probe);
+    // Blocks taken one after another come from the top of the calling thread's heap (the main heap, or
+    // the arena of a worker), growing it.
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / kHeapBlock + 1);
+    for (std::size_t taken = 0; taken < bytes; taken += kHeapBlock) {
+        void* block = std::malloc(kHeapBlock);
+        if (!block)
+            break;
+        blocks.push_back(block);
+    }
+    if (blocks.empty())
+        return;
+    // Advice changes no memory's contents, whoever allocates it later.
+    for (const HeapSpan& span : heapSpansOf(blocks))
+        m_advised += adviseHugePages(span, blocks);
+    // The last block shrinks in place to a small one that keeps the others, freed, from joining the free
+    // top, which the library would give back to the system beyond its trimming threshold.
+    void* pin = std::realloc(blocks.back(), kHeapPinBytes);
+    m_pin = pin ? pin : blocks.back();
+    blocks.pop_back();
+    for (void* block : blocks)
+        std::free(block);
+}
+
+HeapReservation::~HeapReservation()
+{
+    // The free space left around the pin joins the top, and the library trims what the document did
+    // not use as it always does.
+    std::free(m_pin);
+}
+
+} // namespace vl
