@@ -4,6 +4,7 @@
 // paints with, the selection and its rubber band, and the per-part image windows of the image pane.
 
 #include "edit/EditContext.h"
+#include "edit/NoteCommands.h"
 #include "host/LayoutCursor.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
@@ -716,7 +717,12 @@ private:
     // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure
     // when asked), then the spanners of the staff after the step.
     void followUps(CMeasure* measure, bool beams, vl::edit::Respace respace);
-    void applyBeamTools(CStemChunk* stem);
+    // After a note command: the palette's beam tools move on when the stem took one, and the new head
+    // sounds. Returns the stem.
+    CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
+    void afterTabNoteEntry(CTabulatureNoteChunk* note);
+    // The measure under a document x on the current row; null without one.
+    CMeasure* measureAt(LONG x);
     bool isToolCurrent(int id) const;
     // A band's elements through the part, or in the current row for the tempo lines' band.
     void selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
