@@ -669,10 +669,11 @@ private:
     // Event times, layout and position after a signature or barline change.
     void afterSignatureChange();
     void clearResolved();
-    // Opens the step, runs the edit on the current part, closes; the selection dropped when asked.
-    void runSelectionStep(UINT nameId, bool dropSelection,
-                          const std::function<void(CPart&, CUndoTransaction*)>& edit);
-    bool applyToSelectedMeasures(UINT nameId, bool (CScore::*apply)(CUndoTransaction&));
+    // Runs the edit (a command with its own step) on the current part; the selection dropped when asked.
+    void runSelectionStep(bool dropSelection,
+                          const std::function<void(const vl::edit::CEditContext&, CPart&)>& edit);
+    // Runs the command over the selected measures; without any, says so.
+    bool applyToSelectedMeasures(bool (*apply)(const vl::edit::CEditContext&));
     // Every measure of the part's first column times its events again.
     static void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction);
     void forgetSelectionForRebuild();
@@ -691,8 +692,6 @@ private:
     void finishSpanner(bool rebuildStaff);
     static std::uint32_t placeBelow(std::int32_t lowest, int gap);
     static std::uint32_t placeAbove(std::int32_t highest, int gap);
-    // The last tuplet's groups of the current staff, each beamed group of the same rhythm within a bar.
-    void ApplyTupletToSimilarGroups(const CString& pattern);
     void createDynamicsLine(const CScoreSelection& selection, std::uint32_t tag, int crescendoTool, int tool,
                             int gap, bool hidden);
     // The moves of the drag kinds 8 to 10; true when the views must be updated.
