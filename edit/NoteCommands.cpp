@@ -53,12 +53,21 @@ bool applyBeamTool(CUndoTransaction* transaction, CStemChunk* stem, BeamTool too
 
 } // namespace
 
-void deleteWithEmptiedColumn(CDurationChunk* element, CUndoTransaction* transaction)
+void deleteVoiceElement(const CEditContext& context, CDurationChunk* element, UINT stepName,
+                        bool rebuildColumns, Respace respace)
 {
+    if (!element)
+        return;
+    CEditStep step(context, stepName);
+    CUndoTransaction* transaction = context.transaction();
+    CMeasure* measure = element->GetMeasure();
     CVerticalEventChunk* event = element->GetVerticalEvent();
     element->Delete(transaction, 0);
     if (event && !event->HasVoices())
         event->Delete(transaction, 0);
+    if (rebuildColumns && measure)
+        measure->RebuildVerticalEvents(transaction, false, false);
+    context.followUp(measure, rebuildColumns, respace);
 }
 
 void prepareMeasureForEntry(CUndoTransaction* transaction, CMeasure& measure)
@@ -198,25 +207,12 @@ void deleteNotehead(const CEditContext& context, CNoteChunk* note)
 
 void deleteNote(const CEditContext& context, CStemChunk* stem)
 {
-    if (!stem)
-        return;
-    CEditStep step(context, kNoteStepDelete);
-    CMeasure* measure = stem->GetMeasure();
-    deleteWithEmptiedColumn(stem, context.transaction());
-    if (measure) {
-        measure->RebuildVerticalEvents(context.transaction(), false, false);
-        context.followUp(measure, true, Respace::none);
-    }
+    deleteVoiceElement(context, stem, kNoteStepDelete, true, Respace::none);
 }
 
 void deleteNoteOnly(const CEditContext& context, CDurationChunk* stem)
 {
-    if (!stem)
-        return;
-    CEditStep step(context, kNoteStepDelete);
-    CMeasure* measure = stem->GetMeasure();
-    deleteWithEmptiedColumn(stem, context.transaction());
-    context.followUp(measure, false, Respace::tablatureOnly);
+    deleteVoiceElement(context, stem, kNoteStepDelete, false, Respace::tablatureOnly);
 }
 
 void changeNoteDuration(const CEditContext& context, CDurationChunk* stem, NoteValue value, int dots)

@@ -72,8 +72,10 @@ void deleteNote(const CEditContext& context, CStemChunk* stem);
 /// As deleteNote for a stem of any kind, without rebuilding the columns (a tablature measure respaces).
 void deleteNoteOnly(const CEditContext& context, CDurationChunk* stem);
 
-/// A note or rest goes, with its column when the column is left empty (for the rest commands too).
-void deleteWithEmptiedColumn(CDurationChunk* element, CUndoTransaction* transaction);
+/// A note or rest goes in a step of that name, with its column when the column is left empty; with
+/// `rebuildColumns` the measure's columns and beams are rebuilt (for the rest commands too).
+void deleteVoiceElement(const CEditContext& context, CDurationChunk* element, UINT stepName,
+                        bool rebuildColumns, Respace respace);
 /// A measure about to take a note or rest at a click is shown and loses its repeat-last sign and its
 /// system's multi-measure rest (for the rest commands too).
 void prepareMeasureForEntry(CUndoTransaction* transaction, CMeasure& measure);

@@ -80,14 +80,7 @@ void changeRestDuration(const CEditContext& context, CRestChunk* rest, NoteValue
 
 void deleteRest(const CEditContext& context, CRestChunk* rest)
 {
-    if (!rest)
-        return;
-    CEditStep step(context, kRestStepDelete);
-    CMeasure* measure = rest->GetMeasure();
-    deleteWithEmptiedColumn(rest, context.transaction());
-    if (measure)
-        measure->RebuildVerticalEvents(context.transaction(), false, false);
-    context.followUp(measure, true, Respace::tablatureOnly);
+    deleteVoiceElement(context, rest, kRestStepDelete, true, Respace::tablatureOnly);
 }
 
 } // namespace vl::edit
