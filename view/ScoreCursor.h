@@ -4,6 +4,7 @@
 // paints with, the selection and its rubber band, and the per-part image windows of the image pane.
 
 #include "edit/EditContext.h"
+#include "edit/NoteCommands.h"
 #include "host/LayoutCursor.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
@@ -668,10 +669,11 @@ private:
     // Event times, layout and position after a signature or barline change.
     void afterSignatureChange();
     void clearResolved();
-    // Opens the step, runs the edit on the current part, closes; the selection dropped when asked.
-    void runSelectionStep(UINT nameId, bool dropSelection,
-                          const std::function<void(CPart&, CUndoTransaction*)>& edit);
-    bool applyToSelectedMeasures(UINT nameId, bool (CScore::*apply)(CUndoTransaction&));
+    // Runs the edit (a command with its own step) on the current part; the selection dropped when asked.
+    void runSelectionStep(bool dropSelection,
+                          const std::function<void(const vl::edit::CEditContext&, CPart&)>& edit);
+    // Runs the command over the selected measures; without any, says so.
+    bool applyToSelectedMeasures(bool (*apply)(const vl::edit::CEditContext&));
     // Every measure of the part's first column times its events again.
     static void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction);
     void forgetSelectionForRebuild();
@@ -690,8 +692,6 @@ private:
     void finishSpanner(bool rebuildStaff);
     static std::uint32_t placeBelow(std::int32_t lowest, int gap);
     static std::uint32_t placeAbove(std::int32_t highest, int gap);
-    // The last tuplet's groups of the current staff, each beamed group of the same rhythm within a bar.
-    void ApplyTupletToSimilarGroups(const CString& pattern);
     void createDynamicsLine(const CScoreSelection& selection, std::uint32_t tag, int crescendoTool, int tool,
                             int gap, bool hidden);
     // The moves of the drag kinds 8 to 10; true when the views must be updated.
@@ -716,7 +716,12 @@ private:
     // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure
     // when asked), then the spanners of the staff after the step.
     void followUps(CMeasure* measure, bool beams, vl::edit::Respace respace);
-    void applyBeamTools(CStemChunk* stem);
+    // After a note command: the palette's beam tools move on when the stem took one, and the new head
+    // sounds. Returns the stem.
+    CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
+    void afterTabNoteEntry(CTabulatureNoteChunk* note);
+    // The measure under a document x on the current row; null without one.
+    CMeasure* measureAt(LONG x);
     bool isToolCurrent(int id) const;
     // A band's elements through the part, or in the current row for the tempo lines' band.
     void selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);

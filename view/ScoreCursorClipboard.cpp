@@ -3,6 +3,7 @@
 #include "view/ScoreCursor.h"
 
 #include "dialogs/commands/DialogPaste.h"
+#include "edit/SelectionCommands.h"
 #include "elements/BarlineChunk.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr UINT IDS_DELETE_SELECTION = 44043;
 // Program preference: show the paste options dialog before pasting.
 constexpr UINT kPrefAskBeforePaste = 80;
 // The largest picture Copy puts on the clipboard: a side, and the pixel bytes.
@@ -116,9 +116,7 @@ void CScoreCursor::DeleteSelection()
     ResetPosition();
     if (!m_score || !m_transaction)
         return;
-    m_transaction->Begin(IDS_DELETE_SELECTION);
-    m_score->DeleteSelection(*m_transaction);
-    m_transaction->End();
+    vl::edit::deleteSelection(editContext());
     DropSelection(true);
     m_score->Repaginate(nullptr);
     ResetPosition();

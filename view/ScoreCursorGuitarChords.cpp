@@ -4,19 +4,11 @@
 #include "view/ScoreCursor.h"
 
 #include "dialogs/chords/GuchMainDlg.h"
+#include "edit/GuitarChordCommands.h"
 #include "elements/GuitarChordChunk.h"
-#include "elements/UndoTransaction.h"
-#include "elements/VerticalEventChunk.h"
 #include "host/ScoreHost.h"
-#include "score/Measure.h"
 #include "score/Score.h"
 #include "view/Velmora4View.h"
-
-namespace {
-
-constexpr UINT IDS_INSERT_GUITAR_CHORD = 44066;
-
-} // namespace
 
 bool CScoreCursor::runGuitarChordDialog(const CGuitarChordChunk& start, CGuitarChordChunk& chosen)
 {
@@ -37,10 +29,8 @@ void CScoreCursor::EditGuitarChord(CGuitarChordChunk& chord)
     CGuitarChordChunk chosen;
     if (!runGuitarChordDialog(chord, chosen))
         return;
-    beginStep(IDS_INSERT_GUITAR_CHORD);
     // The chord keeps its place: a click anywhere on its diagram would otherwise move it by the offset.
-    chord.ChangeChord(m_transaction, chosen.GetChord(), chosen.GetDisplayMode());
-    endStep();
+    vl::edit::changeGuitarChord(editContext(), chord, chosen);
     SyncWithScore();
 }
 
@@ -51,16 +41,7 @@ void CScoreCursor::InsertGuitarChordAt(LONG x, std::uint32_t position, bool hidd
         return;
     CMeasure* measure = nullptr;
     std::uint32_t at = 0;
-    CVerticalEventChunk* event =
-        FindMeasurePosition(x, measure, at) ? measure->FindNearestVerticalEvent(at, 0) : nullptr;
-    beginStep(IDS_INSERT_GUITAR_CHORD);
-    if (event)
-        if (CGuitarChordChunk* chord =
-                CGuitarChordChunk::CreateInMeasure(m_transaction, measure, event->GetPosition())) {
-            chord->ChangeVisibility(m_transaction, hidden);
-            chord->ChangePitchPosition(m_transaction, position);
-            chord->ChangeChord(m_transaction, chosen.GetChord(), chosen.GetDisplayMode());
-        }
-    endStep();
+    FindMeasurePosition(x, measure, at);
+    vl::edit::insertGuitarChord(editContext(), measure, at, position, chosen, hidden);
     SyncWithScore();
 }

@@ -2,6 +2,7 @@
 // keys that commit a syllable and move to the next or previous column or to another line. Each move
 // that commits is one "Set lyric" step; only the line's lyrics are laid out again between syllables.
 
+#include "edit/LyricCommands.h"
 #include "elements/HitAreaPool.h"
 #include "elements/LyricEntry.h"
 #include "elements/UndoTransaction.h"
@@ -27,42 +28,6 @@ namespace {
 
 constexpr UINT kSetLyricStep = 44129;
 constexpr int kLyricKindBase = 3;
-constexpr int kLastLyricLine = 9;
-
-// The columns that take syllables, in the staff's order: not grace notes, in shown measures.
-std::vector<CVerticalEventChunk*> lyricColumnsOf(const CMeasure& measure)
-{
-    std::vector<CVerticalEventChunk*> columns;
-    if (!measure.IsShown())
-        return columns;
-    for (CVerticalEventChunk* column : measure.GetVerticalEvents())
-        if (!column->GetGrace() && !column->IsHidden())
-            columns.push_back(column);
-    return columns;
-}
-
-// The column next to this one in its staff (direction +1 or -1), across measures; null at either end.
-CVerticalEventChunk* neighbourColumn(const CVerticalEventChunk& column, int direction)
-{
-    const CMeasure* measure = column.GetMeasure();
-    const CStaff* staff = measure ? measure->GetStaff() : nullptr;
-    if (!staff)
-        return nullptr;
-    const std::vector<CVerticalEventChunk*> own = lyricColumnsOf(*measure);
-    const auto at = std::find(own.begin(), own.end(), &column);
-    if (at != own.end()) {
-        const auto index = (at - own.begin()) + direction;
-        if (index >= 0 && index < static_cast<std::ptrdiff_t>(own.size()))
-            return own[static_cast<size_t>(index)];
-    }
-    for (int m = staff->IndexOfMeasure(measure) + direction; m >= 0 && m < staff->GetMeasureCount(); m += direction) {
-        const CMeasure* other = staff->GetMeasureAt(m);
-        const std::vector<CVerticalEventChunk*> columns = other ? lyricColumnsOf(*other) : std::vector<CVerticalEventChunk*>{};
-        if (!columns.empty())
-            return direction > 0 ? columns.front() : columns.back();
-    }
-    return nullptr;
-}
 
 // The row of the part's layout that holds the measure.
 CLineStaff* rowOfMeasure(const CPart& part, const CMeasure* measure)
@@ -99,7 +64,7 @@ bool columnX(CLineStaff& row, const CVerticalEventChunk* column, LONG& x)
 bool CScoreCursor::EditLyricLine(const CLayoutArea& area, int kind)
 {
     auto* column = dynamic_cast<CVerticalEventChunk*>(area.m_owner);
-    if (!column || kind < kLyricKindBase || kind > kLyricKindBase + kLastLyricLine)
+    if (!column || kind < kLyricKindBase || kind > kLyricKindBase + vl::edit::kLastLyricLine)
         return false;
     CloseTextEditor();
     return openLyricEditor(column, kind - kLyricKindBase, true);
@@ -121,7 +86,7 @@ CLineStaff* CScoreCursor::moveToLyricRow(const CVerticalEventChunk& column)
 
 bool CScoreCursor::openLyricEditor(CVerticalEventChunk* column, int line, bool caretAtEnd)
 {
-    if (!column || !m_score || line < 0 || line > kLastLyricLine)
+    if (!column || !m_score || line < 0 || line > vl::edit::kLastLyricLine)
         return false;
     CLineStaff* row = moveToLyricRow(*column);
     LONG x = 0;
@@ -170,27 +135,25 @@ bool CScoreCursor::onLyricKey(UINT key, bool shift)
     switch (key) {
     case VK_RETURN: {
         // The next line, from the row's first column; Shift first makes room for it in every column.
-        if (line >= kLastLyricLine || !m_row)
+        if (line >= vl::edit::kLastLyricLine || !m_row)
             return true;
         CLineStaff* row = m_row;
         beginStep(kSetLyricStep);
         commitLyric();
         if (shift)
-            for (CMeasure* measure : row->GetMeasures())
-                if (measure->GetLyricLineCount() < kLastLyricLine + 1)
-                    measure->InsertLyricLine(m_transaction, line + 1);
+            vl::edit::insertLyricLine(editContext(), row->GetMeasures(), line + 1);
         endStep();
         if (shift && row->GetLine())
             row->GetLine()->RelayoutLyrics();
         for (CMeasure* measure : row->GetMeasures())
-            if (const auto columns = lyricColumnsOf(*measure); !columns.empty())
+            if (const auto columns = vl::edit::lyricColumnsOf(*measure); !columns.empty())
                 return openLyricEditor(columns.front(), line + 1, false), true;
         return true;
     }
     case VK_UP:
     case VK_DOWN: {
         const int to = key == VK_UP ? line - 1 : line + 1;
-        if (to < 0 || to > kLastLyricLine)
+        if (to < 0 || to > vl::edit::kLastLyricLine)
             return true;
         beginStep(kSetLyricStep);
         commitLyric();
@@ -203,7 +166,7 @@ bool CScoreCursor::onLyricKey(UINT key, bool shift)
         const bool left = key == VK_LEFT;
         if (left ? !m_editor->IsCaretAtStart() : !m_editor->IsCaretAtEnd())
             return false;
-        CVerticalEventChunk* next = neighbourColumn(*column, left ? -1 : 1);
+        CVerticalEventChunk* next = vl::edit::neighbourLyricColumn(*column, left ? -1 : 1);
         if (!next)
             return true;
         beginStep(kSetLyricStep);
@@ -215,22 +178,16 @@ bool CScoreCursor::onLyricKey(UINT key, bool shift)
     case VK_BACK: {
         if (!m_editor->IsCaretAtStart())
             return false;
-        CVerticalEventChunk* previous = neighbourColumn(*column, -1);
+        CVerticalEventChunk* previous = vl::edit::neighbourLyricColumn(*column, -1);
         if (!previous || !m_row)
             return true;
         CLineStaff* row = m_row;
         CLineStaff* previousRow = rowOfMeasure(*m_part, previous->GetMeasure());
-        // The previous syllable no longer joins this one.
+        // The previous syllable no longer joins this one; back into the line before, a lyric line this row
+        // now leaves empty everywhere goes from it.
         beginStep(kSetLyricStep);
         commitLyric();
-        if (const CLyricEntry entry = previous->GetLyric(line); !entry.IsEmpty() && entry.m_separator != ' ')
-            previous->ChangeLyric(m_transaction, line, entry.m_text, ' ');
-        // Back into the line before: a lyric line this row now leaves empty everywhere goes from it.
-        const auto& measures = row->GetMeasures();
-        if (previousRow != row &&
-            std::all_of(measures.begin(), measures.end(), [&](const CMeasure* m) { return m->IsLyricLineEmpty(line); }))
-            for (CMeasure* measure : measures)
-                measure->DeleteLyricLine(m_transaction, line);
+        vl::edit::unjoinSyllable(editContext(), *previous, line, row->GetMeasures(), previousRow != row);
         endStep();
         for (CLineStaff* changed : {row, previousRow})
             if (changed && changed->GetLine())
@@ -262,13 +219,13 @@ bool CScoreCursor::onLyricChar(char32_t code)
     }
     if (code != U'\t')
         m_editTarget.lyricChanged = true;
-    CVerticalEventChunk* next = neighbourColumn(*column, 1);
+    CVerticalEventChunk* next = vl::edit::neighbourLyricColumn(*column, 1);
     beginStep(kSetLyricStep);
     commitLyric();
     // An extender runs over the next column, whose syllable becomes "_"; typing goes on after it.
     if (code == U'_' && !asText && next) {
-        next->ChangeLyric(m_transaction, line, "_", '_');
-        next = neighbourColumn(*next, 1);
+        vl::edit::extendSyllableOver(editContext(), *next, line);
+        next = vl::edit::neighbourLyricColumn(*next, 1);
     }
     endStep();
     if (m_row && m_row->GetLine())

@@ -4,8 +4,7 @@
 #include "view/ScoreCursor.h"
 
 #include "app/Velmora4Doc.h"
-#include "elements/ArticulationSet.h"
-#include "elements/UndoTransaction.h"
+#include "edit/SelectionCommands.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/wnd/Cursor.h"
 #include "score/Measure.h"
@@ -19,29 +18,25 @@
 
 namespace {
 
-constexpr UINT IDS_BEAM_NOTES = 44016, IDS_FLIP_SELECTED_STEMS = 44092, IDS_SPLIT_VOICES = 44099,
-               IDS_DEFAULT_VOICES = 44100, IDS_VERTICAL_ALIGNMENT = 44136, IDS_SWAP_STEMS = 44155,
-               IDS_APPLY_AUTO_BEAMS = 44194, IDS_APPLY_AUTO_SPACE = 44195, IDS_SELECT_MEASURES_FIRST = 44196,
-               IDS_HALF_BEAM_DIRECTION = 44197, IDS_DELETE_SELECTED_ARTICULATIONS = 44199,
-               IDS_EDIT_SHAPE_AND_POSITION = 44090;
+constexpr UINT IDS_DEFAULT_VOICES = 44100, IDS_SELECT_MEASURES_FIRST = 44196;
 
-// The part's selection edit of that name, inside the step.
-std::function<void(CPart&, CUndoTransaction*)> partEdit(void (CPart::*edit)(CUndoTransaction*))
+// The part's selection edit of that kind.
+std::function<void(const vl::edit::CEditContext&, CPart&)> selectionEdit(vl::edit::SelectionEdit edit)
 {
-    return [edit](CPart& part, CUndoTransaction* transaction) { (part.*edit)(transaction); };
+    return [edit](const vl::edit::CEditContext& context, CPart& part) {
+        vl::edit::editSelection(context, part, edit);
+    };
 }
 
 } // namespace
 
-void CScoreCursor::runSelectionStep(UINT nameId, bool dropSelection,
-                                    const std::function<void(CPart&, CUndoTransaction*)>& edit)
+void CScoreCursor::runSelectionStep(bool dropSelection,
+                                    const std::function<void(const vl::edit::CEditContext&, CPart&)>& edit)
 {
     ResetPosition();
     if (!m_part || !m_transaction)
         return;
-    m_transaction->Begin(nameId);
-    edit(*m_part, m_transaction);
-    m_transaction->End();
+    edit(editContext(), *m_part);
     if (dropSelection)
         DropSelection(true);
     SyncWithScore();
@@ -49,7 +44,7 @@ void CScoreCursor::runSelectionStep(UINT nameId, bool dropSelection,
 
 void CScoreCursor::BeamSelection()
 {
-    runSelectionStep(IDS_BEAM_NOTES, true, partEdit(&CPart::BeamSelection));
+    runSelectionStep(true, selectionEdit(vl::edit::SelectionEdit::beam));
 }
 
 bool CScoreCursor::FlipSelectedStems()
@@ -57,9 +52,7 @@ bool CScoreCursor::FlipSelectedStems()
     ResetPosition();
     if (!m_part || !m_transaction)
         return false;
-    m_transaction->Begin(IDS_FLIP_SELECTED_STEMS);
-    const bool changed = m_part->ChangeSelectedStems(m_transaction);
-    m_transaction->End();
+    const bool changed = vl::edit::flipSelectedStems(editContext(), *m_part);
     if (changed) {
         DropSelection(true);
         SyncWithScore();
@@ -69,74 +62,66 @@ bool CScoreCursor::FlipSelectedStems()
 
 void CScoreCursor::SplitVoices()
 {
-    runSelectionStep(IDS_SPLIT_VOICES, true, partEdit(&CPart::SplitSelectedVerticalEvents));
+    runSelectionStep(true, selectionEdit(vl::edit::SelectionEdit::splitVoices));
 }
 
 void CScoreCursor::AlignVertically()
 {
-    runSelectionStep(IDS_VERTICAL_ALIGNMENT, true, partEdit(&CPart::MergeSelectedVerticalEvents));
+    runSelectionStep(true, selectionEdit(vl::edit::SelectionEdit::alignVertically));
 }
 
 void CScoreCursor::SwapStems()
 {
-    runSelectionStep(IDS_SWAP_STEMS, true, partEdit(&CPart::SwapSelectedVoiceNumbers));
+    runSelectionStep(true, selectionEdit(vl::edit::SelectionEdit::swapStems));
 }
 
 void CScoreCursor::FlipHalfBeams()
 {
-    runSelectionStep(IDS_HALF_BEAM_DIRECTION, true, partEdit(&CPart::ToggleSelectedStemFlag));
+    runSelectionStep(true, selectionEdit(vl::edit::SelectionEdit::flipHalfBeams));
 }
 
 void CScoreCursor::DeleteSelectedArticulations()
 {
     // The stems keep their selection: a new mark can be put on them straight away.
-    runSelectionStep(IDS_DELETE_SELECTED_ARTICULATIONS, false,
-                     [](CPart& part, CUndoTransaction* transaction) {
-                         part.ChangeSelectedArticulations(transaction, CArticulationSet());
-                     });
+    runSelectionStep(false, selectionEdit(vl::edit::SelectionEdit::deleteArticulations));
 }
 
 void CScoreCursor::ResetVoices()
 {
-    runSelectionStep(IDS_DEFAULT_VOICES, true, [](CPart& part, CUndoTransaction* transaction) {
-        part.ResetVoices(transaction);
-        rebuildFirstColumn(part.GetSystemManager(), transaction);
+    runSelectionStep(true, [](const vl::edit::CEditContext& context, CPart& part) {
+        vl::edit::CEditStep step(context, IDS_DEFAULT_VOICES);
+        part.ResetVoices(context.transaction());
+        rebuildFirstColumn(part.GetSystemManager(), context.transaction());
     });
 }
 
 void CScoreCursor::NudgeSelection(int steps, int staves)
 {
-    runSelectionStep(IDS_EDIT_SHAPE_AND_POSITION, false,
-                     [steps, staves](CPart& part, CUndoTransaction* transaction) {
-                         part.NudgeSelection(transaction, steps, staves);
-                     });
+    runSelectionStep(false, [steps, staves](const vl::edit::CEditContext& context, CPart& part) {
+        vl::edit::nudgeSelection(context, part, steps, staves);
+    });
 }
 
-bool CScoreCursor::applyToSelectedMeasures(UINT nameId, bool (CScore::*apply)(CUndoTransaction&))
+bool CScoreCursor::applyToSelectedMeasures(bool (*apply)(const vl::edit::CEditContext&))
 {
     ResetPosition();
     if (!m_score || !m_transaction)
         return false;
-    m_transaction->Begin(nameId);
-    const bool any = (m_score->*apply)(*m_transaction);
+    const bool any = apply(editContext());
     if (!any)
         AfxMessageBox(IDS_SELECT_MEASURES_FIRST);
-    // Beams and spacing move what the other bars of the line hold: two passes settle the rows.
-    m_score->Repaginate(nullptr);
-    m_score->Repaginate(nullptr);
-    m_transaction->End();
     SyncWithScore();
     return any;
 }
 
 bool CScoreCursor::ApplyAutoBeaming()
 {
-    return applyToSelectedMeasures(IDS_APPLY_AUTO_BEAMS, &CScore::ApplyAutoBeams);
+    return applyToSelectedMeasures(vl::edit::applyAutoBeams);
 }
 
 bool CScoreCursor::ApplyAutoSpacing()
 {
-    return applyToSelectedMeasures(IDS_APPLY_AUTO_SPACE, &CScore::ApplyAutoSpacing);
+    return applyToSelectedMeasures(vl::edit::applyAutoSpacing);
 }
 
 bool CScoreCursor::ResetTempo()

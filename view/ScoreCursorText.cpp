@@ -4,8 +4,8 @@
 
 #include "dialogs/text/ExpressionDlg.h"
 #include "dialogs/text/TextStylesCommand.h"
+#include "edit/TextCommands.h"
 #include "elements/ExpressionChunk.h"
-#include "elements/UndoTransaction.h"
 #include "elements/TextChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/gdi/DC.h"
@@ -20,12 +20,6 @@
 
 #include <climits>
 #include <utility>
-
-namespace {
-
-constexpr UINT kInsertTextStep = 44125, kInsertExpressionStep = 44189, kChangeExpressionStep = 44190;
-
-} // namespace
 
 bool CScoreCursor::BeginTextEdit(int px, int py)
 {
@@ -85,17 +79,9 @@ void CScoreCursor::CloseTextEditor(bool relayout)
             column->ChangeLyric(m_transaction, target.lyricLine, lines.GetLine(0), editor->GetSeparator());
     } else if (text) {
         text->SetEditing(false);
-        if (lines.IsBlank())
-            text->Delete(m_transaction, 0);
-        else if (!(lines == text->GetText()))
-            text->ChangeText(m_transaction, lines);
-    } else if (target.measure && !target.textId && !lines.IsBlank() && CTextChunk::FitsRecord(lines)) {
-        beginStep(kInsertTextStep);
-        if (CTextChunk* created = CTextChunk::Create(m_transaction, target.measure, target.time)) {
-            created->ChangePitchPosition(m_transaction, target.vertical);
-            created->ChangeText(m_transaction, lines);
-        }
-        endStep();
+        vl::edit::changeText(editContext(), *text, lines);
+    } else if (target.measure && !target.textId) {
+        vl::edit::insertText(editContext(), *target.measure, target.time, target.vertical, lines);
     }
     // Texts are measured before the rows are laid out again: their hit areas take the new size.
     if (m_view && m_view->GetSafeHwnd())
@@ -192,14 +178,5 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
     std::uint32_t time = 0;
     if (!measure && !FindMeasurePosition(x, measure, time))
         return;
-    beginStep(expression ? kChangeExpressionStep : kInsertExpressionStep);
-    if (!expression) {
-        expression = CExpressionChunk::Create(m_transaction, measure, time);
-        if (expression)
-            expression->ChangePitchPosition(m_transaction, position);
-    }
-    measure->ChangeVisibility(m_transaction, false);
-    if (expression)
-        expression->ChangeUncommonName(m_transaction, dlg.m_text);
-    endStep();
+    vl::edit::setExpression(editContext(), expression, *measure, time, position, dlg.m_text);
 }

@@ -3,22 +3,16 @@
 
 #include "view/ScoreCursor.h"
 
-#include "elements/BeamChunkData.h"
-#include "elements/StemChunk.h"
+#include "edit/TupletCommands.h"
+#include "elements/DurationChunk.h"
 #include "elements/TupletChunkData.h"
-#include "elements/UndoTransaction.h"
-#include "elements/VerticalEventChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/dlg/CheckedMessageBox.h"
 #include "platform/res/Resources.h"
 #include "score/ChunkListManager.h"
-#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/Staff.h"
-#include "score/System.h"
-#include "score/SystemManager.h"
 #include "score/layout/LineStaff.h"
 #include "view/Velmora4View.h"
 
@@ -27,15 +21,12 @@
 
 namespace {
 
-constexpr UINT IDS_INSERT_TUPLET = 44081;
 // The question and the words of a group's description.
 constexpr UINT IDS_AUTO_TUPLETS_QUESTION = 25100, IDS_FIRST_VALUE = 25101, IDS_NOTE = 25110,
                IDS_NOTES = 25111, IDS_REST = 25112, IDS_RESTS = 25113, IDS_DOTTED = 25114,
                IDS_TUPLET_WORDS = 25113, IDS_AND = 25129, IDS_AUTO_TUPLETS_CAPTION = 25130,
                IDS_AUTO_TUPLETS_STOP = 25131;
 constexpr UINT kPrefSuggestAutoTuplets = 8253;
-// A position word's bit for the element's own staff.
-constexpr std::uint32_t kScoreCursorTupletsOwnStaffPosition = 0x8000000;
 
 struct TupletKind
 {
@@ -80,38 +71,10 @@ void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int
     CDurationChunkListManager durations;
     if (!collectForSpanner(selection, durations, 1))
         return;
-    auto* first = static_cast<CDurationChunk*>(durations.GetFirstChunk());
-    auto* last = static_cast<CDurationChunk*>(durations.GetLastChunk());
-    CVerticalEventChunk* begin = first->GetVerticalEvent();
-    CVerticalEventChunk* end = last->GetVerticalEvent();
-    CMeasure* measure = begin ? begin->GetMeasure() : nullptr;
-    if (!measure || !end || end->GetMeasure() != measure)
-        return;
-
-    beginStep(IDS_INSERT_TUPLET);
-    CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(m_transaction, measure, begin->GetPosition(),
-                                                            measure, end->GetPosition());
-    if (tuplet) {
-        tuplet->ChangeData(m_transaction, actual, normal, label);
-        tuplet->CollectElements();
-        tuplet->ChangeVisibility(m_transaction, hidden);
-        // Over the stems when they point up, under them when they point down, clear of the staff.
-        const auto* stem = dynamic_cast<const CStemChunk*>(first);
-        const bool below = stem && stem->GetStemLength() < 0;
-        std::uint32_t height =
-            below ? placeBelow(durations.GetLowerExtent(), 768) : placeAbove(durations.GetUpperExtent(), 768);
-        // On tablature the strings' rhythm marks stand outside the lines: seven steps beyond the bottom or
-        // the top line, on the marks' side.
-        if (measure->GetStaff() && measure->GetStaff()->IsTablatureStaff()) {
-            const std::int64_t bottom = measure->GetParam(5), lines = measure->GetParam(4);
-            const std::int64_t step = first->IsStemDown() ? bottom - 7 : bottom + 2 * lines + 5;
-            height = static_cast<std::uint32_t>(step << 8) | kScoreCursorTupletsOwnStaffPosition;
-        }
-        for (int index = 0; index < 2; ++index)
-            tuplet->ChangeBracketPosition(m_transaction, index, height);
-        followUps(measure, true, vl::edit::Respace::none);
-    }
-    endStep();
+    const vl::edit::BracketHeights heights{placeBelow(durations.GetLowerExtent(), 768),
+                                           placeAbove(durations.GetUpperExtent(), 768)};
+    const CTupletChunkData* tuplet =
+        vl::edit::insertTuplet(editContext(), durations, {actual, normal}, label, heights, hidden);
     SyncWithScore();
     if (!tuplet)
         return;
@@ -172,53 +135,10 @@ void CScoreCursor::OfferAutoTuplets(const CString& description, int kind, int co
     const int answer = MessageBoxWithCheck(
         m_view ? m_view->GetSafeHwnd() : nullptr, question, CString::Load(IDS_AUTO_TUPLETS_CAPTION),
         MB_YESNO | MB_ICONQUESTION, CString::Load(IDS_AUTO_TUPLETS_STOP), stop);
-    if (answer == IDYES) {
-        beginStep(IDS_INSERT_TUPLET);
-        ApplyTupletToSimilarGroups(pattern);
-        endStep();
-    }
+    if (answer == IDYES && m_row && m_part && m_row->GetStaff())
+        vl::edit::applyTupletToSimilarGroups(editContext(), m_part->GetSystemManager(), *m_row->GetStaff(),
+                                             pattern, {m_lastTuplet.actual, m_lastTuplet.normal});
     if (stop)
         document->SetPrefBool(kPrefSuggestAutoTuplets, false);
     SyncWithScore();
-}
-
-void CScoreCursor::ApplyTupletToSimilarGroups(const CString& pattern)
-{
-    if (!m_row || !m_part || !m_row->GetStaff())
-        return;
-    // Every beamed group of the staff within one bar, not yet in a tuplet, with the same rhythm.
-    const CSystemManager& grid = m_part->GetSystemManager();
-    std::vector<const CBeamChunkData*> seen;
-    for (int y = 0; y < grid.GetSystemCount(); ++y) {
-        const CSystem* system = grid.GetSystem(y);
-        CMeasure* measure = nullptr;
-        for (int s = 0; system && (measure = system->GetMeasureAt(s)) != nullptr; ++s)
-            if (measure->GetStaff() == m_row->GetStaff())
-                break;
-        if (!measure)
-            continue;
-        for (CVerticalEventChunk* event : measure->GetVerticalEvents())
-            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-                const CDurationChunk* element = event->GetVoiceElement(slot);
-                const CBeamChunkData* beam = element ? element->GetBeam() : nullptr;
-                if (!beam || std::find(seen.begin(), seen.end(), beam) != seen.end())
-                    continue;
-                seen.push_back(beam);
-                const std::vector<CDurationChunk*>& group = beam->GetStems();
-                const bool fits = std::all_of(group.begin(), group.end(), [measure](const CDurationChunk* e) {
-                    return e->GetMeasure() == measure && e->GetTuplets().empty() && e->GetVerticalEvent();
-                });
-                if (!fits || group.empty() || CTupletChunkData::RhythmSignatureOf(group) != pattern)
-                    continue;
-                if (CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(
-                        m_transaction, measure, group.front()->GetVerticalEvent()->GetPosition(), measure,
-                        group.back()->GetVerticalEvent()->GetPosition())) {
-                    tuplet->ChangeData(
-                        m_transaction, m_lastTuplet.actual, m_lastTuplet.normal,
-                        CTupletChunkData::DefaultLabel(m_lastTuplet.actual, m_lastTuplet.normal));
-                    tuplet->CollectElements();
-                    tuplet->PlaceBracket(m_transaction);
-                }
-            }
-    }
 }

@@ -1130,25 +1130,13 @@ TEST_F(ScoreClick, NavigationThroughLinesPagesAndGoTo)
                 score()->GetPage(c->GetPageIndex())->FindLineByMeasureNumber(bar) == c->GetCursorLine());
 }
 
-TEST_F(ScoreClick, AFullColumnAndATremoloWithoutPartnerChangeNothing)
+// A full column and a tremolo without a partner are the edit layer's (tests/edit); here the press that
+// finds no measure under the pointer.
+TEST_F(ScoreClick, APressFindingNoMeasureRecordsNothing)
 {
     tool(16403);
     click(notePointAt(0, 1, 8192, 4));
-    CVerticalEventChunk* column = events(0, 1).at(0);
-    // Three more voices fill the column; a fifth finds no slot and leaves no step open.
-    for (int voice = 1; voice < 4; ++voice)
-        ASSERT_NE(
-            cursor()->InsertNote(column, 3, 0x88000 + static_cast<std::uint32_t>(voice), 0, true, false),
-            nullptr);
     const int steps = undo().GetUndoCount();
-    EXPECT_EQ(cursor()->InsertNote(column, 3, 0x88002, 0, true, false), nullptr);
-    EXPECT_EQ(undo().GetUndoCount(), steps);
-    EXPECT_EQ(document->GetTransaction().GetNestingLevel(), 0);
-    // A lone half has no partner for a two-note tremolo.
-    CStemChunk* lone = stemAt(0, 1, 0);
-    cursor()->InsertTremolo(lone, 2);
-    EXPECT_EQ(lone->GetTremolo(), nullptr);
-    EXPECT_EQ(undo().GetUndoCount(), steps);
     // A press that finds no measure opens and closes its step: nothing is recorded.
     const int left = cursor()->GetCursorRow() ? 0 : 0;
     EXPECT_EQ(cursor()->InsertNoteAt(-100000 + left, 4, 0x88004, 0, true, false, false), nullptr);

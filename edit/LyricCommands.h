@@ -1,0 +1,33 @@
+#pragma once
+// Commands on lyrics: the columns a line of syllables runs through, a lyric line opened in every measure
+// of a row, a syllable unjoined from the next (and a line left empty dropped), and an extender carried
+// over a column. Each is a "Set lyric" step of its own, or part of the step of the syllable being typed.
+
+#include "edit/EditContext.h"
+
+#include <vector>
+
+class CMeasure;
+class CVerticalEventChunk;
+
+namespace vl::edit {
+
+/// The highest lyric line (lines count from 0).
+constexpr int kLastLyricLine = 9;
+
+/// The columns that take syllables, in the measure's order: not grace notes, not hidden, in a shown
+/// measure.
+std::vector<CVerticalEventChunk*> lyricColumnsOf(const CMeasure& measure);
+/// The column next to this one in its staff (direction +1 or -1), across measures; null at either end.
+CVerticalEventChunk* neighbourLyricColumn(const CVerticalEventChunk& column, int direction);
+
+/// Every measure with room for another line opens line `line`, moving the lines from there down.
+void insertLyricLine(const CEditContext& context, const std::vector<CMeasure*>& measures, int line);
+/// The syllable on `line` of the column no longer joins the next one; when `dropEmptyLine` and the line
+/// is empty in every measure, it goes from them.
+void unjoinSyllable(const CEditContext& context, CVerticalEventChunk& column, int line,
+                    const std::vector<CMeasure*>& measures, bool dropEmptyLine);
+/// The extender typed after a syllable runs over `next`, whose syllable on `line` becomes "_".
+void extendSyllableOver(const CEditContext& context, CVerticalEventChunk& next, int line);
+
+} // namespace vl::edit

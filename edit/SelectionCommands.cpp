@@ -1,0 +1,91 @@
+#include "edit/SelectionCommands.h"
+
+#include "elements/ArticulationSet.h"
+#include "elements/UndoTransaction.h"
+#include "score/Part.h"
+#include "score/Score.h"
+
+namespace vl::edit {
+
+namespace {
+
+// Undo step names.
+constexpr UINT kSelectionStepBeam = 44016, kSelectionStepFlip = 44092, kSelectionStepSplit = 44099,
+               kSelectionStepAlign = 44136, kSelectionStepSwap = 44155, kSelectionStepAutoBeams = 44194,
+               kSelectionStepAutoSpace = 44195, kSelectionStepHalfBeams = 44197,
+               kSelectionStepDeleteArticulations = 44199, kSelectionStepNudge = 44090,
+               kSelectionStepDelete = 44043;
+
+bool applyToSelectedMeasures(const CEditContext& context, UINT nameId,
+                             bool (CScore::*apply)(CUndoTransaction&))
+{
+    CUndoTransaction* transaction = context.transaction();
+    if (!transaction)
+        return false;
+    CEditStep step(context, nameId);
+    const bool any = (context.score().*apply)(*transaction);
+    context.score().Repaginate(nullptr);
+    context.score().Repaginate(nullptr);
+    return any;
+}
+
+} // namespace
+
+void editSelection(const CEditContext& context, CPart& part, SelectionEdit edit)
+{
+    CUndoTransaction* transaction = context.transaction();
+    if (edit == SelectionEdit::deleteArticulations) {
+        CEditStep step(context, kSelectionStepDeleteArticulations);
+        part.ChangeSelectedArticulations(transaction, CArticulationSet());
+        return;
+    }
+    struct PartEdit
+    {
+        SelectionEdit edit;
+        UINT stepName;
+        void (CPart::*run)(CUndoTransaction*);
+    };
+    static constexpr PartEdit kPartEdits[] = {
+        {SelectionEdit::beam, kSelectionStepBeam, &CPart::BeamSelection},
+        {SelectionEdit::splitVoices, kSelectionStepSplit, &CPart::SplitSelectedVerticalEvents},
+        {SelectionEdit::alignVertically, kSelectionStepAlign, &CPart::MergeSelectedVerticalEvents},
+        {SelectionEdit::swapStems, kSelectionStepSwap, &CPart::SwapSelectedVoiceNumbers},
+        {SelectionEdit::flipHalfBeams, kSelectionStepHalfBeams, &CPart::ToggleSelectedStemFlag}};
+    for (const PartEdit& entry : kPartEdits)
+        if (entry.edit == edit) {
+            CEditStep step(context, entry.stepName);
+            (part.*entry.run)(transaction);
+        }
+}
+
+bool flipSelectedStems(const CEditContext& context, CPart& part)
+{
+    CEditStep step(context, kSelectionStepFlip);
+    return part.ChangeSelectedStems(context.transaction());
+}
+
+void nudgeSelection(const CEditContext& context, CPart& part, int steps, int staves)
+{
+    CEditStep step(context, kSelectionStepNudge);
+    part.NudgeSelection(context.transaction(), steps, staves);
+}
+
+bool applyAutoBeams(const CEditContext& context)
+{
+    return applyToSelectedMeasures(context, kSelectionStepAutoBeams, &CScore::ApplyAutoBeams);
+}
+
+bool applyAutoSpacing(const CEditContext& context)
+{
+    return applyToSelectedMeasures(context, kSelectionStepAutoSpace, &CScore::ApplyAutoSpacing);
+}
+
+void deleteSelection(const CEditContext& context)
+{
+    if (!context.transaction())
+        return;
+    CEditStep step(context, kSelectionStepDelete);
+    context.score().DeleteSelection(*context.transaction());
+}
+
+} // namespace vl::edit

@@ -1,0 +1,38 @@
+#pragma once
+// Commands on what is selected: a part's selected music beamed, split into voices, aligned, its stems
+// flipped or swapped, its half beams turned, its articulations taken away or its notes nudged; beams and
+// spacing applied to the selected measures of the score; and the selection deleted. Each runs in one
+// undo step named as the menu names it.
+
+#include "edit/EditContext.h"
+
+class CPart;
+
+namespace vl::edit {
+
+/// The part's selection edits without arguments.
+enum class SelectionEdit {
+    beam,
+    splitVoices,
+    alignVertically,
+    swapStems,
+    flipHalfBeams,
+    deleteArticulations
+};
+
+void editSelection(const CEditContext& context, CPart& part, SelectionEdit edit);
+/// True when any selected stem turned.
+bool flipSelectedStems(const CEditContext& context, CPart& part);
+/// The selected notes and rests move `steps` staff steps and `staves` staves.
+void nudgeSelection(const CEditContext& context, CPart& part, int steps, int staves);
+
+/// Automatic beams, or automatic spacing, over the score's selected measures, laid out again in the step
+/// (twice: what a bar's beams and spacing move settles the other bars of its line). False when no
+/// measure is selected.
+bool applyAutoBeams(const CEditContext& context);
+bool applyAutoSpacing(const CEditContext& context);
+
+/// Everything selected in every part of the score goes.
+void deleteSelection(const CEditContext& context);
+
+} // namespace vl::edit

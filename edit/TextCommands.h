@@ -1,0 +1,29 @@
+#pragma once
+// Commands on texts and expression marks: a text typed into a measure, a text's lines changed or (when
+// blanked) the text deleted, and an expression mark put in or given another text.
+
+#include "edit/EditContext.h"
+#include "platform/core/String.h"
+
+#include <cstdint>
+
+class CExpressionChunk;
+class CMeasure;
+class CTextChunk;
+class CTextLines;
+
+namespace vl::edit {
+
+/// A new text of the lines at `time` and the vertical `position` of the measure, in one step; nothing
+/// for blank lines or lines too long for the text's record.
+CTextChunk* insertText(const CEditContext& context, CMeasure& measure, std::uint32_t time,
+                       std::uint32_t position, const CTextLines& lines);
+/// The text takes the lines; blank lines delete it; the same lines change nothing.
+void changeText(const CEditContext& context, CTextChunk& text, const CTextLines& lines);
+
+/// The expression takes the text; without an expression a new one comes in at `time` and the vertical
+/// `position` of the measure. The measure is shown. One step.
+void setExpression(const CEditContext& context, CExpressionChunk* expression, CMeasure& measure,
+                   std::uint32_t time, std::uint32_t position, const CString& text);
+
+} // namespace vl::edit

@@ -1,0 +1,105 @@
+#include "edit/TupletCommands.h"
+
+#include "elements/BeamChunkData.h"
+#include "elements/StemChunk.h"
+#include "elements/TupletChunkData.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/ChunkListManager.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+
+#include <algorithm>
+
+namespace vl::edit {
+
+namespace {
+
+constexpr UINT kTupletStepInsert = 44081;
+// A position word's bit for the element's own staff.
+constexpr std::uint32_t kTupletOwnStaffPosition = 0x8000000;
+
+// The measure of the staff in the system; null when the system has none for it.
+CMeasure* tupletMeasureOf(const CSystem& system, const CStaff& staff)
+{
+    CMeasure* measure = nullptr;
+    for (int s = 0; (measure = system.GetMeasureAt(s)) != nullptr; ++s)
+        if (measure->GetStaff() == &staff)
+            return measure;
+    return nullptr;
+}
+
+} // namespace
+
+CTupletChunkData* insertTuplet(const CEditContext& context, const CDurationChunkListManager& elements,
+                               TupletRatio ratio, const CString& label, BracketHeights heights, bool hidden)
+{
+    auto* first = static_cast<CDurationChunk*>(elements.GetFirstChunk());
+    auto* last = static_cast<CDurationChunk*>(elements.GetLastChunk());
+    CVerticalEventChunk* begin = first ? first->GetVerticalEvent() : nullptr;
+    CVerticalEventChunk* end = last ? last->GetVerticalEvent() : nullptr;
+    CMeasure* measure = begin ? begin->GetMeasure() : nullptr;
+    if (!measure || !end || end->GetMeasure() != measure)
+        return nullptr;
+    CEditStep step(context, kTupletStepInsert);
+    CUndoTransaction* transaction = context.transaction();
+    CTupletChunkData* tuplet =
+        CTupletChunkData::CreateSpan(transaction, measure, begin->GetPosition(), measure, end->GetPosition());
+    if (!tuplet)
+        return nullptr;
+    tuplet->ChangeData(transaction, ratio.actual, ratio.normal, label);
+    tuplet->CollectElements();
+    tuplet->ChangeVisibility(transaction, hidden);
+    // Over the stems when they point up, under them when they point down, clear of the staff.
+    const auto* stem = dynamic_cast<const CStemChunk*>(first);
+    std::uint32_t height = stem && stem->GetStemLength() < 0 ? heights.below : heights.above;
+    // On tablature the strings' rhythm marks stand outside the lines: seven steps beyond the bottom or the
+    // top line, on the marks' side.
+    if (measure->GetStaff() && measure->GetStaff()->IsTablatureStaff()) {
+        const std::int64_t bottom = measure->GetParam(5), lines = measure->GetParam(4);
+        const std::int64_t line = first->IsStemDown() ? bottom - 7 : bottom + 2 * lines + 5;
+        height = static_cast<std::uint32_t>(line << 8) | kTupletOwnStaffPosition;
+    }
+    for (int index = 0; index < 2; ++index)
+        tuplet->ChangeBracketPosition(transaction, index, height);
+    context.followUp(measure, true, Respace::none);
+    return tuplet;
+}
+
+void applyTupletToSimilarGroups(const CEditContext& context, const CSystemManager& grid, const CStaff& staff,
+                                const CString& pattern, TupletRatio ratio)
+{
+    CEditStep step(context, kTupletStepInsert);
+    CUndoTransaction* transaction = context.transaction();
+    std::vector<const CBeamChunkData*> seen;
+    for (int y = 0; y < grid.GetSystemCount(); ++y) {
+        CMeasure* measure = grid.GetSystem(y) ? tupletMeasureOf(*grid.GetSystem(y), staff) : nullptr;
+        if (!measure)
+            continue;
+        for (CVerticalEventChunk* event : measure->GetVerticalEvents())
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+                const CDurationChunk* element = event->GetVoiceElement(slot);
+                const CBeamChunkData* beam = element ? element->GetBeam() : nullptr;
+                if (!beam || std::find(seen.begin(), seen.end(), beam) != seen.end())
+                    continue;
+                seen.push_back(beam);
+                const std::vector<CDurationChunk*>& group = beam->GetStems();
+                const bool fits = std::all_of(group.begin(), group.end(), [measure](const CDurationChunk* e) {
+                    return e->GetMeasure() == measure && e->GetTuplets().empty() && e->GetVerticalEvent();
+                });
+                if (!fits || group.empty() || CTupletChunkData::RhythmSignatureOf(group) != pattern)
+                    continue;
+                if (CTupletChunkData* tuplet = CTupletChunkData::CreateSpan(
+                        transaction, measure, group.front()->GetVerticalEvent()->GetPosition(), measure,
+                        group.back()->GetVerticalEvent()->GetPosition())) {
+                    tuplet->ChangeData(transaction, ratio.actual, ratio.normal,
+                                       CTupletChunkData::DefaultLabel(ratio.actual, ratio.normal));
+                    tuplet->CollectElements();
+                    tuplet->PlaceBracket(transaction);
+                }
+            }
+    }
+}
+
+} // namespace vl::edit

@@ -1,0 +1,194 @@
+#include "edit/NoteCommands.h"
+
+#include "elements/BeamChunkData.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/System.h"
+#include "score/TypeTag.h"
+#include "tests/edit/EditGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using vl::edit::EditModes;
+using vl::edit::NoteEntry;
+using vl::edit::NoteValue;
+using vl::edit::StaffStep;
+using vl::test::EditGrid;
+
+constexpr std::uint32_t kNoteBelowMiddle = 0x88002, kNoteAboveMiddle = 0x88006;
+
+NoteEntry noteOf(int code, std::uint32_t step)
+{
+    return {.value = NoteValue(code), .step = StaffStep(step)};
+}
+
+// A new note's stem follows the click's side, turns for heads above the middle line, and turns again
+// under the flip-new-stems mode.
+TEST(NoteCommands, ANewStemPointsByTheClickTheRuleAndTheFlipMode)
+{
+    struct Case
+    {
+        std::uint32_t step;
+        bool stemUp;
+        bool flipMode;
+        bool down;
+    };
+    const Case cases[] = {{kNoteBelowMiddle, true, false, false},
+                          {kNoteAboveMiddle, true, false, true},
+                          {kNoteBelowMiddle, false, false, true},
+                          {kNoteBelowMiddle, true, true, true},
+                          {kNoteAboveMiddle, true, true, false}};
+    for (const Case& c : cases) {
+        EditGrid grid;
+        grid.expectUndoable("insert note", [&](CUndoTransaction&) {
+            const vl::edit::EnteredNote entered =
+                vl::edit::insertNoteAt(grid.context({.flipNewStems = c.flipMode}), grid.at(0, 1), 8192,
+                                       noteOf(4, c.step), c.stemUp, false);
+            ASSERT_NE(entered.head, nullptr);
+            EXPECT_EQ(entered.head->GetStem(), entered.stem);
+        });
+        const CStemChunk* stem = grid.stemAt(0, 1);
+        ASSERT_NE(stem, nullptr);
+        EXPECT_EQ(stem->IsStemDown(), c.down) << std::hex << c.step << " up " << c.stemUp;
+        EXPECT_EQ(grid.undo().GetUndoCount(), 1);
+    }
+}
+
+// A note clicked into a measure shows it and takes its repeat-last sign and its system's multi-measure
+// rest away, in the same step.
+TEST(NoteCommands, ANoteAtAMeasureClearsItsRepeatSignAndMultiRest)
+{
+    EditGrid grid;
+    CMeasure* measure = grid.at(0, 1);
+    measure->SetShown(false);
+    CUndoTransaction direct(nullptr, nullptr, nullptr);
+    measure->ChangeRepeatLast(&direct, true);
+    measure->GetSystem()->SetMultiRest(&direct, 4);
+    grid.expectUndoable("note at", [&](CUndoTransaction&) {
+        vl::edit::insertNoteAt(grid.context(), measure, 0, noteOf(3, kNoteBelowMiddle), true, true);
+    });
+    measure = grid.at(0, 1);
+    EXPECT_TRUE(measure->IsShown());
+    EXPECT_FALSE(measure->IsRepeatLast());
+    EXPECT_EQ(measure->GetSystem()->GetMultiRestCount(), 0u);
+    // Position 0 is taken as 1: the column stands after the measure's start; asked for, a grace column.
+    ASSERT_EQ(grid.columns(0, 1).size(), 1u);
+    EXPECT_EQ(grid.columns(0, 1)[0]->GetPosition(), 1u);
+    EXPECT_NE(grid.columns(0, 1)[0]->GetGrace(), 0);
+}
+
+// Four voices fill a column: a fifth note finds no slot and leaves no step; a lone note has no partner
+// for a two-note tremolo; a press that found no measure opens and closes an empty step.
+TEST(NoteCommands, AFullColumnOrNoMeasureChangesNothing)
+{
+    EditGrid grid;
+    const vl::edit::CEditContext context = grid.context();
+    CVerticalEventChunk* column =
+        vl::edit::insertNoteAt(context, grid.at(0, 1), 8192, noteOf(4, kNoteBelowMiddle), true, false)
+            .stem->GetVerticalEvent();
+    for (std::uint32_t voice = 1; voice < 4; ++voice)
+        ASSERT_NE(vl::edit::insertNote(context, column, noteOf(3, 0x88000 + voice), true).stem, nullptr);
+    const int steps = grid.undo().GetUndoCount();
+    const std::vector<BYTE> full = grid.save();
+    EXPECT_EQ(vl::edit::insertNote(context, column, noteOf(3, 0x88002), true).stem, nullptr);
+    EXPECT_EQ(vl::edit::insertNoteAt(context, nullptr, 100, noteOf(3, 0x88002), true, false).stem, nullptr);
+    EXPECT_EQ(grid.undo().GetUndoCount(), steps);
+    EXPECT_EQ(grid.transaction().GetNestingLevel(), 0);
+    EXPECT_EQ(grid.save(), full);
+}
+
+// A click with a note value on a stem: the same value adds a chord head, another value changes the
+// stem (a whole note getting a stem up above the middle line... down below it), flip turns it.
+TEST(NoteCommands, ChangeNoteAddsAHeadChangesTheValueOrFlips)
+{
+    EditGrid grid;
+    CStemChunk* stem = grid.AddStem(grid.at(0, 0), 4096, kNoteBelowMiddle, 0, 2);
+    const vl::edit::CEditContext context = grid.context();
+    vl::edit::EnteredNote changed;
+    grid.expectUndoable("chord head", [&](CUndoTransaction&) {
+        changed = vl::edit::changeNote(context, stem, noteOf(2, kNoteAboveMiddle), false);
+    });
+    EXPECT_NE(changed.head, nullptr);
+    EXPECT_FALSE(changed.tookBeamTool);
+    EXPECT_EQ(grid.stemAt(0, 0)->GetNotes().size(), 2u);
+
+    grid.expectUndoable("value", [&](CUndoTransaction&) {
+        changed = vl::edit::changeNote(context, grid.stemAt(0, 0), noteOf(5, kNoteAboveMiddle), false);
+    });
+    EXPECT_EQ(changed.head, nullptr);
+    EXPECT_TRUE(changed.tookBeamTool);
+    EXPECT_EQ(grid.stemAt(0, 0)->GetDurationCode(), 5);
+    EXPECT_EQ(grid.stemAt(0, 0)->GetNotes().size(), 2u);
+    EXPECT_FALSE(grid.stemAt(0, 0)->IsStemDown());
+
+    grid.expectUndoable("flip", [&](CUndoTransaction&) {
+        vl::edit::changeNote(context, grid.stemAt(0, 0), noteOf(5, kNoteAboveMiddle), true);
+    });
+    EXPECT_TRUE(grid.stemAt(0, 0)->IsStemDown());
+}
+
+// Two eighths entered with the beam-to-next tool, the second with beam-to-previous, share a beam.
+TEST(NoteCommands, BeamToolsJoinTwoEighths)
+{
+    EditGrid grid;
+    const vl::edit::CEditContext context = grid.context();
+    NoteEntry first = noteOf(5, kNoteBelowMiddle);
+    first.beam = vl::edit::BeamTool::toNext;
+    NoteEntry second = noteOf(5, 0x88003);
+    second.beam = vl::edit::BeamTool::toPrevious;
+    EXPECT_TRUE(vl::edit::insertNoteAt(context, grid.at(0, 1), 100, first, true, false).tookBeamTool);
+    grid.expectUndoable("second eighth", [&](CUndoTransaction&) {
+        EXPECT_TRUE(vl::edit::insertNoteAt(context, grid.at(0, 1), 16000, second, true, false).tookBeamTool);
+    });
+    ASSERT_NE(grid.stemAt(0, 1, 0)->GetBeam(), nullptr);
+    EXPECT_EQ(grid.stemAt(0, 1, 0)->GetBeam(), grid.stemAt(0, 1, 1)->GetBeam());
+    // A quarter takes no beam tool.
+    NoteEntry quarter = noteOf(4, kNoteBelowMiddle);
+    quarter.beam = vl::edit::BeamTool::toNext;
+    EXPECT_FALSE(vl::edit::insertNoteAt(context, grid.at(0, 2), 100, quarter, true, false).tookBeamTool);
+}
+
+// Deleting a chord's last head deletes its stem and the column it leaves empty; a value change that
+// changes nothing records no step.
+TEST(NoteCommands, DeletingTheLastHeadTakesStemAndColumn)
+{
+    EditGrid grid;
+    CStemChunk* stem = grid.AddStem(grid.at(0, 0), 4096);
+    const vl::edit::CEditContext context = grid.context();
+    vl::edit::changeNoteDuration(context, stem, NoteValue(stem->GetDurationCode()), stem->GetDots());
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+    grid.expectUndoable("delete head", [&](CUndoTransaction&) {
+        vl::edit::deleteNotehead(context, stem->GetNotes().front());
+    });
+    EXPECT_TRUE(grid.columns(0, 0).empty());
+}
+
+// Value and dots of a note of any kind change in one step; a stem deleted alone leaves the other voice's
+// column standing.
+TEST(NoteCommands, DurationChangesAndDeletesKeepOtherVoices)
+{
+    EditGrid grid;
+    CStemChunk* upper = grid.AddStem(grid.at(0, 0), 4096, kNoteAboveMiddle, 0);
+    grid.AddStem(grid.at(0, 0), 4096, kNoteBelowMiddle, 1);
+    const vl::edit::CEditContext context = grid.context();
+    grid.expectUndoable("duration", [&](CUndoTransaction&) {
+        vl::edit::changeNoteDuration(context, upper, NoteValue(3), 1);
+    });
+    EXPECT_EQ(grid.stemAt(0, 0, 0, 0)->GetDurationCode(), 3);
+    EXPECT_EQ(grid.stemAt(0, 0, 0, 0)->GetDots(), 1);
+    grid.expectUndoable("delete",
+                        [&](CUndoTransaction&) { vl::edit::deleteNote(context, grid.stemAt(0, 0, 0, 1)); });
+    ASSERT_EQ(grid.columns(0, 0).size(), 1u);
+    EXPECT_EQ(grid.columns(0, 0)[0]->CountVoices(false), 1);
+    grid.expectUndoable("delete only",
+                        [&](CUndoTransaction&) { vl::edit::deleteNoteOnly(context, grid.stemAt(0, 0)); });
+    EXPECT_TRUE(grid.columns(0, 0).empty());
+}
+
+} // namespace

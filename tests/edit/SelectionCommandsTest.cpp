@@ -1,0 +1,70 @@
+#include "edit/SelectionCommands.h"
+
+#include "elements/ArticulationSet.h"
+#include "elements/StemChunk.h"
+#include "score/Part.h"
+#include "tests/edit/EditGrid.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vl::test::EditGrid;
+
+// Two selected eighths get one beam; flipping turns the selected stems and says so; their articulations
+// go while they stay selected.
+TEST(SelectionCommands, SelectedNotesAreBeamedFlippedClearedAndDeleted)
+{
+    EditGrid grid;
+    grid.AddStem(grid.at(0, 0), 100, EditGrid::kMiddleLine, 0, 5)->Select();
+    grid.AddStem(grid.at(0, 0), 8000, EditGrid::kMiddleLine, 0, 5)->Select();
+    grid.Arrange();
+    const vl::edit::CEditContext context = grid.context();
+    grid.expectUndoable("beam", [&](CUndoTransaction&) {
+        vl::edit::editSelection(context, *grid.part, vl::edit::SelectionEdit::beam);
+    });
+    ASSERT_NE(grid.stemAt(0, 0, 0)->GetBeam(), nullptr);
+    EXPECT_EQ(grid.stemAt(0, 0, 0)->GetBeam(), grid.stemAt(0, 0, 1)->GetBeam());
+
+    const bool down = grid.stemAt(0, 0, 0)->IsStemDown();
+    grid.expectUndoable(
+        "flip", [&](CUndoTransaction&) { EXPECT_TRUE(vl::edit::flipSelectedStems(context, *grid.part)); });
+    EXPECT_NE(grid.stemAt(0, 0, 0)->IsStemDown(), down);
+
+    CUndoTransaction direct(nullptr, nullptr, nullptr);
+    grid.stemAt(0, 0, 1)->ChangeArticulation(&direct, 1, true);
+    grid.stemAt(0, 0, 1)->Select();
+    grid.expectUndoable("articulations", [&](CUndoTransaction&) {
+        vl::edit::editSelection(context, *grid.part, vl::edit::SelectionEdit::deleteArticulations);
+    });
+    EXPECT_EQ(grid.stemAt(0, 0, 1)->GetArticulations().Get(CArticulationSet::kStaccato), 0);
+    EXPECT_TRUE(grid.stemAt(0, 0, 1)->IsSelected());
+}
+
+// The selected notes of every part go, with the columns they empty; the others stay.
+TEST(SelectionCommands, DeleteSelectionTakesTheSelectedNotesAndTheirColumns)
+{
+    EditGrid grid;
+    grid.AddStem(grid.at(0, 0), 100)->Select();
+    grid.AddStem(grid.at(0, 0), 8000);
+    grid.AddStem(grid.at(0, 1), 100)->Select();
+    grid.expectUndoable("delete", [&](CUndoTransaction&) { vl::edit::deleteSelection(grid.context()); });
+    ASSERT_EQ(grid.columns(0, 0).size(), 1u);
+    EXPECT_EQ(grid.columns(0, 0)[0]->GetPosition(), 8000u);
+    EXPECT_TRUE(grid.columns(0, 1).empty());
+}
+
+// Nothing selected: no stem turns and no measure takes automatic beams; nothing is recorded.
+TEST(SelectionCommands, NothingSelectedChangesNothing)
+{
+    EditGrid grid;
+    grid.AddStem(grid.at(0, 0), 100);
+    const vl::edit::CEditContext context = grid.context();
+    EXPECT_FALSE(vl::edit::flipSelectedStems(context, *grid.part));
+    EXPECT_FALSE(vl::edit::applyAutoBeams(context));
+    EXPECT_FALSE(vl::edit::applyAutoSpacing(context));
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+    EXPECT_EQ(grid.transaction().GetNestingLevel(), 0);
+}
+
+} // namespace
