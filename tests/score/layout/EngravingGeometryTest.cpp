@@ -1,7 +1,10 @@
 // The geometry of engraved pages of real files: every line of staves keeps clear of its neighbours and of
-// the title band above the first, and what its elements draw stays inside the page.
+// the title band above the first, what its elements draw stays inside the page, and clef changes show.
+#include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
+#include "elements/NoteChunk.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
@@ -17,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,4 +175,51 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
                 EXPECT_TRUE(drawn.count(spanner) > 0)
                     << "staff " << s << " spanner " << std::hex << spanner->GetTag();
     }
+}
+
+TEST(EngravingGeometry, EveryClefChangeIsDrawnClearOfTheNotes)
+{
+    // Clef changes of a piano staff at measure starts inside a line, inside a measure and at a line start:
+    // each has an area in its row, and no head of the row stands under one.
+    CScore score;
+    CString message;
+    const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/engraving/clef-changes.musicxml";
+    ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+    score.MeasureTextsOnScreen();
+    score.Repaginate(nullptr);
+    std::map<const CClefChunk*, int> areas;
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i) {
+            CLayoutLine* line = score.GetPage(p)->GetLine(i);
+            for (int r = 0; r < line->GetRowCount(); ++r) {
+                CLineStaff* row = line->GetRow(r);
+                row->EnsureLaidOut();
+                std::vector<const CLayoutArea*> clefs, heads;
+                for (int index : row->GetAreas())
+                    if (const CLayoutArea* area = row->GetAreaPool()->Get(index)) {
+                        if (const auto* clef = dynamic_cast<const CClefChunk*>(area->m_owner)) {
+                            ++areas[clef];
+                            clefs.push_back(area);
+                        } else if (dynamic_cast<const CNoteChunk*>(area->m_owner)) {
+                            heads.push_back(area);
+                        }
+                    }
+                for (const CLayoutArea* clef : clefs)
+                    for (const CLayoutArea* head : heads)
+                        EXPECT_TRUE(head->m_rect.right <= clef->m_rect.left ||
+                                    head->m_rect.left >= clef->m_rect.right)
+                            << "line " << i << " row " << r << ": a head at " << head->m_rect.left
+                            << " under a clef from " << clef->m_rect.left << " to " << clef->m_rect.right;
+            }
+        }
+    // Bass, treble from bar 3, bass in bar 4, tenor in bar 6 and bass again in bar 7.
+    const CStaff* bass = score.GetPart(0)->GetSystemManager().GetStaff(1);
+    std::string kinds;
+    for (int y = 0; y < 8; ++y)
+        for (const CMeasureChunk* element : bass->GetMeasureAt(y)->GetChunks())
+            if (const auto* clef = dynamic_cast<const CClefChunk*>(element)) {
+                kinds += std::to_string(clef->GetKind());
+                EXPECT_GT(areas[clef], 0) << "the clef of kind " << clef->GetKind() << " in bar " << y + 1;
+            }
+    EXPECT_EQ(kinds, "21252");
 }
