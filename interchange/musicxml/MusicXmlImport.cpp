@@ -63,6 +63,13 @@ constexpr int kMaxTupletNumber = 16;
 // The key of the group that time-modified notes without tuplet marks form.
 constexpr int kUnmarkedTuplet = INT_MIN;
 
+// The staff's voice slot for a voice number: files that number the voices of a part's later staves on
+// (5 to 8 for the second) mean that staff's first to fourth voice; -1 for a voice without a number.
+int importVoiceSlot(int voice)
+{
+    return voice >= 1 ? (voice - 1) % CVerticalEventChunk::kSlots : -1;
+}
+
 bool is(const CVLXmlElement* element, const char* name)
 {
     return element && element->GetName() == name;
@@ -1616,7 +1623,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     if (!chord && !grace && !noteStaff->IsTablatureStaff()) {
         std::int64_t& end = m_voiceEnds[{noteStaff, voice}];
         if (cursor.t > end)
-            addHiddenRests(noteMeasure, end, cursor.t - end, voice - 1);
+            addHiddenRests(noteMeasure, end, cursor.t - end, importVoiceSlot(voice));
         end = cursor.t + duration;
     }
     CVerticalEventChunk* event = nullptr;
@@ -1649,7 +1656,8 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
                 event = InsertVerticalEvent(m_transaction, noteMeasure, p);
         }
         if (event)
-            slot = event->IsVoiceSlotFree(voice - 1) ? voice - 1 : event->GetFreeVoiceSlot();
+            slot = event->IsVoiceSlotFree(importVoiceSlot(voice)) ? importVoiceSlot(voice)
+                                                                  : event->GetFreeVoiceSlot();
     }
 
     if (rest) {
@@ -1942,7 +1950,7 @@ bool CMusicXmlImport::readForward(const CVLXmlElement* element, CMusicXmlPartRec
         if (!measure)
             return false;
         // A forward is time that nothing is printed in: the voice holds hidden rests there.
-        addHiddenRests(measure, cursor.t, duration, (voice - 1) % 4);
+        addHiddenRests(measure, cursor.t, duration, importVoiceSlot(voice));
         m_voiceEnds[{measure->GetStaff(), voice}] = cursor.t + duration;
     }
     moveCursor(cursor, duration);
@@ -2536,7 +2544,7 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
         return false;
     if (const CVLXmlElement* v = lastChild(element, "voice")) {
         ReadInt(v, voice);
-        voice = (voice - 1) % 4;
+        voice = importVoiceSlot(voice);
     }
     CMeasure* measure = measureOf(record, staffIndex, index);
     if (!measure)
