@@ -765,6 +765,7 @@ void CMusicXmlImport::finish()
             if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
                 measure->RecomputePitches();
     grid.ComputeEventTimes();
+    beamUnbeamedParts();
     applyStemRule();
     applyMarkSides();
     raiseJumpsOverVoltas();
@@ -899,6 +900,26 @@ void CMusicXmlImport::restoreAnchors(const std::vector<AnchorPlace>& places)
     }
     for (CLongChunkData* data : moved)
         data->Rebuild();
+}
+
+void CMusicXmlImport::beamUnbeamedParts()
+{
+    // A file that beams none of a part's notes leaves the beaming to the reader: the notes are beamed
+    // by the time signature's beat groups, as a new entry would be.
+    for (const auto& record : m_records) {
+        if (record->beamed)
+            continue;
+        for (const auto& entry : record->staves) {
+            CStaff* staff = entry ? entry->staff : nullptr;
+            if (!staff)
+                continue;
+            CSpannerRebuildHold::Hold(staff);
+            for (int m = 0; m < staff->GetMeasureCount(); ++m)
+                if (CMeasure* measure = staff->GetMeasureAt(m))
+                    measure->AutoBeam(m_transaction);
+            CSpannerRebuildHold::Release(staff);
+        }
+    }
 }
 
 void CMusicXmlImport::applyStemRule()
@@ -1594,6 +1615,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     if (!own)
         return false;
     CStaff* ownStaff = own->staff;
+    record.beamed = record.beamed || !beams.empty();
     for (const CVLXmlElement* b : beams)
         readBeam(b, grace ? voice + 100 : voice, ownStaff, beam, hook);
     if (code == 0) {

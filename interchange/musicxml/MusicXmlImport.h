@@ -73,6 +73,8 @@ struct CMusicXmlPartRecord
     std::vector<std::unique_ptr<CMusicXmlStaffEntry>> staves; // index = staff number - 1
     // The sounding MIDI pitch of each open string of a tablature staff (staff-tuning), by line from 1.
     std::map<int, int> tuning;
+    // Whether any note of the part has a beam element: a part without one is beamed by its time signature.
+    bool beamed = false;
 };
 
 // The clef of the score that stands for a MusicXML clef: the same one (exact), or the nearest the score
@@ -280,6 +282,7 @@ private:
     void readMidiInstrument(CMusicXmlPartRecord& record, const CVLXmlElement* element);
     bool readPart(const CVLXmlElement* element);
     void finish();
+    void beamUnbeamedParts();
     void applyStemRule();
     std::vector<AnchorPlace> placeAnchors() const;
     void restoreAnchors(const std::vector<AnchorPlace>& places);
