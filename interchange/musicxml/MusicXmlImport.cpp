@@ -1,6 +1,7 @@
 #include "interchange/musicxml/MusicXmlImport.h"
 
 #include "elements/All8ChunkData.h"
+#include "elements/ArpeggioChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
@@ -1791,6 +1792,8 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     }
     if (notations.breath && event)
         addBreath(event->GetMeasure(), chord ? cursor.t : cursor.t + duration);
+    if (notations.arpeggio != 0 && event && !event->GetArpeggio())
+        CArpeggioChunk::Create(m_transaction, event, notations.arpeggio == 2 ? 1 : 0);
     for (const CVLXmlElement* dynamics : notations.dynamics)
         if (event)
             createDynamics(dynamics, event->GetMeasure(),
@@ -2086,6 +2089,11 @@ void CMusicXmlImport::readNotations(const CVLXmlElement* element, CMusicXmlNoteN
             readArticulations(child, notations);
         } else if (is(child, "fermata")) {
             notations.fermata = getAttribute(child, "type", value) && value == "inverted" ? 1 : -1;
+        } else if (is(child, "arpeggiate")) {
+            getAttribute(child, "direction", value);
+            notations.arpeggio = value == "down" ? 2 : 1;
+            if (value == "up")
+                warn("Arpeggios pointing up are shown without their arrow");
         }
     }
 }

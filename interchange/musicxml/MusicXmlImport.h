@@ -136,6 +136,8 @@ struct CMusicXmlNoteNotations
     std::uint8_t bowing = 0;
     int fermata = 0;
     bool breath = false;
+    // An arpeggio before the chord: 1 a plain wavy line, 2 one with the arrow pointing down.
+    int arpeggio = 0;
 };
 
 class CMusicXmlImport
