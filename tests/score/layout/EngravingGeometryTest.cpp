@@ -10,6 +10,7 @@
 #include "score/ScoreFile.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
@@ -222,4 +223,46 @@ TEST(EngravingGeometry, EveryClefChangeIsDrawnClearOfTheNotes)
                 EXPECT_GT(areas[clef], 0) << "the clef of kind " << clef->GetKind() << " in bar " << y + 1;
             }
     EXPECT_EQ(kinds, "21252");
+}
+
+TEST(EngravingGeometry, ARecognizedTitleStandsAboveTheChordDiagramsOfItsStaff)
+{
+    // The lead sheet's title and composer were read where the page had them, over chord names without
+    // diagrams; the diagrams the names were given reach up to them. Each text goes up clear of them.
+    CString message;
+    const std::unique_ptr<CScore> score = vl::readScoreFile(
+        CString(vl::test::sourceDir() + "/tests/data/recognition/recognized-lead-sheet.zar"), nullptr,
+        message);
+    ASSERT_TRUE(score) << message.str();
+    score->MeasureTextsOnScreen();
+    score->Repaginate(nullptr);
+    vl::fitScoreStaffSpacesToContent(*score);
+    int lifted = 0, overlaps = 0;
+    for (int p = 0; p < score->GetPageCount(); ++p)
+        for (int i = 0; i < score->GetPage(p)->GetLineCount(); ++i) {
+            CLayoutLine* line = score->GetPage(p)->GetLine(i);
+            for (int r = 0; r < line->GetRowCount(); ++r) {
+                CLineStaff* row = line->GetRow(r);
+                row->EnsureLaidOut();
+                std::vector<const CLayoutArea*> texts, chords;
+                for (int index : row->GetAreas())
+                    if (const CLayoutArea* area = row->GetAreaPool()->Get(index)) {
+                        if (area->m_owner->GetTag() == vl::makeTag("text"))
+                            texts.push_back(area);
+                        else if (area->m_owner->GetTag() == vl::makeTag("guch"))
+                            chords.push_back(area);
+                    }
+                for (const CLayoutArea* text : texts) {
+                    lifted += text->m_words[1] > 0 ? 1 : 0;
+                    // A text that starts above a diagram's foot stands wholly above the diagram.
+                    for (const CLayoutArea* chord : chords)
+                        overlaps += text->m_rect.left < chord->m_rect.right &&
+                                    chord->m_rect.left < text->m_rect.right &&
+                                    chord->m_rect.top < text->m_rect.top &&
+                                    text->m_rect.top < chord->m_rect.bottom;
+                }
+            }
+        }
+    EXPECT_GT(lifted, 0);
+    EXPECT_EQ(overlaps, 0);
 }
