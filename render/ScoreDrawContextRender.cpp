@@ -465,6 +465,9 @@ void CScoreDrawContext::RenderClef(int kind, int x, int step, bool small)
     // Kinds from damaged files draw as the treble clef.
     if (kind < 1 || kind > 11)
         kind = 1;
+    // Mezzo-soprano, alto and tenor clefs are one C clef on another line.
+    if (kind == 3 || kind == 5)
+        kind = 4;
     if (kind >= 6 && kind <= 9) {
         if (small)
             s = kind == 6 ? s / 2 : s * 3 / 4;
