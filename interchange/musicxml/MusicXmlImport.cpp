@@ -1095,6 +1095,8 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
             readBarline(child, index);
         } else if (is(child, "harmony")) {
             ok = readHarmony(child, record, index, cursor);
+        } else if (is(child, "figured-bass")) {
+            warn("Figured bass is left out: the score has no element for it");
         }
     }
     if (!ok)
