@@ -100,19 +100,29 @@ int engravingOverlapsOf(CScore& score)
     return overlaps;
 }
 
+// The recognized lead sheet of the test data, its texts measured and laid out once.
+std::unique_ptr<CScore> engravingRecognizedLeadSheet()
+{
+    CString message;
+    std::unique_ptr<CScore> score = vl::readScoreFile(
+        CString(vl::test::sourceDir() + "/tests/data/recognition/recognized-lead-sheet.zar"), nullptr,
+        message);
+    EXPECT_TRUE(score) << message.str();
+    if (score) {
+        score->MeasureTextsOnScreen();
+        score->Repaginate(nullptr);
+    }
+    return score;
+}
+
 } // namespace
 
 TEST(EngravingGeometry, ARecognizedPageMakesRoomForItsWordsChordNamesAndDiagrams)
 {
     // A lead sheet as recognition leaves it (words, lyrics read as words, chord names with the diagrams
     // added to them), saved before its staves were given room: the lines print over each other.
-    CString message;
-    const std::unique_ptr<CScore> score = vl::readScoreFile(
-        CString(vl::test::sourceDir() + "/tests/data/recognition/recognized-lead-sheet.zar"), nullptr,
-        message);
-    ASSERT_TRUE(score) << message.str();
-    score->MeasureTextsOnScreen();
-    score->Repaginate(nullptr);
+    const std::unique_ptr<CScore> score = engravingRecognizedLeadSheet();
+    ASSERT_TRUE(score);
     score->Repaginate(nullptr);
     ASSERT_GT(engravingOverlapsOf(*score), 0);
     vl::fitScoreStaffSpacesToContent(*score);
@@ -229,13 +239,8 @@ TEST(EngravingGeometry, ARecognizedTitleStandsAboveTheChordDiagramsOfItsStaff)
 {
     // The lead sheet's title and composer were read where the page had them, over chord names without
     // diagrams; the diagrams the names were given reach up to them. Each text goes up clear of them.
-    CString message;
-    const std::unique_ptr<CScore> score = vl::readScoreFile(
-        CString(vl::test::sourceDir() + "/tests/data/recognition/recognized-lead-sheet.zar"), nullptr,
-        message);
-    ASSERT_TRUE(score) << message.str();
-    score->MeasureTextsOnScreen();
-    score->Repaginate(nullptr);
+    const std::unique_ptr<CScore> score = engravingRecognizedLeadSheet();
+    ASSERT_TRUE(score);
     vl::fitScoreStaffSpacesToContent(*score);
     int lifted = 0, overlaps = 0;
     for (int p = 0; p < score->GetPageCount(); ++p)
