@@ -1,5 +1,6 @@
 #include "elements/BarlineChunk.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/JumpChunk.h"
 
 #include "elements/OpBarline.h"
@@ -211,39 +212,51 @@ std::int32_t CBarlineChunk::KindFromEnding() const
     return m_kind;
 }
 
-std::uint32_t CBarlineChunk::GetClosedEndingMask(CBarlineChunk** found) const
+CBarlineChunk* CBarlineChunk::FindEndingBeginBefore() const
 {
-    if (found)
-        *found = nullptr;
-    if (!m_endingEnd)
-        return 0;
     CBarlineChunk* barline = m_before ? m_before->GetStartBarline() : nullptr;
     for (size_t steps = walkLimit(m_before); barline && steps > 0; --steps) {
-        if (barline->m_endingMask != 0) {
-            if (found)
-                *found = barline;
-            return barline->m_endingMask;
-        }
+        if (barline->m_endingMask != 0)
+            return barline;
         if (barline->m_endingEnd)
-            return 0;
+            return nullptr;
         barline = barline->m_before ? barline->m_before->GetStartBarline() : nullptr;
     }
-    return 0;
+    return nullptr;
 }
 
-CBarlineChunk* CBarlineChunk::FindEndingEnd() const
+std::uint32_t CBarlineChunk::GetClosedEndingMask(CBarlineChunk** found) const
+{
+    CBarlineChunk* begin = m_endingEnd ? FindEndingBeginBefore() : nullptr;
+    if (found)
+        *found = begin;
+    return begin ? begin->m_endingMask : 0;
+}
+
+CBarlineChunk* CBarlineChunk::FindOpenEndingBefore() const
+{
+    return m_endingEnd || m_endingMask != 0 ? nullptr : FindEndingBeginBefore();
+}
+
+CBarlineChunk* CBarlineChunk::FindEndingStop() const
 {
     if (m_endingMask == 0)
         return nullptr;
     CBarlineChunk* barline = m_after ? m_after->GetEndBarline() : nullptr;
     for (size_t steps = walkLimit(m_after); barline && steps > 0; --steps) {
-        if (barline->m_endingEnd)
+        if (barline->m_endingEnd || barline->m_endingMask != 0)
             return barline;
-        if (barline->m_endingMask != 0 || !barline->m_after)
+        if (!barline->m_after)
             return nullptr;
         barline = barline->m_after->GetEndBarline();
     }
     return nullptr;
+}
+
+CBarlineChunk* CBarlineChunk::FindEndingEnd() const
+{
+    CBarlineChunk* stop = FindEndingStop();
+    return stop && stop->m_endingEnd ? stop : nullptr;
 }
 
 void CBarlineChunk::MergeFrom(CBarlineChunk& other)
@@ -535,7 +548,32 @@ void CBarlineChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DW
     const bool repeatKind = BeginsRepeat();
     // A line-starting repeat's ending starts from its repeat area after the clef and signatures.
     const DWORD mask = startsLine && repeatKind ? 0 : m_endingMask;
-    context.RenderBarlineChunk(startsLine, endsLine, mask, !repeatArea && m_endingEnd);
+    // At a line's start an ending's bracket begins where the music does, after the clef and signatures; one
+    // carried over from the line before runs on from there.
+    const LONG lead = startsLine && m_after ? m_after->GetLeadingPart() : 0;
+    const LONG width = mask != 0 && !endsLine ? EndingBracketWidth(*area, *this) - lead : 0;
+    context.SetCurrentX(context.GetCurrentX() + lead);
+    context.RenderBarlineChunk(startsLine, endsLine, mask, !repeatArea && m_endingEnd, width);
+    if (const CBarlineChunk* open = startsLine && mask == 0 ? FindOpenEndingBefore() : nullptr)
+        context.RenderEndingContinuation(EndingBracketWidth(*area, *open) - lead);
     context.PopX();
     context.PopElementColors(1);
+}
+
+LONG CBarlineChunk::EndingBracketWidth(const CLayoutArea& area, const CBarlineChunk& begin)
+{
+    const CLineStaff* row = area.m_row;
+    const CHitAreaPool* pool = row->GetAreaPool();
+    const CBarlineChunk* stop = begin.FindEndingStop();
+    LONG to = -1, lineEnd = area.m_kind;
+    for (int index : row->GetLineAreas()) {
+        const CLayoutArea* other = pool ? pool->Get(index) : nullptr;
+        if (!other || (other->m_flags & (kAreaRepeatStart | kAreaStartsLine)) || other->m_kind <= area.m_kind)
+            continue;
+        if (other->m_flags & kAreaEndsLine)
+            lineEnd = other->m_kind;
+        if (other->m_owner == stop && (to < 0 || other->m_kind < to))
+            to = other->m_kind;
+    }
+    return (to >= 0 ? to : lineEnd) - area.m_kind;
 }

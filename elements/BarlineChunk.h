@@ -103,6 +103,12 @@ public:
     std::uint32_t GetClosedEndingMask(CBarlineChunk** found) const;
     // For a barline that begins an ending, the barline that closes it.
     CBarlineChunk* FindEndingEnd() const;
+    // For a barline that begins an ending, the barline where its bracket stops: the one that closes it or
+    // the next that begins another ending; null when neither follows.
+    CBarlineChunk* FindEndingStop() const;
+    // The barline before this one that begins an ending still open here, where this barline neither
+    // closes it nor begins another; null otherwise.
+    CBarlineChunk* FindOpenEndingBefore() const;
     // Two barlines become one: endings and end flags join, the larger repeat count wins, and the other's
     // jump symbols come over in order.
     void MergeFrom(CBarlineChunk& other);
@@ -154,6 +160,12 @@ public:
 
 private:
     std::uint32_t PendingId(int list, size_t index) const;
+    // Walking back from the system before: the barline that begins the nearest ending, unless one that
+    // closes an ending comes first.
+    CBarlineChunk* FindEndingBeginBefore() const;
+    // How far the bracket of the ending that begins at `begin` runs right of the area in its line: to the
+    // barline where it stops, or to the line's end when that barline is in a later line.
+    static LONG EndingBracketWidth(const CLayoutArea& area, const CBarlineChunk& begin);
     void TakeLoadedSystem(CSystem* system);
 
     CSystem* m_before = nullptr;

@@ -177,7 +177,9 @@ void CTextChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     vl::DrawMark(
         context, *this, area, flags,
         [&](const CLayoutArea& at) {
-            context.RenderTextChunk(at.m_rect.left, static_cast<int>(GetPositionWord()), lines);
+            // The row may have lifted the text clear of a chord diagram (word 1 of its area).
+            context.RenderTextChunk(at.m_rect.left, static_cast<int>(GetPositionWord() + at.m_words[1]),
+                                    lines);
         },
         CScoreDrawContext::kStateOwnColour, styles->GetAt(lines.GetAttribute()).colour);
 }

@@ -240,8 +240,14 @@ public:
                             const int* steps);
     void RenderTimeSignature(int x, int numerator, int denominator, bool small);
     int RenderBarline(int kind, bool systemStart, bool systemEnd);
-    void RenderBarlineChunk(bool systemStart, bool systemEnd, DWORD endingMask, bool endingCloses);
-    void RenderEndingBracket(int x, DWORD endingMask, int thickness);
+    // endingWidth (layout units) is how far the bracket of an ending that begins here runs to the right;
+    // 0 draws its short form.
+    void RenderBarlineChunk(bool systemStart, bool systemEnd, DWORD endingMask, bool endingCloses,
+                            LONG endingWidth = 0);
+    // length is the bracket's in device units; 0 gives four staff spaces.
+    void RenderEndingBracket(int x, DWORD endingMask, int thickness, int length = 0);
+    // The bracket of an ending carried over from the line before, width layout units from the current x.
+    void RenderEndingContinuation(LONG width);
     // " 1. 3." for endings 1 and 3: each set bit of the mask, rising.
     static CString EndingText(DWORD endingMask);
     void RenderJump(int x, int position, int kind);

@@ -465,6 +465,9 @@ void CScoreDrawContext::RenderClef(int kind, int x, int step, bool small)
     // Kinds from damaged files draw as the treble clef.
     if (kind < 1 || kind > 11)
         kind = 1;
+    // Mezzo-soprano, alto and tenor clefs are one C clef on another line.
+    if (kind == 3 || kind == 5)
+        kind = 4;
     if (kind >= 6 && kind <= 9) {
         if (small)
             s = kind == 6 ? s / 2 : s * 3 / 4;
@@ -578,15 +581,27 @@ int CScoreDrawContext::RenderBarline(int kind, bool systemStart, bool systemEnd)
 }
 
 void CScoreDrawContext::RenderBarlineChunk(bool systemStart, bool systemEnd, DWORD endingMask,
-                                           bool endingCloses)
+                                           bool endingCloses, LONG endingWidth)
 {
     const int g = atLeast(static_cast<int>(1.82 * m_zoom), 1);
     const int t = GetThinLine();
     const int x0 = static_cast<int>(m_currentX * m_zoom * 0.01);
+    // The bracket meets the closing hook, which stands g before its barline.
     if (endingMask != 0 && !systemEnd)
-        RenderEndingBracket(x0, endingMask, t);
+        RenderEndingBracket(x0, endingMask, t, endingWidth > 0 ? atLeast(scaled(endingWidth) - g, t) : 0);
     if (endingCloses && !systemStart)
         DrawBarlineHook(x0 - g, t);
+}
+
+void CScoreDrawContext::RenderEndingContinuation(LONG width)
+{
+    const StaffRecord* r = CurrentStaff();
+    const int g = atLeast(static_cast<int>(1.82 * m_zoom), 1);
+    if (!m_passDc || !r || scaled(width) <= g)
+        return;
+    const int x0 = static_cast<int>(m_currentX * m_zoom * 0.01);
+    const int hookTop = (4 * r->topY - 17 * r->space) / 4;
+    fillBand(x0, hookTop, x0 + scaled(width) - g, hookTop + GetThinLine());
 }
 
 CString CScoreDrawContext::EndingText(DWORD endingMask)
@@ -602,7 +617,7 @@ CString CScoreDrawContext::EndingText(DWORD endingMask)
     return text;
 }
 
-void CScoreDrawContext::RenderEndingBracket(int x, DWORD endingMask, int thickness)
+void CScoreDrawContext::RenderEndingBracket(int x, DWORD endingMask, int thickness, int length)
 {
     const StaffRecord* r = CurrentStaff();
     if (!m_passDc || !r)
@@ -610,9 +625,10 @@ void CScoreDrawContext::RenderEndingBracket(int x, DWORD endingMask, int thickne
     const int s = r->space;
     Attach(m_passDc, s);
     DrawTextLeft(x, r->topY - 2 * s, kBold, EndingText(endingMask));
-    const int hookTop = r->topY - 17 * s / 4;
+    // At the height of the closing hook's top (DrawBarlineHook), so that the bracket meets it.
+    const int hookTop = (4 * r->topY - 17 * s) / 4;
     fillBand(x, hookTop, x + thickness, r->topY - s / 4);
-    fillBand(x, hookTop, x + 4 * s, hookTop + thickness);
+    fillBand(x, hookTop, x + (length > 0 ? length : 4 * s), hookTop + thickness);
 }
 
 void CScoreDrawContext::RenderJump(int x, int position, int kind)

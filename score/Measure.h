@@ -144,8 +144,8 @@ public:
     void AddBarlineHitAreas(CHitAreaPool& pool, bool end, LONG x, DWORD flags, CLineStaff& row, LONG repeatX,
                             bool showHidden) const;
     // The start clef, key and time signatures that a line shows before the measure's first position,
-    // at the leading offsets of its system entry; inside a line only the key and time signatures that
-    // begin here.
+    // at the leading offsets of its system entry; inside a line only the clef change and the key and time
+    // signatures that begin here.
     void LayoutLeadingItems(CHitAreaPool& pool, LONG x, const std::int32_t* offsets, bool lineStart,
                             CLineStaff& row) const;
     void ChangeRepeatLast(CUndoTransaction* transaction, bool repeat);
@@ -398,6 +398,9 @@ public:
     // when the document shows clefs in the first system only and the clef in force belongs to an earlier
     // measure.
     LONG GetStartClefWidth(LONG unit) const;
+    // The measure's own shown clef at position 0 when it changes the clef the previous measure ended in:
+    // inside a line it stands small after the barline.
+    CClefChunk* GetStartClefChange() const;
     // A clef at position 0 that repeats the clef in force goes; the end-clef link becomes the clef in force.
     void RemoveRedundantClefs(CUndoTransaction* transaction);
     // Without undo: a clef of the template's kind at position 0 with the id, now the start clef.

@@ -89,6 +89,16 @@ LONG CMeasure::GetStartClefWidth(LONG unit) const
     return m_startClef->GetWidth(unit, false);
 }
 
+CClefChunk* CMeasure::GetStartClefChange() const
+{
+    CClefChunk* own = GetOwnStartClef();
+    if (!own || own->IsHidden())
+        return nullptr;
+    const CMeasure* previous = GetPrevMeasure();
+    const CClefChunk* before = previous ? previous->GetEndClef() : nullptr;
+    return !before || before->GetEffectiveKind() != own->GetEffectiveKind() ? own : nullptr;
+}
+
 void CMeasure::LayoutLeadingItems(CHitAreaPool& pool, LONG x, const std::int32_t* offsets, bool lineStart,
                                   CLineStaff& row) const
 {
@@ -96,6 +106,8 @@ void CMeasure::LayoutLeadingItems(CHitAreaPool& pool, LONG x, const std::int32_t
     const DWORD flags = lineStart ? 1 : 0;
     if (lineStart && m_startClef && !m_startClef->IsHidden() && GetStartClefWidth(unit) > 0)
         m_startClef->LayoutAt(pool, x + offsets[0], unit, flags, row);
+    else if (CClefChunk* change = lineStart ? nullptr : GetStartClefChange())
+        change->LayoutAt(pool, x + offsets[0], unit, flags, row);
     if (m_keySignature && !m_keySignature->IsHidden() && (lineStart || HasOwnKeySignature()))
         m_keySignature->LayoutAt(pool, x + offsets[1], unit, flags, row);
     CTimeSignatureChunk* time = m_system ? m_system->GetTimeSignature() : nullptr;

@@ -57,6 +57,33 @@ const char* placementOf(std::uint8_t mark)
     return static_cast<std::int8_t>(mark) < 0 ? "above" : "below";
 }
 
+// Whether a breath mark stands after the element's column, before the next one of its measure, and the
+// element is the column's first voice, which carries it.
+bool exportBreathFollows(const CDurationChunk& element)
+{
+    const CVerticalEventChunk* event = element.GetVerticalEvent();
+    const CMeasure* measure = event ? event->GetMeasure() : nullptr;
+    if (!measure)
+        return false;
+    const CDurationChunk* first = nullptr;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots && !first; ++slot)
+        first = event->GetVoiceElement(slot);
+    if (first != &element)
+        return false;
+    bool after = false;
+    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+        if (chunk == event) {
+            after = true;
+        } else if (after && chunk->GetTag() == vl::makeTag("brth")) {
+            return true;
+        } else if (after && chunk->GetTag() == vl::makeTag("vert") &&
+                   !static_cast<const CVerticalEventChunk*>(chunk)->GetGrace()) {
+            return false;
+        }
+    }
+    return false;
+}
+
 void emptyWithAttribute(CVLXmlWriter& writer, const char* name, const char* attribute, const char* value)
 {
     writer.StartElement(name, true, true);
@@ -436,12 +463,14 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
     const CLongTremoloChunkData* tremolo = spanners && stem ? stem->GetTremolo() : nullptr;
     const bool ornaments = trills || tremolo || mark(3) || mark(5) || mark(6) || mark(7);
     const bool technical = mark(CArticulationSet::kBowing) || tabNote;
-    const bool articulations = mark(0) || mark(1) || mark(2) || mark(4);
-    bool arpeggio = false;
+    const bool breath = spanners && stem && exportBreathFollows(*stem);
+    const bool articulations = mark(0) || mark(1) || mark(2) || mark(4) || breath;
+    const CArpeggioChunk* arpeggio = nullptr;
     if (head && stem && stem->GetVerticalEvent())
         if (const CArpeggioChunk* spread = stem->GetVerticalEvent()->GetArpeggio()) {
             const std::vector<CNoteChunk*> notes = spread->CollectNotes();
-            arpeggio = std::find(notes.begin(), notes.end(), head) != notes.end();
+            if (std::find(notes.begin(), notes.end(), head) != notes.end())
+                arpeggio = spread;
         }
     const bool any = !element->GetTuplets().empty() || (stem && !stem->GetSlurs().empty()) ||
                      (note && (note->GetTie(0) || note->GetTie(1))) ||
@@ -598,11 +627,18 @@ void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChun
         for (const auto& m : kMarks)
             if (mark(m.index))
                 emptyWithAttribute(writer, m.name, "placement", placementOf(mark(m.index)));
+        if (breath)
+            writer.StartElement("breath-mark", true, false);
         writer.EndElement();
     }
     if (element->GetFermata() != 0)
         emptyWithAttribute(writer, "fermata", "type", element->GetFermata() < 0 ? "upright" : "inverted");
-    if (arpeggio)
+    // The arrow of a chain is drawn, and so written, by its lowest arpeggio.
+    const std::vector<CArpeggioChunk*> chain =
+        arpeggio ? arpeggio->GetChain() : std::vector<CArpeggioChunk*>{};
+    if (!chain.empty() && chain.back()->GetArrow() == 1)
+        emptyWithAttribute(writer, "arpeggiate", "direction", "down");
+    else if (arpeggio)
         writer.StartElement("arpeggiate", true, false);
     writer.EndElement();
 }

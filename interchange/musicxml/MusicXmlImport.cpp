@@ -1,6 +1,7 @@
 #include "interchange/musicxml/MusicXmlImport.h"
 
 #include "elements/All8ChunkData.h"
+#include "elements/ArpeggioChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
@@ -62,6 +63,13 @@ constexpr std::int64_t kUnknownMeasureLength = 4096;
 constexpr int kMaxTupletNumber = 16;
 // The key of the group that time-modified notes without tuplet marks form.
 constexpr int kUnmarkedTuplet = INT_MIN;
+
+// The staff's voice slot for a voice number: files that number the voices of a part's later staves on
+// (5 to 8 for the second) mean that staff's first to fourth voice; -1 for a voice without a number.
+int importVoiceSlot(int voice)
+{
+    return voice >= 1 ? (voice - 1) % CVerticalEventChunk::kSlots : -1;
+}
 
 bool is(const CVLXmlElement* element, const char* name)
 {
@@ -758,6 +766,7 @@ void CMusicXmlImport::finish()
             if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s))
                 measure->RecomputePitches();
     grid.ComputeEventTimes();
+    beamUnbeamedParts();
     applyStemRule();
     applyMarkSides();
     raiseJumpsOverVoltas();
@@ -892,6 +901,26 @@ void CMusicXmlImport::restoreAnchors(const std::vector<AnchorPlace>& places)
     }
     for (CLongChunkData* data : moved)
         data->Rebuild();
+}
+
+void CMusicXmlImport::beamUnbeamedParts()
+{
+    // A file that beams none of a part's notes leaves the beaming to the reader: the notes are beamed
+    // by the time signature's beat groups, as a new entry would be.
+    for (const auto& record : m_records) {
+        if (record->beamed)
+            continue;
+        for (const auto& entry : record->staves) {
+            CStaff* staff = entry ? entry->staff : nullptr;
+            if (!staff)
+                continue;
+            CSpannerRebuildHold::Hold(staff);
+            for (int m = 0; m < staff->GetMeasureCount(); ++m)
+                if (CMeasure* measure = staff->GetMeasureAt(m))
+                    measure->AutoBeam(m_transaction);
+            CSpannerRebuildHold::Release(staff);
+        }
+    }
 }
 
 void CMusicXmlImport::applyStemRule()
@@ -1066,6 +1095,8 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
             readBarline(child, index);
         } else if (is(child, "harmony")) {
             ok = readHarmony(child, record, index, cursor);
+        } else if (is(child, "figured-bass")) {
+            warn("Figured bass is left out: the score has no element for it");
         }
     }
     if (!ok)
@@ -1587,6 +1618,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     if (!own)
         return false;
     CStaff* ownStaff = own->staff;
+    record.beamed = record.beamed || !beams.empty();
     for (const CVLXmlElement* b : beams)
         readBeam(b, grace ? voice + 100 : voice, ownStaff, beam, hook);
     if (code == 0) {
@@ -1616,7 +1648,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     if (!chord && !grace && !noteStaff->IsTablatureStaff()) {
         std::int64_t& end = m_voiceEnds[{noteStaff, voice}];
         if (cursor.t > end)
-            addHiddenRests(noteMeasure, end, cursor.t - end, voice - 1);
+            addHiddenRests(noteMeasure, end, cursor.t - end, importVoiceSlot(voice));
         end = cursor.t + duration;
     }
     CVerticalEventChunk* event = nullptr;
@@ -1649,7 +1681,8 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
                 event = InsertVerticalEvent(m_transaction, noteMeasure, p);
         }
         if (event)
-            slot = event->IsVoiceSlotFree(voice - 1) ? voice - 1 : event->GetFreeVoiceSlot();
+            slot = event->IsVoiceSlotFree(importVoiceSlot(voice)) ? importVoiceSlot(voice)
+                                                                  : event->GetFreeVoiceSlot();
     }
 
     if (rest) {
@@ -1761,6 +1794,8 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     }
     if (notations.breath && event)
         addBreath(event->GetMeasure(), chord ? cursor.t : cursor.t + duration);
+    if (notations.arpeggio != 0 && event && !event->GetArpeggio())
+        CArpeggioChunk::Create(m_transaction, event, notations.arpeggio == 2 ? 1 : 0);
     for (const CVLXmlElement* dynamics : notations.dynamics)
         if (event)
             createDynamics(dynamics, event->GetMeasure(),
@@ -1942,7 +1977,7 @@ bool CMusicXmlImport::readForward(const CVLXmlElement* element, CMusicXmlPartRec
         if (!measure)
             return false;
         // A forward is time that nothing is printed in: the voice holds hidden rests there.
-        addHiddenRests(measure, cursor.t, duration, (voice - 1) % 4);
+        addHiddenRests(measure, cursor.t, duration, importVoiceSlot(voice));
         m_voiceEnds[{measure->GetStaff(), voice}] = cursor.t + duration;
     }
     moveCursor(cursor, duration);
@@ -2056,6 +2091,11 @@ void CMusicXmlImport::readNotations(const CVLXmlElement* element, CMusicXmlNoteN
             readArticulations(child, notations);
         } else if (is(child, "fermata")) {
             notations.fermata = getAttribute(child, "type", value) && value == "inverted" ? 1 : -1;
+        } else if (is(child, "arpeggiate")) {
+            getAttribute(child, "direction", value);
+            notations.arpeggio = value == "down" ? 2 : 1;
+            if (value == "up")
+                warn("Arpeggios pointing up are shown without their arrow");
         }
     }
 }
@@ -2536,7 +2576,7 @@ bool CMusicXmlImport::readDirection(const CVLXmlElement* element, CMusicXmlPartR
         return false;
     if (const CVLXmlElement* v = lastChild(element, "voice")) {
         ReadInt(v, voice);
-        voice = (voice - 1) % 4;
+        voice = importVoiceSlot(voice);
     }
     CMeasure* measure = measureOf(record, staffIndex, index);
     if (!measure)

@@ -73,6 +73,8 @@ struct CMusicXmlPartRecord
     std::vector<std::unique_ptr<CMusicXmlStaffEntry>> staves; // index = staff number - 1
     // The sounding MIDI pitch of each open string of a tablature staff (staff-tuning), by line from 1.
     std::map<int, int> tuning;
+    // Whether any note of the part has a beam element: a part without one is beamed by its time signature.
+    bool beamed = false;
 };
 
 // The clef of the score that stands for a MusicXML clef: the same one (exact), or the nearest the score
@@ -134,6 +136,8 @@ struct CMusicXmlNoteNotations
     std::uint8_t bowing = 0;
     int fermata = 0;
     bool breath = false;
+    // An arpeggio before the chord: 1 a plain wavy line, 2 one with the arrow pointing down.
+    int arpeggio = 0;
 };
 
 class CMusicXmlImport
@@ -280,6 +284,7 @@ private:
     void readMidiInstrument(CMusicXmlPartRecord& record, const CVLXmlElement* element);
     bool readPart(const CVLXmlElement* element);
     void finish();
+    void beamUnbeamedParts();
     void applyStemRule();
     std::vector<AnchorPlace> placeAnchors() const;
     void restoreAnchors(const std::vector<AnchorPlace>& places);

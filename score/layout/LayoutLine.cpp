@@ -306,8 +306,9 @@ void CLayoutLine::PlaceLeadingParts()
         CSystem* system = entry.system;
         auto& o = entry.offsets;
         const bool repeatStart = isRepeatStart(system->GetStartBarline());
-        o[0] = s / 2;
-        o[1] = i > 0 && repeatStart ? o[0] + s / 2 + s : o[0];
+        // Inside a line a clef change stands after a repeat sign's dots.
+        o[0] = i > 0 && repeatStart ? s + s : s / 2;
+        o[1] = o[0];
         LONG keyWidth = 0;
         for (const auto& row : m_rows) {
             const CMeasure* measure = system->GetMeasureAt(row->GetStaffIndex());
@@ -316,6 +317,8 @@ void CLayoutLine::PlaceLeadingParts()
             const LONG spacing = row->GetLineSpacing();
             if (i == 0)
                 o[1] = std::max<std::int32_t>(o[1], o[0] + measure->GetStartClefWidth(spacing));
+            else if (const CClefChunk* change = measure->GetStartClefChange())
+                o[1] = std::max<std::int32_t>(o[1], o[0] + change->GetWidth(spacing, true) + spacing / 2);
             // Later systems of the line show a key signature only where it changes, with its naturals.
             if (const CKeySignatureChunk* key = measure->GetKeySignature(); key && i == 0)
                 keyWidth = std::max(keyWidth, key->GetWidth(spacing, false));

@@ -33,6 +33,34 @@ template <class Pool> void releaseListed(std::vector<int>& list, Pool* pool)
     list.clear();
 }
 
+// A text that would stand in a chord diagram above the staff (a recognized page's title over the diagrams
+// added to its chord names) goes up until it clears the highest one it meets, a step above it. The rise is
+// kept in the text's area (word 1), which it draws by.
+void lineStaffLiftTextsOverChords(CHitAreaPool& pool, const std::vector<int>& areas)
+{
+    constexpr LONG kStepWord = 256;
+    std::vector<CLayoutArea*> texts, chords;
+    for (int index : areas)
+        if (CLayoutArea* area = pool.Get(index); area && area->m_owner) {
+            if (area->m_owner->GetTag() == vl::makeTag("text"))
+                texts.push_back(area);
+            else if (area->m_owner->GetTag() == vl::makeTag("guch"))
+                chords.push_back(area);
+        }
+    for (CLayoutArea* text : texts) {
+        LONG clear = text->m_rect.top;
+        for (const CLayoutArea* chord : chords)
+            if (text->m_rect.left < chord->m_rect.right && chord->m_rect.left < text->m_rect.right &&
+                text->m_rect.top < chord->m_rect.bottom && chord->m_rect.top < text->m_rect.bottom &&
+                chord->m_rect.top < text->m_rect.top)
+                clear = std::max(clear, chord->m_rect.bottom + kStepWord);
+        const LONG rise = clear - text->m_rect.top;
+        text->m_rect.top += rise;
+        text->m_rect.bottom += rise;
+        text->m_words[1] = static_cast<std::uint32_t>(rise);
+    }
+}
+
 } // namespace
 
 CLineStaff::CLineStaff(CStaff* staff, CLayoutLine* line, CHitAreaPool* areas, CLayoutNodePool* handles,
@@ -272,6 +300,7 @@ void CLineStaff::Layout()
         measure->AddBarlineHitAreas(*m_areaPool, true, x, last ? CBarlineChunk::kAreaEndsLine : 0, *this, x,
                                     false);
     }
+    lineStaffLiftTextsOverChords(*m_areaPool, m_areas);
     // Small elements win hit tests over the large ones they lie on.
     auto size = [this](int index) {
         const CLayoutArea* area = m_areaPool->Get(index);

@@ -92,6 +92,22 @@ TEST_F(OneStaff, PageImagePartsStartAtTheClipsOffset)
     }
 }
 
+TEST_F(OneStaff, MezzoSopranoAltoAndTenorClefsAllDrawTheCClef)
+{
+    // The three C clefs differ only in the line the clef stands on: at one step they draw the same ink.
+    for (const bool small : {false, true}) {
+        cv.image.fill(0xffffffff);
+        ctx.RenderClef(4, 5000, 32772, small);
+        const auto alto = inked(cv.image);
+        EXPECT_FALSE(alto.empty());
+        for (const int kind : {3, 5}) {
+            cv.image.fill(0xffffffff);
+            ctx.RenderClef(kind, 5000, 32772, small);
+            EXPECT_EQ(inked(cv.image), alto) << "kind " << kind << (small ? " small" : "");
+        }
+    }
+}
+
 TEST_F(OneStaff, DamagedKindsDrawSafely)
 {
     // A clef kind outside 1..11 draws as the treble clef.

@@ -293,3 +293,44 @@ TEST(MusicXmlEngraving, DashedAndDottedSlursAndTiesKeepTheirLineType)
         EXPECT_EQ(arcs[0]->GetLineStyle(), c.style);
     }
 }
+
+TEST(MusicXmlEngraving, APartWithoutBeamsIsBeamedByItsTimeSignature)
+{
+    const std::string b = "<beam number=\"1\">begin</beam>", e = "<beam number=\"1\">end</beam>";
+    const std::string eighths = engravingNote("C", 5, 1) + engravingNote("D", 5, 1) +
+                                engravingNote("E", 5, 1) + engravingNote("F", 5, 1);
+    const auto measureIn = [](const char* beats, const char* beatType, const std::string& notes) {
+        return std::string("<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>") +
+               beats + "</beats><beat-type>" + beatType +
+               "</beat-type></time><clef><sign>G</sign><line>2</line></clef>"
+               "</attributes>" +
+               notes + "</measure>";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string measure;
+        const char* groups; // the stems of each beam of the staff, in order
+    } cases[] = {
+        {"eighths in 4/4 go by the beat", measureIn("4", "4", eighths + eighths), "2 2 2 2"},
+        {"eighths in 6/8 go by the dotted quarter",
+         measureIn("6", "8", eighths + engravingNote("G", 5, 1) + engravingNote("A", 5, 1)), "3 3"},
+        {"a quarter ends a group",
+         measureIn("2", "4", engravingNote("C", 5, 2) + engravingNote("D", 5, 1) + engravingNote("E", 5, 1)),
+         "2"},
+        {"a file that beams some notes leaves the others flagged",
+         measureIn("4", "4",
+                   engravingNote("C", 5, 1, b) + engravingNote("D", 5, 1, e) + engravingNote("E", 5, 1) +
+                       engravingNote("F", 5, 1) + engravingNote("G", 5, 4)),
+         "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportedScore s = importText(onePart(c.measure));
+        ASSERT_TRUE(s.ok) << s.error;
+        std::string groups;
+        for (const CBeamChunkData* beam : engravingSpanners<CBeamChunkData>(s))
+            groups += (groups.empty() ? "" : " ") + std::to_string(beam->GetStems().size());
+        EXPECT_EQ(groups, c.groups);
+    }
+}

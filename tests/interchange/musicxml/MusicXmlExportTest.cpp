@@ -3,6 +3,7 @@
 #include "interchange/musicxml/MusicXmlExporter.h"
 
 #include "elements/All8ChunkData.h"
+#include "elements/ArpeggioChunk.h"
 #include "elements/GuitarChordChunk.h"
 #include "elements/JumpChunk.h"
 #include "elements/LongChunkEnd.h"
@@ -304,12 +305,13 @@ std::string timeline(const std::string& document)
     return out;
 }
 
+// extra goes before the pitch (chord, grace), after behind the type (notations).
 std::string pitched(const char* step, int duration, const char* type, int voice,
-                    const std::string& extra = "")
+                    const std::string& extra = "", const std::string& after = "")
 {
     return std::string("<note>") + extra + "<pitch><step>" + step +
            "</step><octave>5</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>" +
-           std::to_string(voice) + "</voice><type>" + type + "</type></note>";
+           std::to_string(voice) + "</voice><type>" + type + "</type>" + after + "</note>";
 }
 
 } // namespace
@@ -360,4 +362,36 @@ TEST(MusicXmlExport, ExportReportsOneStepAndFailsOnAnUnwritablePath)
     EXPECT_NE(exporter.GetText().find("<score-partwise version=\"2.0\">"), std::string::npos);
     EXPECT_FALSE(exporter.ExportPart(nullptr, 1));
     EXPECT_TRUE(exporter.GetText().empty());
+}
+
+TEST(MusicXmlExport, ArpeggiosAndBreathMarksComeBackFromTheirNotes)
+{
+    // An arpeggio with its arrow on a chord, a plain one on another, a breath after the second note.
+    const std::string head =
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const std::string down = "<notations><arpeggiate direction=\"down\"/></notations>";
+    const std::string plain = "<notations><arpeggiate/></notations>";
+    const std::string breath = "<notations><articulations><breath-mark/></articulations></notations>";
+    const std::string text = onePart(
+        head + pitched("C", 1, "quarter", 1, "", down) + pitched("E", 1, "quarter", 1, "<chord/>", down) +
+        pitched("D", 1, "quarter", 1, "", breath) + pitched("E", 1, "quarter", 1, "", plain) +
+        pitched("G", 1, "quarter", 1, "<chord/>", plain) + pitched("F", 1, "quarter", 1) + "</measure>");
+    for (const std::string& source : {text, roundTripText(text)}) {
+        const ImportedScore s = importText(source);
+        ASSERT_TRUE(s.ok) << s.error;
+        std::string seen;
+        for (const CMeasureChunk* chunk : s.measure(0, 0)->GetChunks()) {
+            if (chunk->GetTag() == vl::makeTag("brth"))
+                seen += "breath ";
+            else if (const auto* column = dynamic_cast<const CVerticalEventChunk*>(chunk))
+                seen += column->GetArpeggio()
+                            ? "arpeggio" + std::to_string(column->GetArpeggio()->GetArrow()) + " "
+                            : "column ";
+        }
+        EXPECT_EQ(seen, "arpeggio1 column breath arpeggio0 column ") << source;
+    }
+    const std::string exported = roundTripText(text);
+    EXPECT_NE(exported.find("<arpeggiate direction=\"down\"/>"), std::string::npos);
+    EXPECT_NE(exported.find("<breath-mark/>"), std::string::npos);
 }

@@ -272,6 +272,30 @@ TEST(MusicXmlImport, PartsBecomeStaffGroupsOfOnePart)
     EXPECT_EQ(s.grid().GetStaff(2)->GetName().str(), "Cello");
 }
 
+TEST(MusicXmlImport, VoicesNumberedOnAcrossStavesKeepTheirStaffsVoices)
+{
+    // Voices 5 and 6 of a piano's second staff (as MuseScore numbers them) are that staff's first and second
+    // voice in every column, also where the second sounds alone.
+    auto lower = [](const char* step, int duration, const char* type, int voice) {
+        return std::string("<note><pitch><step>") + step + "</step><octave>3</octave></pitch><duration>" +
+               std::to_string(duration) + "</duration><voice>" + std::to_string(voice) + "</voice><type>" +
+               type + "</type><staff>2</staff></note>";
+    };
+    const std::string text =
+        "<score-partwise><part-list><score-part id=\"P1\"><part-name>Piano</part-name></score-part>"
+        "</part-list><part id=\"P1\"><measure><attributes><divisions>1</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line>"
+        "</clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>"
+        "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><voice>1</voice>"
+        "<type>whole</type><staff>1</staff></note><backup><duration>4</duration></backup>" +
+        lower("E", 2, "half", 5) + lower("G", 2, "half", 5) + "<backup><duration>4</duration></backup>" +
+        "<forward><duration>1</duration><voice>6</voice><staff>2</staff></forward>" +
+        lower("C", 1, "quarter", 6) + lower("D", 2, "half", 6) + "</measure></part></score-partwise>";
+    const ImportedScore s = importText(text);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(describeMeasure(s.measure(1, 0)), "0: v0 s3 52 v1 r4;32: v1 s4 48;64: v0 s3 55 v1 s3 50;");
+}
+
 TEST(MusicXmlImport, BeamsTiesSlursTupletsAndDynamics)
 {
     const std::string eighths = note("C", 5, 1, "eighth", "<beam number=\"1\">begin</beam>") +

@@ -174,6 +174,7 @@ TEST(MusicXmlMarks, DirectionsBecomeWordsTempoRehearsalAndBreathMarks)
         direction("<metronome><beat-unit>half</beat-unit><beat-unit>quarter</beat-unit></metronome>") +
         marksNote("C", 5, "<notations><articulations><breath-mark/><caesura/></articulations></notations>") +
         direction("<words>dolce</words>", "below") + direction("<rehearsal>B</rehearsal>") +
+        "<figured-bass><figure><figure-number>6</figure-number></figure></figured-bass>" +
         marksRest(6, "half", "<dot/>") + "</measure>"));
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(marksBeside(s.measure(0, 0)),
@@ -181,7 +182,8 @@ TEST(MusicXmlMarks, DirectionsBecomeWordsTempoRehearsalAndBreathMarks)
     for (const char* line :
          {"Metronome marks other than a note value and a number of beats per minute are left out",
           "Articulations the score has no symbol for (caesura) are left out",
-          "Rehearsal marks other than the numbers 1 to 10 are shown as words"})
+          "Rehearsal marks other than the numbers 1 to 10 are shown as words",
+          "Figured bass is left out: the score has no element for it"})
         EXPECT_NE(s.warnings.find(line), std::string::npos) << line;
 }
 

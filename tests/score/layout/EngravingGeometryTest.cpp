@@ -1,12 +1,16 @@
 // The geometry of engraved pages of real files: every line of staves keeps clear of its neighbours and of
-// the title band above the first, and what its elements draw stays inside the page.
+// the title band above the first, what its elements draw stays inside the page, and clef changes show.
+#include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
+#include "elements/NoteChunk.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
@@ -17,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,19 +100,29 @@ int engravingOverlapsOf(CScore& score)
     return overlaps;
 }
 
+// The recognized lead sheet of the test data, its texts measured and laid out once.
+std::unique_ptr<CScore> engravingRecognizedLeadSheet()
+{
+    CString message;
+    std::unique_ptr<CScore> score = vl::readScoreFile(
+        CString(vl::test::sourceDir() + "/tests/data/recognition/recognized-lead-sheet.zar"), nullptr,
+        message);
+    EXPECT_TRUE(score) << message.str();
+    if (score) {
+        score->MeasureTextsOnScreen();
+        score->Repaginate(nullptr);
+    }
+    return score;
+}
+
 } // namespace
 
 TEST(EngravingGeometry, ARecognizedPageMakesRoomForItsWordsChordNamesAndDiagrams)
 {
     // A lead sheet as recognition leaves it (words, lyrics read as words, chord names with the diagrams
     // added to them), saved before its staves were given room: the lines print over each other.
-    CString message;
-    const std::unique_ptr<CScore> score = vl::readScoreFile(
-        CString(vl::test::sourceDir() + "/tests/data/recognition/recognized-lead-sheet.zar"), nullptr,
-        message);
-    ASSERT_TRUE(score) << message.str();
-    score->MeasureTextsOnScreen();
-    score->Repaginate(nullptr);
+    const std::unique_ptr<CScore> score = engravingRecognizedLeadSheet();
+    ASSERT_TRUE(score);
     score->Repaginate(nullptr);
     ASSERT_GT(engravingOverlapsOf(*score), 0);
     vl::fitScoreStaffSpacesToContent(*score);
@@ -170,4 +186,88 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
                 EXPECT_TRUE(drawn.count(spanner) > 0)
                     << "staff " << s << " spanner " << std::hex << spanner->GetTag();
     }
+}
+
+TEST(EngravingGeometry, EveryClefChangeIsDrawnClearOfTheNotes)
+{
+    // Clef changes of a piano staff at measure starts inside a line, inside a measure and at a line start:
+    // each has an area in its row, and no head of the row stands under one.
+    CScore score;
+    CString message;
+    const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/engraving/clef-changes.musicxml";
+    ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+    score.MeasureTextsOnScreen();
+    score.Repaginate(nullptr);
+    std::map<const CClefChunk*, int> areas;
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i) {
+            CLayoutLine* line = score.GetPage(p)->GetLine(i);
+            for (int r = 0; r < line->GetRowCount(); ++r) {
+                CLineStaff* row = line->GetRow(r);
+                row->EnsureLaidOut();
+                std::vector<const CLayoutArea*> clefs, heads;
+                for (int index : row->GetAreas())
+                    if (const CLayoutArea* area = row->GetAreaPool()->Get(index)) {
+                        if (const auto* clef = dynamic_cast<const CClefChunk*>(area->m_owner)) {
+                            ++areas[clef];
+                            clefs.push_back(area);
+                        } else if (dynamic_cast<const CNoteChunk*>(area->m_owner)) {
+                            heads.push_back(area);
+                        }
+                    }
+                for (const CLayoutArea* clef : clefs)
+                    for (const CLayoutArea* head : heads)
+                        EXPECT_TRUE(head->m_rect.right <= clef->m_rect.left ||
+                                    head->m_rect.left >= clef->m_rect.right)
+                            << "line " << i << " row " << r << ": a head at " << head->m_rect.left
+                            << " under a clef from " << clef->m_rect.left << " to " << clef->m_rect.right;
+            }
+        }
+    // Bass, treble from bar 3, bass in bar 4, tenor in bar 6 and bass again in bar 7.
+    const CStaff* bass = score.GetPart(0)->GetSystemManager().GetStaff(1);
+    std::string kinds;
+    for (int y = 0; y < 8; ++y)
+        for (const CMeasureChunk* element : bass->GetMeasureAt(y)->GetChunks())
+            if (const auto* clef = dynamic_cast<const CClefChunk*>(element)) {
+                kinds += std::to_string(clef->GetKind());
+                EXPECT_GT(areas[clef], 0) << "the clef of kind " << clef->GetKind() << " in bar " << y + 1;
+            }
+    EXPECT_EQ(kinds, "21252");
+}
+
+TEST(EngravingGeometry, ARecognizedTitleStandsAboveTheChordDiagramsOfItsStaff)
+{
+    // The lead sheet's title and composer were read where the page had them, over chord names without
+    // diagrams; the diagrams the names were given reach up to them. Each text goes up clear of them.
+    const std::unique_ptr<CScore> score = engravingRecognizedLeadSheet();
+    ASSERT_TRUE(score);
+    vl::fitScoreStaffSpacesToContent(*score);
+    int lifted = 0, overlaps = 0;
+    for (int p = 0; p < score->GetPageCount(); ++p)
+        for (int i = 0; i < score->GetPage(p)->GetLineCount(); ++i) {
+            CLayoutLine* line = score->GetPage(p)->GetLine(i);
+            for (int r = 0; r < line->GetRowCount(); ++r) {
+                CLineStaff* row = line->GetRow(r);
+                row->EnsureLaidOut();
+                std::vector<const CLayoutArea*> texts, chords;
+                for (int index : row->GetAreas())
+                    if (const CLayoutArea* area = row->GetAreaPool()->Get(index)) {
+                        if (area->m_owner->GetTag() == vl::makeTag("text"))
+                            texts.push_back(area);
+                        else if (area->m_owner->GetTag() == vl::makeTag("guch"))
+                            chords.push_back(area);
+                    }
+                for (const CLayoutArea* text : texts) {
+                    lifted += text->m_words[1] > 0 ? 1 : 0;
+                    // A text that starts above a diagram's foot stands wholly above the diagram.
+                    for (const CLayoutArea* chord : chords)
+                        overlaps += text->m_rect.left < chord->m_rect.right &&
+                                    chord->m_rect.left < text->m_rect.right &&
+                                    chord->m_rect.top < text->m_rect.top &&
+                                    text->m_rect.top < chord->m_rect.bottom;
+                }
+            }
+        }
+    EXPECT_GT(lifted, 0);
+    EXPECT_EQ(overlaps, 0);
 }
