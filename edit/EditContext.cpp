@@ -20,6 +20,11 @@ void CEditContext::followUp(CMeasure* measure, bool beams, Respace respace) cons
     }
 }
 
+std::uint32_t CEditContext::newObjectId() const
+{
+    return m_transaction ? m_transaction->NewObjectId() : 0;
+}
+
 CEditStep::CEditStep(const CEditContext& context, UINT nameId) : m_transaction(context.transaction())
 {
     if (m_transaction)

@@ -38,6 +38,8 @@ public:
     CUndoTransaction* transaction() const { return m_transaction; }
     CScoreSelection* selection() const { return m_selection; }
     const EditModes& modes() const { return m_modes; }
+    // A fresh object id for a new element; 0 when the edit is not recorded.
+    std::uint32_t newObjectId() const;
 
     /// What follows an edit in a measure: its beams rebuilt (when asked and auto beaming is on), then
     /// the system respaced under auto spacing, or the measure's system as `respace` asks.
