@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -682,7 +683,9 @@ private:
     // Whether a staff can be inserted on this side of the cursor's staff (-1 above, 1 below): the main
     // staff there is one that the cursor's line does not show.
     bool canInsertStaffBeside(int side);
-    void insertStaffBeside(UINT nameId, bool below);
+    void insertStaffBeside(bool below);
+    // The current page's width for music, for a system made beside the line; none without a page.
+    std::optional<LONG> pageContentWidth() const;
     // Opens an edit step when the command is its outermost one.
     // The spanners' common work: the selection's elements of the manager's kind on the current row's
     // staff, in time order (false when fewer than the minimum); closing the step and laying out again.
