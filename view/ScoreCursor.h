@@ -59,6 +59,7 @@ class CNoteEntryPreview;
 class CPart;
 class CScore;
 class CScoreClipboard;
+class CStaff;
 class CSystemManager;
 class CUndoTransaction;
 class CVelmora4View;
@@ -563,10 +564,6 @@ public:
     void SetRightMargin(int position);
 
     // --- Spanners over the selection (ScoreCursorSpanners.cpp), one undo step each ---
-    // New spanner data of the tag (ending in '-') and kind in the begin measure's staff with its two
-    // anchors; null when it could not be made.
-    CLongChunkData* CreateSpanner(std::uint32_t tag, CMeasure* beginMeasure, std::uint32_t beginPosition,
-                                  CMeasure* endMeasure, std::uint32_t endPosition, std::int32_t kind);
     // Over the selected stems (vertical events for the tempo line) of the current row's staff; a band
     // drawn upwards puts the spanner below the notes. Too few elements or a tool the kind does not take
     // change nothing.
@@ -687,16 +684,17 @@ private:
     // The current page's width for music, for a system made beside the line; none without a page.
     std::optional<LONG> pageContentWidth() const;
     // Opens an edit step when the command is its outermost one.
-    // The spanners' common work: the selection's elements of the manager's kind on the current row's
-    // staff, in time order (false when fewer than the minimum); closing the step and laying out again.
+    // The current row's staff, which a spanner over the selection is made on; null without one.
+    CStaff* spannerStaff();
+    // The selection's elements of the manager's kind on the current row's staff, in time order (false
+    // when fewer than the minimum).
     bool collectForSpanner(const CScoreSelection& selection, CChunkListManager& manager, int minimum);
-    void finishSpanner(bool rebuildStaff);
+    // The part laid out again after a spanner was made.
+    void finishSpanner(bool made);
     static std::uint32_t placeBelow(std::int32_t lowest, int gap);
     static std::uint32_t placeAbove(std::int32_t highest, int gap);
     // The last tuplet's groups of the current staff, each beamed group of the same rhythm within a bar.
     void ApplyTupletToSimilarGroups(const CString& pattern);
-    void createDynamicsLine(const CScoreSelection& selection, std::uint32_t tag, int crescendoTool, int tool,
-                            int gap, bool hidden);
     // The moves of the drag kinds 8 to 10; true when the views must be updated.
     bool dragHandle(const ViewPoint& point);
     bool dragVelocities(const ViewPoint& point);
