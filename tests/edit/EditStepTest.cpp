@@ -4,6 +4,7 @@
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
 #include "score/Score.h"
+#include "tests/edit/EditGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -71,3 +72,12 @@ TEST_F(EditStepFixture, ACancelledStepLeavesNothingOpen)
 }
 
 } // namespace
+
+// The commands' grid stands on the model alone: a change in one of its measures undoes and redoes byte
+// for byte.
+TEST(EditGrid, UndoesAndRedoesAChangeByteForByte)
+{
+    vl::test::EditGrid grid;
+    CRestChunk* rest = grid.AddRest(0, 0, 0, 4);
+    grid.expectUndoable("rest value", [&](CUndoTransaction& t) { rest->ChangeDurationCode(&t, 3); });
+}

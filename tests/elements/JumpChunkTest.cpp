@@ -32,17 +32,6 @@ std::vector<BYTE> saveWithBarlines(ScoreGrid& score)
     return bytes;
 }
 
-// The barline between system y and the next, made when the grid has none there.
-CBarlineChunk* barlineAfter(ScoreGrid& score, int y)
-{
-    if (CBarlineChunk* barline = score.system(y)->GetEndBarline())
-        return barline;
-    auto* barline = new CBarlineChunk(score.nextId++, CBarlineChunk::kSingle);
-    barline->AttachToSystem(score.system(y), CBarlineChunk::kSystemBefore);
-    barline->AttachToSystem(score.system(y + 1), CBarlineChunk::kSystemAfter);
-    return barline;
-}
-
 CJumpChunk* insertJump(ScoreGrid& score, CBarlineChunk* barline, std::int32_t kind)
 {
     CJumpChunk pattern(1, kind);
@@ -56,7 +45,7 @@ CJumpChunk* insertJump(ScoreGrid& score, CBarlineChunk* barline, std::int32_t ki
 TEST(JumpChunk, RecordsFollowTheirBarlineAndReadBack)
 {
     ScoreGrid score(1, 2);
-    CBarlineChunk* barline = barlineAfter(score, 0);
+    CBarlineChunk* barline = score.barlineAfter(0);
     CJumpChunk* segno = insertJump(score, barline, CJumpChunk::kSegno);
     CJumpChunk* fine = insertJump(score, barline, CJumpChunk::kFine);
     ASSERT_NE(segno, nullptr);
@@ -177,7 +166,7 @@ TEST(JumpChunk, HitAreasBelongToTheLineTheKindReadsIn)
 TEST(JumpChunk, AHiddenDraggedSymbolDeletedComesBackAsItWas)
 {
     ScoreGrid score(1, 2);
-    CBarlineChunk* barline = barlineAfter(score, 0);
+    CBarlineChunk* barline = score.barlineAfter(0);
     CJumpChunk* coda = insertJump(score, barline, CJumpChunk::kCoda);
     ASSERT_NE(coda, nullptr);
     const std::uint32_t id = coda->GetId();
@@ -216,8 +205,8 @@ TEST(JumpChunk, AHiddenDraggedSymbolDeletedComesBackAsItWas)
 TEST(JumpChunk, CopiesGoToOtherBarlinesWithKindAndHiddenFlagOnly)
 {
     ScoreGrid score(1, 3);
-    CBarlineChunk* from = barlineAfter(score, 0);
-    CBarlineChunk* to = barlineAfter(score, 1);
+    CBarlineChunk* from = score.barlineAfter(0);
+    CBarlineChunk* to = score.barlineAfter(1);
     CJumpChunk* toCoda = insertJump(score, from, CJumpChunk::kToCoda);
     CUndoTransaction& t = score.transaction();
     t.Begin(0);

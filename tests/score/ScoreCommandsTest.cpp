@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -49,28 +48,6 @@ int spannerCount(const CStaff* staff, const char (&tag)[5])
     return n;
 }
 
-// Runs the change as one undo step and checks that undo gives back the bytes saved before it and redo
-// those of the change. The score is laid out again before each save, as the view does after every
-// step, since systems keep their laid-out widths.
-void expectUndoable(SpannerFixture& f, const char* what, const std::function<void(CUndoTransaction&)>& change)
-{
-    const auto save = [&] {
-        f.document.GetScore()->Repaginate(nullptr);
-        return f.save();
-    };
-    const std::vector<BYTE> before = save();
-    CUndoTransaction& transaction = f.transaction();
-    transaction.Begin(0);
-    change(transaction);
-    transaction.End();
-    const std::vector<BYTE> after = save();
-    EXPECT_NE(after, before) << what;
-    ASSERT_TRUE(f.undo().Undo()) << what;
-    EXPECT_EQ(save(), before) << what;
-    ASSERT_TRUE(f.undo().Redo()) << what;
-    EXPECT_EQ(save(), after) << what;
-}
-
 } // namespace
 
 // An end anchor before the measure's first note, after its begin anchor's note, goes right after the
@@ -87,8 +64,8 @@ TEST(CMeasureAnchors, FixAnchorFollowsTheMusicOrDeletesTheSpanner)
         f.Arrange();
         CLongChunkEnd* end = slur->GetEndAnchor();
         std::vector<const CScoreObject*> skip;
-        expectUndoable(f, "end after the last note",
-                       [&](CUndoTransaction& t) { f.at(0, 1)->FixAnchor(&t, end, skip); });
+        f.expectUndoable("end after the last note",
+                         [&](CUndoTransaction& t) { f.at(0, 1)->FixAnchor(&t, end, skip); });
         ASSERT_NE(findSpanner<CSlurChunkData>(f.Staff(), "slu-"), nullptr);
         EXPECT_EQ(findSpanner<CSlurChunkData>(f.Staff(), "slu-")->GetEndAnchor()->GetPosition(), 20001u);
     }
@@ -100,8 +77,8 @@ TEST(CMeasureAnchors, FixAnchorFollowsTheMusicOrDeletesTheSpanner)
         f.Arrange();
         std::vector<const CScoreObject*> skip;
         CLongChunkEnd* begin = slur->GetBeginAnchor();
-        expectUndoable(f, "begin after its end's column",
-                       [&](CUndoTransaction& t) { f.at(0, 1)->FixAnchor(&t, begin, skip); });
+        f.expectUndoable("begin after its end's column",
+                         [&](CUndoTransaction& t) { f.at(0, 1)->FixAnchor(&t, begin, skip); });
         // The begin anchor stands before the only note, which lies after the end anchor: the slur goes.
         EXPECT_EQ(spannerCount(f.Staff(), "slu-"), 0);
         EXPECT_EQ(skip.size(), 3u);
@@ -120,7 +97,7 @@ TEST(CMeasureAnchors, AnchorsOfAnEmptyMeasureMoveToTheNeighbours)
     f.AddSlur(f.at(0, 3), 300, f.at(0, 3), 400);
     f.Arrange();
     std::vector<const CScoreObject*> skip;
-    expectUndoable(f, "row ends", [&](CUndoTransaction& t) { f.Staff()->FixAnchorsAtEnds(&t, skip); });
+    f.expectUndoable("row ends", [&](CUndoTransaction& t) { f.Staff()->FixAnchorsAtEnds(&t, skip); });
     ASSERT_EQ(spannerCount(f.Staff(), "slu-"), 1);
     const CSlurChunkData* slur = findSpanner<CSlurChunkData>(f.Staff(), "slu-");
     ASSERT_NE(slur, nullptr);
@@ -154,7 +131,7 @@ TEST(CMeasureAnchors, PurgeDeletesWhatFailsItsValidityTest)
     f.Arrange();
     ASSERT_EQ(countTag(f.at(0, 0), "vert"), 3);
 
-    expectUndoable(f, "purge", [&](CUndoTransaction& t) { f.at(0, 0)->PurgeInvalidChunks(&t); });
+    f.expectUndoable("purge", [&](CUndoTransaction& t) { f.at(0, 0)->PurgeInvalidChunks(&t); });
     EXPECT_EQ(countTag(f.at(0, 0), "vert"), 2);
     // The orphan went; the slur's own anchors stay.
     EXPECT_EQ(countTag(f.at(0, 0), "slu]"), 1);
@@ -210,8 +187,7 @@ TEST(ScoreCommands, SlurAndTupletCommandsChangeEveryStaff)
     f.AddSlur(f.at(0, 0), 950, f.at(0, 1), 100);
     f.Arrange();
     CScore& score = *f.document.GetScore();
-    expectUndoable(f, "slur extension",
-                   [&](CUndoTransaction& t) { score.ChangeSlurExtension(t, 40, false); });
+    f.expectUndoable("slur extension", [&](CUndoTransaction& t) { score.ChangeSlurExtension(t, 40, false); });
     for (const CLongChunkData* data : f.Staff()->GetSpanners()) {
         const auto* slur = dynamic_cast<const CSlurChunkData*>(data);
         ASSERT_NE(slur, nullptr);
@@ -239,8 +215,8 @@ TEST(ScoreCommands, TupletsFromBeamsMatchTheRhythmPattern)
     for (int i = 0; i < 3; ++i)
         AppendRhythmCode(pattern, false, 5, 0);
     EXPECT_EQ(pattern, CString("E0E0E0"));
-    expectUndoable(f, "tuplets from beams",
-                   [&](CUndoTransaction& t) { score.TupletsFromBeams(t, pattern, 3, 2, "3"); });
+    f.expectUndoable("tuplets from beams",
+                     [&](CUndoTransaction& t) { score.TupletsFromBeams(t, pattern, 3, 2, "3"); });
     ASSERT_EQ(spannerCount(f.Staff(), "tup-"), 1);
     const auto* tuplet = findSpanner<CTupletChunkData>(f.Staff(), "tup-");
     EXPECT_EQ(tuplet->GetBeginAnchor()->GetMeasure(), f.at(0, 0));
@@ -257,7 +233,7 @@ TEST(ScoreCommands, TupletsFromBeamsMatchTheRhythmPattern)
     EXPECT_EQ(spannerCount(f.Staff(), "tup-"), 1);
 
     // The text of every 3:2 tuplet; other counts keep theirs.
-    expectUndoable(f, "tuplet texts", [&](CUndoTransaction& t) { score.ChangeTupletTexts(t, 3, 2, "3:2"); });
+    f.expectUndoable("tuplet texts", [&](CUndoTransaction& t) { score.ChangeTupletTexts(t, 3, 2, "3:2"); });
     EXPECT_EQ(findSpanner<CTupletChunkData>(f.Staff(), "tup-")->GetLabel(), CString("3:2"));
     const std::vector<BYTE> kept = f.save();
     f.transaction().Begin(0);
@@ -274,13 +250,13 @@ TEST(PartCommands, SpacingIndentsAndLinesUndoToTheSavedBytes)
     CScore& score = *f.document.GetScore();
     score.Repaginate(nullptr);
     CPart& part = *f.part;
-    expectUndoable(f, "spacing", [&](CUndoTransaction& t) { part.ApplySpacingToAll(t, 914, 2743, 2742); });
+    f.expectUndoable("spacing", [&](CUndoTransaction& t) { part.ApplySpacingToAll(t, 914, 2743, 2742); });
     for (int y = 0; y < 3; ++y) {
         EXPECT_EQ(f.system(y)->GetParam(0), 914);
         EXPECT_EQ(f.at(1, y)->GetParam(0), 2743);
         EXPECT_EQ(f.at(1, y)->GetParam(1), 2742);
     }
-    expectUndoable(f, "indents", [&](CUndoTransaction& t) { part.ResetSystemParams(t, 777); });
+    f.expectUndoable("indents", [&](CUndoTransaction& t) { part.ResetSystemParams(t, 777); });
     EXPECT_EQ(f.system(0)->GetParam(1), 777);
     EXPECT_EQ(f.system(1)->GetParam(1), 0);
     EXPECT_EQ(f.system(2)->GetParam(2), 0);
