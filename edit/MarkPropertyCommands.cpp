@@ -36,8 +36,9 @@ void changeHairpin(const CEditContext& context, CDynamicsChunkData& hairpin, std
                    std::int32_t end, bool applyAll)
 {
     const std::int32_t kind = hairpin.GetVariant();
+    // The score's dynamics velocities are its hairpins'; its "hairpin" velocities are the cresc. lines'.
     if (applyAll && markIsHairpinKind(kind) && context.transaction())
-        context.score().ChangeHairpinVelocities(*context.transaction(), kind, begin, end);
+        context.score().ChangeDynamicsVelocities(*context.transaction(), kind, begin, end);
     else
         hairpin.ChangeVelocities(context.transaction(), begin, end);
 }
@@ -58,7 +59,7 @@ void changeCrescendoText(const CEditContext& context, CDynamicsChunkData& text, 
     const std::int32_t kind = text.GetVariant();
     text.ChangeUncommonName(context.transaction(), name);
     if (applyAll && markIsHairpinKind(kind) && context.transaction())
-        context.score().ChangeDynamicsVelocities(*context.transaction(), kind, begin, end);
+        context.score().ChangeHairpinVelocities(*context.transaction(), kind, begin, end);
     else
         text.ChangeVelocities(context.transaction(), begin, end);
 }

@@ -19,7 +19,8 @@ class CTupletChunkData;
 
 namespace vl::edit {
 
-/// A hairpin's velocities; applied to all only for a crescendo or decrescendo hairpin.
+/// A hairpin's velocities; to all hairpins of its direction (not the cresc. texts) only for a crescendo
+/// or decrescendo hairpin.
 void changeHairpin(const CEditContext& context, CDynamicsChunkData& hairpin, std::int32_t begin,
                    std::int32_t end, bool applyAll);
 
@@ -27,7 +28,8 @@ void changeHairpin(const CEditContext& context, CDynamicsChunkData& hairpin, std
 void changeSlur(const CEditContext& context, CSlurChunkData& slur, std::int32_t percent, bool extends,
                 bool applyAll);
 
-/// A cresc. or decresc. text's name and velocities, one step.
+/// A cresc. or decresc. text's name and velocities, one step; to all texts of its direction (not the
+/// hairpins).
 void changeCrescendoText(const CEditContext& context, CDynamicsChunkData& text, const CString& name,
                          std::int32_t begin, std::int32_t end, bool applyAll);
 
