@@ -5,27 +5,12 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "tests/edit/EditGrid.h"
+#include "tests/edit/BarredGrid.h"
 
 #include <gtest/gtest.h>
 
+using vl::test::BarredGrid;
 using vl::test::EditGrid;
-
-namespace {
-
-// A grid barred as a real score is: a barline between every two systems and one at the end.
-struct StructureGrid : EditGrid
-{
-    StructureGrid(int staves, int systems) : EditGrid(staves, systems)
-    {
-        for (int y = 0; y + 1 < systems; ++y)
-            barlineAfter(y);
-        auto* end = new CBarlineChunk(nextId++, CBarlineChunk::kFinal);
-        end->AttachToSystem(system(systems - 1), CBarlineChunk::kSystemBefore);
-    }
-};
-
-} // namespace
 
 // Systems come in after a system and go, each one step.
 TEST(StructureCommands, SystemsComeAndGoInOneStep)
@@ -46,7 +31,7 @@ TEST(StructureCommands, SystemsComeAndGoInOneStep)
          [](EditGrid& g) { vl::edit::deleteSystems(g.context(), g.grid(), *g.system(1), *g.system(2)); }, 1},
     };
     for (const Case& c : cases) {
-        StructureGrid grid(2, 3);
+        BarredGrid grid(2, 3);
         grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.edit(grid); });
         EXPECT_EQ(grid.grid().GetSystemCount(), c.systems) << c.what;
     }
@@ -56,7 +41,7 @@ TEST(StructureCommands, SystemsComeAndGoInOneStep)
 // emptied. Each is one undo step that gives the systems back.
 TEST(StructureCommands, TheFirstSystemHandsOnAndTheLastStays)
 {
-    StructureGrid grid(1, 2);
+    BarredGrid grid(1, 2);
     grid.AddStem(grid.at(0, 1), 0);
     grid.transaction().Begin(0);
     vl::edit::insertSystemBefore(grid.context(), grid.grid(), *grid.system(0), std::nullopt);
@@ -79,7 +64,7 @@ TEST(StructureCommands, TheFirstSystemHandsOnAndTheLastStays)
 // Brackets: only the staves whose words differ change; a multi-measure rest is one step too.
 TEST(StructureCommands, BracketingAndMultiRestsAreOneStepEach)
 {
-    StructureGrid grid(3, 2);
+    BarredGrid grid(3, 2);
     const std::uint32_t words[] = {CStaff::kBrace | CStaff::kBraceBegin, CStaff::kBrace | CStaff::kBraceEnd,
                                    grid.staff(2)->GetGroupingFlags()};
     grid.expectUndoable("brace", [&](CUndoTransaction&) {
