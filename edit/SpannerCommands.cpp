@@ -86,6 +86,37 @@ std::uint32_t spannerHeight(const CScoreSelection& selection, const CChunkListMa
                                           : placeAboveNotes(manager.GetUpperExtent(), gapAbove);
 }
 
+// What a spanner over the selection is: how many elements it wants, its step's name, its tag and kind,
+// and whether the staff's spanners are rebuilt after it.
+struct SpannerKind
+{
+    int minimum;
+    UINT name;
+    std::uint32_t tag;
+    std::int32_t kind;
+    bool rebuildStaff;
+};
+
+// The selection's elements of the manager's kind on the staff and, in one step, the spanner over them,
+// which `finish` sets up; false when too few elements (or no span) make nothing.
+template <class Manager, class Finish>
+bool spannerOverSelection(const CEditContext& context, const CScoreSelection& selection, CStaff& staff,
+                          const SpannerKind& kind, Finish&& finish)
+{
+    Manager manager;
+    SpannerSpan span;
+    if (!collectOnStaff(manager, selection, staff, kind.minimum) || !spannerSpanOf(manager, span))
+        return false;
+    {
+        CEditStep step(context, kind.name);
+        if (CLongChunkData* data = createSpannerData(context, kind.tag, span, kind.kind))
+            finish(*data, manager, context.transaction());
+    }
+    if (kind.rebuildStaff)
+        staff.RebuildSpanners();
+    return true;
+}
+
 } // namespace
 
 // Packed vertical positions: step 0 (the bottom line) and step 14 of the own staff; 256 units a step.
@@ -112,105 +143,72 @@ bool collectOnStaff(CChunkListManager& manager, const CScoreSelection& selection
 
 bool createSlur(const CEditContext& context, const CScoreSelection& selection, CStaff& staff, bool hidden)
 {
-    CStemListManager stems;
-    SpannerSpan span;
-    if (!collectOnStaff(stems, selection, staff, 2) || !spannerSpanOf(stems, span))
-        return false;
-    CEditStep step(context, IDS_INSERT_LEGATO);
-    CUndoTransaction* transaction = context.transaction();
-    if (auto* slur = dynamic_cast<CSlurChunkData*>(createSpannerData(context, makeTag("slu-"), span, 0))) {
-        slur->ChangeVoice(transaction, selection.GetCommonVoice());
-        slur->ChangeVisibility(transaction, hidden);
-        slur->PlaceAroundNotes(transaction, spannerDrawnUpwards(selection));
-    }
-    return true;
+    return spannerOverSelection<CStemListManager>(
+        context, selection, staff, {2, IDS_INSERT_LEGATO, makeTag("slu-"), 0, false},
+        [&](CLongChunkData& data, const CChunkListManager&, CUndoTransaction* transaction) {
+            if (auto* slur = dynamic_cast<CSlurChunkData*>(&data)) {
+                slur->ChangeVoice(transaction, selection.GetCommonVoice());
+                slur->ChangeVisibility(transaction, hidden);
+                slur->PlaceAroundNotes(transaction, spannerDrawnUpwards(selection));
+            }
+        });
 }
 
 bool createDynamicsLine(const CEditContext& context, const CScoreSelection& selection, CStaff& staff,
                         DynamicsLine line, bool crescendo, bool hidden)
 {
-    CStemListManager stems;
-    SpannerSpan span;
-    if (!collectOnStaff(stems, selection, staff, 2) || !spannerSpanOf(stems, span))
-        return false;
     // Hairpins and cresc. texts differ in their tags and gaps only.
     const bool hairpin = line == DynamicsLine::hairpin;
     const int gap = hairpin ? 1280 : 768;
-    {
-        CEditStep step(context, crescendo ? IDS_INSERT_CRESCENDO : IDS_INSERT_DECRESCENDO);
-        CUndoTransaction* transaction = context.transaction();
-        if (CLongChunkData* data =
-                createSpannerData(context, makeTag(hairpin ? "dyn-" : "cre-"), span, crescendo ? 1 : 2)) {
-            data->ChangeVoice(transaction, selection.GetCommonVoice());
-            data->ChangeVisibility(transaction, hidden);
-            data->ChangeBasePitchEx(transaction, spannerHeight(selection, stems, gap, gap));
-        }
-    }
-    staff.RebuildSpanners();
-    return true;
+    return spannerOverSelection<CStemListManager>(
+        context, selection, staff,
+        {2, crescendo ? IDS_INSERT_CRESCENDO : IDS_INSERT_DECRESCENDO, makeTag(hairpin ? "dyn-" : "cre-"),
+         crescendo ? 1 : 2, true},
+        [&](CLongChunkData& data, const CChunkListManager& stems, CUndoTransaction* transaction) {
+            data.ChangeVoice(transaction, selection.GetCommonVoice());
+            data.ChangeVisibility(transaction, hidden);
+            data.ChangeBasePitchEx(transaction, spannerHeight(selection, stems, gap, gap));
+        });
 }
 
 bool createTempoLine(const CEditContext& context, const CScoreSelection& selection, CStaff& staff,
                      TempoLine line, bool hidden)
 {
-    CVeListManager events;
-    SpannerSpan span;
-    if (!collectOnStaff(events, selection, staff, 1) || !spannerSpanOf(events, span))
-        return false;
     const std::int32_t kind = line == TempoLine::ritenuto ? 9 : line == TempoLine::accelerando ? 3 : 4;
     const UINT name = line == TempoLine::ritenuto      ? IDS_INSERT_RITENUTO
                       : line == TempoLine::accelerando ? IDS_INSERT_ACCELERANDO
                                                        : IDS_INSERT_DECELERATION;
-    {
-        CEditStep step(context, name);
-        CUndoTransaction* transaction = context.transaction();
-        if (CLongChunkData* data = createSpannerData(context, makeTag("acc-"), span, kind)) {
-            data->ChangeBasePitchEx(transaction, spannerHeight(selection, events, 768, 768));
-            data->ChangeVisibility(transaction, hidden);
-        }
-    }
-    staff.RebuildSpanners();
-    return true;
+    return spannerOverSelection<CVeListManager>(
+        context, selection, staff, {1, name, makeTag("acc-"), kind, true},
+        [&](CLongChunkData& data, const CChunkListManager& events, CUndoTransaction* transaction) {
+            data.ChangeBasePitchEx(transaction, spannerHeight(selection, events, 768, 768));
+            data.ChangeVisibility(transaction, hidden);
+        });
 }
 
 bool createOttava(const CEditContext& context, const CScoreSelection& selection, CStaff& staff, bool alta,
                   bool hidden)
 {
-    CStemListManager stems;
-    SpannerSpan span;
-    if (!collectOnStaff(stems, selection, staff, 1) || !spannerSpanOf(stems, span))
-        return false;
-    {
-        CEditStep step(context, alta ? IDS_INSERT_OTTAVA_ALTA : IDS_INSERT_OTTAVA_BASSA);
-        CUndoTransaction* transaction = context.transaction();
-        if (CLongChunkData* data = createSpannerData(context, makeTag("al8-"), span, alta ? 5 : 6)) {
-            data->ChangeVoice(transaction, selection.GetCommonVoice());
+    return spannerOverSelection<CStemListManager>(
+        context, selection, staff,
+        {1, alta ? IDS_INSERT_OTTAVA_ALTA : IDS_INSERT_OTTAVA_BASSA, makeTag("al8-"), alta ? 5 : 6, true},
+        [&](CLongChunkData& data, const CChunkListManager& stems, CUndoTransaction* transaction) {
+            data.ChangeVoice(transaction, selection.GetCommonVoice());
             // Five steps clear below the notes, three above.
-            data->ChangeBasePitchEx(transaction, spannerHeight(selection, stems, 1280, 768));
-            data->ChangeVisibility(transaction, hidden);
-        }
-    }
-    staff.RebuildSpanners();
-    return true;
+            data.ChangeBasePitchEx(transaction, spannerHeight(selection, stems, 1280, 768));
+            data.ChangeVisibility(transaction, hidden);
+        });
 }
 
 bool createTrill(const CEditContext& context, const CScoreSelection& selection, CStaff& staff, bool hidden)
 {
-    CStemListManager stems;
-    SpannerSpan span;
-    if (!collectOnStaff(stems, selection, staff, 1) || !spannerSpanOf(stems, span))
-        return false;
-    {
-        CEditStep step(context, IDS_INSERT_TRILL);
-        CUndoTransaction* transaction = context.transaction();
-        if (CLongChunkData* data = createSpannerData(context, makeTag("tri-"), span, 0)) {
-            data->ChangeVoice(transaction, selection.GetCommonVoice());
-            data->ChangeVisibility(transaction, hidden);
-            data->ChangeBasePitchEx(transaction, placeAboveNotes(stems.GetUpperExtent(), 768));
-        }
-    }
-    staff.RebuildSpanners();
-    return true;
+    return spannerOverSelection<CStemListManager>(
+        context, selection, staff, {1, IDS_INSERT_TRILL, makeTag("tri-"), 0, true},
+        [&](CLongChunkData& data, const CChunkListManager& stems, CUndoTransaction* transaction) {
+            data.ChangeVoice(transaction, selection.GetCommonVoice());
+            data.ChangeVisibility(transaction, hidden);
+            data.ChangeBasePitchEx(transaction, placeAboveNotes(stems.GetUpperExtent(), 768));
+        });
 }
 
 void createPedalLine(const CEditContext& context, const CSystemManager& grid, PedalEnd first, PedalEnd second,
