@@ -5,6 +5,7 @@
 #include "view/ScoreCursor.h"
 
 #include "app/toolbars/PalCustomDialogs.h"
+#include "app/toolbars/Palette.h"
 #include "dialogs/TempoDlg.h"
 #include "dialogs/properties/ArpeggioPropDlg.h"
 #include "dialogs/properties/BarlinePropertiesDlg.h"
@@ -17,8 +18,8 @@
 #include "edit/MarkPropertyCommands.h"
 #include "edit/NotePropertyCommands.h"
 #include "edit/SignatureCommands.h"
-#include "edit/TempoCommands.h"
 #include "edit/StructureCommands.h"
+#include "edit/TempoCommands.h"
 #include "elements/ArpeggioChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/DynaSymbolChunk.h"
@@ -37,6 +38,7 @@
 #include "elements/TupletChunkData.h"
 #include "host/settings/PropertiesOwner.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -45,8 +47,6 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
-#include "app/toolbars/Palette.h"
-#include "score/Measure.h"
 #include "score/layout/LineStaff.h"
 #include "view/Velmora4View.h"
 
@@ -549,7 +549,8 @@ void CScoreCursor::EditTuplet(CTupletChunkData& data)
     dlg.SetText(data.GetLabel());
     if (dlg.DoModal() != IDOK)
         return;
-    vl::edit::changeTuplet(editContext(), data, dlg.m_actual, dlg.m_normal, dlg.GetText(), dlg.m_applyTo == 1);
+    vl::edit::changeTuplet(editContext(), data, dlg.m_actual, dlg.m_normal, dlg.GetText(),
+                           dlg.m_applyTo == 1);
     SyncWithScore();
 }
 

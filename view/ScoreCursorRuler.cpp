@@ -295,7 +295,8 @@ void CScoreCursor::ChangeLineWidth(bool fromLeft, int position, IProgressSink* p
 void CScoreCursor::SetRowTop(int rowIndex, int position)
 {
     if (m_line && rowIndex >= 0 && rowIndex < m_line->GetRowCount())
-        vl::edit::moveRow(editContext(), *m_line, rowIndex, position - m_line->GetStaffRowY(m_line->GetRow(rowIndex)));
+        vl::edit::moveRow(editContext(), *m_line, rowIndex,
+                          position - m_line->GetStaffRowY(m_line->GetRow(rowIndex)));
 }
 
 void CScoreCursor::SetRowLineSpacing(int rowIndex, int position)

@@ -169,10 +169,11 @@ void CScoreCursor::FormatScoreJob(IProgressSink* progress, const CFormatScoreDlg
     if (!m_part || !m_transaction)
         return;
     vl::edit::FormatChoices choices;
-    choices.lengthsRead = CFormatScoreDlg::FromUnit(dialog.m_indent, dialog.m_metric, choices.firstIndent) &&
-                          CFormatScoreDlg::FromUnit(dialog.m_overStaff, dialog.m_metric, choices.aboveStaff) &&
-                          CFormatScoreDlg::FromUnit(dialog.m_belowStaff, dialog.m_metric, choices.belowStaff) &&
-                          CFormatScoreDlg::FromUnit(dialog.m_betweenSystems, dialog.m_metric, choices.betweenSystems);
+    choices.lengthsRead =
+        CFormatScoreDlg::FromUnit(dialog.m_indent, dialog.m_metric, choices.firstIndent) &&
+        CFormatScoreDlg::FromUnit(dialog.m_overStaff, dialog.m_metric, choices.aboveStaff) &&
+        CFormatScoreDlg::FromUnit(dialog.m_belowStaff, dialog.m_metric, choices.belowStaff) &&
+        CFormatScoreDlg::FromUnit(dialog.m_betweenSystems, dialog.m_metric, choices.betweenSystems);
     choices.setIndents = dialog.m_setIndents != FALSE;
     choices.setSpacing = dialog.m_setSpacing != FALSE;
     if (dialog.m_setMeasures)

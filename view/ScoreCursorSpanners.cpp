@@ -68,8 +68,9 @@ void CScoreCursor::CreateHairpin(const CScoreSelection& selection, int tool, boo
 void CScoreCursor::CreateCrescendoText(const CScoreSelection& selection, int tool, bool hidden)
 {
     if (CStaff* staff = spannerStaff())
-        finishSpanner(vl::edit::createDynamicsLine(editContext(), selection, *staff, vl::edit::DynamicsLine::text,
-                                                   tool == kCrescendoTextTool, hidden));
+        finishSpanner(vl::edit::createDynamicsLine(editContext(), selection, *staff,
+                                                   vl::edit::DynamicsLine::text, tool == kCrescendoTextTool,
+                                                   hidden));
 }
 
 void CScoreCursor::CreateTempoLine(const CScoreSelection& selection, int tool, bool hidden)
@@ -93,7 +94,8 @@ void CScoreCursor::CreateOttava(const CScoreSelection& selection, int tool, bool
 {
     CStaff* staff = tool == kOttavaAltaTool || tool == kOttavaBassaTool ? spannerStaff() : nullptr;
     if (staff)
-        finishSpanner(vl::edit::createOttava(editContext(), selection, *staff, tool == kOttavaAltaTool, hidden));
+        finishSpanner(
+            vl::edit::createOttava(editContext(), selection, *staff, tool == kOttavaAltaTool, hidden));
 }
 
 void CScoreCursor::CreateTrill(const CScoreSelection& selection, bool hidden)
@@ -118,8 +120,8 @@ void CScoreCursor::CreatePedalLine(const CScoreSelection& selection, int tool, b
         m_context.SelectStaff(m_row);
         ends[i].height = static_cast<std::uint32_t>(m_context.GetPositionAtY(points[i]->deviceY, false, 0));
     }
-    vl::edit::createPedalLine(editContext(), m_part->GetSystemManager(), ends[0], ends[1], tool == kPedalLineTool,
-                              hidden);
+    vl::edit::createPedalLine(editContext(), m_part->GetSystemManager(), ends[0], ends[1],
+                              tool == kPedalLineTool, hidden);
     finishSpanner(true);
 }
 

@@ -61,7 +61,7 @@ void CScoreCursor::ApplyStaffPropertiesJob(IProgressSink* progress, const CStaff
     if (!m_part || !m_transaction || !row || !row->GetStaff())
         return;
     vl::edit::StaffProperties properties;
-    properties.range = dialog.m_range == CStaffPropDlg::kAllParts     ? vl::edit::StaffRange::allStaves
+    properties.range = dialog.m_range == CStaffPropDlg::kAllParts      ? vl::edit::StaffRange::allStaves
                        : dialog.m_range == CStaffPropDlg::kSystemOn    ? vl::edit::StaffRange::systemOn
                        : dialog.m_range == CStaffPropDlg::kCurrentLine ? vl::edit::StaffRange::currentLine
                                                                        : vl::edit::StaffRange::entireStaff;
