@@ -4,7 +4,6 @@
 #include "view/ScoreCursor.h"
 
 #include "app/JobProgressDlg.h"
-#include "app/toolbars/Palette.h"
 #include "edit/LayoutCommands.h"
 #include "edit/PartCommands.h"
 #include "score/Part.h"
