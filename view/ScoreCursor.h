@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CAccelerandoChunkData;
@@ -59,6 +60,7 @@ class CNoteEntryPreview;
 class CPart;
 class CScore;
 class CScoreClipboard;
+class CStaff;
 class CSystemManager;
 class CUndoTransaction;
 class CVelmora4View;
@@ -563,10 +565,6 @@ public:
     void SetRightMargin(int position);
 
     // --- Spanners over the selection (ScoreCursorSpanners.cpp), one undo step each ---
-    // New spanner data of the tag (ending in '-') and kind in the begin measure's staff with its two
-    // anchors; null when it could not be made.
-    CLongChunkData* CreateSpanner(std::uint32_t tag, CMeasure* beginMeasure, std::uint32_t beginPosition,
-                                  CMeasure* endMeasure, std::uint32_t endPosition, std::int32_t kind);
     // Over the selected stems (vertical events for the tempo line) of the current row's staff; a band
     // drawn upwards puts the spanner below the notes. Too few elements or a tool the kind does not take
     // change nothing.
@@ -684,16 +682,18 @@ private:
     // Whether a staff can be inserted on this side of the cursor's staff (-1 above, 1 below): the main
     // staff there is one that the cursor's line does not show.
     bool canInsertStaffBeside(int side);
-    void insertStaffBeside(UINT nameId, bool below);
-    // Opens an edit step when the command is its outermost one.
-    // The spanners' common work: the selection's elements of the manager's kind on the current row's
-    // staff, in time order (false when fewer than the minimum); closing the step and laying out again.
+    void insertStaffBeside(bool below);
+    // The current page's width for music, for a system made beside the line; none without a page.
+    std::optional<LONG> pageContentWidth() const;
+    // The current row's staff, which a spanner over the selection is made on; null without one.
+    CStaff* spannerStaff();
+    // The selection's elements of the manager's kind on the current row's staff, in time order (false
+    // when fewer than the minimum).
     bool collectForSpanner(const CScoreSelection& selection, CChunkListManager& manager, int minimum);
-    void finishSpanner(bool rebuildStaff);
+    // The part laid out again after a spanner was made.
+    void finishSpanner(bool made);
     static std::uint32_t placeBelow(std::int32_t lowest, int gap);
     static std::uint32_t placeAbove(std::int32_t highest, int gap);
-    void createDynamicsLine(const CScoreSelection& selection, std::uint32_t tag, int crescendoTool, int tool,
-                            int gap, bool hidden);
     // The moves of the drag kinds 8 to 10; true when the views must be updated.
     bool dragHandle(const ViewPoint& point);
     bool dragVelocities(const ViewPoint& point);

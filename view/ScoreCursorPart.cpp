@@ -7,7 +7,8 @@
 #include "dialogs/NewEmfDlg.h"
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "dialogs/pages/DialogDocumentPageSetup.h"
-#include "elements/UndoTransaction.h"
+#include "edit/PartCommands.h"
+#include "edit/StructureCommands.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "score/Part.h"
@@ -80,18 +81,8 @@ int CScoreCursor::RunBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument
 void CScoreCursor::ApplyPageTemplatesJob(IProgressSink* progress, const CPageTemplateSet& templates,
                                          bool keepWidths, bool allParts)
 {
-    if (progress)
-        progress->BeginStage(2);
-    if (m_part && m_transaction)
-        m_part->ChangePageTemplates(*m_transaction, templates, keepWidths, progress);
-    if (progress)
-        progress->Step(1);
-    if (allParts && m_score && m_transaction)
-        m_score->ApplyPageTemplatesToParts(*m_transaction, templates, keepWidths, progress);
-    if (progress) {
-        progress->Step(1);
-        progress->EndStage();
-    }
+    if (m_part && m_score)
+        vl::edit::applyPageTemplates(editContext(), *m_part, templates, keepWidths, allParts, progress);
 }
 
 bool CScoreCursor::RunPageSetup()
@@ -143,8 +134,8 @@ bool CScoreCursor::InsertPart(int index)
     CNewEmfDlg dialog(m_view);
     if (dialog.RunForNewPart(*m_score) != IDOK)
         return false;
-    CPart* part = m_score->InsertPartFromSettings(index, *m_transaction, dialog.m_settings, dialog.m_layout,
-                                                  dialog.m_pageSet);
+    CPart* part =
+        vl::edit::insertPart(editContext(), index, dialog.m_settings, dialog.m_layout, dialog.m_pageSet);
     CLayoutPage* first = part ? part->GetFirstPage() : nullptr;
     const int pageIndex = first ? first->GetScorePageIndex() : -1;
     // A part that could not be made (or laid out) leaves the cursor where it was.

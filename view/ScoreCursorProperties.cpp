@@ -5,6 +5,7 @@
 #include "view/ScoreCursor.h"
 
 #include "app/toolbars/PalCustomDialogs.h"
+#include "app/toolbars/Palette.h"
 #include "dialogs/TempoDlg.h"
 #include "dialogs/properties/ArpeggioPropDlg.h"
 #include "dialogs/properties/BarlinePropertiesDlg.h"
@@ -14,6 +15,11 @@
 #include "dialogs/properties/TimeSignaturePropertiesDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
 #include "dialogs/properties/TupletPropertiesDlg.h"
+#include "edit/MarkPropertyCommands.h"
+#include "edit/NotePropertyCommands.h"
+#include "edit/SignatureCommands.h"
+#include "edit/StructureCommands.h"
+#include "edit/TempoCommands.h"
 #include "elements/ArpeggioChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/DynaSymbolChunk.h"
@@ -30,10 +36,9 @@
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
-#include "elements/UndoTransaction.h"
-#include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -42,8 +47,6 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
-#include "app/toolbars/Palette.h"
-#include "score/Measure.h"
 #include "score/layout/LineStaff.h"
 #include "view/Velmora4View.h"
 
@@ -54,33 +57,14 @@ using vl::makeTag;
 
 namespace {
 
-constexpr UINT IDS_DYNAMICS_PROPERTIES = 44104, IDS_ACCELERANDO_PROPERTIES = 44108,
-               IDS_DYNAMIC_SYMBOL_PROPERTIES = 44109, IDS_TEMPO_PROPERTIES = 44111,
-               IDS_ARPEGGIO_PROPERTIES = 44163, IDS_PROPERTIES = 44164;
 // Document preference: every measure plays as written.
 constexpr UINT kPrefPlayAsWritten = 8321;
-constexpr int kSystemPlaybackParam = 5;
 constexpr int kVelocityMin = 10, kVelocityMax = 127;
 constexpr int kSoftFactory = 50, kLoudFactory = 105;
 constexpr UINT kHairpinSoft = 1025, kHairpinLoud = 1026, kCrescendoSoft = 1028, kCrescendoLoud = 1029;
 constexpr int kSlurExtendFactory = 25;
 constexpr int kSlurExtendOff = 0x80;
 constexpr UINT kFirstVolumeSetting = 1031;
-
-// Every note of the staff whose stem has the note value (duration code and dots) of `like` takes the head.
-void applyHeadToSimilarNotes(CUndoTransaction* transaction, const CStaff& staff, const CStemChunk& like,
-                             std::int32_t headType)
-{
-    for (int m = 0; m < staff.GetMeasureCount(); ++m)
-        if (const CMeasure* measure = staff.GetMeasureAt(m))
-            for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
-                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceElement(slot));
-                        stem && stem->GetDurationCode() == like.GetDurationCode() &&
-                        stem->GetDots() == like.GetDots())
-                        for (CNoteChunk* note : stem->GetNotes())
-                            note->ChangeHeadType(transaction, headType);
-}
 
 IPropertiesOwner* program()
 {
@@ -318,10 +302,7 @@ void CScoreCursor::EditHairpin(CDynamicsChunkData& data)
     if (dlg.DoModal() != IDOK)
         return;
     storeDefaults(dlg, pair);
-    if (dlg.m_applyAll && (kind == CDynamicsChunkData::kCrescendo || decrescendo))
-        m_score->ChangeHairpinVelocities(*m_transaction, kind, dlg.m_first, dlg.m_second);
-    else
-        data.ChangeVelocities(m_transaction, dlg.m_first, dlg.m_second);
+    vl::edit::changeHairpin(editContext(), data, dlg.m_first, dlg.m_second, dlg.m_applyAll);
     SyncWithScore();
 }
 
@@ -349,10 +330,7 @@ void CScoreCursor::EditSlur(CSlurChunkData& data)
         setSetting(CSlurChunkData::kExtendSetting, kSlurExtendFactory);
     if (dlg.m_futureFiles)
         setSetting(CSlurChunkData::kExtendSetting, percent | (dlg.m_none ? kSlurExtendOff : 0));
-    if (dlg.m_applyAll)
-        m_score->ChangeSlurExtension(*m_transaction, percent, !dlg.m_none);
-    else
-        data.ChangeExtendDuration(m_transaction, percent, !dlg.m_none);
+    vl::edit::changeSlur(editContext(), data, percent, !dlg.m_none, dlg.m_applyAll);
     SyncWithScore();
 }
 
@@ -374,13 +352,7 @@ void CScoreCursor::EditCrescendoText(CDynamicsChunkData& data)
     if (dlg.DoModal() != IDOK)
         return;
     storeDefaults(dlg, pair);
-    beginStep(IDS_DYNAMICS_PROPERTIES);
-    data.ChangeUncommonName(m_transaction, dlg.m_name);
-    if (dlg.m_applyAll && (kind == CDynamicsChunkData::kCrescendo || decrescendo))
-        m_score->ChangeDynamicsVelocities(*m_transaction, kind, dlg.m_first, dlg.m_second);
-    else
-        data.ChangeVelocities(m_transaction, dlg.m_first, dlg.m_second);
-    endStep();
+    vl::edit::changeCrescendoText(editContext(), data, dlg.m_name, dlg.m_first, dlg.m_second, dlg.m_applyAll);
     SyncWithScore();
 }
 
@@ -404,17 +376,11 @@ void CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
     dlg.m_secondFactory = factoryVolume(kind);
     if (dlg.DoModal() != IDOK)
         return;
-    beginStep(IDS_DYNAMIC_SYMBOL_PROPERTIES);
-    symbol.ChangeUncommonName(m_transaction, dlg.m_name);
     if (dlg.m_futureFiles)
         dlg.m_secondDefault = dlg.m_second;
     if ((dlg.m_futureFiles || dlg.m_resetPressed) && ownsSetting)
         setSetting(volumeSetting, dlg.m_secondDefault & 0xFF);
-    if (dlg.m_applyAll)
-        m_score->ChangeDynamicsSymbols(*m_transaction, dlg.m_second, kind);
-    else
-        symbol.ChangeVolume(m_transaction, dlg.m_second);
-    endStep();
+    vl::edit::changeDynamicsMark(editContext(), symbol, dlg.m_name, dlg.m_second, dlg.m_applyAll);
     SyncWithScore();
 }
 
@@ -449,13 +415,7 @@ void CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
         return;
     if (entry)
         storeDefaults(dlg, entry->defaults);
-    beginStep(IDS_ACCELERANDO_PROPERTIES);
-    data.ChangeUncommonName(m_transaction, dlg.m_name);
-    if (dlg.m_applyAll && entry)
-        m_score->ChangeAccelerandoTempi(*m_transaction, kind, dlg.m_first, dlg.m_second);
-    else
-        data.ChangeTempi(m_transaction, dlg.m_first, dlg.m_second);
-    endStep();
+    vl::edit::changeTempoLine(editContext(), data, dlg.m_name, dlg.m_first, dlg.m_second, dlg.m_applyAll);
     SyncWithScore();
 }
 
@@ -488,17 +448,11 @@ void CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)
     if (dlg.DoModal() != IDOK)
         return;
     const int tempo = dlg.m_none ? 0 : dlg.m_second;
-    beginStep(IDS_TEMPO_PROPERTIES);
-    symbol.ChangeUncommonName(m_transaction, dlg.m_name);
     if (ownsPreset && dlg.m_futureFiles)
         SetTempoPreset(kind, tempo);
     else if (ownsPreset && dlg.m_resetPressed)
         SetTempoPreset(kind, dlg.m_noneDefault ? 0 : dlg.m_secondDefault);
-    if (dlg.m_applyAll)
-        m_score->ChangeTempoSymbols(*m_transaction, tempo, kind);
-    else
-        symbol.ChangeTempo(m_transaction, tempo);
-    endStep();
+    vl::edit::changeTempoWord(editContext(), symbol, dlg.m_name, tempo, dlg.m_applyAll);
     SyncWithScore();
 }
 
@@ -510,10 +464,7 @@ void CScoreCursor::EditTrill(CTrillChunkData& data)
         return;
     if (dlg.m_futureFiles)
         setSetting(CTrillPropDlg::kSettingLevel, dlg.m_value);
-    if (dlg.m_applyAll)
-        m_score->ChangeTrillValue(*m_transaction, dlg.m_value);
-    else
-        data.ChangeValue(m_transaction, dlg.m_value & 63);
+    vl::edit::changeTrill(editContext(), data, dlg.m_value, dlg.m_applyAll);
     SyncWithScore();
 }
 
@@ -523,14 +474,9 @@ void CScoreCursor::EditArpeggio(CArpeggioChunk& arpeggio)
     dlg.m_value = arpeggio.GetSpread();
     if (dlg.DoModal() != IDOK)
         return;
-    beginStep(IDS_ARPEGGIO_PROPERTIES);
-    if (dlg.m_applyAll)
-        m_score->ChangeArpeggios(*m_transaction, dlg.m_value);
-    else
-        arpeggio.ChangeProperty(m_transaction, dlg.m_value);
+    vl::edit::changeArpeggio(editContext(), arpeggio, dlg.m_value, dlg.m_applyAll);
     if (dlg.m_futureFiles)
         setSetting(CArpeggioPropDlg::kSettingStyle, dlg.m_value);
-    endStep();
     SyncWithScore();
 }
 
@@ -547,9 +493,7 @@ void CScoreCursor::EditTempoMark(CTempoMarkChunk& mark)
     dlg.m_tempo = tempo;
     if (dlg.DoModal() != IDOK)
         return;
-    beginStep(CTempoMarkChunk::kPropertiesText);
-    mark.ChangeData(m_transaction, dlg.m_beat, dlg.m_dots, dlg.m_tempo);
-    endStep();
+    vl::edit::changeTempoMark(editContext(), mark, dlg.m_beat, dlg.m_dots, dlg.m_tempo);
     SyncWithScore();
 }
 
@@ -558,9 +502,7 @@ void CScoreCursor::EditKeySignature(CKeySignatureChunk& key)
     CKeySignaturePropertiesDlg dlg(key.GetCount(), key.GetKind(), key.GetCourtesy() != 0, m_view);
     if (dlg.DoModal() != IDOK)
         return;
-    beginStep(IDS_PROPERTIES);
-    key.ChangeKey(m_transaction, dlg.GetCount(), dlg.GetKind(), dlg.GetCourtesy() ? 1 : 0);
-    endStep();
+    vl::edit::changeKeySignature(editContext(), key, dlg.GetCount(), dlg.GetKind(), dlg.GetCourtesy());
     afterSignatureChange();
 }
 
@@ -571,9 +513,7 @@ void CScoreCursor::EditTimeSignature(CTimeSignatureChunk& meter)
     CTimeSignaturePropertiesDlg dlg(beats, unit, meter.GetCourtesy() != 0, m_view);
     if (dlg.DoModal() != IDOK)
         return;
-    beginStep(IDS_PROPERTIES);
-    meter.Change(m_transaction, dlg.GetBeats(), dlg.GetUnit(), dlg.GetCourtesy() ? 1 : 0);
-    endStep();
+    vl::edit::changeTimeSignature(editContext(), meter, dlg.GetBeats(), dlg.GetUnit(), dlg.GetCourtesy());
     afterSignatureChange();
 }
 
@@ -591,16 +531,13 @@ void CScoreCursor::EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags)
     if (dlg.DoModal() != IDOK)
         return;
     const CBarlinePropertiesDlg::Fields& result = dlg.GetFields();
-    beginStep(IDS_PROPERTIES);
-    if (system && result.playbackEnabled)
-        system->ChangeParam(m_transaction, kSystemPlaybackParam, result.playback == 0 ? 1 : 0);
-    barline.SetParam(m_transaction, CBarlineChunk::kParamPageLayout, result.pageLayout);
-    barline.SetParam(m_transaction, CBarlineChunk::kParamHidden, result.invisible ? 1 : 0);
-    if (result.repeatCount != barline.GetParam(CBarlineChunk::kParamRepeatCount))
-        barline.SetParam(m_transaction, CBarlineChunk::kParamRepeatCount, result.repeatCount);
-    if (result.split && m_line)
-        m_line->SplitAtBarline(m_transaction, &barline, 0);
-    endStep();
+    vl::edit::changeBarlineProperties(editContext(), barline, m_line,
+                                      {.pageLayout = result.pageLayout,
+                                       .invisible = result.invisible,
+                                       .repeatCount = result.repeatCount,
+                                       .playbackEnabled = result.playbackEnabled,
+                                       .playsAsWritten = result.playback != 0,
+                                       .split = result.split});
     afterSignatureChange();
 }
 
@@ -612,18 +549,8 @@ void CScoreCursor::EditTuplet(CTupletChunkData& data)
     dlg.SetText(data.GetLabel());
     if (dlg.DoModal() != IDOK)
         return;
-    // A count below two groups nothing: it is taken as one.
-    const std::int32_t actual = dlg.m_actual < 2 ? 1 : dlg.m_actual;
-    const std::int32_t normal = dlg.m_normal < 2 ? 1 : dlg.m_normal;
-    dlg.m_actual = actual;
-    dlg.m_normal = normal;
-    const CString text = dlg.GetText();
-    beginStep(IDS_PROPERTIES);
-    if (dlg.m_applyTo == 1)
-        m_score->ChangeTupletTexts(*m_transaction, actual, normal, text);
-    else
-        data.ChangeData(m_transaction, actual, normal, text);
-    endStep();
+    vl::edit::changeTuplet(editContext(), data, dlg.m_actual, dlg.m_normal, dlg.GetText(),
+                           dlg.m_applyTo == 1);
     SyncWithScore();
 }
 
@@ -664,51 +591,36 @@ void CScoreCursor::EditNoteOrRest(CDurationChunk& element, CNoteChunk* note)
     }
     if (dlg.DoModal() != IDOK)
         return;
-    beginStep(IDS_PROPERTIES);
+    vl::edit::NoteProperties properties;
+    properties.value = vl::edit::NoteValue(dlg.m_duration);
+    properties.dots = dlg.m_dots;
+    properties.halfBeam = dlg.m_halfBeam;
+    properties.headToSimilar = dlg.m_applySimilar != FALSE;
+    properties.ornamentUp = dlg.m_up;
+    properties.ornamentDown = dlg.m_down;
     if (note) {
-        const CStaff* staff = element.GetMeasure() ? element.GetMeasure()->GetStaff() : nullptr;
-        if (dlg.m_applySimilar && stem && staff)
-            applyHeadToSimilarNotes(m_transaction, *staff, *stem, dlg.m_headType);
-        else
-            note->ChangeHeadType(m_transaction, dlg.m_headType);
+        properties.headType = dlg.m_headType;
         if (dlg.m_applySelected)
-            for (CStemChunk* selected : CollectSelectedStems())
-                for (CNoteChunk* head : selected->GetNotes())
-                    head->ChangeHeadType(m_transaction, dlg.m_headType);
+            properties.headToStems = CollectSelectedStems();
     }
-    if (stem)
-        stem->ChangeParam(m_transaction, CStemChunk::kParamHalfBeam, dlg.m_halfBeam);
-    element.ChangeDurationCode(m_transaction, std::clamp(dlg.m_duration, 1, 9));
-    element.ChangeDots(m_transaction, dlg.m_dots, false);
-    const std::uint32_t modes = GetPaletteModes();
-    if (CMeasure* measure = element.GetMeasure()) {
-        if (modes & kAutoBeaming)
-            measure->RebuildBeams(m_transaction);
-        if (modes & kAutoSpacing)
-            measure->RespaceSystem(m_transaction);
-    }
-    const auto applyTab = [&](const NoteTab& tab) {
+    const auto play = [&dlg](const NoteTab& tab) {
         const CStemPropDlg::Articulation& page = dlg.m_pages[static_cast<size_t>(tab.page)];
-        if (!page.carried)
-            return;
-        if (page.applyAll)
-            m_score->ChangeDurationParams(*m_transaction, tab.param, page.value, tab.mark < 0);
-        else
-            element.ChangeParam(m_transaction, tab.param, page.value);
-        if (page.futureFiles)
+        return vl::edit::ArticulationPlay{tab.mark, tab.param, page.carried, page.value, page.applyAll};
+    };
+    properties.articulations.push_back(play(kFermataTab));
+    for (const NoteTab& tab : kNoteTabs)
+        properties.articulations.push_back(play(tab));
+    vl::edit::changeNoteProperties(editContext(), element, note, properties);
+    // The defaults of the articulations this element carries (a rest carries the fermata alone).
+    const auto storeDefault = [&](const NoteTab& tab) {
+        const CStemPropDlg::Articulation& page = dlg.m_pages[static_cast<size_t>(tab.page)];
+        if (page.carried && page.futureFiles)
             setSetting(tab.setting, page.value);
     };
-    applyTab(kFermataTab);
-    if (stem) {
+    storeDefault(kFermataTab);
+    if (stem)
         for (const NoteTab& tab : kNoteTabs)
-            applyTab(tab);
-        CArticulationSet marks = stem->GetArticulations();
-        marks.Set(kOrnamentUp, dlg.m_up);
-        marks.Set(kOrnamentDown, dlg.m_down);
-        if (!(marks == stem->GetArticulations()))
-            stem->ChangeArticulations(m_transaction, marks);
-    }
-    endStep();
+            storeDefault(tab);
     SyncWithScore();
 }
 
@@ -727,9 +639,7 @@ bool CScoreCursor::EditMultiRestAt(const ViewPoint& point)
     dlg.m_values[0] = static_cast<int>(std::min<std::uint32_t>(system->GetMultiRestCount(), 127));
     if (dlg.DoModal() != IDOK)
         return true;
-    beginStep(IDS_PROPERTIES);
-    system->SetMultiRest(m_transaction, static_cast<std::uint32_t>(std::max(dlg.m_values[0], 1)));
-    endStep();
+    vl::edit::setMultiRest(editContext(), *system, static_cast<std::uint32_t>(std::max(dlg.m_values[0], 1)));
     SyncWithScore();
     return true;
 }

@@ -4,14 +4,13 @@
 #include "view/ScoreCursor.h"
 
 #include "app/JobProgressDlg.h"
-#include "app/toolbars/Palette.h"
-#include "elements/UndoTransaction.h"
+#include "edit/LayoutCommands.h"
+#include "edit/PartCommands.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
-#include "score/layout/LineWidthMemo.h"
 #include "view/Ruler.h"
 #include "view/Velmora4View.h"
 
@@ -169,42 +168,36 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
 void CScoreCursor::SetLineSecondOffset(int position)
 {
     if (m_line && m_page)
-        m_line->SetNamesOffset(m_transaction, position - m_page->m_left);
+        vl::edit::setNamesOffset(editContext(), *m_line, position - m_page->m_left);
 }
 
 void CScoreCursor::SetLineTopSpace(int position)
 {
-    if (!m_line)
-        return;
-    m_line->SetTopSpace(m_transaction, std::max<LONG>(position - m_line->GetTop(), 0));
-    clearScanLayoutFlag();
+    if (m_line)
+        vl::edit::setLineTopSpace(editContext(), *m_line, position - m_line->GetTop());
 }
 
 void CScoreCursor::SetRowSpaceBelow(int rowIndex, int position)
 {
     CLineStaff* row = m_line && rowIndex < m_line->GetRowCount() ? m_line->GetRow(rowIndex) : nullptr;
-    if (!row)
-        return;
-    const LONG below = position - m_line->GetStaffRowY(row) - row->GetStaffHeight();
-    CLayoutLine::ChangeSpaceBelow(m_transaction, *row, std::max<LONG>(below, 0));
-    clearScanLayoutFlag();
+    if (row)
+        vl::edit::setRowSpaceBelow(editContext(), *row,
+                                   position - m_line->GetStaffRowY(row) - row->GetStaffHeight());
 }
 
 void CScoreCursor::SetFirstLineIndent(int position)
 {
     if (m_page && m_part)
-        m_part->ChangeParam(*m_transaction, 2,
-                            static_cast<std::uint32_t>(
-                                std::max<LONG>(position - m_page->GetTitleHeight() - m_page->m_top, 0)));
+        vl::edit::setTitleOffset(editContext(), *m_part, false,
+                                 position - m_page->GetTitleHeight() - m_page->m_top);
 }
 
 void CScoreCursor::SetFirstLineIndent2(int position)
 {
     if (m_page && m_part)
-        m_part->ChangeParam(
-            *m_transaction, 3,
-            static_cast<std::uint32_t>(std::max<LONG>(
-                position - m_page->GetComposerHeight() - m_page->GetTitleHeight() - m_page->m_top, 0)));
+        vl::edit::setTitleOffset(editContext(), *m_part, true,
+                                 position - m_page->GetComposerHeight() - m_page->GetTitleHeight() -
+                                     m_page->m_top);
 }
 
 void CScoreCursor::SetTopMargin(int position)
@@ -232,33 +225,26 @@ void CScoreCursor::moveMargin(UINT kind, int position)
     if (!m_page || !m_part)
         return;
     const CLayoutPage& page = *m_page;
-    CPageTemplateSet templates = m_part->GetPageTemplates();
-    const int index = page.GetPageNumber();
     // Each margin grows by how far its mark moved into the page.
-    switch (kind) {
-    case 0x800:
-        templates.AdjustTopOffset(index, position - page.m_top);
-        break;
-    case 0x900:
-        templates.AdjustBottomOffset(index, page.m_height - page.m_bottom - position);
-        break;
-    case 0xC00:
-        templates.AdjustLeftOffset(index, position - page.m_left);
-        break;
-    default:
-        templates.AdjustRightOffset(index, page.m_width - page.m_right - position);
-        break;
+    vl::edit::PageMargin margin = vl::edit::PageMargin::right;
+    std::int32_t delta = page.m_width - page.m_right - position;
+    if (kind == 0x800) {
+        margin = vl::edit::PageMargin::top;
+        delta = position - page.m_top;
+    } else if (kind == 0x900) {
+        margin = vl::edit::PageMargin::bottom;
+        delta = page.m_height - page.m_bottom - position;
+    } else if (kind == 0xC00) {
+        margin = vl::edit::PageMargin::left;
+        delta = position - page.m_left;
     }
-    // Top and bottom always lay the lines out anew; sideways "Minimize reformating" keeps the widths.
-    const bool keepWidths = (kind == 0xC00 || kind == 0xD00) && documentPrefInt(kPrefKeepLineWidths, 1) != 0;
-    m_part->ChangePageTemplates(*m_transaction, templates, keepWidths, nullptr);
-    clearScanLayoutFlag();
+    vl::edit::moveMargin(editContext(), *m_part, page.GetPageNumber(), margin, delta,
+                         documentPrefInt(kPrefKeepLineWidths, 1) != 0);
 }
 
 void CScoreCursor::clearScanLayoutFlag()
 {
-    if (m_score && m_transaction && m_score->GetParam(0))
-        m_score->ChangeParam(*m_transaction, 0, 0);
+    vl::edit::clearScannedLayout(editContext());
 }
 
 namespace {
@@ -297,49 +283,19 @@ void CScoreCursor::runLineWidth(bool fromLeft, int position)
 
 void CScoreCursor::ChangeLineWidth(bool fromLeft, int position, IProgressSink* progress)
 {
-    if (progress)
-        progress->BeginStage(2);
-    // With "Minimize reformating" every other line and system keeps its width.
-    std::unique_ptr<CLineWidthMemo> memo;
-    if (documentPrefInt(kPrefKeepLineWidths, 1) != 0 && m_part) {
-        memo = std::make_unique<CLineWidthMemo>(progress, m_part);
-        memo->Record(false);
-        ResetPosition();
-    }
-    if (m_line && m_page) {
-        if (fromLeft)
-            m_line->SetLeftIndent(m_transaction, position - m_page->m_left);
-        else
-            m_line->SetRightIndent(m_transaction, m_page->m_width - m_page->m_right - position);
-    }
-    if (progress)
-        progress->Step(1);
-    if (memo)
-        memo->Apply(m_transaction);
-    if (progress) {
-        progress->Step(1);
-        progress->EndStage();
-    }
-    if (!memo)
-        clearScanLayoutFlag();
+    if (!m_part || !m_line || !m_page)
+        return;
+    const LONG indent = fromLeft ? position - m_page->m_left : m_page->m_width - m_page->m_right - position;
+    vl::edit::setLineIndent(editContext(), *m_part, *m_line,
+                            fromLeft ? vl::edit::LineSide::left : vl::edit::LineSide::right, indent,
+                            documentPrefInt(kPrefKeepLineWidths, 1) != 0, progress);
 }
 
 void CScoreCursor::SetRowTop(int rowIndex, int position)
 {
-    if (!m_line || rowIndex < 0 || rowIndex >= m_line->GetRowCount())
-        return;
-    CLineStaff* row = m_line->GetRow(rowIndex);
-    CLineStaff* previous = rowIndex > 0 ? m_line->GetRow(rowIndex - 1) : nullptr;
-    const LONG moved = position - m_line->GetStaffRowY(row);
-    const LONG sum =
-        std::max<LONG>(row->GetSpaceAbove() + moved + (previous ? previous->GetSpaceBelow() : 0), 0);
-    if (previous) {
-        CLayoutLine::ChangeSpaceAbove(m_transaction, *row, sum / 2);
-        CLayoutLine::ChangeSpaceBelow(m_transaction, *previous, sum / 2);
-    } else {
-        CLayoutLine::ChangeSpaceAbove(m_transaction, *row, sum);
-    }
-    clearScanLayoutFlag();
+    if (m_line && rowIndex >= 0 && rowIndex < m_line->GetRowCount())
+        vl::edit::moveRow(editContext(), *m_line, rowIndex,
+                          position - m_line->GetStaffRowY(m_line->GetRow(rowIndex)));
 }
 
 void CScoreCursor::SetRowLineSpacing(int rowIndex, int position)
@@ -347,11 +303,5 @@ void CScoreCursor::SetRowLineSpacing(int rowIndex, int position)
     if (!m_line || rowIndex < 0 || rowIndex >= m_line->GetRowCount())
         return;
     CLineStaff* row = m_line->GetRow(rowIndex);
-    const LONG steps = (row->GetTopStep() | 0x80000) - (row->GetBottomStep() | 0x80000);
-    // A one-line staff has no height to scale its spacing by: it keeps its spacing.
-    if (steps == 0)
-        return;
-    const LONG height = position - m_line->GetStaffRowY(row);
-    CLayoutLine::ChangeLineSpacing(m_transaction, *row, std::max<LONG>(2 * height / steps, 2));
-    clearScanLayoutFlag();
+    vl::edit::setRowHeight(editContext(), *row, position - m_line->GetStaffRowY(row));
 }

@@ -11,33 +11,25 @@
 #include "dialogs/GotoDlg.h"
 #include "dialogs/commands/AddEmptyPagesDlg.h"
 #include "dialogs/layout/UnifyScoreDlg.h"
-#include "elements/UndoTransaction.h"
-#include "host/ProgressSink.h"
+#include "edit/PartCommands.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/FrameWnd.h"
 #include "score/Part.h"
-#include "score/PartUnify.h"
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
-#include "score/records/ETextStyleMgr.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
-constexpr UINT IDS_CHANGE_HEADER = 44103, IDS_ADD_EMPTY_PAGES = 44165, IDS_FORMAT_SCORE = 44166,
-               IDS_UNIFY_SCORE = 44157;
 // Program preference: run the unify command after a recognition.
 constexpr UINT kPrefLaunchUnify = 530;
-constexpr int kTitleStyle = 2, kComposerStyle = 3;
-constexpr int kTitleShownParam = 0, kComposerShownParam = 1;
 // Application preference: lengths in inches (0) or centimetres.
 constexpr UINT kPrefUnits = 48;
 
@@ -45,17 +37,6 @@ bool metricUnits()
 {
     const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
     return program && program->GetPreferences() && program->GetPrefInt(kPrefUnits) != 0;
-}
-
-// The score's styles with the standard ones filling the places up to the composer's, so that a score
-// with fewer styles still has a title and a composer font to show and to change.
-CETextStyleMgr headerStyles(const CScore& score)
-{
-    CETextStyleMgr styles = score.GetTextStyles();
-    const CETextStyleMgr standard;
-    while (styles.GetCount() <= kComposerStyle)
-        styles.Add(standard.GetAt(styles.GetCount()));
-    return styles;
 }
 
 // A cursor job that reads its choices from a dialog, run by RunBusyJob.
@@ -73,12 +54,6 @@ int runDialogJob(CJobProgressDlg* progress, void* argument)
     return 0;
 }
 
-void step(IProgressSink* progress)
-{
-    if (progress)
-        progress->Step(1);
-}
-
 } // namespace
 
 void CScoreCursor::EditScoreHeader()
@@ -86,32 +61,30 @@ void CScoreCursor::EditScoreHeader()
     ResetPosition();
     if (!m_part || !m_score || !m_transaction)
         return;
-    CETextStyleMgr styles = headerStyles(*m_score);
+    vl::edit::ScoreHeader header = vl::edit::headerOf(*m_score, *m_part);
     CFirstPageDlg dlg(m_view);
-    dlg.m_title = m_score->GetTitle();
-    dlg.m_composer = m_score->GetComposer();
-    dlg.m_partName = m_part->GetName();
-    dlg.m_showTitle = m_part->GetParam(kTitleShownParam) != 0;
-    dlg.m_showComposer = m_part->GetParam(kComposerShownParam) != 0;
-    dlg.m_titleFont = styles.GetAt(kTitleStyle).font;
-    dlg.m_titleColor = styles.GetAt(kTitleStyle).colour;
-    dlg.m_composerFont = styles.GetAt(kComposerStyle).font;
-    dlg.m_composerColor = styles.GetAt(kComposerStyle).colour;
+    dlg.m_title = header.title;
+    dlg.m_composer = header.composer;
+    dlg.m_partName = header.partName;
+    dlg.m_showTitle = header.showTitle;
+    dlg.m_showComposer = header.showComposer;
+    dlg.m_titleFont = header.titleStyle.font;
+    dlg.m_titleColor = header.titleStyle.colour;
+    dlg.m_composerFont = header.composerStyle.font;
+    dlg.m_composerColor = header.composerStyle.colour;
     if (dlg.DoModal() == IDOK) {
-        beginStep(IDS_CHANGE_HEADER);
-        m_score->ChangeTitleComposer(*m_transaction, dlg.m_title, dlg.m_composer);
-        m_part->ChangeName(*m_transaction, dlg.m_partName);
-        m_part->ChangeParam(*m_transaction, kComposerShownParam, dlg.m_showComposer ? 1 : 0);
-        m_part->ChangeParam(*m_transaction, kTitleShownParam, dlg.m_showTitle ? 1 : 0);
-        styles.GetAt(kTitleStyle).font = dlg.m_titleFont;
-        styles.GetAt(kTitleStyle).colour = dlg.m_titleColor;
-        styles.GetAt(kComposerStyle).font = dlg.m_composerFont;
-        styles.GetAt(kComposerStyle).colour = dlg.m_composerColor;
-        if (!(styles == m_score->GetTextStyles()))
-            m_score->ChangeTextStyles(*m_transaction, styles);
+        header.title = dlg.m_title;
+        header.composer = dlg.m_composer;
+        header.partName = dlg.m_partName;
+        header.showTitle = dlg.m_showTitle;
+        header.showComposer = dlg.m_showComposer;
+        header.titleStyle.font = dlg.m_titleFont;
+        header.titleStyle.colour = dlg.m_titleColor;
+        header.composerStyle.font = dlg.m_composerFont;
+        header.composerStyle.colour = dlg.m_composerColor;
+        vl::edit::changeHeader(editContext(), *m_part, header);
         if (m_view)
             m_view->RemeasureTexts();
-        endStep();
     }
     SyncWithScore();
 }
@@ -159,9 +132,7 @@ void CScoreCursor::AddEmptyPages()
     dlg.m_measures = m_line->GetSystemCount();
     if (dlg.DoModal() != IDOK)
         return;
-    beginStep(IDS_ADD_EMPTY_PAGES);
-    m_part->AppendLines(*m_transaction, dlg.m_systems, dlg.m_measures);
-    endStep();
+    vl::edit::addEmptyPages(editContext(), *m_part, dlg.m_systems, dlg.m_measures);
     SyncWithScore();
 }
 
@@ -197,40 +168,20 @@ void CScoreCursor::FormatScoreJob(IProgressSink* progress, const CFormatScoreDlg
 {
     if (!m_part || !m_transaction)
         return;
-    if (progress)
-        progress->BeginStage(5);
-    beginStep(IDS_FORMAT_SCORE);
-    std::int32_t indent = 0, above = 0, below = 0, between = 0;
-    const bool lengthsRead = CFormatScoreDlg::FromUnit(dialog.m_indent, dialog.m_metric, indent) &&
-                             CFormatScoreDlg::FromUnit(dialog.m_overStaff, dialog.m_metric, above) &&
-                             CFormatScoreDlg::FromUnit(dialog.m_belowStaff, dialog.m_metric, below) &&
-                             CFormatScoreDlg::FromUnit(dialog.m_betweenSystems, dialog.m_metric, between);
-    if (dialog.m_setIndents && lengthsRead)
-        m_part->ResetSystemParams(*m_transaction, indent);
-    step(progress);
+    vl::edit::FormatChoices choices;
+    choices.lengthsRead =
+        CFormatScoreDlg::FromUnit(dialog.m_indent, dialog.m_metric, choices.firstIndent) &&
+        CFormatScoreDlg::FromUnit(dialog.m_overStaff, dialog.m_metric, choices.aboveStaff) &&
+        CFormatScoreDlg::FromUnit(dialog.m_belowStaff, dialog.m_metric, choices.belowStaff) &&
+        CFormatScoreDlg::FromUnit(dialog.m_betweenSystems, dialog.m_metric, choices.betweenSystems);
+    choices.setIndents = dialog.m_setIndents != FALSE;
+    choices.setSpacing = dialog.m_setSpacing != FALSE;
     if (dialog.m_setMeasures)
-        m_part->SetMeasuresPerLine(*m_transaction, 0, INT_MAX, dialog.m_measures);
-    step(progress);
-    if (dialog.m_setSpacing && lengthsRead)
-        m_part->ApplySpacingToAll(*m_transaction, between, above, below);
-    step(progress);
-    // The whole score: its own text styles with the layout of every part.
+        choices.measuresPerLine = dialog.m_measures;
     if (dialog.m_scaleScore)
-        m_score->ScaleTextStyles(*m_transaction, CFormatScoreDlg::ScaleToApply(dialog.m_scale));
-    step(progress);
-    // Punctuation: every system of the part spaced afresh from its notes.
-    if (dialog.m_punctuation) {
-        CSystemManager& grid = m_part->GetSystemManager();
-        for (int y = 0; y < grid.GetSystemCount(); ++y)
-            if (CSystem* system = grid.GetSystem(y))
-                system->Respace(m_transaction);
-    }
-    if (m_score->GetParam(0) != 0)
-        m_score->ChangeParam(*m_transaction, 0, 0);
-    step(progress);
-    endStep();
-    if (progress)
-        progress->EndStage();
+        choices.scalePercent = CFormatScoreDlg::ScaleToApply(dialog.m_scale);
+    choices.respaceAll = dialog.m_punctuation != FALSE;
+    vl::edit::formatScore(editContext(), *m_part, choices, progress);
 }
 
 void CScoreCursor::RunUnifyScore()
@@ -254,33 +205,15 @@ void CScoreCursor::UnifyScoreJob(IProgressSink* progress, const CUnifyScoreDlg& 
 {
     if (!m_part || !m_transaction)
         return;
-    if (progress)
-        progress->BeginStage(6);
-    beginStep(IDS_UNIFY_SCORE);
-    vl::unify::RemoveRedundantKeySignatures(*m_part, *m_transaction);
-    step(progress);
-    vl::unify::RemoveRedundantClefs(*m_part, *m_transaction);
-    step(progress);
-    if (dialog.m_unifyKeys) {
-        if (dialog.m_keyBasis == CUnifyScoreDlg::kKeyFirstMeasure)
-            vl::unify::KeySignaturesByFirstMeasure(*m_part, *m_transaction);
-        else
-            vl::unify::KeySignaturesByTopStaff(*m_part, *m_transaction);
-    }
-    step(progress);
-    if (dialog.m_unifyTimes)
-        vl::unify::TimeSignatures(*m_part, *m_transaction);
-    step(progress);
-    if (dialog.m_unifyClefs)
-        vl::unify::Clefs(*m_part, *m_transaction, dialog.m_parseChanges != FALSE);
-    step(progress);
-    const CSystem* reference = dialog.m_spacingBasis == CUnifyScoreDlg::kSpacingFirstSystem || !m_line
-                                   ? m_part->GetSystemManager().GetSystem(0)
-                                   : m_line->GetFirstSystem();
-    if (dialog.m_unifySpacing && reference)
-        vl::unify::Spacing(*m_part, *m_transaction, *reference);
-    step(progress);
-    if (progress)
-        progress->EndStage();
-    endStep();
+    vl::edit::UnifyChoices choices;
+    choices.keys = dialog.m_unifyKeys != FALSE;
+    choices.keysByFirstMeasure = dialog.m_keyBasis == CUnifyScoreDlg::kKeyFirstMeasure;
+    choices.times = dialog.m_unifyTimes != FALSE;
+    choices.clefs = dialog.m_unifyClefs != FALSE;
+    choices.parseClefChanges = dialog.m_parseChanges != FALSE;
+    if (dialog.m_unifySpacing)
+        choices.spacingReference = dialog.m_spacingBasis == CUnifyScoreDlg::kSpacingFirstSystem || !m_line
+                                       ? m_part->GetSystemManager().GetSystem(0)
+                                       : m_line->GetFirstSystem();
+    vl::edit::unifyScore(editContext(), *m_part, choices, progress);
 }

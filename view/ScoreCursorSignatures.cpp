@@ -5,32 +5,20 @@
 
 #include "app/toolbars/Palette.h"
 
-#include "elements/BarlineChunk.h"
+#include "edit/SignatureCommands.h"
 #include "elements/ClefChunk.h"
-#include "elements/DurationChunk.h"
 #include "elements/KeySignatureChunk.h"
-#include "elements/NoteChunk.h"
-#include "elements/StemChunk.h"
-#include "elements/TimeSignatureChunk.h"
-#include "elements/UndoTransaction.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
-#include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
-#include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 
-#include <algorithm>
 #include <array>
-#include <iterator>
 
 namespace {
-
-constexpr UINT IDS_CHANGE_TIME_SIGNATURE = 44068, IDS_CHANGE_KEY_SIGNATURE = 44069, IDS_INSERT_CLEF = 44070,
-               IDS_CHANGE_BARLINE = 44117, IDS_CHANGE_VISIBILITY = 44115, IDS_INSERT_BARLINE = 44012;
 
 struct MeterTool
 {
@@ -54,16 +42,6 @@ constexpr int kTrebleClefTool = 16447;
 // The filter of the hidden-symbols click (the exclusive modes with the lyric mode).
 constexpr DWORD kHiddenClickFilter = 0x31BF58;
 
-// Elements of the measure whose own visibility a hidden-symbols click turns over.
-bool togglesInMeasure(std::uint32_t tag)
-{
-    using vl::makeTag;
-    static constexpr std::uint32_t kTags[] = {
-        makeTag("dyn~"), makeTag("acc~"), makeTag("cre~"), makeTag("slu~"), makeTag("temp"), makeTag("tri~"),
-        makeTag("clef"), makeTag("tup~"), makeTag("dyns"), makeTag("al8~"), makeTag("guch"), makeTag("pedl")};
-    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
-}
-
 // A staff whose pitches are no pitches takes no key.
 bool takesKey(const CStaff* staff)
 {
@@ -82,18 +60,8 @@ void CScoreCursor::SetTimeSignatureAt(LONG x, int tool, std::uint32_t beats, std
     CMeasure* measure = nullptr;
     std::uint32_t position = 0;
     CSystem* system = FindMeasurePosition(x, measure, position) ? measure->GetSystem() : nullptr;
-    if (system && beats != 0) {
-        beginStep(IDS_CHANGE_TIME_SIGNATURE);
-        // A signature in force from an earlier system stays there; this system begins its own.
-        CTimeSignatureChunk* meter = system->HasOwnTimeSignature() ? system->GetTimeSignature() : nullptr;
-        if (!meter)
-            meter = CTimeSignatureChunk::CreateInSystem(m_transaction, system, newId());
-        if (meter) {
-            meter->Change(m_transaction, beats, unit, 1);
-            meter->ChangeHidden(m_transaction, hidden);
-        }
-        endStep();
-    }
+    if (system && beats != 0)
+        vl::edit::setTimeSignature(editContext(), *system, beats, unit, hidden);
     if (m_part)
         m_part->GetSystemManager().ComputeEventTimes();
 }
@@ -115,18 +83,8 @@ void CScoreCursor::SetKeySignatureAt(LONG x, int tool, bool hidden)
     }
     CMeasure* measure = nullptr;
     std::uint32_t position = 0;
-    if (FindMeasurePosition(x, measure, position)) {
-        beginStep(IDS_CHANGE_KEY_SIGNATURE);
-        // A key in force from an earlier measure stays there; this measure begins its own.
-        CKeySignatureChunk* key = measure->HasOwnKeySignature() ? measure->GetKeySignature() : nullptr;
-        if (!key)
-            key = CKeySignatureChunk::CreateInMeasure(m_transaction, newId(), measure);
-        if (key) {
-            key->ChangeHidden(m_transaction, hidden);
-            key->ChangeKey(m_transaction, static_cast<std::uint32_t>(count), kind, 1);
-        }
-        endStep();
-    }
+    if (FindMeasurePosition(x, measure, position))
+        vl::edit::setKeySignature(editContext(), *measure, static_cast<std::uint32_t>(count), kind, hidden);
     staff->RelinkKeySignatures();
 }
 
@@ -144,45 +102,17 @@ void CScoreCursor::SetClefAt(LONG x, int tool, bool hidden, CLayoutArea* touched
     // A percussion staff keeps its clef unless the clef itself is clicked.
     if (percussion && !clef)
         return;
-    beginStep(IDS_INSERT_CLEF);
-    const std::int32_t kind = tool - kTrebleClefTool + 1;
     CMeasure* measure = nullptr;
     std::uint32_t position = 0;
-    if (!clef && FindMeasurePosition(x, measure, position)) {
-        // At the measure's start its leading clef changes rather than a second one coming in.
-        CClefChunk* leading = measure->GetOwnStartClef();
-        clef = position < 1 && leading
-                   ? leading
-                   : CClefChunk::CreateInMeasure(m_transaction, measure, position, newId());
-    }
-    if (clef) {
-        clef->ChangeVisibility(m_transaction, hidden);
-        clef->ChangeKind(m_transaction, kind);
-    }
-    endStep();
+    if (!clef && !FindMeasurePosition(x, measure, position))
+        measure = nullptr;
+    vl::edit::setClef(editContext(), clef, measure, position, tool - kTrebleClefTool + 1, hidden);
 }
 
 void CScoreCursor::ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, bool lineEndSide)
 {
-    if (!barline)
-        return;
-    // Where a left repeat begins a line, the kind chosen at the end of the line before is drawn there and
-    // the repeat stays.
-    const std::int32_t current = barline->GetKind();
-    const bool beginsRepeat = current == CBarlineChunk::kLeftRepeat ||
-                              current == CBarlineChunk::kLeftRepeatDouble ||
-                              current == CBarlineChunk::kLeftRepeatFinal;
-    if (lineEndSide && beginsRepeat) {
-        if (kind == CBarlineChunk::kSingle)
-            kind = CBarlineChunk::kLeftRepeat;
-        else if (kind == CBarlineChunk::kDouble)
-            kind = CBarlineChunk::kLeftRepeatDouble;
-        else if (kind == CBarlineChunk::kFinal)
-            kind = CBarlineChunk::kLeftRepeatFinal;
-    }
-    beginStep(IDS_CHANGE_BARLINE);
-    barline->SetParam(m_transaction, 0, kind);
-    endStep();
+    if (barline)
+        vl::edit::changeBarlineKind(editContext(), *barline, kind, lineEndSide);
 }
 
 void CScoreCursor::InsertBarlineAt(LONG x, std::int32_t kind, bool hidden)
@@ -194,29 +124,8 @@ void CScoreCursor::InsertBarlineAt(LONG x, std::int32_t kind, bool hidden)
     CSystem* system = m_row->FindMeasureAt(rowX(m_row, x), measure, offset, false) && measure
                           ? measure->GetSystem()
                           : nullptr;
-    beginStep(IDS_INSERT_BARLINE);
-    if (system) {
-        if (CLayoutLine* line = m_row->GetLine())
-            line->FixSystemWidths(m_transaction);
-        if (CSystem* next = system->Split(m_transaction, offset)) {
-            if (CBarlineChunk* barline = next->GetStartBarline()) {
-                barline->SetParam(m_transaction, 0, kind);
-                if (hidden)
-                    barline->SetParam(m_transaction, 1, 1);
-            }
-            const std::uint32_t modes = GetPaletteModes();
-            for (CSystem* side : {system, next}) {
-                if (modes & kAutoBeaming)
-                    for (int s = 0; s < side->GetMeasureCount(); ++s)
-                        if (CMeasure* beamed = side->GetMeasureAt(s))
-                            beamed->RebuildBeams(m_transaction);
-                if (modes & kAutoSpacing)
-                    side->Respace(m_transaction);
-            }
-        }
-    }
-    m_part->GetSystemManager().RelinkStaffSignatures();
-    endStep();
+    vl::edit::insertBarline(editContext(), m_part->GetSystemManager(), m_row->GetLine(), system, offset, kind,
+                            hidden);
     SyncWithScore();
 }
 
@@ -228,23 +137,5 @@ void CScoreCursor::ToggleHidden()
         !area->PassesFilter(GetPaletteModes() & kHiddenClickFilter,
                             static_cast<UINT>(CPalette::Instance().GetActiveTool()), 0))
         return;
-    CChunk* element = area->m_owner;
-    const std::uint32_t tag = element->GetTag();
-    beginStep(IDS_CHANGE_VISIBILITY);
-    if (togglesInMeasure(tag)) {
-        if (auto* measureElement = dynamic_cast<CMeasureChunk*>(element))
-            measureElement->ChangeVisibility(m_transaction, !measureElement->IsHidden());
-    } else if (tag == vl::makeTag("stem") || tag == vl::makeTag("rest") || tag == vl::makeTag("note")) {
-        // A head shows or hides with its stem.
-        CChunk* owner = tag == vl::makeTag("note") ? static_cast<CNoteChunk*>(element)->GetStem() : element;
-        if (auto* duration = dynamic_cast<CDurationChunk*>(owner))
-            duration->ChangeHidden(m_transaction, !duration->IsHidden());
-    } else if (tag == vl::makeTag("tmsg")) {
-        auto* meter = static_cast<CTimeSignatureChunk*>(element);
-        meter->ChangeHidden(m_transaction, !meter->IsHidden());
-    } else if (tag == vl::makeTag("kysg")) {
-        auto* key = static_cast<CKeySignatureChunk*>(element);
-        key->ChangeHidden(m_transaction, !key->IsHidden());
-    }
-    endStep();
+    vl::edit::toggleVisibility(editContext(), *area->m_owner);
 }

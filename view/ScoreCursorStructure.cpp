@@ -4,8 +4,7 @@
 
 #include "dialogs/BracketDlg.h"
 
-#include "elements/OssiaChunkData.h"
-#include "elements/UndoTransaction.h"
+#include "edit/StructureCommands.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -13,7 +12,6 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
@@ -23,12 +21,6 @@
 #include <vector>
 
 namespace {
-
-constexpr UINT IDS_INSERT_SYSTEM_BELOW = 44001, IDS_INSERT_SYSTEM_ABOVE = 44002, IDS_DELETE_SYSTEM = 44003;
-constexpr UINT IDS_INSERT_STAFF_ABOVE = 44005, IDS_INSERT_STAFF_BELOW = 44006;
-constexpr UINT IDS_CHANGE_BRACKETING = 44106;
-constexpr UINT IDS_INSERT_OSSIA_ABOVE = 44137, IDS_INSERT_OSSIA_BELOW = 44138, IDS_DELETE_OSSIA = 44139;
-constexpr std::int32_t kTopOssia = 1, kBottomOssia = 2;
 
 bool lineShowsStaff(const CLayoutLine& line, const CStaff* staff)
 {
@@ -42,71 +34,37 @@ bool lineShowsStaff(const CLayoutLine& line, const CStaff* staff)
 
 void CScoreCursor::rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
 {
-    if (CSystem* first = grid.GetFirstSystem())
-        for (int k = 0; k < first->GetMeasureCount(); ++k)
-            if (CMeasure* measure = first->GetMeasureAt(k))
-                measure->RebuildVerticalEvents(transaction, false, false);
+    vl::edit::rebuildFirstColumn(grid, transaction);
+}
+
+std::optional<LONG> CScoreCursor::pageContentWidth() const
+{
+    return m_page ? std::optional<LONG>(m_page->GetContentWidth()) : std::nullopt;
 }
 
 void CScoreCursor::InsertSystemAfterLine()
 {
     ResetPosition();
     CSystem* last = m_line ? m_line->GetLastSystem() : nullptr;
-    if (!last || !m_part || !m_transaction)
-        return;
-    CSystemManager& grid = m_part->GetSystemManager();
-    m_transaction->Begin(IDS_INSERT_SYSTEM_BELOW);
-    if (CSystem* made = grid.CreateSystem(m_transaction, grid.IndexOfSystem(last) + 1, false)) {
-        made->CopyLayoutParams(m_transaction, *last, true, false);
-        if (m_page)
-            made->Resize(m_transaction, m_page->GetContentWidth());
-    }
-    rebuildFirstColumn(grid, m_transaction);
-    m_transaction->End();
+    if (last && m_part && m_transaction)
+        vl::edit::insertSystemAfter(editContext(), m_part->GetSystemManager(), *last, pageContentWidth());
 }
 
 void CScoreCursor::InsertSystemBeforeLine()
 {
     ResetPosition();
     CSystem* first = m_line ? m_line->GetFirstSystem() : nullptr;
-    if (!first || !m_part || !m_transaction)
-        return;
-    CSystemManager& grid = m_part->GetSystemManager();
-    m_transaction->Begin(IDS_INSERT_SYSTEM_ABOVE);
-    if (CSystem* made = grid.CreateSystem(m_transaction, grid.IndexOfSystem(first), true)) {
-        made->CopyLayoutParams(m_transaction, *first, true, false);
-        first->CarrySignaturesTo(m_transaction, made);
-        if (m_page)
-            made->Resize(m_transaction, m_page->GetContentWidth());
-    }
-    rebuildFirstColumn(grid, m_transaction);
-    m_transaction->End();
+    if (first && m_part && m_transaction)
+        vl::edit::insertSystemBefore(editContext(), m_part->GetSystemManager(), *first, pageContentWidth());
 }
 
 void CScoreCursor::DeleteLineSystems()
 {
     ResetPosition();
-    if (!m_line || !m_part || !m_transaction)
+    if (!m_line || !m_part || !m_transaction || !m_line->GetFirstSystem() || !m_line->GetLastSystem())
         return;
-    CSystemManager& grid = m_part->GetSystemManager();
-    CSystem* system = m_line->GetFirstSystem();
-    CSystem* stop = m_line->GetLastSystem();
-    m_transaction->Begin(IDS_DELETE_SYSTEM);
-    while (system) {
-        CSystem* next = system == stop ? nullptr : system->GetNextSystem();
-        if (grid.GetSystemCount() == 1) {
-            // The part keeps its last column, emptied.
-            for (int k = 0; k < system->GetMeasureCount(); ++k)
-                if (CMeasure* measure = system->GetMeasureAt(k))
-                    measure->Clear(m_transaction, false);
-        }
-        if (grid.GetSystemCount() < 2)
-            break;
-        system->Delete(m_transaction);
-        system = next;
-    }
-    rebuildFirstColumn(grid, m_transaction);
-    m_transaction->End();
+    vl::edit::deleteSystems(editContext(), m_part->GetSystemManager(), *m_line->GetFirstSystem(),
+                            *m_line->GetLastSystem());
     m_part->Repaginate();
     Refresh();
 }
@@ -119,32 +77,29 @@ void CScoreCursor::RemoveCurrentPart()
     const int target = std::max(0, m_score->IndexOfPart(m_part) - 1);
     // The cursor shows the part before; the score's own current part (saved with it) is left to the
     // step, so that its undo gives the saved score back.
-    m_score->DeletePart(m_part, *m_transaction);
+    vl::edit::removePart(editContext(), *m_part);
     const CPart* current = m_score->GetPart(target);
     SetIndices(current ? std::max(0, m_score->IndexOfPage(current->GetFirstPage())) : 0, 0, 0);
     Refresh();
 }
 
-void CScoreCursor::insertStaffBeside(UINT nameId, bool below)
+void CScoreCursor::insertStaffBeside(bool below)
 {
     ResetPosition();
     if (!m_line || !m_row || !m_part || !m_transaction)
         return;
-    m_transaction->Begin(nameId);
-    m_line->InsertStaffNear(m_transaction, m_row, below);
-    rebuildFirstColumn(m_part->GetSystemManager(), m_transaction);
-    m_transaction->End();
+    vl::edit::insertStaffBeside(editContext(), m_part->GetSystemManager(), *m_line, *m_row, below);
     SyncWithScore();
 }
 
 void CScoreCursor::InsertStaffAbove()
 {
-    insertStaffBeside(IDS_INSERT_STAFF_ABOVE, false);
+    insertStaffBeside(false);
 }
 
 void CScoreCursor::InsertStaffBelow()
 {
-    insertStaffBeside(IDS_INSERT_STAFF_BELOW, true);
+    insertStaffBeside(true);
 }
 
 void CScoreCursor::RemoveCurrentStaff()
@@ -152,7 +107,7 @@ void CScoreCursor::RemoveCurrentStaff()
     ResetPosition();
     if (!m_line || !m_row || !m_transaction)
         return;
-    m_line->DeleteStaffRow(m_transaction, m_row);
+    vl::edit::removeStaffRow(editContext(), *m_line, *m_row);
     SyncWithScore();
 }
 
@@ -166,16 +121,7 @@ void CScoreCursor::InsertOssiaAt(int px, int py, bool above)
     const LONG x = rowX(m_row, point.docX);
     if (!m_row || !m_line || !m_transaction || !m_row->FindMeasureAt(x, measure, offset, false))
         return;
-    const int system = measure->GetSystem() ? static_cast<int>(measure->GetSystem()->GetIndex()) : -1;
-    const std::int32_t kind = m_row->IsOssia() ? m_row->GetStaff()->GetOssiaKind() : above ? kTopOssia : kBottomOssia;
-    m_transaction->Begin(above ? IDS_INSERT_OSSIA_ABOVE : IDS_INSERT_OSSIA_BELOW);
-    CStaff* staff = m_line->InsertStaffNear(m_transaction, m_row, !above, kind, x);
-    if (CMeasure* target = staff && system >= 0 ? staff->GetMeasureAt(system) : nullptr) {
-        COssiaChunkData::CreateInStaff(m_transaction, target, 0, target, COssiaChunkData::kLastPosition);
-        if (!target->IsShown())
-            target->ChangeVisibility(m_transaction, false);
-    }
-    m_transaction->End();
+    vl::edit::insertOssia(editContext(), *m_line, *m_row, *measure, x, above);
     SyncWithScore();
 }
 
@@ -186,19 +132,10 @@ void CScoreCursor::DeleteOssiaAt(int px, int py)
     TrackTouchAt(point, false, 0);
     if (!m_row || !m_row->IsOssia() || !m_transaction)
         return;
-    CLongChunkData* ossia = m_row->FindOssiaAt(rowX(m_row, point.docX));
-    if (!ossia)
-        return;
-    CStaff* staff = m_row->GetStaff();
-    m_transaction->Begin(IDS_DELETE_OSSIA);
-    ossia->Delete(m_transaction, 0);
-    const auto& left = staff->GetSpanners();
-    if (std::none_of(left.begin(), left.end(), [](const CLongChunkData* data) {
-            return data->GetTag() == vl::makeTag("oss-");
-        }))
-        staff->GetSystemManager()->DeleteStaff(m_transaction, staff);
-    m_transaction->End();
-    SyncWithScore();
+    if (CLongChunkData* ossia = m_row->FindOssiaAt(rowX(m_row, point.docX))) {
+        vl::edit::deleteOssia(editContext(), *m_row->GetStaff(), *ossia);
+        SyncWithScore();
+    }
 }
 
 void CScoreCursor::SetBracket(UINT command)
@@ -217,11 +154,7 @@ void CScoreCursor::SetBracket(UINT command)
     editor.SetGroup(0, false, true);
     if (const std::uint32_t group = groups[command - kBracketNone])
         editor.SetGroup(group, false, true);
-    m_transaction->Begin(IDS_CHANGE_BRACKETING);
-    for (int k = 0; k < grid.GetStaffCount(); ++k)
-        if (editor.GetFlags()[static_cast<size_t>(k)] != flags[static_cast<size_t>(k)])
-            grid.GetStaff(k)->ChangeBracketing(m_transaction, editor.GetFlags()[static_cast<size_t>(k)]);
-    m_transaction->End();
+    vl::edit::changeBracketing(editContext(), grid, editor.GetFlags());
     SyncWithScore();
 }
 

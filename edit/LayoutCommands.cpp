@@ -1,0 +1,139 @@
+#include "edit/LayoutCommands.h"
+
+#include "edit/PartCommands.h"
+#include "elements/UndoTransaction.h"
+#include "host/ProgressSink.h"
+#include "score/Part.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
+#include "score/layout/LineWidthMemo.h"
+#include "score/records/PageTemplate.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace vl::edit {
+
+namespace {
+
+constexpr UINT IDS_CHANGE_POSITION = 44134;
+// The part's parameters holding the first page's title and composer offsets.
+constexpr int kLayoutTitleOffsetParam = 2, kLayoutComposerOffsetParam = 3;
+
+} // namespace
+
+void setLineIndent(const CEditContext& context, CPart& part, CLayoutLine& line, LineSide side, LONG indent,
+                   bool keepWidths, IProgressSink* progress)
+{
+    CEditStep step(context, IDS_CHANGE_POSITION);
+    CUndoTransaction* transaction = context.transaction();
+    if (progress)
+        progress->BeginStage(2);
+    std::optional<CLineWidthMemo> memo;
+    if (keepWidths) {
+        memo.emplace(progress, &part);
+        memo->Record(false);
+    }
+    if (side == LineSide::left)
+        line.SetLeftIndent(transaction, indent);
+    else
+        line.SetRightIndent(transaction, indent);
+    if (progress)
+        progress->Step(1);
+    if (memo)
+        memo->Apply(transaction);
+    if (progress) {
+        progress->Step(1);
+        progress->EndStage();
+    }
+    if (!memo)
+        clearScannedLayout(context);
+}
+
+void setNamesOffset(const CEditContext& context, CLayoutLine& line, LONG offset)
+{
+    CEditStep step(context, IDS_CHANGE_POSITION);
+    line.SetNamesOffset(context.transaction(), offset);
+}
+
+void setLineTopSpace(const CEditContext& context, CLayoutLine& line, LONG space)
+{
+    CEditStep step(context, IDS_CHANGE_POSITION);
+    line.SetTopSpace(context.transaction(), std::max<LONG>(space, 0));
+    clearScannedLayout(context);
+}
+
+void moveRow(const CEditContext& context, CLayoutLine& line, int rowIndex, LONG moved)
+{
+    if (rowIndex < 0 || rowIndex >= line.GetRowCount())
+        return;
+    CEditStep step(context, IDS_CHANGE_POSITION);
+    CUndoTransaction* transaction = context.transaction();
+    CLineStaff* row = line.GetRow(rowIndex);
+    CLineStaff* previous = rowIndex > 0 ? line.GetRow(rowIndex - 1) : nullptr;
+    const LONG sum =
+        std::max<LONG>(row->GetSpaceAbove() + moved + (previous ? previous->GetSpaceBelow() : 0), 0);
+    if (previous) {
+        CLayoutLine::ChangeSpaceAbove(transaction, *row, sum / 2);
+        CLayoutLine::ChangeSpaceBelow(transaction, *previous, sum / 2);
+    } else {
+        CLayoutLine::ChangeSpaceAbove(transaction, *row, sum);
+    }
+    clearScannedLayout(context);
+}
+
+void setRowSpaceBelow(const CEditContext& context, const CLineStaff& row, LONG space)
+{
+    CEditStep step(context, IDS_CHANGE_POSITION);
+    CLayoutLine::ChangeSpaceBelow(context.transaction(), row, std::max<LONG>(space, 0));
+    clearScannedLayout(context);
+}
+
+void setRowHeight(const CEditContext& context, const CLineStaff& row, LONG height)
+{
+    const LONG steps = (row.GetTopStep() | 0x80000) - (row.GetBottomStep() | 0x80000);
+    // A one-line staff has no height to scale its spacing by: it keeps its spacing.
+    if (steps == 0)
+        return;
+    CEditStep step(context, IDS_CHANGE_POSITION);
+    CLayoutLine::ChangeLineSpacing(context.transaction(), row, std::max<LONG>(2 * height / steps, 2));
+    clearScannedLayout(context);
+}
+
+void setTitleOffset(const CEditContext& context, CPart& part, bool composer, LONG offset)
+{
+    if (!context.transaction())
+        return;
+    CEditStep step(context, IDS_CHANGE_POSITION);
+    part.ChangeParam(*context.transaction(), composer ? kLayoutComposerOffsetParam : kLayoutTitleOffsetParam,
+                     static_cast<std::uint32_t>(std::max<LONG>(offset, 0)));
+}
+
+void moveMargin(const CEditContext& context, CPart& part, int pageIndex, PageMargin margin,
+                std::int32_t delta, bool keepWidths)
+{
+    if (!context.transaction())
+        return;
+    CEditStep step(context, IDS_CHANGE_POSITION);
+    CPageTemplateSet templates = part.GetPageTemplates();
+    switch (margin) {
+    case PageMargin::top:
+        templates.AdjustTopOffset(pageIndex, delta);
+        break;
+    case PageMargin::bottom:
+        templates.AdjustBottomOffset(pageIndex, delta);
+        break;
+    case PageMargin::left:
+        templates.AdjustLeftOffset(pageIndex, delta);
+        break;
+    case PageMargin::right:
+        templates.AdjustRightOffset(pageIndex, delta);
+        break;
+    }
+    // Top and bottom always lay the lines out anew.
+    const bool sideways = margin == PageMargin::left || margin == PageMargin::right;
+    part.ChangePageTemplates(*context.transaction(), templates, sideways && keepWidths, nullptr);
+    clearScannedLayout(context);
+}
+
+} // namespace vl::edit

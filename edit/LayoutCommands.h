@@ -1,0 +1,48 @@
+#pragma once
+// Commands on the layout's lengths as the rulers' marks set them: a line's indents, part-names offset and
+// top space, a row's space above and below and its line spacing, the first page's title and composer
+// offsets, and a page's margins. Each is one "Change position" step and clears the score's scanned-layout
+// flag where a length of the scanned pages no longer holds.
+
+#include "edit/EditContext.h"
+#include "platform/core/Types.h"
+
+#include <cstdint>
+
+class CLayoutLine;
+class CLineStaff;
+class CPart;
+class IProgressSink;
+
+namespace vl::edit {
+
+enum class LineSide { left, right };
+
+/// The line's left or right indent; with `keepWidths` ("Minimize reformating") every other line and system
+/// of the part keeps its width, else the scanned-layout flag goes. Progress moves through two steps.
+void setLineIndent(const CEditContext& context, CPart& part, CLayoutLine& line, LineSide side, LONG indent,
+                   bool keepWidths, IProgressSink* progress);
+
+void setNamesOffset(const CEditContext& context, CLayoutLine& line, LONG offset);
+/// The space above the line's first staff (never below 0).
+void setLineTopSpace(const CEditContext& context, CLayoutLine& line, LONG space);
+
+/// The row moved down by `moved`: its space above grows by as much, shared half and half with the space
+/// below the row before it (never below 0).
+void moveRow(const CEditContext& context, CLayoutLine& line, int rowIndex, LONG moved);
+/// The space below the row (never below 0).
+void setRowSpaceBelow(const CEditContext& context, const CLineStaff& row, LONG space);
+/// The row's line spacing from its height from top to bottom line (a one-line staff keeps its spacing).
+void setRowHeight(const CEditContext& context, const CLineStaff& row, LONG height);
+
+/// The first page's title (`second` false) or composer offset below its place (never below 0).
+void setTitleOffset(const CEditContext& context, CPart& part, bool composer, LONG offset);
+
+enum class PageMargin { top, bottom, left, right };
+
+/// A margin of the part's page `pageIndex` grows by `delta`; the lines are laid out anew (sideways with
+/// `keepWidths` their widths kept).
+void moveMargin(const CEditContext& context, CPart& part, int pageIndex, PageMargin margin,
+                std::int32_t delta, bool keepWidths);
+
+} // namespace vl::edit

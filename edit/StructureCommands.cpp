@@ -1,0 +1,158 @@
+#include "edit/StructureCommands.h"
+
+#include "elements/OssiaChunkData.h"
+#include "elements/UndoTransaction.h"
+#include "score/LongChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+
+namespace vl::edit {
+
+namespace {
+
+constexpr UINT IDS_INSERT_SYSTEM_BELOW = 44001, IDS_INSERT_SYSTEM_ABOVE = 44002, IDS_DELETE_SYSTEM = 44003;
+constexpr UINT IDS_INSERT_STAFF_ABOVE = 44005, IDS_INSERT_STAFF_BELOW = 44006;
+constexpr UINT IDS_CHANGE_BRACKETING = 44106, IDS_STRUCTURE_PROPERTIES = 44164;
+constexpr UINT IDS_INSERT_OSSIA_ABOVE = 44137, IDS_INSERT_OSSIA_BELOW = 44138, IDS_DELETE_OSSIA = 44139;
+constexpr std::int32_t kTopOssia = 1, kBottomOssia = 2;
+
+} // namespace
+
+void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
+{
+    if (CSystem* first = grid.GetFirstSystem())
+        for (int k = 0; k < first->GetMeasureCount(); ++k)
+            if (CMeasure* measure = first->GetMeasureAt(k))
+                measure->RebuildVerticalEvents(transaction, false, false);
+}
+
+CPart* insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
+                  const CSystemStaffLayout& layout, const CPageTemplateSet& templates)
+{
+    if (!context.transaction())
+        return nullptr;
+    return context.score().InsertPartFromSettings(index, *context.transaction(), settings, layout, templates);
+}
+
+void removePart(const CEditContext& context, CPart& part)
+{
+    if (context.transaction())
+        context.score().DeletePart(&part, *context.transaction());
+}
+
+void insertSystemAfter(const CEditContext& context, CSystemManager& grid, CSystem& last,
+                       std::optional<LONG> width)
+{
+    CEditStep step(context, IDS_INSERT_SYSTEM_BELOW);
+    CUndoTransaction* transaction = context.transaction();
+    if (CSystem* made = grid.CreateSystem(transaction, grid.IndexOfSystem(&last) + 1, false)) {
+        made->CopyLayoutParams(transaction, last, true, false);
+        if (width)
+            made->Resize(transaction, *width);
+    }
+    rebuildFirstColumn(grid, transaction);
+}
+
+void insertSystemBefore(const CEditContext& context, CSystemManager& grid, CSystem& first,
+                        std::optional<LONG> width)
+{
+    CEditStep step(context, IDS_INSERT_SYSTEM_ABOVE);
+    CUndoTransaction* transaction = context.transaction();
+    if (CSystem* made = grid.CreateSystem(transaction, grid.IndexOfSystem(&first), true)) {
+        made->CopyLayoutParams(transaction, first, true, false);
+        first.CarrySignaturesTo(transaction, made);
+        if (width)
+            made->Resize(transaction, *width);
+    }
+    rebuildFirstColumn(grid, transaction);
+}
+
+void deleteSystems(const CEditContext& context, CSystemManager& grid, CSystem& first, const CSystem& last)
+{
+    CEditStep step(context, IDS_DELETE_SYSTEM);
+    CUndoTransaction* transaction = context.transaction();
+    CSystem* system = &first;
+    while (system) {
+        CSystem* next = system == &last ? nullptr : system->GetNextSystem();
+        if (grid.GetSystemCount() == 1) {
+            // The part keeps its last column, emptied.
+            for (int k = 0; k < system->GetMeasureCount(); ++k)
+                if (CMeasure* measure = system->GetMeasureAt(k))
+                    measure->Clear(transaction, false);
+        }
+        if (grid.GetSystemCount() < 2)
+            break;
+        system->Delete(transaction);
+        system = next;
+    }
+    rebuildFirstColumn(grid, transaction);
+}
+
+void insertStaffBeside(const CEditContext& context, CSystemManager& grid, CLayoutLine& line,
+                       const CLineStaff& row, bool below)
+{
+    CEditStep step(context, below ? IDS_INSERT_STAFF_BELOW : IDS_INSERT_STAFF_ABOVE);
+    line.InsertStaffNear(context.transaction(), &row, below);
+    rebuildFirstColumn(grid, context.transaction());
+}
+
+void removeStaffRow(const CEditContext& context, CLayoutLine& line, const CLineStaff& row)
+{
+    line.DeleteStaffRow(context.transaction(), &row);
+}
+
+void insertOssia(const CEditContext& context, CLayoutLine& line, const CLineStaff& row,
+                 const CMeasure& measure, LONG x, bool above)
+{
+    const int system = measure.GetSystem() ? static_cast<int>(measure.GetSystem()->GetIndex()) : -1;
+    const std::int32_t kind = row.IsOssia() ? row.GetStaff()->GetOssiaKind()
+                              : above       ? kTopOssia
+                                            : kBottomOssia;
+    CEditStep step(context, above ? IDS_INSERT_OSSIA_ABOVE : IDS_INSERT_OSSIA_BELOW);
+    CUndoTransaction* transaction = context.transaction();
+    CStaff* staff = line.InsertStaffNear(transaction, &row, !above, kind, x);
+    if (CMeasure* target = staff && system >= 0 ? staff->GetMeasureAt(system) : nullptr) {
+        COssiaChunkData::CreateInStaff(transaction, target, 0, target, COssiaChunkData::kLastPosition);
+        if (!target->IsShown())
+            target->ChangeVisibility(transaction, false);
+    }
+}
+
+void deleteOssia(const CEditContext& context, CStaff& staff, CLongChunkData& ossia)
+{
+    CEditStep step(context, IDS_DELETE_OSSIA);
+    CUndoTransaction* transaction = context.transaction();
+    ossia.Delete(transaction, 0);
+    const auto& left = staff.GetSpanners();
+    if (std::none_of(left.begin(), left.end(),
+                     [](const CLongChunkData* data) { return data->GetTag() == makeTag("oss-"); }))
+        staff.GetSystemManager()->DeleteStaff(transaction, &staff);
+}
+
+void changeBracketing(const CEditContext& context, CSystemManager& grid,
+                      const std::vector<std::uint32_t>& flags)
+{
+    CEditStep step(context, IDS_CHANGE_BRACKETING);
+    const int count = std::min(grid.GetStaffCount(), static_cast<int>(flags.size()));
+    for (int k = 0; k < count; ++k)
+        if (CStaff* staff = grid.GetStaff(k);
+            staff && flags[static_cast<size_t>(k)] != staff->GetGroupingFlags())
+            staff->ChangeBracketing(context.transaction(), flags[static_cast<size_t>(k)]);
+}
+
+void setMultiRest(const CEditContext& context, CSystem& system, std::uint32_t count)
+{
+    CEditStep step(context, IDS_STRUCTURE_PROPERTIES);
+    system.SetMultiRest(context.transaction(), count);
+}
+
+} // namespace vl::edit

@@ -1,0 +1,67 @@
+#pragma once
+// Commands on the score's structure: parts put in and taken out, systems before or after a line and a
+// line's systems deleted, staves and ossia staves beside a row, the staves' brackets, a system's
+// multi-measure rest. Each is one undo step.
+
+#include "edit/EditContext.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CLayoutLine;
+class CLineStaff;
+class CLongChunkData;
+class CPageTemplateSet;
+class CPart;
+class CStaff;
+class CSystem;
+class CSystemManager;
+struct CNewScoreSettings;
+struct CSystemStaffLayout;
+
+namespace vl::edit {
+
+/// Every measure of the part's first column times its events again, after its staves or systems changed.
+void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction);
+
+/// A new part at `index` made from the new-score settings; null when it could not be made.
+CPart* insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
+                  const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
+
+/// The part taken out of the score (a score keeps its last part: the caller asks only with two or more).
+void removePart(const CEditContext& context, CPart& part);
+
+/// A new system after `last` (or before `first`, which hands it its signatures), laid out like it and
+/// resized to `width` when given.
+void insertSystemAfter(const CEditContext& context, CSystemManager& grid, CSystem& last,
+                       std::optional<LONG> width);
+void insertSystemBefore(const CEditContext& context, CSystemManager& grid, CSystem& first,
+                        std::optional<LONG> width);
+
+/// The systems from `first` to `last` deleted; the part keeps its last system, emptied.
+void deleteSystems(const CEditContext& context, CSystemManager& grid, CSystem& first, const CSystem& last);
+
+/// A staff above or below the row, through the whole part.
+void insertStaffBeside(const CEditContext& context, CSystemManager& grid, CLayoutLine& line,
+                       const CLineStaff& row, bool below);
+
+/// The row's staff taken out of the part.
+void removeStaffRow(const CEditContext& context, CLayoutLine& line, const CLineStaff& row);
+
+/// An ossia staff above or below the row (of the row's own kind when it is an ossia), its ossia over
+/// the measure's column from row offset `x` on.
+void insertOssia(const CEditContext& context, CLayoutLine& line, const CLineStaff& row,
+                 const CMeasure& measure, LONG x, bool above);
+
+/// The ossia deleted; its staff goes with the staff's last ossia.
+void deleteOssia(const CEditContext& context, CStaff& staff, CLongChunkData& ossia);
+
+/// The staves take the grouping words (one a staff, top to bottom) that differ from theirs.
+void changeBracketing(const CEditContext& context, CSystemManager& grid,
+                      const std::vector<std::uint32_t>& flags);
+
+/// The system shows a multi-measure rest of `count` bars.
+void setMultiRest(const CEditContext& context, CSystem& system, std::uint32_t count);
+
+} // namespace vl::edit

@@ -1,0 +1,96 @@
+#include "edit/NotePropertyCommands.h"
+#include "edit/TempoCommands.h"
+
+#include "elements/NoteChunk.h"
+#include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/TempoMarkChunk.h"
+#include "score/Measure.h"
+#include "score/TypeTag.h"
+#include "tests/edit/EditGrid.h"
+
+#include <gtest/gtest.h>
+
+using vl::test::EditGrid;
+
+namespace {
+
+CTempoMarkChunk* noteTempoMarkIn(CMeasure& measure)
+{
+    for (CMeasureChunk* element : measure.GetChunks())
+        if (element->GetTag() == vl::makeTag("temk"))
+            return static_cast<CTempoMarkChunk*>(element);
+    return nullptr;
+}
+
+} // namespace
+
+// A note's properties: value, dots and the clicked head, with the head going to every note of the same
+// value on the staff when asked, and an articulation's byte on this note only; one step.
+TEST(NotePropertyCommands, ValueHeadAndArticulationInOneStep)
+{
+    EditGrid grid;
+    grid.AddStem(grid.at(0, 0), 100);
+    grid.AddStem(grid.at(0, 1), 100);
+    grid.AddStem(grid.at(0, 2), 100, vl::kMiddleLine, 0, 3);
+    vl::edit::NoteProperties properties;
+    properties.value = vl::edit::NoteValue(4);
+    properties.dots = 1;
+    properties.headType = 2;
+    properties.headToSimilar = true;
+    properties.articulations.push_back({-1, CDurationChunk::kParamFermataPercent, true, 40, false});
+    grid.expectUndoable("note properties", [&](CUndoTransaction&) {
+        CStemChunk* stem = grid.stemAt(0, 0);
+        vl::edit::changeNoteProperties(grid.context(), *stem, EditGrid::Head(stem), properties);
+    });
+    CStemChunk* changed = grid.stemAt(0, 0);
+    EXPECT_EQ(changed->GetDurationCode(), 4);
+    EXPECT_EQ(changed->GetDots(), 1);
+    EXPECT_EQ(EditGrid::Head(changed)->GetHeadType(), 2);
+    EXPECT_EQ(changed->GetParam(CDurationChunk::kParamFermataPercent), 40);
+    // The eighth in the next measure had the clicked note's value when the step began; the half did not.
+    EXPECT_EQ(EditGrid::Head(grid.stemAt(0, 1))->GetHeadType(), 2);
+    EXPECT_NE(EditGrid::Head(grid.stemAt(0, 2))->GetHeadType(), 2);
+}
+
+// A rest takes its value and fermata but none of a stem's marks; a value outside the codes is clamped.
+TEST(NotePropertyCommands, ARestTakesItsValueButNoStemMarks)
+{
+    EditGrid grid;
+    grid.AddRest(0, 0, 0, 4);
+    vl::edit::NoteProperties properties;
+    properties.value = vl::edit::NoteValue(12);
+    properties.articulations.push_back({1, CStemChunk::kParamAccentPercent, true, 90, false});
+    grid.expectUndoable("rest properties", [&](CUndoTransaction&) {
+        auto* rest = dynamic_cast<CRestChunk*>(grid.columns(0, 0).front()->GetVoiceElement(0));
+        vl::edit::changeNoteProperties(grid.context(), *rest, nullptr, properties);
+    });
+    auto* rest = dynamic_cast<CRestChunk*>(grid.columns(0, 0).front()->GetVoiceElement(0));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->GetDurationCode(), 9);
+    EXPECT_NE(rest->GetParam(CStemChunk::kParamAccentPercent), 90);
+}
+
+// A tempo mark comes in at a measure position (the measure shown) and its values change, one step each.
+TEST(TempoCommands, AMarkComesInAndChangesInOneStepEach)
+{
+    EditGrid grid;
+    CTempoMarkChunk::Data data;
+    data.beat = 3;
+    data.dots = 1;
+    data.tempo = 72;
+    grid.expectUndoable("tempo mark", [&](CUndoTransaction&) {
+        EXPECT_NE(vl::edit::insertTempoMark(grid.context(), *grid.at(0, 1), 200, data, false), nullptr);
+    });
+    CTempoMarkChunk* mark = noteTempoMarkIn(*grid.at(0, 1));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->GetData(), data);
+    EXPECT_TRUE(grid.at(0, 1)->IsShown());
+    grid.expectUndoable("tempo values", [&](CUndoTransaction&) {
+        vl::edit::changeTempoMark(grid.context(), *noteTempoMarkIn(*grid.at(0, 1)), 4, 0, 96);
+    });
+    EXPECT_EQ(noteTempoMarkIn(*grid.at(0, 1))->GetData().tempo, 96);
+    // Without a transaction nothing comes in.
+    vl::edit::CEditContext unrecorded(*grid.document.GetScore(), nullptr);
+    EXPECT_EQ(vl::edit::addTempoMark(unrecorded, *grid.at(0, 2), 200, data, true), nullptr);
+}

@@ -1,0 +1,145 @@
+#include "edit/LayoutCommands.h"
+#include "edit/PartCommands.h"
+#include "edit/StaffCommands.h"
+
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
+#include "tests/edit/BarredGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using vl::test::EditGrid;
+
+namespace {
+
+// The grid laid out, as the view has it when a dialog or ruler mark runs a command.
+struct LaidOutGrid : vl::test::BarredGrid
+{
+    LaidOutGrid() : BarredGrid(2, 4) {}
+    CLayoutLine& line()
+    {
+        document.GetScore()->Repaginate(nullptr);
+        return *part->GetFirstPage()->GetLine(0);
+    }
+};
+
+} // namespace
+
+// The header's texts, shown flags and fonts change in one step; the title and composer styles exist even
+// when the score had fewer styles.
+TEST(PartCommands, TheHeaderChangesInOneStep)
+{
+    LaidOutGrid grid;
+    vl::edit::ScoreHeader header = vl::edit::headerOf(*grid.document.GetScore(), *grid.part);
+    header.title = "Sonatina";
+    header.composer = "A. Composer";
+    header.partName = "Flute";
+    header.showComposer = !header.showComposer;
+    header.titleStyle.colour = 0x0000FF;
+    grid.expectUndoable(
+        "header", [&](CUndoTransaction&) { vl::edit::changeHeader(grid.context(), *grid.part, header); });
+    const vl::edit::ScoreHeader now = vl::edit::headerOf(*grid.document.GetScore(), *grid.part);
+    EXPECT_EQ(now.title, "Sonatina");
+    EXPECT_EQ(now.composer, "A. Composer");
+    EXPECT_EQ(now.partName, "Flute");
+    EXPECT_EQ(now.showComposer, header.showComposer);
+    EXPECT_EQ(now.titleStyle.colour, 0x0000FFu);
+}
+
+// The part's jobs: empty pages at the end and the format job are one step each.
+TEST(PartCommands, EachJobIsOneStep)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(LaidOutGrid&)> run;
+        std::function<void(LaidOutGrid&)> check;
+    };
+    const Case cases[] = {
+        {"empty pages", [](LaidOutGrid& g) { vl::edit::addEmptyPages(g.context(), *g.part, 2, 3); },
+         [](LaidOutGrid& g) { EXPECT_EQ(g.grid().GetSystemCount(), 4 + 2 * 3); }},
+        {"format: two measures a line",
+         [](LaidOutGrid& g) {
+             vl::edit::FormatChoices choices;
+             choices.measuresPerLine = 2;
+             choices.respaceAll = true;
+             vl::edit::formatScore(g.context(), *g.part, choices, nullptr);
+         },
+         [](LaidOutGrid& g) { EXPECT_EQ(g.line().GetSystemCount(), 2); }},
+    };
+    for (const Case& c : cases) {
+        LaidOutGrid grid;
+        grid.line();
+        grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.run(grid); });
+        c.check(grid);
+    }
+}
+
+// Ruler marks: a line's top space and indent, a row moved down, a row's space and height and a page
+// margin, one step each.
+TEST(LayoutCommands, EachMarkIsOneStep)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(LaidOutGrid&)> move;
+    };
+    const Case cases[] = {
+        {"top space", [](LaidOutGrid& g) { vl::edit::setLineTopSpace(g.context(), g.line(), 900); }},
+        {"second row down", [](LaidOutGrid& g) { vl::edit::moveRow(g.context(), g.line(), 1, 400); }},
+        {"first row down", [](LaidOutGrid& g) { vl::edit::moveRow(g.context(), g.line(), 0, 400); }},
+        {"row space below",
+         [](LaidOutGrid& g) { vl::edit::setRowSpaceBelow(g.context(), *g.line().GetRow(1), 700); }},
+        {"row height",
+         [](LaidOutGrid& g) { vl::edit::setRowHeight(g.context(), *g.line().GetRow(0), 1200); }},
+        {"left indent",
+         [](LaidOutGrid& g) {
+             vl::edit::setLineIndent(g.context(), *g.part, g.line(), vl::edit::LineSide::left, 500, false,
+                                     nullptr);
+         }},
+        {"right margin kept widths",
+         [](LaidOutGrid& g) {
+             vl::edit::moveMargin(g.context(), *g.part, 0, vl::edit::PageMargin::right, 300, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        LaidOutGrid grid;
+        grid.line();
+        grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.move(grid); });
+    }
+}
+
+// A row index outside the line changes nothing and records no step.
+TEST(LayoutCommands, ARowOutsideTheLineChangesNothing)
+{
+    LaidOutGrid grid;
+    vl::edit::moveRow(grid.context(), grid.line(), 5, 400);
+    vl::edit::moveRow(grid.context(), grid.line(), -1, 400);
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+}
+
+// Staff properties: a tablature type and measures per line over the row's staff alone, one step.
+TEST(StaffCommands, TypeAndMeasuresPerLineForTheRowsStaff)
+{
+    LaidOutGrid grid;
+    vl::edit::StaffProperties properties;
+    properties.range = vl::edit::StaffRange::entireStaff;
+    properties.type = vl::edit::StaffType{vl::edit::StaffFamily::tablature, 6, 0, false};
+    properties.measuresPerLine = 2;
+    properties.keepLineWidths = false;
+    grid.expectUndoable("staff properties", [&](CUndoTransaction&) {
+        CLayoutLine& line = grid.line();
+        vl::edit::applyStaffProperties(grid.context(), *grid.part, *line.GetRow(1), properties, nullptr);
+    });
+    EXPECT_FALSE(grid.staff(0)->IsTablatureStaff());
+    EXPECT_TRUE(grid.staff(1)->IsTablatureStaff());
+    EXPECT_EQ(grid.line().GetSystemCount(), 2);
+}

@@ -1,0 +1,139 @@
+#include "edit/SignatureCommands.h"
+
+#include "elements/BarlineChunk.h"
+#include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "tests/edit/EditGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using vl::test::EditGrid;
+
+// Each signature command is one undo step whose undo and redo give the saved score back byte for byte,
+// and it leaves the element the command names.
+TEST(SignatureCommands, EachEditIsOneStepAndLeavesItsSignature)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(EditGrid&)> edit;
+        std::function<void(EditGrid&)> check;
+    };
+    const Case cases[] = {
+        {"time signature of the second system",
+         [](EditGrid& g) { vl::edit::setTimeSignature(g.context(), *g.system(1), 3, 8, false); },
+         [](EditGrid& g) {
+             ASSERT_TRUE(g.system(1)->HasOwnTimeSignature());
+             std::uint32_t beats = 0, unit = 0;
+             g.system(1)->GetTimeSignature()->GetFraction(beats, unit);
+             EXPECT_EQ(beats, 3u);
+             EXPECT_EQ(unit, 8u);
+         }},
+        {"hidden common time",
+         [](EditGrid& g) { vl::edit::setTimeSignature(g.context(), *g.system(0), 4, 0, true); },
+         [](EditGrid& g) { EXPECT_TRUE(g.system(0)->GetTimeSignature()->IsHidden()); }},
+        {"two flats in the second measure",
+         [](EditGrid& g) {
+             vl::edit::setKeySignature(g.context(), *g.at(0, 1), 2, CKeySignatureChunk::kFlats, false);
+         },
+         [](EditGrid& g) {
+             ASSERT_TRUE(g.at(0, 1)->HasOwnKeySignature());
+             EXPECT_EQ(g.at(0, 1)->GetKeySignature()->GetCount(), 2);
+             EXPECT_EQ(g.at(0, 1)->GetKeySignature()->GetKind(), CKeySignatureChunk::kFlats);
+         }},
+        {"a bass clef at the measure's start",
+         [](EditGrid& g) { vl::edit::setClef(g.context(), nullptr, g.at(0, 0), 0, 3, false); },
+         [](EditGrid& g) {
+             ASSERT_NE(g.at(0, 0)->GetOwnStartClef(), nullptr);
+             EXPECT_EQ(g.at(0, 0)->GetOwnStartClef()->GetKind(), 3);
+         }},
+        {"a clef inside the measure",
+         [](EditGrid& g) { vl::edit::setClef(g.context(), nullptr, g.at(0, 1), 200, 2, true); },
+         [](EditGrid& g) { EXPECT_EQ(g.at(0, 1)->GetOwnStartClef(), nullptr); }},
+    };
+    for (const Case& c : cases) {
+        EditGrid grid;
+        grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.edit(grid); });
+        c.check(grid);
+    }
+}
+
+// A signature already the system's or measure's own changes in place: no second one comes in.
+TEST(SignatureCommands, AnOwnSignatureChangesInPlace)
+{
+    EditGrid grid;
+    vl::edit::setTimeSignature(grid.context(), *grid.system(1), 3, 4, false);
+    vl::edit::setKeySignature(grid.context(), *grid.at(0, 1), 1, CKeySignatureChunk::kSharps, false);
+    const CTimeSignatureChunk* meter = grid.system(1)->GetTimeSignature();
+    const CKeySignatureChunk* key = grid.at(0, 1)->GetKeySignature();
+    grid.expectUndoable("signatures changed", [&](CUndoTransaction&) {
+        vl::edit::setTimeSignature(grid.context(), *grid.system(1), 6, 8, false);
+        vl::edit::setKeySignature(grid.context(), *grid.at(0, 1), 3, CKeySignatureChunk::kSharps, false);
+    });
+    EXPECT_EQ(grid.system(1)->GetTimeSignature(), meter);
+    EXPECT_EQ(grid.at(0, 1)->GetKeySignature(), key);
+    EXPECT_EQ(key->GetCount(), 3);
+}
+
+// On the line's end side a left repeat keeps its repeat: the kind chosen there joins it.
+TEST(SignatureCommands, ALeftRepeatKeepsItsRepeatAtTheLineEnd)
+{
+    struct Case
+    {
+        std::int32_t start, chosen;
+        bool lineEndSide;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {CBarlineChunk::kLeftRepeatDouble, CBarlineChunk::kSingle, true, CBarlineChunk::kLeftRepeat},
+        {CBarlineChunk::kLeftRepeat, CBarlineChunk::kDouble, true, CBarlineChunk::kLeftRepeatDouble},
+        {CBarlineChunk::kLeftRepeat, CBarlineChunk::kFinal, true, CBarlineChunk::kLeftRepeatFinal},
+        {CBarlineChunk::kLeftRepeat, CBarlineChunk::kSingle, false, CBarlineChunk::kSingle},
+        {CBarlineChunk::kSingle, CBarlineChunk::kDouble, true, CBarlineChunk::kDouble},
+    };
+    for (const Case& c : cases) {
+        EditGrid grid;
+        grid.barlineAfter(0)->SetParam(nullptr, 0, c.start);
+        grid.expectUndoable("barline kind", [&](CUndoTransaction&) {
+            vl::edit::changeBarlineKind(grid.context(), *grid.barlineAfter(0), c.chosen, c.lineEndSide);
+        });
+        EXPECT_EQ(grid.barlineAfter(0)->GetKind(), c.expected) << c.start << " " << c.chosen;
+    }
+}
+
+// Properties of a barline: its page layout, visibility and repeat count, and the playback flag of the
+// system before it, in one step.
+TEST(SignatureCommands, BarlinePropertiesAreOneStep)
+{
+    EditGrid grid;
+    grid.barlineAfter(0);
+    vl::edit::BarlineProperties properties;
+    properties.pageLayout = 1;
+    properties.invisible = true;
+    properties.playbackEnabled = true;
+    properties.playsAsWritten = true;
+    grid.expectUndoable("barline properties", [&](CUndoTransaction&) {
+        vl::edit::changeBarlineProperties(grid.context(), *grid.barlineAfter(0), nullptr, properties);
+    });
+    EXPECT_EQ(grid.barlineAfter(0)->GetParam(CBarlineChunk::kParamPageLayout), 1);
+    EXPECT_EQ(grid.barlineAfter(0)->GetParam(CBarlineChunk::kParamHidden), 1);
+}
+
+// The hidden-symbols click turns an element's own visibility over; a head turns its stem's.
+TEST(SignatureCommands, ToggleVisibilityTurnsTheStemOfAHeadOver)
+{
+    EditGrid grid;
+    grid.AddStem(grid.at(0, 0), 0);
+    grid.expectUndoable("hide through the head", [&](CUndoTransaction&) {
+        vl::edit::toggleVisibility(grid.context(), *EditGrid::Head(grid.stemAt(0, 0)));
+    });
+    ASSERT_NE(grid.stemAt(0, 0), nullptr);
+    EXPECT_TRUE(grid.stemAt(0, 0)->IsHidden());
+}

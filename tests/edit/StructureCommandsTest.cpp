@@ -1,0 +1,81 @@
+#include "edit/StructureCommands.h"
+
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "tests/edit/BarredGrid.h"
+
+#include <gtest/gtest.h>
+
+using vl::test::BarredGrid;
+using vl::test::EditGrid;
+
+// Systems come in after a system and go, each one step.
+TEST(StructureCommands, SystemsComeAndGoInOneStep)
+{
+    struct Case
+    {
+        const char* what;
+        void (*edit)(EditGrid&);
+        int systems;
+    };
+    const Case cases[] = {
+        {"after the last",
+         [](EditGrid& g) { vl::edit::insertSystemAfter(g.context(), g.grid(), *g.system(2), 5000); }, 4},
+        {"after the first, unsized",
+         [](EditGrid& g) { vl::edit::insertSystemAfter(g.context(), g.grid(), *g.system(0), std::nullopt); },
+         4},
+        {"the last two deleted",
+         [](EditGrid& g) { vl::edit::deleteSystems(g.context(), g.grid(), *g.system(1), *g.system(2)); }, 1},
+    };
+    for (const Case& c : cases) {
+        BarredGrid grid(2, 3);
+        grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.edit(grid); });
+        EXPECT_EQ(grid.grid().GetSystemCount(), c.systems) << c.what;
+    }
+}
+
+// A system before the first takes over its signatures; deleting every system keeps the part's last one,
+// emptied. Each is one undo step that gives the systems back.
+TEST(StructureCommands, TheFirstSystemHandsOnAndTheLastStays)
+{
+    BarredGrid grid(1, 2);
+    grid.AddStem(grid.at(0, 1), 0);
+    grid.transaction().Begin(0);
+    vl::edit::insertSystemBefore(grid.context(), grid.grid(), *grid.system(0), std::nullopt);
+    grid.transaction().End();
+    EXPECT_EQ(grid.grid().GetSystemCount(), 3);
+    ASSERT_TRUE(grid.undo().Undo());
+    EXPECT_EQ(grid.grid().GetSystemCount(), 2);
+
+    grid.transaction().Begin(0);
+    vl::edit::deleteSystems(grid.context(), grid.grid(), *grid.system(0), *grid.system(1));
+    grid.transaction().End();
+    ASSERT_EQ(grid.grid().GetSystemCount(), 1);
+    EXPECT_TRUE(grid.columns(0, 0).empty());
+    EXPECT_EQ(grid.undo().GetUndoCount(), 1);
+    ASSERT_TRUE(grid.undo().Undo());
+    EXPECT_EQ(grid.grid().GetSystemCount(), 2);
+    EXPECT_NE(grid.stemAt(0, 1), nullptr);
+}
+
+// Brackets: only the staves whose words differ change; a multi-measure rest is one step too.
+TEST(StructureCommands, BracketingAndMultiRestsAreOneStepEach)
+{
+    BarredGrid grid(3, 2);
+    const std::uint32_t words[] = {CStaff::kBrace | CStaff::kBraceBegin, CStaff::kBrace | CStaff::kBraceEnd,
+                                   grid.staff(2)->GetGroupingFlags()};
+    grid.expectUndoable("brace", [&](CUndoTransaction&) {
+        vl::edit::changeBracketing(grid.context(), grid.grid(), {words[0], words[1], words[2]});
+    });
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(grid.staff(k)->GetGroupingFlags(), words[k]);
+    // More words than staves: the extra ones are ignored.
+    vl::edit::changeBracketing(grid.context(), grid.grid(), {0, 0, 0, 0, 0});
+    grid.expectUndoable("multi-rest", [&](CUndoTransaction&) {
+        vl::edit::setMultiRest(grid.context(), *grid.system(1), 12);
+    });
+    EXPECT_EQ(grid.system(1)->GetMultiRestCount(), 12u);
+}
