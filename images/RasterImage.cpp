@@ -14,17 +14,6 @@ namespace {
 // Pixels per metre for one dot per inch; the library has always used 39.
 constexpr LONG kPelsPerDpi = 39;
 
-// A multiple of 39 is the library's own dpi x 39; anything else is taken as true pixels per metre, so that
-// another program's 11811 reads as the 300 dpi it means.
-int rasterDpiFromPelsPerMeter(LONG pelsPerMeter)
-{
-    if (pelsPerMeter <= 0)
-        return 0;
-    const long long dpi =
-        pelsPerMeter % kPelsPerDpi == 0 ? pelsPerMeter / kPelsPerDpi : std::llround(pelsPerMeter * 0.0254);
-    return int(std::min<long long>(dpi, kMaxResolution));
-}
-
 int bitCountOf(int pixelType)
 {
     switch (pixelType) {
@@ -59,6 +48,15 @@ const BITMAPINFOHEADER* header(const RasterImage* image)
 int brightness(const RGBQUAD& q) { return q.rgbBlue + q.rgbGreen + q.rgbRed; }
 
 } // namespace
+
+int DpiFromPelsPerMeter(LONG pelsPerMeter)
+{
+    if (pelsPerMeter <= 0)
+        return 0;
+    const long long dpi =
+        pelsPerMeter % kPelsPerDpi == 0 ? pelsPerMeter / kPelsPerDpi : std::llround(pelsPerMeter * 0.0254);
+    return int(std::min<long long>(dpi, kMaxResolution));
+}
 
 std::int32_t ImageStrideFor(int bitCount, int width)
 {
@@ -216,11 +214,11 @@ int GetImageBitCount(const RasterImage* image) { return header(image) ? header(i
 
 int GetResolutionX(const RasterImage* image)
 {
-    return header(image) ? rasterDpiFromPelsPerMeter(header(image)->biXPelsPerMeter) : 0;
+    return header(image) ? DpiFromPelsPerMeter(header(image)->biXPelsPerMeter) : 0;
 }
 int GetResolutionY(const RasterImage* image)
 {
-    return header(image) ? rasterDpiFromPelsPerMeter(header(image)->biYPelsPerMeter) : 0;
+    return header(image) ? DpiFromPelsPerMeter(header(image)->biYPelsPerMeter) : 0;
 }
 
 void SetResolutionX(RasterImage* image, int dpi)
@@ -323,8 +321,8 @@ int ImageFromGlobalDib(const void* block, std::size_t size, RasterImage* image)
     const int result = CreateImage(image, h.biHeight, h.biWidth, type);
     if (result != kRasterOk)
         return result;
-    SetResolutionX(image, rasterDpiFromPelsPerMeter(h.biXPelsPerMeter));
-    SetResolutionY(image, rasterDpiFromPelsPerMeter(h.biYPelsPerMeter));
+    SetResolutionX(image, DpiFromPelsPerMeter(h.biXPelsPerMeter));
+    SetResolutionY(image, DpiFromPelsPerMeter(h.biYPelsPerMeter));
     std::memcpy(image->bits, bytes + pixelStart, std::size_t(pixelBytes));
     const auto* palette = reinterpret_cast<const RGBQUAD*>(bytes + h.biSize);
     // A 4-bit picture is kept as it came: the library cannot invert its type.

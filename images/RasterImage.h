@@ -18,7 +18,8 @@ inline void SetRowBit(BYTE* row, int x)
     row[x >> 3] |= BYTE(0x80 >> (x & 7));
 }
 
-struct RasterImage {
+struct RasterImage
+{
     BYTE* dib = nullptr;  // BITMAPINFOHEADER, palette, pixel rows: one allocation owned by the record
     BYTE* bits = nullptr; // first stored byte of the pixel rows (the bottom row)
     std::int32_t stride = 0;
@@ -29,7 +30,8 @@ struct RasterImage {
     double angle = 0; // radians turned from the source page
 };
 
-struct RasterImageSet {
+struct RasterImageSet
+{
     std::int32_t count = 0;
     std::int32_t capacity = 0;
     RasterImage** pages = nullptr;
@@ -83,6 +85,10 @@ std::int32_t ImageStrideFor(int bitCount, int width);
 
 // Whole dots per inch: what the library stores (dpi x 39) reads back exactly, any other value (true pixels
 // per metre from a scanner or another program) as its nearest whole dpi; 0 when none is stated.
+// Whole dots per inch of a header's pixels per metre: a multiple of 39 is the library's own dpi x 39;
+// anything else is taken as true pixels per metre, so that another program's 11811 reads as the 300 dpi
+// it means. 0 for none; at most kMaxResolution.
+int DpiFromPelsPerMeter(LONG pelsPerMeter);
 int GetResolutionX(const RasterImage* image);
 int GetResolutionY(const RasterImage* image);
 void SetResolutionX(RasterImage* image, int dpi);

@@ -1,5 +1,7 @@
 #include "recognition/run/RecogList.h"
 
+#include "images/RasterImage.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,8 +84,8 @@ void CRecogList::MeasurePages()
         } unload{holder, wasLoaded};
         if (!header)
             continue;
-        const long x = std::lround(header->biXPelsPerMeter * 0.0254);
-        const long y = std::lround(header->biYPelsPerMeter * 0.0254);
+        const int x = DpiFromPelsPerMeter(header->biXPelsPerMeter);
+        const int y = DpiFromPelsPerMeter(header->biYPelsPerMeter);
         if (x < 200 || x > 1200 || y < 200 || y > 1200)
             continue;
         m_pageWidth = std::max(m_pageWidth, double(header->biWidth) / double(x));

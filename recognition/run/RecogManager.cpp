@@ -122,7 +122,8 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
     // Grey and colour pages are thresholded against the paper around each pixel: scans are seldom lit
     // evenly, and the music of the other side may show through.
     if (holder.GetImageHeader()->biBitCount > 1 &&
-        ThresholdPageByPaperLevel(holder.GetImageHandle(), recogManagerPaperBlock(*holder.GetImageHeader())) != 0)
+        ThresholdPageByPaperLevel(holder.GetImageHandle(),
+                                  recogManagerPaperBlock(*holder.GetImageHeader())) != 0)
         return false;
     BITMAPINFOHEADER* header = holder.GetImageHeader();
     if (!header || header->biBitCount != 1)
@@ -130,8 +131,9 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
     job.imageHeader = header;
     job.pageNumber = job.item->GetPageNumber();
 
-    const double x = header->biXPelsPerMeter * 0.0254, y = header->biYPelsPerMeter * 0.0254;
-    int dpi = int((x + y + 1) * 0.5);
+    // The page's resolution as the user knows it (the program's own files store dpi x 39).
+    int dpi =
+        (DpiFromPelsPerMeter(header->biXPelsPerMeter) + DpiFromPelsPerMeter(header->biYPelsPerMeter) + 1) / 2;
     // A header without a resolution is taken at 300 dpi, as the page recognizer takes it.
     if (dpi <= 0)
         dpi = 300;
