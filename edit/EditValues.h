@@ -1,7 +1,7 @@
 #pragma once
-// Small value types for what crosses the edit layer's interface. A duration code, a staff position and a
-// time in ticks are all integers in the elements; here each has its own type, so that one cannot be
-// passed where another is meant.
+// Small value types for what crosses the edit layer's interface. A duration code and a staff position are
+// both integers in the elements; here each has its own type, so that one cannot be passed where the other
+// is meant.
 
 #include "elements/NoteChunk.h"
 
@@ -36,18 +36,6 @@ public:
 
 private:
     std::uint32_t m_word;
-};
-
-/// A time within a measure or from the score's start, in the elements' ticks.
-class Ticks
-{
-public:
-    constexpr explicit Ticks(std::int64_t count) : m_count(count) {}
-    constexpr std::int64_t count() const { return m_count; }
-    friend constexpr auto operator<=>(Ticks, Ticks) = default;
-
-private:
-    std::int64_t m_count;
 };
 
 } // namespace vl::edit
