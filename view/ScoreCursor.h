@@ -713,9 +713,6 @@ private:
     // What the edit layer's commands work on: the score, the transaction, the selection and the
     // palette's modes as they stand now.
     vl::edit::CEditContext editContext() const;
-    // The follow-ups of an edit on a measure: auto-beaming and auto-spacing (or respacing of the measure
-    // when asked), then the spanners of the staff after the step.
-    void followUps(CMeasure* measure, bool beams, vl::edit::Respace respace);
     // After a note command: the palette's beam tools move on when the stem took one, and the new head
     // sounds. Returns the stem.
     CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
@@ -728,7 +725,6 @@ private:
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
-    std::uint32_t newId();
     // The row under a view point on the current page, with its line.
     CLineStaff* findRowAt(const ViewPoint& point, CLayoutLine*& line);
     // The touchable area of the row at a view point (a column within half a staff space).

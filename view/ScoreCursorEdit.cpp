@@ -224,11 +224,6 @@ bool CScoreCursor::isToolCurrent(int id) const
     return palette.IsChecked(id) && palette.IsEnabled(id);
 }
 
-std::uint32_t CScoreCursor::newId()
-{
-    return m_transaction ? m_transaction->NewObjectId() : 0;
-}
-
 vl::edit::CEditContext CScoreCursor::editContext() const
 {
     const std::uint32_t modes = GetPaletteModes();
@@ -236,11 +231,6 @@ vl::edit::CEditContext CScoreCursor::editContext() const
                                   {.autoBeaming = (modes & kAutoBeaming) != 0,
                                    .autoSpacing = (modes & kAutoSpacing) != 0,
                                    .flipNewStems = (modes & 0x1) != 0});
-}
-
-void CScoreCursor::followUps(CMeasure* measure, bool beams, vl::edit::Respace respace)
-{
-    editContext().followUp(measure, beams, respace);
 }
 
 std::uint32_t CScoreCursor::MeasurePosition(LONG rowX, const CMeasure& measure)
