@@ -307,7 +307,9 @@ bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
     const std::uint32_t modes = GetPaletteModes();
     if ((modes & kShiftLock) && row != m_row)
         return false;
-    if (!showActiveStaff())
+    // A cursor that stands on no row yet (as after a recognition) fades nothing: fading every row
+    // would draw the whole score grey.
+    if (!showActiveStaff() || !m_row)
         return true;
     if (m_staffSpacingMode)
         return row && m_line && row->GetLine() == m_line;

@@ -288,11 +288,16 @@ TEST(ScoreCursorState, ShowActiveStaffFadesEveryRowButTheCursors)
     EngravedScore s(3, 4);
     fillPages(s);
     CScoreCursor cursor(s.document.GetScore());
-    ASSERT_TRUE(cursor.Refresh());
     CLayoutLine* line = s.part->GetPage(0)->GetLine(0);
     ASSERT_GE(line->GetRowCount(), 3);
     CLineStaff* own = line->GetRow(0);
     CLineStaff* other = line->GetRow(1);
+    // Before the cursor stands anywhere no row is faded.
+    program.owner.SetPrefBool(CScoreCursor::kPrefShowActiveStaff, true);
+    ASSERT_EQ(cursor.GetCursorRow(), nullptr);
+    EXPECT_TRUE(cursor.IsRowActive(own));
+    EXPECT_TRUE(cursor.IsRowActive(other));
+    ASSERT_TRUE(cursor.Refresh());
     ASSERT_EQ(cursor.GetCursorRow(), own);
 
     CPalette& palette = CPalette::Instance();
