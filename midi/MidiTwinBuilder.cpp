@@ -32,10 +32,22 @@ namespace {
 constexpr int kMeterClocks = 120;
 constexpr int kMeterThirtySeconds = 8;
 
+// What a fill of a whole track leaves out of each measure's fill, as the track does it once.
+struct TwinBuilderTrackFill
+{
+    // The part's build brought every MIDI system up to date from its score system before its tracks
+    // were filled; doing it again for each measure walked every later system each time.
+    bool systemsCurrent = false;
+    // The staff whose spanners get their groups after all its measures are filled: a group made per
+    // measure took the heads again for every measure the spanner touched.
+    const CStaff* spannersLater = nullptr;
+};
+
 // The fills leave the renders of what they made to the caller's one commit of the part's pending
 // updates: a commit per measure rendered each first track's measure again for every staff.
-bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track);
-bool twinBuilderFillMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce);
+bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track, bool systemsCurrent);
+bool twinBuilderFillMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce,
+                            const TwinBuilderTrackFill& trackFill);
 
 void twinBuilderCommit(CMidiPart* midiPart)
 {
@@ -136,7 +148,7 @@ bool BuildMidiPart(CPart& part, CMidiPart& midiPart)
             return false;
         }
         tracks.push_back(track);
-        if (!twinBuilderFillTrack(*staff, *track))
+        if (!twinBuilderFillTrack(*staff, *track, true))
             return false;
     }
     twinBuilderCommit(&midiPart);
@@ -147,7 +159,7 @@ bool BuildMidiPart(CPart& part, CMidiPart& midiPart)
 
 bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
 {
-    if (!twinBuilderFillTrack(staff, track))
+    if (!twinBuilderFillTrack(staff, track, false))
         return false;
     twinBuilderCommit(track.GetPart());
     twinBuilderPlaceEndOfTrack(track);
@@ -156,7 +168,7 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
 
 namespace {
 
-bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track)
+bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track, bool systemsCurrent)
 {
     track.LinkPeer(&staff);
     CMidiPart* midiPart = track.GetPart();
@@ -188,9 +200,10 @@ bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track)
         }
     }
     std::optional<int> keyInForce;
+    const TwinBuilderTrackFill trackFill{systemsCurrent, &staff};
     for (CMidiMeasure* midiMeasure = track.GetFirstMeasure(); midiMeasure; midiMeasure = midiMeasure->GetNext())
         if (CMeasure* measure = midiMeasure->GetScoreMeasure())
-            if (!twinBuilderFillMeasure(*measure, *midiMeasure, &keyInForce))
+            if (!twinBuilderFillMeasure(*measure, *midiMeasure, &keyInForce, trackFill))
                 return false;
     // Now that every head of the staff has its twin, the spanners hand their groups all their notes.
     for (CLongChunkData* data : std::vector<CLongChunkData*>(staff.GetSpanners()))
@@ -319,7 +332,7 @@ void UpdateMidiSystemFromScoreSystem(const CSystem* system, CMidiSystem* midiSys
 
 bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce)
 {
-    if (!twinBuilderFillMeasure(measure, midiMeasure, keyInForce))
+    if (!twinBuilderFillMeasure(measure, midiMeasure, keyInForce, {}))
         return false;
     twinBuilderCommit(midiMeasure.GetPart());
     return true;
@@ -327,9 +340,11 @@ bool FillMidiMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional
 
 namespace {
 
-bool twinBuilderFillMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce)
+bool twinBuilderFillMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::optional<int>* keyInForce,
+                            const TwinBuilderTrackFill& trackFill)
 {
-    UpdateMidiSystemFromScoreSystem(measure.GetSystem(), midiMeasure.GetSystem());
+    if (!trackFill.systemsCurrent)
+        UpdateMidiSystemFromScoreSystem(measure.GetSystem(), midiMeasure.GetSystem());
     if (const CKeySignatureChunk* key = measure.GetKeySignature()) {
         const int count = key->GetSignedCount();
         if (!keyInForce || *keyInForce != count)
@@ -348,7 +363,7 @@ bool twinBuilderFillMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::o
             data = piece->GetData();
         else if (auto* anchor = dynamic_cast<CLongChunkEnd*>(element))
             data = anchor->GetData();
-        if (data)
+        if (data && (!trackFill.spannersLater || data->GetStaff() != trackFill.spannersLater))
             MakeMidiSpannerGroup(data);
     }
     return true;
