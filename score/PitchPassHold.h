@@ -1,9 +1,9 @@
 #pragma once
-// vl::PitchPassHold: while one lives on a thread (a file's loading finishing its objects), a measure's
-// pitch pass and a column's voice arrangement are owed instead of run each time a chord asks for them.
-// Released, the hold runs every owed measure's pass once, in the order they were first asked for, and
-// then arranges every owed column's voices once, over the pitches now final. A hold made while another
-// lives on the thread leaves everything to the outer one.
+// vl::PitchPassHold: while one lives on a thread (a file's loading finishing its objects, a transposition
+// moving every head of its measures), a measure's pitch pass and a column's voice arrangement are owed
+// instead of run each time a chord asks for them. Released, the hold runs every owed measure's pass once,
+// in the order they were first asked for, and then arranges every owed column's voices once, over the
+// pitches now final. A hold made while another lives on the thread leaves everything to the outer one.
 
 #include <unordered_set>
 #include <vector>

@@ -15,6 +15,7 @@
 #include "host/ProgressSink.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/PitchPassHold.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
@@ -96,9 +97,14 @@ bool CTransposeJob::Run(IProgressSink* progress)
         context->mode = m_choice.mode;
     }
     m_source.clef = m_choice.oldClef;
-    for (CMeasure* measure : m_measures)
-        if (measure)
-            TransposeMeasure(*measure);
+    {
+        // Every moved head asks for its measure's pitch pass and its column's voice arrangement: they
+        // run once a measure and once a column, when all the heads have moved.
+        const vl::PitchPassHold pitchPasses;
+        for (CMeasure* measure : m_measures)
+            if (measure)
+                TransposeMeasure(*measure);
+    }
     if (progress)
         progress->Step(1);
     if (m_choice.mode == CTransposeContext::kKeyMode)
