@@ -434,7 +434,9 @@ void CPageRecognizer::EstimateLineDistance(TLongRunList& list)
         list[0].w[kRunsSecondDistance] = std::int16_t(std::min(distance, second->value));
     list[0].w[kRunsLineDistance] = std::int16_t(distance);
 
-    const int G = dpi / 16 + std::max(dpi / 8, distance);
+    // A line whose neighbours a blur wiped out stands up to three distances from the next line of its
+    // stave.
+    const int G = std::max(dpi / 16 + std::max(dpi / 8, distance), 3 * distance + distance / 2);
     const auto middle = [&](int k) { return int(list[std::size_t(k)].w[kRunMiddleY]); };
     int first = 1;
     while (first + 1 < count && std::abs(middle(first + 1) - middle(first)) > G)

@@ -42,7 +42,47 @@ int slopeCorrection(const TLongRun& a, const TLongRun& b, int slope)
     return floorDiv(product > 0 ? product + 1024 : product - 1024, 2048);
 }
 
+// A staff line printed thinner than the others can vanish whole under a blur or a coarse scan. Two
+// lines `gap` rows apart stand 2 or 3 line distances apart with the lines between them wiped out when
+// the gap is that multiple of `distance` and the stave, `placed` lines so far, still holds five lines
+// at most; 0 otherwise.
+int wipedLineGaps(int gap, int distance, int L, int placed)
+{
+    if (distance <= 0)
+        return 0;
+    for (const int gaps : {2, 3})
+        if (placed + gaps <= 5 && std::abs(gap - gaps * distance) <= L / 4 + 2)
+            return gaps;
+    return 0;
+}
+
+// The candidate `step` of `steps` from `above` to `below`.
+TLongRun runBetween(const TLongRun& above, const TLongRun& below, int step, int steps)
+{
+    TLongRun run = above;
+    for (const int word : {kRunLeftX, kRunLeftY, kRunRightX, kRunRightY, kRunCentreLeft, kRunCentreRight,
+                           kRunMiddleY, kRunSecondMiddleY, kRunSlope})
+        run.w[word] = std::int16_t(above.w[word] + (below.w[word] - above.w[word]) * step / steps);
+    return run;
+}
+
 } // namespace
+
+void CPageRecognizer::PlaceWipedLines(TWorkStave& stave, int slot, const TLongRun& above,
+                                      const TLongRun& below, int gaps)
+{
+    for (int k = 1; k < gaps; ++k)
+        SetLineFromLongRun(stave, slot + k - 1, runBetween(above, below, k, gaps), m_dpiSixth);
+}
+
+bool CPageRecognizer::HasLineInBands(int row, int distance, int L, int bands)
+{
+    TLongRun probe;
+    for (int k = 1; k <= bands; ++k)
+        if (ProbeLineInBand(row - L / 4 + k * distance, L / 2 + 1, probe))
+            return true;
+    return false;
+}
 
 void CPageRecognizer::SetLineFromLongRun(TWorkStave& stave, int slot, const TLongRun& run, int e)
 {
@@ -155,21 +195,28 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
         return 0;
     const int s = (s1 + s2) / 2;
 
-    // 4.-5. The first two lines.
+    // 4.-5. The first two lines, or two lines with the ones between them wiped out.
     int dist = mid(i + 1) - mid(i) - slopeCorrection(cand(i), cand(i + 1), s);
+    const int pairGaps = dist >= L && dist <= U + (u + 2) / 4 ? 1 : wipedLineGaps(dist, D, L, 1);
+    const int second = 4 + std::max(pairGaps, 1);
+    if (pairGaps > 1) {
+        dist /= pairGaps;
+        PlaceWipedLines(stave, 5, cand(i), cand(i + 1), pairGaps);
+    }
     SetLineFromLongRun(stave, 4, cand(i), s6);
-    SetLineFromLongRun(stave, 5, cand(i + 1), s6);
+    SetLineFromLongRun(stave, second, cand(i + 1), s6);
     stave.Slot(4)[kLineRun] = std::int16_t(i);
-    stave.Slot(5)[kLineRun] = std::int16_t(i + 1);
+    stave.Slot(second)[kLineRun] = std::int16_t(i + 1);
+    // The lines found on the page; the slots also hold the wiped lines placed between them.
     int lines = 2;
-    int slot = 6;
+    int slot = second + 1;
     const int firstPairLength =
         cand(i).w[kRunRightX] - cand(i).w[kRunLeftX] + cand(i + 1).w[kRunRightX] - cand(i + 1).w[kRunLeftX];
-    if (dist >= L && dist <= U + (u + 2) / 4) {
+    if (pairGaps > 0) {
         // 6. The following candidates.
         int p = i + 1;
         for (int c = i + 2; c < count && slot <= 13; ++c) {
-            if (mid(c) - mid(p) > L / 4 + 2 * dist)
+            if (mid(c) - mid(p) > L / 4 + (slot <= 6 ? 3 : 2) * dist)
                 break;
             const int sc = candidateSlope(cand(c));
             if (std::abs(sc) > kMaxSlope)
@@ -181,8 +228,14 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
                 continue;
             const int g = mid(c) - mid(p) - slopeCorrection(cand(p), cand(c), s);
             bool accept = false;
+            const int wiped = wipedLineGaps(g, dist, L, slot - 4);
             if (std::abs(sc - s) < 16 && std::abs(g - dist) <= L / 4 + 1) {
                 dist = (g + dist) / 2;
+                accept = true;
+            } else if (wiped == 3 && !HasLineInBands(middleY(stave.Slot(slot - 1)), dist, L, 2)) {
+                PlaceWipedLines(stave, slot, cand(p), cand(c), wiped);
+                slot += wiped - 1;
+                dist = (g / wiped + dist) / 2;
                 accept = true;
             } else if (std::abs(g - 2 * dist) > L / 4 + 2) {
                 if (std::abs(mid(c) - mid(p) - dist) > L / 2 + 1)
@@ -198,6 +251,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
                     ++slot;
                     ++lines;
                     accept = slot <= 13;
+                } else if (wiped == 2) {
+                    PlaceWipedLines(stave, slot, cand(p), cand(c), wiped);
+                    ++slot;
+                    dist = (g / wiped + dist) / 2;
+                    accept = true;
                 } else if (g - dist > L / 2 + 1) {
                     continue;
                 } else {
@@ -505,6 +563,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
         }
     }
     RefineStaveRecords(block);
+    SeatWipedLines(block);
     const int systems = GetSystems();
     DropBackwardSlices(block);
     MeasurePageSkew(block);

@@ -188,6 +188,11 @@ public:
     int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list);
     bool ProbeLineInBand(int row, int rows, TLongRun& found, int* scanned = nullptr);
     void SetLineFromLongRun(TWorkStave& stave, int slot, const TLongRun& run, int extension);
+    // The `gaps` - 1 lines evenly between two lines found, from `slot` on: lines a blur or a coarse scan
+    // wiped out, which leave no ink to find.
+    void PlaceWipedLines(TWorkStave& stave, int slot, const TLongRun& above, const TLongRun& below, int gaps);
+    // A line in any of the `bands` bands a line distance apart below `row`.
+    bool HasLineInBands(int row, int distance, int L, int bands);
     int NormalizeLineCount(TWorkStave& stave, bool guideLines);
     int ExportWorkStave(TStaveBlock& block, const TWorkStave& stave);
     static int InterpolateLineY(int x, const std::int16_t* line);
@@ -215,6 +220,15 @@ public:
                         const std::int16_t* projection) const;
     int FindEndStructure(TStaveRecord& record, std::int16_t* projection, int margin);
     static void DropBackwardSlices(TStaveBlock& block);
+    // Staves whose outer lines were wiped out get those lines on the side where the strokes crossing the
+    // stave end.
+    void SeatWipedLines(TStaveBlock& block);
+    // The share of a record's line (in percent of the columns along it) that has ink.
+    int LineInkPercent(const TStaveRecord& record, int line) const;
+    // Columns of strokes crossing the lines found (between `above` and `below` wiped lines) whose top
+    // end lies k line distances above the top line found (top[k]), and the same below.
+    void CountStrokeEnds(const TStaveRecord& record, int above, int below, std::array<int, 3>& top,
+                         std::array<int, 3>& bottom) const;
     int MeasurePageSkew(TStaveBlock& block) const;
     int SplitSideBySideSystems(TStaveBlock& block);
 

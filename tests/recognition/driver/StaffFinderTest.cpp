@@ -106,6 +106,40 @@ TEST(PagePreparation, TrimsSixAndSevenLinesToFive)
                  2280, 20, 2);
 }
 
+// A blur or a coarse scan wipes out whole staff lines printed thinner than the rest. The stave is still
+// found with its five lines where the others were printed: between the lines found, and on the side
+// where its barlines end when the wiped lines were outer ones.
+TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
+{
+    for (const char* printed : {"11001", "10011", "10111", "11011", "11110", "11100", "00111", "01111"}) {
+        SCOPED_TRACE(printed);
+        DrawnPage page(2480, 1500);
+        std::vector<std::vector<int>> rows;
+        for (int top : {200, 500, 800, 1100}) {
+            rows.push_back({});
+            for (int l = 0; l < 5; ++l) {
+                if (top != 500 || printed[l] == '1')
+                    page.line(200, 2280, top + 20 * l, 3);
+                rows.back().push_back(top + 20 * l);
+            }
+            for (int x : {700, 1200, 1700, 2276})
+                page.fill(x, top, x + 4, top + 83);
+        }
+        CPageRecognizer recognizer;
+        ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.count, 4);
+        for (int s = 0; s < block.count; ++s)
+            for (int j = 0; j < block.records[s].sliceCount; ++j) {
+                const TStaveSlice& slice = block.records[s].slices[j];
+                ASSERT_EQ(slice.lineCount, 5);
+                for (int l = 0; l < 5; ++l)
+                    EXPECT_LE(std::abs(slice.lineY[l] - rows[std::size_t(s)][std::size_t(l)]), 2)
+                        << "stave " << s << " slice " << j << " line " << l;
+            }
+    }
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);

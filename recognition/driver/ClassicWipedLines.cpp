@@ -1,0 +1,118 @@
+// Classic staff finder, wiped lines: a staff line printed thinner than its neighbours can vanish whole
+// under a blur or a coarse scan. The finder then completes the stave with guide lines on one side of the
+// lines it found, which may be the wrong side. Barlines run from the stave's top line to its bottom
+// line, so where the strokes crossing the stave end tells on which side the wiped lines lay.
+#include "recognition/driver/PageRecognizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kWipedStaveLines = 5;
+// A line with less than this share of the best line's ink along the stave was wiped out.
+constexpr int kWipedInkPercent = 50;
+// Strokes ending at the wiped lines of a side must outnumber those of the finder's reading this much.
+constexpr int kWipedLeastStrokeColumns = 4;
+
+struct WipedLinesReading
+{
+    int above = 0; // wiped lines above the lines found
+    int below = 0;
+    int missing() const { return above + below; }
+};
+
+} // namespace
+
+int CPageRecognizer::LineInkPercent(const TStaveRecord& record, int line) const
+{
+    const int step = std::max<int>(m_pageUnit, 1);
+    int samples = 0, inked = 0;
+    for (int x = record.left; x < record.right; x += step, ++samples) {
+        TStaveSlice slice;
+        slice.x = x;
+        GetStaveSliceAtX(slice, record);
+        if (line >= TStaveRecord::ValidLineCount(slice))
+            return 0;
+        bool ink = false;
+        int start = 0, end = 0;
+        for (int dy = -1; dy <= 1 && !ink; ++dy)
+            ink = m_runs.FindRunInRow(x, slice.lineY[line] + dy, start, end) == 0;
+        inked += ink;
+    }
+    return samples ? 100 * inked / samples : 0;
+}
+
+void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int below,
+                                      std::array<int, 3>& top, std::array<int, 3>& bottom) const
+{
+    top.fill(0);
+    bottom.fill(0);
+    const int missing = above + below;
+    for (int x = record.left; x < record.right; ++x) {
+        TStaveSlice slice;
+        slice.x = x;
+        GetStaveSliceAtX(slice, record);
+        if (TStaveRecord::ValidLineCount(slice) < kWipedStaveLines)
+            return;
+        const int first = slice.lineY[above], last = slice.lineY[kWipedStaveLines - 1 - below];
+        const int d = (last - first) / std::max(kWipedStaveLines - 1 - missing, 1);
+        int start = 0, end = 0;
+        if (d <= 0 || m_runs.FindRunInColumn(x, first + d / 2, start, end) != 0 || start > first ||
+            end <= last)
+            continue;
+        for (int k = 0; k <= missing; ++k) {
+            top[std::size_t(k)] += std::abs(first - start - k * d) <= d / 4;
+            bottom[std::size_t(k)] += std::abs(end - 1 - last - k * d) <= d / 4;
+        }
+    }
+}
+
+void CPageRecognizer::SeatWipedLines(TStaveBlock& block)
+{
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        TStaveRecord& record = block.records[s];
+        if (record.ValidSliceCount() < 1 || record.slices[0].lineCount != kWipedStaveLines)
+            continue;
+        std::array<int, kWipedStaveLines> ink{};
+        for (int l = 0; l < kWipedStaveLines; ++l)
+            ink[std::size_t(l)] = LineInkPercent(record, l);
+        const int best = *std::max_element(ink.begin(), ink.end());
+        const auto wiped = [&](int l) { return ink[std::size_t(l)] * 100 < best * kWipedInkPercent; };
+        WipedLinesReading found;
+        while (found.above < kWipedStaveLines && wiped(found.above))
+            ++found.above;
+        while (found.below < kWipedStaveLines - found.above && wiped(kWipedStaveLines - 1 - found.below))
+            ++found.below;
+        if (found.missing() == 0 || found.missing() > 2)
+            continue;
+        std::array<int, 3> top{}, bottom{};
+        CountStrokeEnds(record, found.above, found.below, top, bottom);
+        const auto votes = [&](int above) {
+            return top[std::size_t(above)] + bottom[std::size_t(found.missing() - above)];
+        };
+        int seat = found.above;
+        for (int above = 0; above <= found.missing(); ++above)
+            if (votes(above) > votes(seat))
+                seat = above;
+        if (seat == found.above || votes(seat) < kWipedLeastStrokeColumns ||
+            votes(seat) < 2 * votes(found.above))
+            continue;
+        // The lines found keep their rows; the wiped ones go to the side the strokes reach, a line
+        // distance apart as the found ones stand at each slice.
+        const int kept = kWipedStaveLines - found.missing();
+        for (int j = 0; j < record.ValidSliceCount(); ++j) {
+            TStaveSlice& slice = record.slices[j];
+            std::array<int, kWipedStaveLines> rows{};
+            std::copy_n(slice.lineY + found.above, kept, rows.begin());
+            const int d = (rows[std::size_t(kept - 1)] - rows[0]) / std::max(kept - 1, 1);
+            for (int l = 0; l < kWipedStaveLines; ++l) {
+                const int r = l - seat;
+                slice.lineY[l] = r < 0      ? rows[0] + r * d
+                                 : r < kept ? rows[std::size_t(r)]
+                                            : rows[std::size_t(kept - 1)] + (r - kept + 1) * d;
+            }
+        }
+    }
+}
