@@ -14,6 +14,10 @@ constexpr int kMaxSpace = 160;
 // The tilt is measured on vertical strips of 64 pixels (8 bytes of a row).
 constexpr int kStripBytes = 8;
 constexpr int kGeometryStripWidth = 8 * kStripBytes;
+// Fewer strips than this cannot tell a tilt. The halves of a page tell it to about a tenth of a degree
+// (the whole page to a hundredth): halves further apart than this are bowed.
+constexpr int kLeastTiltStrips = 4;
+constexpr double kBowedHalves = 0.3;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 int bitAt(const BYTE* row, int x)
@@ -91,27 +95,54 @@ std::vector<int> stripProfiles(const RasterImage* bilevel, int ink, int strips, 
     return profiles;
 }
 
+// The strips [first, last) of a page, turned about column `middle`.
+struct TiltStrips
+{
+    int first = 0, last = 0;
+    double middle = 0.0;
+};
+
 // How sharply the rows of ink stand out when the strips are moved along a slope of `degrees` (rows
 // falling to the right for positive degrees): the sum of the squared row counts. A strip moved by a
 // fraction of a row shares its counts between the two rows it falls on (in 1/256).
-double alignment(const std::vector<int>& profiles, int strips, int width, int height, double degrees,
+double alignment(const std::vector<int>& profiles, const TiltStrips& strips, int height, double degrees,
                  std::vector<long>& rows)
 {
     const double slope = std::tan(degrees * kRadiansPerDegree);
+    const int first = strips.first, last = strips.last;
+    const double middle = strips.middle;
     std::fill(rows.begin(), rows.end(), 0);
-    for (int s = 0; s < strips; ++s) {
-        const double exact = (s * kGeometryStripWidth + kGeometryStripWidth / 2 - width / 2.0) * slope;
+    for (int s = first; s < last; ++s) {
+        const double exact = (s * kGeometryStripWidth + kGeometryStripWidth / 2 - middle) * slope;
         const int shift = int(std::floor(exact));
         const long upper = std::lround((exact - shift) * 256), lower = 256 - upper;
         const int* strip = profiles.data() + std::size_t(s) * std::size_t(height);
-        const int first = std::max(0, -shift), last = std::min(height - 1, height - 1 - shift);
-        for (int y = first; y < last; ++y)
+        const int top = std::max(0, -shift), bottom = std::min(height - 1, height - 1 - shift);
+        for (int y = top; y < bottom; ++y)
             rows[std::size_t(y)] += lower * strip[y + shift] + upper * strip[y + shift + 1];
     }
     double sum = 0.0;
     for (long value : rows)
         sum += double(value) * double(value);
     return sum;
+}
+
+// The slope in degrees, from `from` to `to` by `step`, that aligns the rows of the strips best.
+double bestAlignment(const std::vector<int>& profiles, const TiltStrips& strips, int height, double from,
+                     double to, double step)
+{
+    std::vector<long> rows(static_cast<std::size_t>(height));
+    double best = from, bestScore = -1.0;
+    const int steps = int(std::lround((to - from) / step));
+    for (int i = 0; i <= steps; ++i) {
+        const double degrees = from + i * step;
+        const double score = alignment(profiles, strips, height, degrees, rows);
+        if (score > bestScore) {
+            best = degrees;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -178,28 +209,28 @@ double MeasurePageTilt(const RasterImage* bilevel, int ink, double maxDegrees)
         return 0.0;
     const int width = GetImageWidth(bilevel), height = GetImageHeight(bilevel);
     const int strips = width / kGeometryStripWidth;
-    if (strips < 4 || height < 1)
+    if (strips < kLeastTiltStrips || height < 1)
         return 0.0;
     long total = 0;
     const std::vector<int> profiles = stripProfiles(bilevel, ink, strips, total);
     if (total == 0)
         return 0.0;
-    std::vector<long> rows(static_cast<std::size_t>(height));
-    auto search = [&](double from, double to, double step) {
-        double best = from, bestScore = -1.0;
-        const int steps = int(std::lround((to - from) / step));
-        for (int i = 0; i <= steps; ++i) {
-            const double degrees = from + i * step;
-            const double score = alignment(profiles, strips, width, height, degrees, rows);
-            if (score > bestScore) {
-                best = degrees;
-                bestScore = score;
-            }
-        }
-        return best;
+    // Within +-maxDegrees to a tenth of a degree, then to a hundredth about that.
+    const auto search = [&](const TiltStrips& range) {
+        const double coarse = bestAlignment(profiles, range, height, -maxDegrees, maxDegrees, 0.1);
+        return bestAlignment(profiles, range, height, coarse - 0.1, coarse + 0.1, 0.01);
     };
-    const double coarse = search(-maxDegrees, maxDegrees, 0.1);
-    const double fine = search(coarse - 0.1, coarse + 0.1, 0.01);
+    double fine = search(TiltStrips{0, strips, width / 2.0});
+    // A page bowed on the scanner's glass tilts the two halves of its lines opposite ways, and the best
+    // alignment of the whole page then follows one half. Where the halves' own tilts differ, their mean,
+    // in which a bow cancels and a turn stays, is the page's tilt.
+    if (strips >= 2 * kLeastTiltStrips) {
+        const int half = strips / 2;
+        const double left = search(TiltStrips{0, half, half * kGeometryStripWidth / 2.0});
+        const double right = search(TiltStrips{half, strips, (half + strips) * kGeometryStripWidth / 2.0});
+        if (std::abs(left - right) > kBowedHalves)
+            fine = (left + right) / 2.0;
+    }
     // Rows falling to the right are a clockwise turn: a negative angle.
     return -fine;
 }

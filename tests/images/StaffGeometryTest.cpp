@@ -41,6 +41,25 @@ TEST(PageStaffGeometry, TiltsUpToFiveDegreesEitherWayAreFoundAndLevelled)
     }
 }
 
+TEST(PageStaffGeometry, ABowIsNoTiltAndABowedTurnedPageHasItsTurnsTilt)
+{
+    struct Case
+    {
+        double bow;
+        double degrees;
+    };
+    // Bows of a little over one staff space either way, as a page pressed unevenly on the glass bends; a
+    // bowed page's tilt is told to about a tenth of a degree.
+    for (const Case c : {Case{24, 0.0}, Case{-24, 0.0}, Case{12, 0.0}, Case{20, 1.5}, Case{-16, -3.0}}) {
+        StaffLayout layout;
+        layout.width = 2400;
+        layout.bow = c.bow;
+        layout.degrees = c.degrees;
+        ImagePtr page = vl::test::staffPage(layout);
+        EXPECT_NEAR(MeasurePageTilt(page.get(), kInk, 8.0), c.degrees, 0.1) << c.bow << " " << c.degrees;
+    }
+}
+
 TEST(PageStaffGeometry, LevelAndBlankPagesHaveNoTilt)
 {
     ImagePtr level = vl::test::staffPage(StaffLayout{});

@@ -33,7 +33,9 @@ ImagePtr staffPage(const StaffLayout& l)
         for (int line = 0; line < 5; ++line)
             for (int x = x0; x < x1; ++x) {
                 // Counter-clockwise: the right end of a line rises.
-                const int y = int(std::floor(top + line * l.spacing - (x - cx) * slope + 0.5));
+                const double across = (x - cx) / (lineLength(l) / 2.0);
+                const int y = int(
+                    std::floor(top + line * l.spacing - (x - cx) * slope - l.bow * across * across + 0.5));
                 SetBitsInRect(page.get(), x, y, 1, l.thickness, 0);
             }
     return page;

@@ -14,6 +14,7 @@ struct StaffLayout
     int spacing = 20; // between line centres
     int thickness = 2;
     double degrees = 0; // the page turned counter-clockwise by this much
+    double bow = 0;     // pixels the ends of every line rise above its middle (sink where negative)
     int firstStaff = 160;
 };
 
