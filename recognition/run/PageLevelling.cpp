@@ -35,7 +35,6 @@ struct LevellingSpaceBand
 // cue size to the largest rastral).
 constexpr LevellingSpaceBand kComfortableSpaces{14.0, 30.0};
 constexpr LevellingSpaceBand kPlausibleSpaces{12.0, 32.0};
-constexpr double kInchesPerMetre = 39.37007874015748;
 
 // Impulse noise flips single pixels all over the page; printed music and specks of dirt leave almost no
 // pixel alone. Above this share of lone pixels the page is smoothed by its 3 x 3 majority first.
@@ -65,11 +64,11 @@ int spreadInkPixels(int lines, int dpi)
     return std::clamp(int(std::lround(excess / 2.0)), 1, kMostErodedPixels);
 }
 
+// The resolution the file states, read as the image library reads it (so that a page it stored at 300 dpi
+// is not taken for 297); 300 where none is stated.
 int tagDpi(const RasterImage* page)
 {
-    const BITMAPINFOHEADER* header = GetImageDib(page);
-    const long mean = header ? (long(header->biXPelsPerMeter) + long(header->biYPelsPerMeter)) / 2 : 0;
-    const int dpi = int(std::lround(double(mean) / kInchesPerMetre));
+    const int dpi = (GetResolutionX(page) + GetResolutionY(page) + 1) / 2;
     return dpi > 0 ? dpi : 300;
 }
 
@@ -99,9 +98,8 @@ bool resample(CGear& holder, double scale)
 
 void setDpi(RasterImage* page, int dpi)
 {
-    const LONG perMetre = LONG(std::lround(dpi * kInchesPerMetre));
-    SetPelsPerMeterX(page, perMetre);
-    SetPelsPerMeterY(page, perMetre);
+    SetResolutionX(page, dpi);
+    SetResolutionY(page, dpi);
 }
 
 } // namespace

@@ -17,8 +17,8 @@ using vl::test::StaffLayout;
 
 int holderDpi(CGear& holder)
 {
-    const BITMAPINFOHEADER* header = holder.GetImageHeader();
-    return int(std::lround((header->biXPelsPerMeter + header->biYPelsPerMeter) / 2 / 39.37007874015748));
+    const RasterImage* page = *holder.GetImageHandle();
+    return (GetResolutionX(page) + GetResolutionY(page)) / 2;
 }
 
 // The holder with a page of staves tagged `dpi`; the resolution as the holder keeps it (its copy holds
@@ -59,6 +59,21 @@ TEST(PageLevelling, ATiltedPageIsTurnedLevelAndKeepsItsScale)
         EXPECT_EQ(done.dpi, tagged);
         EXPECT_GT(vl::test::lineSharpness(*holder.GetImageHandle(), layout), 0.9) << degrees;
     }
+}
+
+// A page bowed on the glass is not turned: a turn would level one half of its lines and tilt the other.
+TEST(PageLevelling, ABowedPageIsNotTurned)
+{
+    StaffLayout layout;
+    layout.width = 2400;
+    layout.bow = 24;
+    ImagePtr page = vl::test::staffPage(layout);
+    CGear holder;
+    hold(holder, page, 300);
+    vl::TPageLevelling done;
+    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    EXPECT_FALSE(done.turned) << done.tiltDegrees;
+    EXPECT_TRUE(vl::test::samePixels(*holder.GetImageHandle(), page.get()));
 }
 
 TEST(PageLevelling, ALevelPageOfUsualScaleIsLeftAlone)
@@ -166,6 +181,29 @@ TEST(PageLevelling, TheStaffSpaceSetsScaleAndResolution)
         const RasterImage* held = *holder.GetImageHandle();
         EXPECT_NEAR(GetImageWidth(held), layout.width * c.scale, 1.0) << c.spacing;
         EXPECT_NEAR(MeasureStaffSpace(held, 0).space, c.spacing * c.scale, 0.6) << c.spacing;
+    }
+}
+
+// The file's pixels per metre are read as the image library reads them: its own whole dpi times 39 exactly,
+// anything else as true pixels per metre.
+TEST(PageLevelling, ThePagesResolutionIsReadAsTheImageLibraryStoresIt)
+{
+    struct Case
+    {
+        LONG pelsPerMeter;
+        int dpi;
+    };
+    for (const Case c : {Case{300 * 39, 300}, Case{11811, 300}, Case{400 * 39, 400}, Case{15748, 400}}) {
+        ImagePtr page = vl::test::staffPage(StaffLayout{});
+        SetPelsPerMeterX(page.get(), c.pelsPerMeter);
+        SetPelsPerMeterY(page.get(), c.pelsPerMeter);
+        CGear holder;
+        RasterImage* raw = page.get();
+        ASSERT_EQ(holder.SetImageFrom(&raw), 0);
+        vl::TPageLevelling done;
+        ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+        EXPECT_EQ(done.dpi, c.dpi) << c.pelsPerMeter;
+        EXPECT_EQ(holderDpi(holder), c.dpi) << c.pelsPerMeter;
     }
 }
 
