@@ -4,6 +4,7 @@
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/SignatureChanges.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -454,6 +455,44 @@ int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& r
         }
     const int wide = left < 0 ? 0 : right - left + 1;
     return wide >= 2 * space / 5 && wide <= 6 * space / 5 ? kClefG2OctaveDown : kind;
+}
+
+void BorrowLostStartClefs(const std::vector<TSystemStaves>& systems, const TStaveRecord* records,
+                          std::vector<TStartClef>& clefs)
+{
+    const std::vector<TStartClef> found = clefs;
+    const int count = int(systems.size()), staves = int(clefs.size());
+    const auto firstLine = [&](int s) {
+        return TStaveRecord::ValidLineCount(records[s].slices[0]) >= 5 ? records[s].slices[0].lineY[0] : -1;
+    };
+    // The stave at `position` of system j, when the clef it starts with was found.
+    const auto donor = [&](int j, int position) {
+        const int s = systems[std::size_t(j)].first + position;
+        return s < staves && found[std::size_t(s)].kind != 0 && firstLine(s) >= 0 ? s : -1;
+    };
+    for (int i = 0; i < count; ++i) {
+        const TSystemStaves& system = systems[std::size_t(i)];
+        for (int position = 0; position < system.count; ++position) {
+            const int s = system.first + position;
+            if (s >= staves || found[std::size_t(s)].kind != 0 || records[s].ValidSliceCount() < 1 ||
+                firstLine(s) < 0)
+                continue;
+            int from = -1;
+            for (int j = i - 1; j >= 0 && from < 0; --j)
+                if (systems[std::size_t(j)].count == system.count)
+                    from = donor(j, position);
+            for (int j = i + 1; j < count && from < 0; ++j)
+                if (systems[std::size_t(j)].count == system.count)
+                    from = donor(j, position);
+            if (from < 0)
+                continue;
+            TStartClef& lost = clefs[std::size_t(s)];
+            lost = found[std::size_t(from)];
+            const int dx = records[s].left - records[from].left, dy = firstLine(s) - firstLine(from);
+            lost.box = TRect16{std::int16_t(lost.box.left + dx), std::int16_t(lost.box.top + dy),
+                               std::int16_t(lost.box.right + dx), std::int16_t(lost.box.bottom + dy)};
+        }
+    }
 }
 
 void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, int stave,

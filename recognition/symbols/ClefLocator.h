@@ -8,10 +8,12 @@
 #include "recognition/symbols/ClefScores.h"
 
 #include <cstdint>
+#include <vector>
 
 class CPageRecognizer;
 class CLocMgrClef;
 struct TStaveRecord;
+struct TSystemStaves;
 
 // Clef kinds of the score model's clef that the matchers produce.
 enum : int {
@@ -72,6 +74,21 @@ int LocateStaveStartClef(const CPageRecognizer& recognizer, const TStaveRecord& 
 // searches go on with the kind as found, as the clef's shape on the stave is the same.
 int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& record, const TRect16& clef,
                         int kind);
+// One stave's start clef: its kind as found (0 none), the kind it enters the score with, and its box.
+struct TStartClef
+{
+    int kind = 0;
+    int value = 0;
+    TRect16 box{};
+};
+
+// A start clef the matchers lost on a stave (a thin or broken print) is the one the same stave starts
+// with in the nearest earlier system of the page that has as many staves (the clef in force, as every
+// system repeats it), else in the nearest later one, its box moved to the stave. `clefs` holds one entry
+// per stave of the page; the ones found stay as they are.
+void BorrowLostStartClefs(const std::vector<TSystemStaves>& systems, const TStaveRecord* records,
+                          std::vector<TStartClef>& clefs);
+
 // Clef changes in a measure window [window.left = measure start, window.right = its end].
 void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, int stave,
                             const TRect16& window, std::int16_t* changes, CLocMgrClef& manager);

@@ -303,14 +303,23 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
 
         // Start clefs and key signatures.
         TSignSection& start = signs[0];
+        std::vector<TStartClef> clefs(static_cast<std::size_t>(n));
         for (int s = 0; s < n; ++s) {
             block.currentIndex = s;
-            TRect16* rects = start.records[s].r;
-            const int kind = localizer.LocateStaveStartClef(block.records[s], s, rects[0]);
-            start.clef[s] = std::int16_t(kind);
-            if (kind != 0)
-                localizer.clefs.AddRecord(s, TRect32{rects[0].left, rects[0].top, rects[0].right, rects[0].bottom},
-                                          StartClefWithOctave(recognizer, block.records[s], rects[0], kind));
+            TStartClef& clef = clefs[std::size_t(s)];
+            clef.box = start.records[s].r[0];
+            clef.kind = localizer.LocateStaveStartClef(block.records[s], s, clef.box);
+            if (clef.kind != 0)
+                clef.value = StartClefWithOctave(recognizer, block.records[s], clef.box, clef.kind);
+        }
+        BorrowLostStartClefs(systems, block.records, clefs);
+        for (int s = 0; s < n; ++s) {
+            const TStartClef& clef = clefs[std::size_t(s)];
+            start.clef[s] = std::int16_t(clef.kind);
+            start.records[s].r[0] = clef.box;
+            if (clef.kind != 0)
+                localizer.clefs.AddRecord(
+                    s, TRect32{clef.box.left, clef.box.top, clef.box.right, clef.box.bottom}, clef.value);
         }
         for (int s = 0; s < n; ++s) {
             block.currentIndex = s;

@@ -1,9 +1,11 @@
 // The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
-// clef-change list, a percussion clef drawn on a stave, and staves or windows it must refuse.
+// clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, and the start clefs
+// lost on some systems taken from the others.
 #include "recognition/symbols/ClefLocator.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/SignatureChanges.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -160,4 +162,59 @@ TEST(ClefLocator, DegenerateStavesAndWindowsFindNothing)
     LocateMeasureStartClef(recognizer, record, 0, TRect16{200, 0, 800, 0}, list.data(), manager);
     EXPECT_EQ(manager.Count(), 0);
     EXPECT_EQ(list[0], 4);
+}
+
+// Every system repeats its staves' clefs: a start clef the matchers lost is the same stave's in the
+// nearest earlier system with as many staves, else in the nearest later one, its box moved along.
+TEST(ClefLocator, LostStartClefsAreTheSameStavesClefInTheNeighbouringSystems)
+{
+    // Three systems of two staves, then one of a single stave; staves 120 pixels apart, each system
+    // 10 pixels further right.
+    const std::vector<TSystemStaves> systems{{0, 2}, {2, 2}, {4, 2}, {6, 1}};
+    std::vector<TStaveRecord> records;
+    for (int s = 0; s < 7; ++s) {
+        const int top = 100 + 120 * s, left = 50 + 10 * (s / 2);
+        records.push_back(vl::test::staveFromRows(
+            std::vector<int>{top, top + 20, top + 40, top + 60, top + 80}, left, 2000));
+    }
+    records[5].slices[0].lineCount = 0; // a stave whose start has no lines takes nothing
+    const auto clef = [](int kind, int value, int left, int top) {
+        return TStartClef{
+            kind, value,
+            TRect16{std::int16_t(left), std::int16_t(top), std::int16_t(left + 40), std::int16_t(top + 120)}};
+    };
+    std::vector<TStartClef> clefs(7);
+    clefs[2] = clef(kClefG2, kClefG2OctaveDown, 62, 330); // the second system's treble clef with its 8
+    clefs[3] = clef(kClefF4, kClefF4, 64, 460);
+    clefs[4] = clef(kClefC3, kClefC3, 75, 580);
+    BorrowLostStartClefs(systems, records.data(), clefs);
+
+    struct Case
+    {
+        int stave, kind, value, left, top;
+    };
+    for (const Case c :
+         {Case{0, kClefG2, kClefG2OctaveDown, 52, 90}, // lost before the first found: the next
+          Case{1, kClefF4, kClefF4, 54, 220}, Case{2, kClefG2, kClefG2OctaveDown, 62, 330}, // found: kept
+          Case{4, kClefC3, kClefC3, 75, 580}, // found: kept, though the earlier differs
+          Case{5, 0, 0, 0, 0},                // no lines at its start
+          Case{6, 0, 0, 0, 0}}) {             // no system of one stave found it
+        const TStartClef& got = clefs[std::size_t(c.stave)];
+        EXPECT_EQ(got.kind, c.kind) << c.stave;
+        EXPECT_EQ(got.value, c.value) << c.stave;
+        if (c.kind != 0) {
+            EXPECT_EQ(got.box.left, c.left) << c.stave;
+            EXPECT_EQ(got.box.top, c.top) << c.stave;
+            EXPECT_EQ(got.box.right - got.box.left, 40) << c.stave;
+        }
+    }
+
+    // A lost clef after found ones takes the nearest earlier system's, not a later one's.
+    std::vector<TStartClef> later(7);
+    later[0] = clef(kClefF4, kClefF4, 50, 90);
+    later[4] = clef(kClefC4, kClefC4, 70, 570);
+    BorrowLostStartClefs(systems, records.data(), later);
+    EXPECT_EQ(later[2].kind, kClefF4);
+    EXPECT_EQ(later[2].box.left, 60);
+    EXPECT_EQ(later[2].box.top, 330);
 }
