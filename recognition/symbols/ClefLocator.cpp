@@ -477,13 +477,24 @@ void BorrowLostStartClefs(const std::vector<TSystemStaves>& systems, const TStav
             if (s >= staves || found[std::size_t(s)].kind != 0 || records[s].ValidSliceCount() < 1 ||
                 firstLine(s) < 0)
                 continue;
+            // The same stave of the other systems as many staves, nearest earlier first, then nearest later.
+            std::vector<int> donors;
+            for (int j = i - 1; j >= 0; --j)
+                if (systems[std::size_t(j)].count == system.count && donor(j, position) >= 0)
+                    donors.push_back(donor(j, position));
+            for (int j = i + 1; j < count; ++j)
+                if (systems[std::size_t(j)].count == system.count && donor(j, position) >= 0)
+                    donors.push_back(donor(j, position));
+            // The clef the stave starts with most often, so that one misread start clef does not spread.
+            const auto often = [&](int d) {
+                return std::count_if(donors.begin(), donors.end(), [&](int e) {
+                    return found[std::size_t(e)].value == found[std::size_t(d)].value;
+                });
+            };
             int from = -1;
-            for (int j = i - 1; j >= 0 && from < 0; --j)
-                if (systems[std::size_t(j)].count == system.count)
-                    from = donor(j, position);
-            for (int j = i + 1; j < count && from < 0; ++j)
-                if (systems[std::size_t(j)].count == system.count)
-                    from = donor(j, position);
+            for (const int d : donors)
+                if (from < 0 || often(d) > often(from))
+                    from = d;
             if (from < 0)
                 continue;
             TStartClef& lost = clefs[std::size_t(s)];

@@ -83,9 +83,9 @@ struct TStartClef
 };
 
 // A start clef the matchers lost on a stave (a thin or broken print) is the one the same stave starts
-// with in the nearest earlier system of the page that has as many staves (the clef in force, as every
-// system repeats it), else in the nearest later one, its box moved to the stave. `clefs` holds one entry
-// per stave of the page; the ones found stay as they are.
+// with most often in the other systems of the page that have as many staves (every system repeats its
+// clefs), on a tie the nearest earlier system's (the clef in force), else the nearest later one's, its box
+// moved to the stave. `clefs` holds one entry per stave of the page; the ones found stay as they are.
 void BorrowLostStartClefs(const std::vector<TSystemStaves>& systems, const TStaveRecord* records,
                           std::vector<TStartClef>& clefs);
 

@@ -164,8 +164,9 @@ TEST(ClefLocator, DegenerateStavesAndWindowsFindNothing)
     EXPECT_EQ(list[0], 4);
 }
 
-// Every system repeats its staves' clefs: a start clef the matchers lost is the same stave's in the
-// nearest earlier system with as many staves, else in the nearest later one, its box moved along.
+// Every system repeats its staves' clefs: a start clef the matchers lost is the one the same stave starts
+// with most often in the systems with as many staves, on a tie the nearest earlier system's, else the
+// nearest later one's, its box moved along.
 TEST(ClefLocator, LostStartClefsAreTheSameStavesClefInTheNeighbouringSystems)
 {
     // Three systems of two staves, then one of a single stave; staves 120 pixels apart, each system
@@ -217,4 +218,14 @@ TEST(ClefLocator, LostStartClefsAreTheSameStavesClefInTheNeighbouringSystems)
     EXPECT_EQ(later[2].kind, kClefF4);
     EXPECT_EQ(later[2].box.left, 60);
     EXPECT_EQ(later[2].box.top, 330);
+
+    // One misread start clef does not spread: the clef the stave starts with most often wins.
+    const std::vector<TSystemStaves> single{{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    std::vector<TStartClef> misread(4);
+    misread[0] = clef(kClefG2, kClefG2, 50, 90);
+    misread[1] = clef(kClefF4, kClefF4, 50, 210);
+    misread[3] = clef(kClefG2, kClefG2, 60, 450);
+    BorrowLostStartClefs(single, records.data(), misread);
+    EXPECT_EQ(misread[2].kind, kClefG2);
+    EXPECT_EQ(misread[2].box.top, 330);
 }
