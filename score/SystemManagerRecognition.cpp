@@ -395,13 +395,14 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
 // of its one element whose dot is worth the excess, where another voice's element in its column is dotted
 // too (that voice's dot), goes; or a whole rest among other elements becomes the half rest it is (the two
 // blocks differ only by the line they meet). Where two elements could give the excess back, nothing
-// changes.
+// changes. In compound time both voices' beats are dotted, so a dot shared by a column says nothing.
 void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& measure)
 {
     const CTimeSignatureChunk* time = measure.GetTimeSignature();
     if (!time || measure.IsOnOssiaStaff())
         return;
     const std::int64_t expected = time->GetMeasureLength();
+    const bool compound = isCompoundTimeForTripletRepair(*time);
     const auto fits = [](std::int64_t given, std::int64_t excess) {
         return std::abs(given - excess) <= kTripletRepairTolerance;
     };
@@ -412,7 +413,7 @@ void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& 
         const std::vector<CDurationChunk*> elements = voiceElementsForRepair(measure, slot);
         std::vector<CDurationChunk*> dotted, wholeRests;
         for (CDurationChunk* element : elements) {
-            if (element->GetDots() > 0 && sharesDottedColumnForRepair(*element) &&
+            if (!compound && element->GetDots() > 0 && sharesDottedColumnForRepair(*element) &&
                 fits(lastDotLengthForRepair(*element), excess))
                 dotted.push_back(element);
             // A whole rest advances its voice by at most the measure's length.

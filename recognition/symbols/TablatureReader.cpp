@@ -1,12 +1,13 @@
 #include "recognition/symbols/TablatureReader.h"
 
+#include "elements/TabulatureStemChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/ProgressSink.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
-#include "elements/TabulatureStemChunk.h"
-#include "elements/VerticalEventChunk.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/PixelRun.h"
 #include "score/Measure.h"
 
 #include <algorithm>
@@ -123,6 +124,29 @@ void CTablatureReader::FindFretRegions(const TRect32& band, int y, int stave, in
                 candidates.push_back(c);
             start = -1;
         }
+    }
+    // A digit's strokes beside the string line (the foot of a 4's diagonal, the left end of its bar) lie
+    // in the rows left out around the line, or carry too little ink to pass the mean: each candidate takes
+    // in the columns beside it that hold ink above or below the line, or a run across the line's rows
+    // shorter than a number (not the line itself), up to the width of one number.
+    const auto inked = [&](int x) {
+        if (at(above, x - band.left) + at(below, x - band.left) > 0)
+            return true;
+        for (int row = y - m; row < y + m; ++row) {
+            const TPixelRun run = TPixelRun::InRow(m_runs, x, row);
+            if (run.black && run.length() < h)
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        TRect32& c = candidates[k];
+        const int leftLimit = k > 0 ? candidates[k - 1].right : band.left;
+        const int rightLimit = k + 1 < candidates.size() ? candidates[k + 1].left : band.right;
+        while (c.left > leftLimit && c.right - c.left < h && inked(c.left - 1))
+            --c.left;
+        while (c.right < rightLimit && c.right - c.left < h && inked(c.right))
+            ++c.right;
     }
     // Pieces of one number close to each other join.
     for (std::size_t k = 0; k + 1 < candidates.size(); ++k) {

@@ -331,7 +331,10 @@ int ClassifyDigit(const CPageRecognizer& recognizer, const TRect16& box, std::in
         const int m1 = p.argMax(0, w / 2, &k1);
         const int m2 = p.argMax(w / 2 + 1, w - 1, &k2);
         const int mv = p.argMin(std::min(k1, k2), std::max(k1, k2));
-        const bool t6 = full <= (2 * w + 2) / 4 + 1 && p.maximum >= (4 * h + 2) / 5 &&
+        // The sides of the loops rise over three quarters of the height: a digit that fills two staff
+        // spaces (MuseScore's) has its top and bottom strokes on the lines, which the trimmed box leaves
+        // out, so its round sides are a little shorter than the box.
+        const bool t6 = full <= (2 * w + 2) / 4 + 1 && p.maximum >= (3 * h + 2) / 4 &&
                         p.maximum - std::min(m1, m2) <= (2 * h + 2) / 5 &&
                         std::min(m1, m2) - mv >= (3 * h + 5) / 10;
         p = project.rows(mid, t, r, b);

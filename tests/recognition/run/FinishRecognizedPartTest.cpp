@@ -305,14 +305,15 @@ TEST(FinishRecognizedPart, MissedTripletsAreMadeInPageOrder)
     EXPECT_LT(tuplets[0]->GetId(), tuplets[1]->GetId());
 }
 
-// A voice that runs past its 4/4 measure by what one misread sign is worth takes the reading that fits:
-// the dot another voice's element in its column has too, or a half rest for a whole rest among notes. A dot
-// alone in its column, and a whole rest alone, stay.
+// A voice that runs past its measure by what one misread sign is worth takes the reading that fits: the dot
+// another voice's element in its column has too, or a half rest for a whole rest among notes. A dot alone in
+// its column, a whole rest alone, and in compound time a dot that the other voice has too, stay.
 TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
 {
     struct Case
     {
         const char* name;
+        int beats, beatType;
         // Each voice's elements by column: 'H' a dotted half, 'h' a half, 'q' a quarter, 'w' a whole rest.
         const char* upper;
         const char* lower;
@@ -320,10 +321,12 @@ TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
         const char* lowerAfter;
     };
     const Case cases[] = {
-        {"the other voice's dot goes", "Hq", "Hh", "Hq", "hh"},
-        {"a dot alone in its column stays", "Hh", "", "Hh", ""},
-        {"a whole rest among notes is a half rest", "wqq", "", "hqq", ""},
-        {"a whole rest alone stays", "w", "", "w", ""},
+        {"the other voice's dot goes", 4, 4, "Hq", "Hh", "Hq", "hh"},
+        {"a dot alone in its column stays", 4, 4, "Hh", "", "Hh", ""},
+        {"a whole rest among notes is a half rest", 4, 4, "wqq", "", "hqq", ""},
+        {"a whole rest alone stays", 4, 4, "w", "", "w", ""},
+        {"in 3/4 the other voice's dot goes", 3, 4, "Hq", "H", "hq", "H"},
+        {"in 6/8 both voices keep their dots", 6, 8, "Hq", "H", "Hq", "H"},
     };
     // One element of a voice at page x: stems up for the upper voice, down and lower for the lower.
     const auto place = [](RecognizedLine& line, int x, char kind, bool upper) -> CDurationChunk* {
@@ -350,7 +353,8 @@ TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
     };
     for (const Case& c : cases) {
         RecognizedLine line;
-        ASSERT_NE(line.result.AddTimeSignature(0, 320, 400, 350, 480, 4, 4), nullptr) << c.name;
+        ASSERT_NE(line.result.AddTimeSignature(0, 320, 400, 350, 480, c.beats, c.beatType), nullptr)
+            << c.name;
         CDurationChunk *upperFirst = nullptr, *lowerFirst = nullptr;
         for (std::size_t i = 0; i < std::strlen(c.upper); ++i) {
             CDurationChunk* upper = place(line, 500 + 300 * int(i), c.upper[i], true);

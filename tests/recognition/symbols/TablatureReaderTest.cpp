@@ -1,7 +1,7 @@
 // The tablature reader on drawn six-line staves at interlines 17 and 23: "1" and "2" two pixels apart on
 // one string read as 12, on neighbouring strings as 1 and 2 of one chord; a fret beside a chord's outer
 // eighth starts a chord of its own; a five-line stave, a measure narrower than 2 (i + 1) and a reading
-// that is no number give nothing.
+// that is no number give nothing; LilyPond's frets cut into the string line are read whole.
 #include "recognition/symbols/TablatureReader.h"
 
 #include "elements/TabulatureNoteChunk.h"
@@ -258,6 +258,29 @@ std::size_t agreeingInOrder(const std::vector<TStringFret>& a, const std::vector
 }
 
 } // namespace
+
+// A tablature staff engraved by LilyPond (tablature-fours.ly): the string line is cut around each fret,
+// and the foot of a 4's diagonal and the left end of its bar lie in the line's rows; every fret is read
+// whole, string by string in reading order.
+TEST(TablatureReader, FretsAcrossTheStringLineAreReadWhole)
+{
+    vl::test::RecognitionSettings settings;
+    settings.program().SetSettingBool(kTablatureSetting, true);
+    std::vector<CTablatureReader::TFret> frets;
+    ASSERT_TRUE(vl::test::runCorpusPage<FretKeepingLocalizer>(
+        vl::test::sourceDir() + "/tests/data/recognition/engraved/tablature-fours.tif", nullptr,
+        [&](FretKeepingLocalizer& localizer) { frets = localizer.frets; }));
+    std::sort(frets.begin(), frets.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.rect.left, a.string) < std::tie(b.rect.left, b.string);
+    });
+    std::vector<TStringFret> read; // string from the top line, fret
+    for (const CTablatureReader::TFret& f : frets)
+        if (f.stave == 1 && f.value >= 0)
+            read.emplace_back(f.string, f.value);
+    const std::vector<TStringFret> expected{{2, 4}, {3, 7}, {3, 4}, {3, 6}, {3, 2}, {4, 6},
+                                            {4, 2}, {1, 2}, {4, 7}, {5, 4}, {3, 4}};
+    EXPECT_EQ(read, expected);
+}
 
 // The guitar case's clean page through the whole page recognizer, with tablature asked for and without
 // (its six-line staves are tablature all the same): per tablature staff, the frets read (string from the

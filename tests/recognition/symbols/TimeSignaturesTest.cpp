@@ -1,8 +1,15 @@
-// The time signature vote of a system, the digit lists and the double-stroke test on drawn strokes.
+// The time signature vote of a system, the digit lists, the double-stroke test on drawn strokes and the
+// digits of an engraved page.
 #include "recognition/symbols/TimeSignatures.h"
+#include "elements/TimeSignatureChunk.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/SignProfiles.h"
 #include "recognition/symbols/TimeDigits.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -81,4 +88,23 @@ TEST(TimeSignatureShapes, BarlineStrokesAreNoTimeSignature)
     SetRect16(offPage, 395, 60, 420, 100);
     EXPECT_EQ(FindTimeSignatureAfter(recognizer, offPage, P.data(), record), 0);
     EXPECT_EQ(TimeSignatureAt(recognizer, offPage, P.data(), record), 0);
+}
+
+// MuseScore's digits fill two staff spaces each: staff lines run along the top and bottom of both and
+// through the waist of the 8. A 6/8 page, then 3/8 after a barline.
+TEST(TimeDigits, MuseScoreDigitsOnTheStaffLines)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("six-eight-musescore.tif", result));
+    // The time signatures the page's measures start, in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fractions;
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 3);
+    for (int i = 0; i < grid.GetSystemCount(); ++i) {
+        const CMeasure* measure = grid.GetSystem(i)->GetMeasureAt(0);
+        if (const CTimeSignatureChunk* time = measure ? measure->GetTimeSignature() : nullptr)
+            fractions.emplace_back(time->GetNumerator(), time->GetDenominator());
+    }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{6, 8}, {3, 8}};
+    EXPECT_EQ(fractions, expected);
 }
