@@ -11,10 +11,10 @@
 #include "app/MultiExtDocTemplate.h"
 #include "app/MusicFontCheck.h"
 #include "app/PdfPrinters.h"
-#include "app/StartupIds.h"
-#include "app/TaskDlg.h"
 #include "app/RcDataResource.h"
 #include "app/Splash.h"
+#include "app/StartupIds.h"
+#include "app/TaskDlg.h"
 #include "app/Velmora4Doc.h"
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
@@ -44,6 +44,7 @@
 #include "platform/dl/Module.h"
 #include "platform/dlg/CommonDialogs.h"
 #include "platform/dlg/MessageBox.h"
+#include "platform/docview/CommandLineText.h"
 #include "platform/docview/View.h"
 #include "platform/msg/KeyState.h"
 #include "platform/scan/ScanSource.h"
@@ -250,6 +251,11 @@ BOOL CVelmora4App::InitInstance()
     CMCScrollBar::RegisterWindowClass();
     CMCComboBox::RegisterWindowClass();
 
+    const bool recognizeOrScan = m_lpCmdLine == "-r" || m_lpCmdLine == "-s";
+    CCommandLineInfo info;
+    if (!recognizeOrScan && !m_lpCmdLine.IsEmpty())
+        ParseCommandLine(info);
+
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         // The frame deleted itself if its window was made; otherwise it is still ours.
@@ -263,7 +269,10 @@ BOOL CVelmora4App::InitInstance()
     if (CMidiPlayback* playback = GetMidiPlayback()) {
         playback->LoadTimerLibrary();
         GetMidiChannelRouter()->RefreshDevices();
-        playback->StartEchoFromSettings();
+        // A start that only prints, and then ends, plays nothing: echo would open the output devices
+        // and load the synthesizer's sounds for nothing.
+        if (!vl::isPrintCommand(info))
+            playback->StartEchoFromSettings();
     }
     CVLTempoToolBoxSlider::SetTempoSink(
         [](DWORD word, LONG port) { CTimerLibrary::MidiMessage(word, port); });
@@ -271,12 +280,10 @@ BOOL CVelmora4App::InitInstance()
     // The task window is for a start with nothing to do: a recognition, a scan or a file named on the
     // command line must not be hidden behind it.
     bool commandLineAction = false;
-    if (m_lpCmdLine == "-r" || m_lpCmdLine == "-s") {
+    if (recognizeOrScan) {
         frame->PostMessage(WM_COMMAND, m_lpCmdLine == "-r" ? ID_APP_RECOGNIZE : ID_APP_ACQUIRE);
         commandLineAction = true;
     } else if (!m_lpCmdLine.IsEmpty()) {
-        CCommandLineInfo info;
-        ParseCommandLine(info);
         commandLineAction = info.m_nShellCommand != CCommandLineInfo::FileNothing;
         const bool printing = info.m_nShellCommand == CCommandLineInfo::FilePrint ||
                               info.m_nShellCommand == CCommandLineInfo::FilePrintTo;

@@ -57,7 +57,8 @@ void BM_MmTimerLateness(benchmark::State& state)
 {
     for (auto _ : state) {
         Ticks ticks;
-        const LONGLONG start = nowNs();
+        // The timer's grid starts on the next whole millisecond.
+        const LONGLONG start = (nowNs() + kPeriodNs - 1) / kPeriodNs * kPeriodNs;
         const UINT id = timeSetEvent(1, 0, onTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
         if (!id) {
             state.SkipWithError("timeSetEvent failed");

@@ -19,6 +19,7 @@ CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidi* song, bool usePlayOrde
         CMidiPart* part = song->GetPart(i);
         addTrackIterators(part, usePlayOrder ? playOrderOf(part) : nullptr);
     }
+    takeAllPositions();
 }
 
 CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, CPlayOrder* playOrder)
@@ -31,10 +32,12 @@ CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, CPlayOrder* 
         m_playOrders[static_cast<size_t>(std::max(part->GetIndex(), 0))] = playOrder;
     }
     addTrackIterators(part, playOrder);
+    takeAllPositions();
 }
 
 CMidiFlatIterator::~CMidiFlatIterator()
 {
+    m_lanes.clear();
     m_iterators.clear();
     if (m_ownsPlayOrders)
         for (CPlayOrder* order : m_playOrders)
@@ -56,9 +59,11 @@ CPlayOrder* CMidiFlatIterator::playOrderOf(const CMidiPart* part)
 
 void CMidiFlatIterator::addTrackIterators(CMidiPart* part, CPlayOrder* playOrder)
 {
-    for (int t = 0; t < part->GetTrackCount(); ++t)
+    for (int t = 0; t < part->GetTrackCount(); ++t) {
         m_iterators.push_back(
             std::make_unique<CMidiTrackIterator>(m_forward, part->GetTrack(t), playOrder, false));
+        m_lanes.push_back(laneOf(m_iterators.back().get()));
+    }
 }
 
 void CMidiFlatIterator::Start(int layer, int fromTick)
@@ -70,8 +75,8 @@ void CMidiFlatIterator::Start(bool forward, int layer, int fromTick)
 {
     m_forward = forward;
     m_layer = layer;
-    for (auto& it : m_iterators)
-        it->Start(forward, layer, fromTick);
+    for (Lane& lane : m_lanes)
+        lane.it->Start(forward, layer, fromTick);
     sortAll();
     copyLeader();
 }
@@ -79,49 +84,72 @@ void CMidiFlatIterator::Start(bool forward, int layer, int fromTick)
 void CMidiFlatIterator::StartAtScoreTick(int layer, int fromTick)
 {
     m_layer = layer;
-    for (auto& it : m_iterators)
-        it->StartAtScoreTick(m_forward, layer, fromTick);
+    for (Lane& lane : m_lanes)
+        lane.it->StartAtScoreTick(m_forward, layer, fromTick);
     sortAll();
     copyLeader();
 }
 
-bool CMidiFlatIterator::comesBefore(const CMidiTrackIterator* a, const CMidiTrackIterator* b) const
+CMidiFlatIterator::Lane CMidiFlatIterator::laneOf(CMidiTrackIterator* it)
 {
-    const int timeA = a->GetTime(m_layer);
-    const int timeB = b->GetTime(m_layer);
-    if (timeA != timeB)
-        return timeA < timeB;
-    const CMidiTrack* trackA = a->GetTrack();
-    const CMidiTrack* trackB = b->GetTrack();
-    if (trackA->GetPart() == trackB->GetPart() && a->IsValid() && b->IsValid()) {
-        if (a->GetPlayOrder()) {
-            const int entryB = b->GetPlayOrder() ? b->GetEntryIndex() : -1;
-            if (a->GetEntryIndex() != entryB)
-                return a->GetEntryIndex() < entryB;
-        } else if (a->GetCurrentSystem() && b->GetCurrentSystem()) {
-            const int orderA = a->GetCurrentSystem()->GetIndex();
-            const int orderB = b->GetCurrentSystem()->GetIndex();
-            if (orderA != orderB)
-                return orderA < orderB;
-        }
-        const bool markerA = a->GetCursor().IsMarker();
-        if (markerA != b->GetCursor().IsMarker())
-            return markerA;
+    Lane lane{};
+    lane.it = it;
+    return lane;
+}
+
+void CMidiFlatIterator::takePosition(Lane& lane) const
+{
+    const CMidiTrackIterator& it = *lane.it;
+    lane.time = it.GetTime(m_layer);
+    lane.valid = !it.IsWaiting() && !it.IsExhausted();
+    lane.marker = it.GetCursor().IsMarker();
+    lane.hasPlayOrder = it.GetPlayOrder() != nullptr;
+    lane.entry = it.GetEntryIndex();
+    const CMidiSystem* system = it.GetCurrentSystem();
+    lane.hasSystem = system != nullptr;
+    lane.systemIndex = system ? system->GetIndex() : 0;
+}
+
+void CMidiFlatIterator::takeAllPositions()
+{
+    // A track's part and number change only with the song's tracks, which every notice is followed by.
+    for (Lane& lane : m_lanes) {
+        const CMidiTrack* track = lane.it->GetTrack();
+        lane.songNumber = track->GetSongNumber();
+        lane.part = track->GetPart();
+        takePosition(lane);
     }
-    return trackA->GetSongNumber() < trackB->GetSongNumber();
+}
+
+bool CMidiFlatIterator::comesBefore(const Lane& a, const Lane& b)
+{
+    if (a.time != b.time)
+        return a.time < b.time;
+    if (a.part == b.part && a.valid && b.valid) {
+        if (a.hasPlayOrder) {
+            const int entryB = b.hasPlayOrder ? b.entry : -1;
+            if (a.entry != entryB)
+                return a.entry < entryB;
+        } else if (a.hasSystem && b.hasSystem && a.systemIndex != b.systemIndex) {
+            return a.systemIndex < b.systemIndex;
+        }
+        if (a.marker != b.marker)
+            return a.marker;
+    }
+    return a.songNumber < b.songNumber;
 }
 
 void CMidiFlatIterator::sortAll()
 {
-    std::stable_sort(m_iterators.begin(), m_iterators.end(),
-                     [this](const auto& a, const auto& b) { return comesBefore(a.get(), b.get()); });
+    takeAllPositions();
+    std::stable_sort(m_lanes.begin(), m_lanes.end(), comesBefore);
 }
 
 CMidiTrackIterator* CMidiFlatIterator::leader() const
 {
-    if (m_iterators.empty())
+    if (m_lanes.empty())
         return nullptr;
-    return m_forward ? m_iterators.front().get() : m_iterators.back().get();
+    return m_forward ? m_lanes.front().it : m_lanes.back().it;
 }
 
 void CMidiFlatIterator::copyLeader()
@@ -134,21 +162,22 @@ void CMidiFlatIterator::copyLeader()
 
 bool CMidiFlatIterator::Next()
 {
-    if (m_iterators.empty())
+    if (m_lanes.empty())
         return false;
-    auto before = [this](const auto& a, const auto& b) { return comesBefore(a.get(), b.get()); };
-    const auto first = m_iterators.begin();
-    const auto last = m_iterators.end();
+    const auto first = m_lanes.begin();
+    const auto last = m_lanes.end();
     do {
         if (m_forward) {
-            m_iterators.front()->Next();
-            // Past every iterator that comes strictly before it.
-            auto place = std::lower_bound(first + 1, last, m_iterators.front(), before);
+            m_lanes.front().it->Next();
+            takePosition(m_lanes.front());
+            // Past every lane that comes strictly before it.
+            auto place = std::lower_bound(first + 1, last, m_lanes.front(), comesBefore);
             std::rotate(first, first + 1, place);
         } else {
-            m_iterators.back()->Next();
-            // Before every iterator that comes strictly after it.
-            auto place = std::upper_bound(first, last - 1, m_iterators.back(), before);
+            m_lanes.back().it->Next();
+            takePosition(m_lanes.back());
+            // Before every lane that comes strictly after it.
+            auto place = std::upper_bound(first, last - 1, m_lanes.back(), comesBefore);
             std::rotate(place, last - 1, last);
         }
     } while (leader()->IsWaiting());
@@ -158,13 +187,15 @@ bool CMidiFlatIterator::Next()
         // The other tracks of the part jump at the same time: their markers go, one marker stands for all.
         const CMidiPart* part = lead->GetTrack()->GetPart();
         const int time = lead->GetTime(m_layer);
-        for (auto& it : m_iterators)
-            if (it.get() != lead && it->GetTrack()->GetPart() == part && it->GetCursor().IsMarker() &&
-                it->GetTime(m_layer) == time)
-                it->Next();
+        for (Lane& lane : m_lanes)
+            if (lane.it != lead && lane.it->GetTrack()->GetPart() == part &&
+                lane.it->GetCursor().IsMarker() && lane.it->GetTime(m_layer) == time) {
+                lane.it->Next();
+                takePosition(lane);
+            }
         auto rest = m_forward ? first + 1 : first;
         auto restEnd = m_forward ? last : last - 1;
-        std::stable_sort(rest, restEnd, before);
+        std::stable_sort(rest, restEnd, comesBefore);
     }
     return !lead->IsExhausted();
 }
@@ -198,17 +229,17 @@ void CMidiFlatIterator::SetDirection(bool forward)
     if (forward == m_forward)
         return;
     CMidiTrackIterator* lead = leader();
-    for (auto& it : m_iterators) {
-        it->SetDirection(forward);
+    for (Lane& lane : m_lanes) {
+        lane.it->SetDirection(forward);
         // The others stand one step ahead in the old direction; one step brings them to the other side.
-        if (it.get() != lead)
-            it->Next();
+        if (lane.it != lead)
+            lane.it->Next();
     }
     m_forward = forward;
-    std::reverse(m_iterators.begin(), m_iterators.end());
-    std::stable_sort(m_iterators.begin(), m_iterators.end(), [this](const auto& a, const auto& b) {
-        return a->GetTime(m_layer) < b->GetTime(m_layer);
-    });
+    std::reverse(m_lanes.begin(), m_lanes.end());
+    takeAllPositions();
+    std::stable_sort(m_lanes.begin(), m_lanes.end(),
+                     [](const Lane& a, const Lane& b) { return a.time < b.time; });
     copyLeader();
 }
 
@@ -223,31 +254,31 @@ void CMidiFlatIterator::settle()
 
 void CMidiFlatIterator::OnEventRemoved(const CMidiTrackEvent* event)
 {
-    for (auto& it : m_iterators)
-        it->LeaveEvent(event);
+    for (Lane& lane : m_lanes)
+        lane.it->LeaveEvent(event);
     settle();
 }
 
 void CMidiFlatIterator::OnMeasureRemoved(const CMidiMeasure* measure)
 {
-    for (auto& it : m_iterators)
-        it->LeaveMeasure(measure);
+    for (Lane& lane : m_lanes)
+        lane.it->LeaveMeasure(measure);
     settle();
 }
 
 void CMidiFlatIterator::OnSystemRemoved(const CMidiSystem* system)
 {
-    for (auto& it : m_iterators)
-        it->LeaveSystem(system);
+    for (Lane& lane : m_lanes)
+        lane.it->LeaveSystem(system);
     for (CPlayOrder* order : m_playOrders) {
         if (!order)
             continue;
         const std::vector<int> removed = order->RemoveSystem(system);
         if (removed.empty())
             continue;
-        for (auto& it : m_iterators)
-            if (it->GetPlayOrder() == order)
-                it->OnEntriesRemoved(removed);
+        for (Lane& lane : m_lanes)
+            if (lane.it->GetPlayOrder() == order)
+                lane.it->OnEntriesRemoved(removed);
     }
     settle();
 }
@@ -258,6 +289,9 @@ void CMidiFlatIterator::OnTrackRemoved(const CMidiTrack* track)
                            [&](const auto& it) { return it->GetTrack() == track; });
     if (at == m_iterators.end())
         return;
+    const CMidiTrackIterator* gone = at->get();
+    m_lanes.erase(
+        std::find_if(m_lanes.begin(), m_lanes.end(), [&](const Lane& lane) { return lane.it == gone; }));
     m_iterators.erase(at);
     settle();
 }
@@ -271,6 +305,7 @@ void CMidiFlatIterator::OnTrackAdded(CMidiTrack* track)
         order = playOrderOf(track->GetPart());
     auto it = std::make_unique<CMidiTrackIterator>(m_forward, track, order, false);
     it->Start(m_forward, m_layer, m_cursor.IsEmpty() ? -1 : GetTime(m_layer));
+    m_lanes.push_back(laneOf(it.get()));
     m_iterators.push_back(std::move(it));
     settle();
 }

@@ -48,10 +48,32 @@ public:
     void OnTrackAdded(CMidiTrack* track);
 
 private:
+    // One track iterator with what the merge order reads of its position, taken whenever it moves, so
+    // that ordering the tracks reads no song object. Plain data, so that moving the leader to its place
+    // shifts the lanes as one block.
+    struct Lane
+    {
+        CMidiTrackIterator* it;
+        int time;
+        int songNumber;
+        int entry;       // the play-order entry, with a play order
+        int systemIndex; // the current system's index
+        const CMidiPart* part;
+        bool valid;
+        bool marker;
+        bool hasPlayOrder;
+        bool hasSystem;
+    };
+
     void addTrackIterators(CMidiPart* part, CPlayOrder* playOrder);
     CPlayOrder* playOrderOf(const CMidiPart* part);
+    static Lane laneOf(CMidiTrackIterator* it);
+    // Takes what the merge order reads of the lane's position (after its iterator moved).
+    void takePosition(Lane& lane) const;
+    // Takes every lane's track and position: at a start, a turn and after every notice.
+    void takeAllPositions();
     // The merge order: whether a's position comes before b's.
-    bool comesBefore(const CMidiTrackIterator* a, const CMidiTrackIterator* b) const;
+    static bool comesBefore(const Lane& a, const Lane& b);
     void sortAll();
     // After a change: sorted again, and a leader that holds no event is stepped.
     void settle();
@@ -59,7 +81,8 @@ private:
     void copyLeader();
 
     CMidiEventCursor m_cursor;
-    std::vector<std::unique_ptr<CMidiTrackIterator>> m_iterators;
+    std::vector<std::unique_ptr<CMidiTrackIterator>> m_iterators; // the lanes' iterators
+    std::vector<Lane> m_lanes;
     int m_layer = 0;
     std::vector<CPlayOrder*> m_playOrders; // by part index
     bool m_ownsPlayOrders = false;

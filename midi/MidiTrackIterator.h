@@ -11,7 +11,7 @@
 class CMidiTrack;
 class CPlayOrder;
 
-class CMidiTrackIterator : public IMidiIterator
+class CMidiTrackIterator final : public IMidiIterator
 {
 public:
     CMidiTrackIterator(bool forward, CMidiTrack* track, CPlayOrder* playOrder, bool ownsPlayOrder);

@@ -37,6 +37,7 @@
 #include "midi/MidiInstrument.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/PitchPassHold.h"
 #include "score/Score.h"
 #include "score/SpannerRebuildHold.h"
 #include "score/Staff.h"
@@ -783,14 +784,19 @@ void CMusicXmlImport::finish()
         CSpannerRebuildHold::Hold(grid.GetStaff(i));
     // Spacing leaves the line spanners' anchors where they were: each goes back beside its columns.
     const std::vector<AnchorPlace> anchors = placeAnchors();
-    for (int y = 0; y < grid.GetSystemCount(); ++y)
-        grid.GetSystem(y)->Respace(m_transaction);
-    for (int y = 0; y < grid.GetSystemCount(); ++y) {
-        CSystem* system = grid.GetSystem(y);
-        system->Resize(m_transaction, LONG(std::int64_t(system->GetNominalWidth()) * 125 / 100));
+    {
+        // Spacing keeps every measure's order, so its pitches and chords stand as the pass above left
+        // them: each column it moves would run its measure's pitch pass again. Held, each runs once.
+        vl::PitchPassHold pitches;
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            grid.GetSystem(y)->Respace(m_transaction);
+        for (int y = 0; y < grid.GetSystemCount(); ++y) {
+            CSystem* system = grid.GetSystem(y);
+            system->Resize(m_transaction, LONG(std::int64_t(system->GetNominalWidth()) * 125 / 100));
+        }
+        for (int y = 0; y < grid.GetSystemCount(); ++y)
+            grid.GetSystem(y)->Respace(m_transaction);
     }
-    for (int y = 0; y < grid.GetSystemCount(); ++y)
-        grid.GetSystem(y)->Respace(m_transaction);
     restoreAnchors(anchors);
     for (int i = 0; i < grid.GetStaffCount(); ++i)
         CSpannerRebuildHold::Release(grid.GetStaff(i));

@@ -186,7 +186,10 @@ MMRESULT timeSetEvent(UINT delay, UINT, LPTIMECALLBACK callback, DWORD_PTR user,
     timer->delay = std::chrono::milliseconds(delay);
     timer->callback = callback;
     timer->user = user;
-    timer->start = vl::Clock::now();
+    // The grid starts on a whole millisecond of the clock timeGetTime() reads, so that a tick's callback
+    // reads the millisecond it is due in. On a grid that lies just before the clock's millisecond edges,
+    // the wake-up's jitter of a few microseconds would put some ticks a whole millisecond later.
+    timer->start = std::chrono::ceil<std::chrono::milliseconds>(vl::Clock::now());
 
     vl::Registry& r = vl::registry();
     {

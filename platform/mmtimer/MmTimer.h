@@ -31,7 +31,8 @@ MMRESULT timeGetDevCaps(LPTIMECAPS caps, UINT size);
 // Periods may be raised and ended in pairs; timers here always run at full resolution.
 MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);
-// Starts a timer that first fires `delay` ms from now; returns its id, or 0 when it cannot start.
+// Starts a timer that first fires `delay` ms from the next whole millisecond of the clock; returns its id,
+// or 0 when it cannot start.
 // Only function callbacks are offered.
 MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
 // Stops a timer. From another thread it returns once a running callback has finished; from the timer's

@@ -868,12 +868,19 @@ TEST(MusicXmlPeers, LilyPondPlaysTheNotesWeWrite)
                 std::filesystem::path(omrDir()) / file.path.stem() / "score.musicxml";
             std::filesystem::exists(original))
             std::filesystem::copy_file(original, dir / (file.path.stem().string() + ".original.musicxml"));
-    const ProcessResult run = runOverFiles(
-        dir,
-        "musicxml2ly --midi -o \"$b.ly\" \"$f\" >/dev/null 2>&1 && lilypond -s -dno-print-pages -o \"$b\" "
-        "\"$b.ly\" >/dev/null 2>&1 || echo \"failed $f\"",
-        false);
-    ASSERT_TRUE(run.finished) << run.output << run.errors;
+    const ProcessResult converted = runOverFiles(
+        dir, "musicxml2ly --midi -o \"$b.ly\" \"$f\" >/dev/null 2>&1 || echo \"failed $f\"", false);
+    ASSERT_TRUE(converted.finished) << converted.output << converted.errors;
+    // LilyPond's start-up outweighs the work on one small file: three runs share the converted files, each
+    // writing every file's MIDI beside it.
+    const ProcessResult played = runProcess(
+        "/bin/sh",
+        {"-c",
+         "cd \"$0\" && n=$(ls *.ly | wc -l) && ls *.ly | xargs -P 3 -n $(((n + 2) / 3)) lilypond -s "
+         "-dno-print-pages >/dev/null 2>&1; true",
+         QString::fromStdString(dir.string())},
+        900000);
+    ASSERT_TRUE(played.finished) << played.output << played.errors;
     auto keysOf = [](const std::multiset<std::pair<int, int>>& notes) {
         std::multiset<int> keys;
         for (const auto& [tick, key] : notes)
@@ -885,7 +892,7 @@ TEST(MusicXmlPeers, LilyPondPlaysTheNotesWeWrite)
         bool ok = false, originalOk = false;
         std::multiset<std::pair<int, int>> chords, originalChords;
         const auto played = playedNotes(dir / (name + ".midi"), ok, chords);
-        EXPECT_TRUE(ok) << name << " not played: " << run.output;
+        EXPECT_TRUE(ok) << name << " not played: " << converted.output;
         if (!ok)
             continue;
         if (name == "rich") {
