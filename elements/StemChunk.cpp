@@ -221,6 +221,9 @@ bool CStemChunk::Delete(CUndoTransaction* transaction, int area)
     }
 
     transaction->Begin(kDeleteNoteText);
+    // Let go of the beam in the step, so that undo puts the stem back on it.
+    if (CBeamChunkData* beam = GetBeam())
+        beam->DeassociateChunk(transaction, this);
     if (transaction->KeepsUndo()) {
         // Recorded at the values a new stem has, so that undoing the deletion restores the stem.
         ChangeArticulations(transaction, CArticulationSet());
