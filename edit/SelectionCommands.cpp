@@ -1,9 +1,15 @@
 #include "edit/SelectionCommands.h"
 
 #include "elements/ArticulationSet.h"
+#include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreSelection.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 
 namespace vl::edit {
 
@@ -27,6 +33,21 @@ bool applyToSelectedMeasures(const CEditContext& context, UINT nameId,
     context.score().Repaginate(nullptr);
     context.score().Repaginate(nullptr);
     return any;
+}
+
+// Each measure of the part with its staff index, system by system.
+template <class Fn> void forEachMeasureOf(const CPart& part, Fn fn)
+{
+    const CSystemManager& grid = part.GetSystemManager();
+    for (int y = 0; y < grid.GetSystemCount(); ++y) {
+        const CSystem* system = grid.GetSystem(y);
+        for (int s = 0; system; ++s) {
+            CMeasure* measure = system->GetMeasureAt(s);
+            if (!measure)
+                break;
+            fn(*measure, s);
+        }
+    }
 }
 
 } // namespace
@@ -86,6 +107,47 @@ void deleteSelection(const CEditContext& context)
         return;
     CEditStep step(context, kSelectionStepDelete);
     context.score().DeleteSelection(*context.transaction());
+}
+
+void clearMarks(const CPart& part, bool selection, bool highlight)
+{
+    forEachMeasureOf(part, [&](CMeasure& measure, int) {
+        if (selection)
+            measure.ClearSelection();
+        if (highlight)
+            measure.ClearMarks();
+    });
+}
+
+std::vector<CStemChunk*> selectedStems(const CPart& part)
+{
+    std::vector<CStemChunk*> stems;
+    forEachMeasureOf(part, [&](CMeasure& measure, int) {
+        for (CMeasureChunk* element : measure.GetChunks())
+            if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
+                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                    if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+                        if (stem->IsSelected())
+                            stems.push_back(stem);
+    });
+    return stems;
+}
+
+void collectAll(const CPart& part, int staffIndex, CScoreSelection& selection)
+{
+    forEachMeasureOf(part, [&](CMeasure& measure, int s) {
+        if (staffIndex >= 0 && s != staffIndex)
+            return;
+        selection.AddMeasure(&measure);
+        for (CMeasureChunk* element : measure.GetChunks()) {
+            selection.AddChunk(element);
+            // A column's voices are selected with it.
+            if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
+                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                    if (CDurationChunk* voice = event->GetVoiceElement(slot))
+                        selection.AddChunk(voice);
+        }
+    });
 }
 
 } // namespace vl::edit

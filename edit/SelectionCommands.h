@@ -2,11 +2,16 @@
 // Commands on what is selected: a part's selected music beamed, split into voices, aligned, its stems
 // flipped or swapped, its half beams turned, its articulations taken away or its notes nudged; beams and
 // spacing applied to the selected measures of the score; and the selection deleted. Each runs in one
-// undo step named as the menu names it.
+// undo step named as the menu names it. Also what the selection's life asks of the model outside any
+// step: marks cleared, the selected stems, everything of a staff or part collected.
 
 #include "edit/EditContext.h"
 
+#include <vector>
+
 class CPart;
+class CScoreSelection;
+class CStemChunk;
 
 namespace vl::edit {
 
@@ -34,5 +39,13 @@ bool applyAutoSpacing(const CEditContext& context);
 
 /// Everything selected in every part of the score goes.
 void deleteSelection(const CEditContext& context);
+
+/// Every measure of the part drops its selection marks, its highlight marks, or both; not an edit step.
+void clearMarks(const CPart& part, bool selection, bool highlight);
+/// The part's selected stems, system by system and staff by staff.
+std::vector<CStemChunk*> selectedStems(const CPart& part);
+/// Every measure of the staff (of every staff with -1) goes into the selection, with its elements and
+/// each column's voices.
+void collectAll(const CPart& part, int staffIndex, CScoreSelection& selection);
 
 } // namespace vl::edit

@@ -355,14 +355,6 @@ CDurationChunk* CNoteChunk::GetOwner() const
     return m_stem;
 }
 
-void CNoteChunk::DeleteDirect()
-{
-    if (m_stem)
-        m_stem->RemoveNote(this);
-    m_stem = nullptr;
-    delete this;
-}
-
 std::int32_t CNoteChunk::GetParam(int index) const
 {
     switch (index) {

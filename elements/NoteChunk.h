@@ -88,7 +88,6 @@ public:
     bool Delete(CUndoTransaction* transaction, int filter) override;
 
     CDurationChunk* GetOwner() const override;
-    void DeleteDirect() override;
     std::int32_t GetParam(int index) const override;
     void SetParam(int index, std::int32_t value) override;
     int GetMidiPitch(bool ignoreTies) const override;

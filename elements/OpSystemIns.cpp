@@ -42,10 +42,11 @@ COperation* COpSystemIns::CreateInverse() const
 COpSystemDel::COpSystemDel(CSystem* system, bool side) : m_side(side)
 {
     SetTargetFromSystem(system, true);
-    if (CBarlineChunk* barline = side ? system->GetStartBarline() : system->GetEndBarline())
-        m_barlineId = barline->GetId();
-    if (const CSystemManager* grid = system->GetManager())
+    if (const CSystemManager* grid = system->GetManager()) {
+        if (const CBarlineChunk* barline = grid->BarlineRemovedWith(*system, side))
+            m_barlineId = barline->GetId();
         m_index = grid->IndexOfSystem(system);
+    }
 }
 
 bool COpSystemDel::Apply(CSystem* system, bool side)

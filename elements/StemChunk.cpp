@@ -7,7 +7,6 @@
 #include "elements/LongTremoloChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpStemArticulationChg.h"
-#include "elements/OpStemDel.h"
 #include "elements/OpStemHeight.h"
 #include "elements/OpStemIns.h"
 #include "elements/SlurChunkData.h"
@@ -54,7 +53,7 @@ int staffIndexOf(std::uint32_t position)
 } // namespace
 
 CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
-    : CDurationChunk(makeTag("stem"), id, code, dots),
+    : ChordStem(makeTag("stem"), id, code, dots),
       m_stemLength(GetDurationCode() < 3 ? 0 : kDefaultLength)
 {
     for (auto& staff : m_extents)
@@ -77,12 +76,7 @@ CStemChunk::~CStemChunk()
         RemoveOttava(ottava);
     for (CTrillChunkData* trill : std::vector<CTrillChunkData*>(m_trills))
         RemoveTrill(trill);
-    const std::vector<CNoteChunk*> notes = std::move(m_notes);
-    m_notes.clear();
-    for (CNoteChunk* head : notes) {
-        head->SetStem(nullptr);
-        delete head;
-    }
+    DeleteNotes();
 }
 
 void CStemChunk::Read(CScoreReadStream& stream)
@@ -117,18 +111,8 @@ void CStemChunk::AddPendingLinkId(std::uint32_t id)
 
 void CStemChunk::ResolveLinks(CScoreObject* object)
 {
-    if (object->GetTag() == makeTag("note") && HasLinkId(1, object->GetId())) {
-        // A head that another stem already holds (a damaged file lists it twice) stays there.
-        auto* head = dynamic_cast<CNoteChunk*>(object);
-        if (head && (!head->GetStem() || head->GetStem() == this))
-            TakeLoadedNote(head);
+    if (ResolveChordLink(object, makeTag("note")))
         return;
-    }
-    if (object->GetTag() == makeTag("bea-") && HasLinkId(2, object->GetId())) {
-        if (auto* beam = dynamic_cast<CBeamChunkData*>(object))
-            beam->TakeLoadedStem(this);
-        return;
-    }
     if (object->GetTag() == makeTag("tre-") && HasLinkId(2, object->GetId())) {
         // The tremolo takes the stems it names; the stem keeps the first tremolo that names it.
         if (auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(object); tremolo && !m_tremolo)
@@ -151,51 +135,12 @@ void CStemChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
     m_articulations.Write(stream);
     stream.Write(m_stemLength);
     stream.Write(static_cast<std::uint8_t>(GetHalfBeamDirection()));
-    stream.Write(static_cast<std::uint16_t>(m_notes.size()));
-    for (const CNoteChunk* head : m_notes)
-        stream.Write(head->GetId());
+    WriteNoteIds(stream);
     stream.Write(static_cast<std::uint16_t>((GetBeam() ? 1 : 0) + (m_tremolo ? 1 : 0)));
     if (GetBeam())
         stream.Write(GetBeam()->GetId());
     if (m_tremolo)
         stream.Write(m_tremolo->GetId());
-}
-
-bool CStemChunk::WriteDependents(CScoreWriteStream& stream, bool markedOnly)
-{
-    for (CNoteChunk* head : m_notes)
-        if (!head->WriteRecord(stream, markedOnly))
-            return false;
-    return true;
-}
-
-void CStemChunk::AppendToList(CScoreObjectList& list)
-{
-    for (CNoteChunk* head : m_notes)
-        head->AppendToList(list);
-    CDurationChunk::AppendToList(list);
-}
-
-void CStemChunk::Select()
-{
-    CDurationChunk::Select();
-    for (CNoteChunk* head : m_notes)
-        head->Select();
-}
-
-void CStemChunk::Deselect()
-{
-    CDurationChunk::Deselect();
-    for (CNoteChunk* head : m_notes)
-        head->Deselect();
-}
-
-CChunk* CStemChunk::FindChildById(std::uint32_t id)
-{
-    for (CNoteChunk* head : m_notes)
-        if (head->GetId() == id)
-            return head;
-    return nullptr;
 }
 
 bool CStemChunk::Delete(CUndoTransaction* transaction, int area)
@@ -221,6 +166,7 @@ bool CStemChunk::Delete(CUndoTransaction* transaction, int area)
     }
 
     transaction->Begin(kDeleteNoteText);
+    LeaveBeam(transaction);
     if (transaction->KeepsUndo()) {
         // Recorded at the values a new stem has, so that undoing the deletion restores the stem.
         ChangeArticulations(transaction, CArticulationSet());
@@ -231,30 +177,13 @@ bool CStemChunk::Delete(CUndoTransaction* transaction, int area)
         ChangeParam(transaction, kParamFermataPercent, kDefaultFermataPercent);
         ChangeHidden(transaction, false);
     }
-    while (!m_notes.empty()) {
-        CNoteChunk* head = m_notes.front();
-        head->Delete(transaction, 0);
-        // A head that could not go would otherwise be offered again for ever.
-        if (!m_notes.empty() && m_notes.front() == head)
-            break;
-    }
+    DeleteNotesIn(transaction, false);
     // A two-note tremolo cannot stand without the stem.
     if (m_tremolo)
         m_tremolo->Delete(transaction, 0);
-    bool done = true;
-    if (transaction->KeepsUndo())
-        done = transaction->Execute(new COpStemDel(this));
-    else
-        COpStemDel::Apply(this);
+    const bool done = LeaveColumn(transaction);
     transaction->End();
     return done;
-}
-
-void CStemChunk::ClearHighlight()
-{
-    Unhighlight();
-    for (CNoteChunk* head : m_notes)
-        head->Unhighlight();
 }
 
 bool CStemChunk::AddNote(CNoteBaseChunk* note)
@@ -280,12 +209,8 @@ void CStemChunk::TakeLoadedNote(CNoteChunk* head)
 
 void CStemChunk::RemoveNote(CNoteBaseChunk* note)
 {
-    auto found = std::find(m_notes.begin(), m_notes.end(), note);
-    if (found == m_notes.end())
+    if (!TakeOutNote(note))
         return;
-    m_notes.erase(found);
-    DropMidiTwin(note);
-    static_cast<CNoteChunk*>(note)->SetStem(nullptr);
     // An empty chord keeps the top and bottom of its last head.
     RelayoutChord();
 }
@@ -308,22 +233,6 @@ int CStemChunk::GetHeadWidth() const
 {
     const bool flag = GetDurationCode() >= 5 && !IsBeamed();
     return GetHorizontalShift() + (HasHeadsLeftOfStem() ? 4 : 0) + (HasHeadsRightOfStem() || flag ? 4 : 0);
-}
-
-CNoteBaseChunk* CStemChunk::GetFirstNote() const
-{
-    return m_notes.empty() ? nullptr : m_notes.front();
-}
-
-CNoteBaseChunk* CStemChunk::GetLastNote() const
-{
-    return m_notes.empty() ? nullptr : m_notes.back();
-}
-
-CNoteBaseChunk* CStemChunk::GetNextNote(const CNoteBaseChunk* note) const
-{
-    auto found = std::find(m_notes.begin(), m_notes.end(), note);
-    return found == m_notes.end() || found + 1 == m_notes.end() ? nullptr : *(found + 1);
 }
 
 CNoteBaseChunk* CStemChunk::CreateNote(std::uint32_t id)
@@ -431,11 +340,6 @@ void CStemChunk::MoveVertically(CUndoTransaction* transaction, int steps, int st
         const auto step = static_cast<std::uint32_t>(static_cast<std::int32_t>(head->GetStep()) + steps);
         head->ChangePosition(transaction, bits | (step & vl::kStepMask), false);
     }
-}
-
-void CStemChunk::CollectNotes(std::vector<CNoteBaseChunk*>& notes) const
-{
-    notes.insert(notes.end(), m_notes.begin(), m_notes.end());
 }
 
 bool CStemChunk::IsOnStaffAbove() const
@@ -557,19 +461,7 @@ void CStemChunk::RemoveSlur(CSlurChunkData* slur)
 CStemChunk* CStemChunk::CreateInVoice(CUndoTransaction* transaction, CVerticalEventChunk* event, int slot,
                                       std::int32_t code)
 {
-    if (slot >= 0 && slot < CVerticalEventChunk::kSlots) {
-        if (CDurationChunk* held = event->GetVoiceElement(slot)) {
-            if (held->GetTag() != makeTag("rest"))
-                return dynamic_cast<CStemChunk*>(held);
-            held->Delete(transaction, 0);
-        }
-    }
-    const std::uint32_t id = transaction->NewObjectId();
-    if (transaction->KeepsUndo())
-        transaction->Execute(new COpStemIns(event, slot, makeTag("stem"), code, id));
-    else
-        COpStemIns::Apply(event, slot, makeTag("stem"), code, id);
-    return dynamic_cast<CStemChunk*>(event->FindChildById(id));
+    return dynamic_cast<CStemChunk*>(CreateInVoiceOf(transaction, event, slot, makeTag("stem"), code));
 }
 
 CNoteChunk* CStemChunk::FindNoteByPosition(std::uint32_t position) const

@@ -5,7 +5,7 @@
 // for one that points up) to the tip. Breves and whole notes are stems of length 0 that draw no stem.
 
 #include "elements/ArticulationSet.h"
-#include "elements/DurationChunk.h"
+#include "elements/ChordStem.h"
 #include "platform/core/Geometry.h"
 
 #include <cstdint>
@@ -21,7 +21,7 @@ class CSlurChunkData;
 class CTrillChunkData;
 class CVerticalEventChunk;
 
-class CStemChunk : public CDurationChunk
+class CStemChunk : public vl::ChordStem<CNoteChunk>
 {
 public:
     static constexpr std::int32_t kDefaultLength = 1792; // seven steps
@@ -46,12 +46,6 @@ public:
     // A tremolo that does not name the stem (a damaged file) is let go.
     void AfterLoad() override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    // The heads' records follow the stem's, in chord order.
-    bool WriteDependents(CScoreWriteStream& stream, bool markedOnly) override;
-    // The heads, then the stem.
-    void AppendToList(CScoreObjectList& list) override;
-    void Select() override;
-    void Deselect() override;
     // Ledger lines, stem and flags, articulations and dots at the anchor x of the stem's own area; the
     // heads draw themselves through their own areas. Nothing for the areas of the marks alone.
     void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
@@ -60,12 +54,10 @@ public:
     // own staff and the staff below are drawn on the context's current staff, which is that staff's row;
     // those of the staff above from the stem's own row onto the row above it.
     void DrawLedgerLines(CScoreDrawContext& context, int staff, const CMeasure* measure) const;
-    CChunk* FindChildById(std::uint32_t id) override;
     // One group "Delete note": the stem's state is recorded at its defaults, every head is deleted, then
     // the stem leaves its vertical event.
     bool Delete(CUndoTransaction* transaction, int area) override;
 
-    void ClearHighlight() override;
     // The union of the heads' recognition rectangles (those found on a page).
     std::uint32_t GetImageLeft() const override;
     std::uint32_t GetImageTop() const override;
@@ -75,16 +67,13 @@ public:
     bool AddNote(CNoteBaseChunk* note) override;
     // A head of the file being loaded joins the chord as AddNote would, without the chord's layout: the
     // column lays each chord out once when it finishes loading (FinishLoading).
-    void TakeLoadedNote(CNoteChunk* head);
+    void TakeLoadedNote(CNoteChunk* head) override;
     // The head leaves the chord; a stem that loses its last head stays, empty.
     void RemoveNote(CNoteBaseChunk* note) override;
     bool CarriesPitches() const override { return true; }
     void CollectPitches(std::vector<int>& pitches) const override;
     LONG GetAccidentalSpace() const override;
     int GetHeadWidth() const override;
-    CNoteBaseChunk* GetFirstNote() const override;
-    CNoteBaseChunk* GetLastNote() const override;
-    CNoteBaseChunk* GetNextNote(const CNoteBaseChunk* note) const override;
     // A head with the id at position 0 without accidental, in the chord.
     CNoteBaseChunk* CreateNote(std::uint32_t id) override;
     CDurationChunk* GetTiedStem(int end) const override;
@@ -100,7 +89,6 @@ public:
     // Moves every head by steps and staves (heads tied from a selected head follow it instead).
     void MoveVertically(CUndoTransaction* transaction, int steps, int staves) override;
     void FinishLoading() override { RelayoutChord(); }
-    void CollectNotes(std::vector<CNoteBaseChunk*>& notes) const override;
     // The accidentals of the heads on the own staff enter the measure's running state.
     void EnterAccidentals(vl::AccidentalState& state, int direction) const override;
     void ComputeNoteSteps(int direction) override;
@@ -130,7 +118,6 @@ public:
     static CStemChunk* CreateInVoice(CUndoTransaction* transaction, CVerticalEventChunk* event, int slot,
                                      std::int32_t code);
 
-    const std::vector<CNoteChunk*>& GetNotes() const { return m_notes; }
     bool HasHeads() const { return !m_notes.empty(); }
     CNoteChunk* FindNoteByPosition(std::uint32_t position) const;
     CNoteChunk* FindNoteByMidiPitch(int key) const;
@@ -246,7 +233,6 @@ private:
     void RefreshTopAndBottom();
     const CNoteChunk* GetAnchoringHead() const;
 
-    std::vector<CNoteChunk*> m_notes;
     std::vector<CSlurChunkData*> m_slurs;
     std::vector<CDynamicsChunkData*> m_dynamics;
     std::vector<CAll8ChunkData*> m_ottavas;

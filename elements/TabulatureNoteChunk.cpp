@@ -226,14 +226,6 @@ CDurationChunk* CTabulatureNoteChunk::GetOwner() const
     return m_stem;
 }
 
-void CTabulatureNoteChunk::DeleteDirect()
-{
-    if (m_stem)
-        m_stem->RemoveNote(this);
-    m_stem = nullptr;
-    delete this;
-}
-
 std::int32_t CTabulatureNoteChunk::GetParam(int index) const
 {
     switch (index) {

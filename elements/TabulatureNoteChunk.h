@@ -50,7 +50,6 @@ public:
     UINT GetPaletteId(const CLayoutArea* area) const override;
 
     CDurationChunk* GetOwner() const override;
-    void DeleteDirect() override;
     std::int32_t GetParam(int index) const override;
     void SetParam(int index, std::int32_t value) override;
     // The string's pitch at the fret; 0 without a measure or for a string the measure has no pitch for.

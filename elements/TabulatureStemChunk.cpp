@@ -4,8 +4,6 @@
 #include "elements/HitAreaPool.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpNoteHeadChgStem.h"
-#include "elements/OpStemDel.h"
-#include "elements/OpStemIns.h"
 #include "elements/StemChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/UndoTransaction.h"
@@ -60,18 +58,13 @@ std::int32_t finePosition(std::int32_t step)
 } // namespace
 
 CTabulatureStemChunk::CTabulatureStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
-    : CDurationChunk(makeTag("tstm"), id, code, dots)
+    : ChordStem(makeTag("tstm"), id, code, dots)
 {
 }
 
 CTabulatureStemChunk::~CTabulatureStemChunk()
 {
-    const std::vector<CTabulatureNoteChunk*> notes = std::move(m_notes);
-    m_notes.clear();
-    for (CTabulatureNoteChunk* note : notes) {
-        note->SetStem(nullptr);
-        delete note;
-    }
+    DeleteNotes();
 }
 
 void CTabulatureStemChunk::Read(CScoreReadStream& stream)
@@ -90,58 +83,18 @@ void CTabulatureStemChunk::Read(CScoreReadStream& stream)
 
 void CTabulatureStemChunk::ResolveLinks(CScoreObject* object)
 {
-    if (object->GetTag() == makeTag("tnot") && HasLinkId(1, object->GetId())) {
-        auto* note = dynamic_cast<CTabulatureNoteChunk*>(object);
-        if (note && (!note->GetStem() || note->GetStem() == this))
-            AddNote(note);
+    if (ResolveChordLink(object, makeTag("tnot")))
         return;
-    }
-    if (object->GetTag() == makeTag("bea-") && HasLinkId(2, object->GetId())) {
-        if (auto* beam = dynamic_cast<CBeamChunkData*>(object))
-            beam->TakeLoadedStem(this);
-        return;
-    }
     CDurationChunk::ResolveLinks(object);
 }
 
 void CTabulatureStemChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
 {
     CDurationChunk::WriteBody(stream, markedOnly);
-    stream.Write(static_cast<std::uint16_t>(m_notes.size()));
-    for (const CTabulatureNoteChunk* note : m_notes)
-        stream.Write(note->GetId());
+    WriteNoteIds(stream);
     stream.Write(static_cast<std::uint16_t>(GetBeam() ? 1 : 0));
     if (GetBeam())
         stream.Write(GetBeam()->GetId());
-}
-
-bool CTabulatureStemChunk::WriteDependents(CScoreWriteStream& stream, bool markedOnly)
-{
-    for (CTabulatureNoteChunk* note : m_notes)
-        if (!note->WriteRecord(stream, markedOnly))
-            return false;
-    return true;
-}
-
-void CTabulatureStemChunk::AppendToList(CScoreObjectList& list)
-{
-    for (CTabulatureNoteChunk* note : m_notes)
-        note->AppendToList(list);
-    CDurationChunk::AppendToList(list);
-}
-
-void CTabulatureStemChunk::Select()
-{
-    CDurationChunk::Select();
-    for (CTabulatureNoteChunk* note : m_notes)
-        note->Select();
-}
-
-void CTabulatureStemChunk::Deselect()
-{
-    CDurationChunk::Deselect();
-    for (CTabulatureNoteChunk* note : m_notes)
-        note->Deselect();
 }
 
 bool CTabulatureStemChunk::Delete(CUndoTransaction* transaction, int areaFlags)
@@ -157,36 +110,16 @@ bool CTabulatureStemChunk::Delete(CUndoTransaction* transaction, int areaFlags)
             return event->Delete(transaction, 0);
     }
     transaction->Begin(kTabulatureStemChunkDeleteNoteText);
-    if (CBeamChunkData* beam = GetBeam())
-        beam->DeassociateChunk(transaction, this);
+    LeaveBeam(transaction);
     if (transaction->KeepsUndo()) {
         ChangeParam(transaction, kParamDots, 0);
         ChangeParam(transaction, kParamVoiceNumber, 0);
         ChangeHidden(transaction, false);
     }
-    // From the last, so that undo, which adds them back in reverse, restores the list's order.
-    while (!m_notes.empty()) {
-        CTabulatureNoteChunk* note = m_notes.back();
-        note->Delete(transaction, 0);
-        // A note that could not go would otherwise be offered again for ever.
-        if (!m_notes.empty() && m_notes.back() == note)
-            break;
-    }
-    bool done = true;
-    if (transaction->KeepsUndo())
-        done = transaction->Execute(new COpStemDel(this));
-    else
-        COpStemDel::Apply(this);
+    DeleteNotesIn(transaction, true);
+    const bool done = LeaveColumn(transaction);
     transaction->End();
     return done;
-}
-
-CChunk* CTabulatureStemChunk::FindChildById(std::uint32_t id)
-{
-    for (CTabulatureNoteChunk* note : m_notes)
-        if (note->GetId() == id)
-            return note;
-    return nullptr;
 }
 
 bool CTabulatureStemChunk::PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD mode) const
@@ -244,13 +177,6 @@ UINT CTabulatureStemChunk::GetDotsPaletteId() const
     return GetDots() == 2 ? kDoubleDotTool : kDotTool;
 }
 
-void CTabulatureStemChunk::ClearHighlight()
-{
-    Unhighlight();
-    for (CTabulatureNoteChunk* note : m_notes)
-        note->Unhighlight();
-}
-
 bool CTabulatureStemChunk::AddNote(CNoteBaseChunk* note)
 {
     auto* tab = dynamic_cast<CTabulatureNoteChunk*>(note);
@@ -264,36 +190,20 @@ bool CTabulatureStemChunk::AddNote(CNoteBaseChunk* note)
     return true;
 }
 
+void CTabulatureStemChunk::TakeLoadedNote(CTabulatureNoteChunk* note)
+{
+    AddNote(note);
+}
+
 void CTabulatureStemChunk::RemoveNote(CNoteBaseChunk* note)
 {
-    auto found = std::find(m_notes.begin(), m_notes.end(), note);
-    if (found == m_notes.end())
-        return;
-    m_notes.erase(found);
-    DropMidiTwin(note);
-    static_cast<CTabulatureNoteChunk*>(note)->SetStem(nullptr);
+    TakeOutNote(note);
 }
 
 void CTabulatureStemChunk::CollectPitches(std::vector<int>& pitches) const
 {
     for (const CTabulatureNoteChunk* note : m_notes)
         pitches.push_back(note->GetMidiPitch(false));
-}
-
-CNoteBaseChunk* CTabulatureStemChunk::GetFirstNote() const
-{
-    return m_notes.empty() ? nullptr : m_notes.front();
-}
-
-CNoteBaseChunk* CTabulatureStemChunk::GetLastNote() const
-{
-    return m_notes.empty() ? nullptr : m_notes.back();
-}
-
-CNoteBaseChunk* CTabulatureStemChunk::GetNextNote(const CNoteBaseChunk* note) const
-{
-    auto found = std::find(m_notes.begin(), m_notes.end(), note);
-    return found == m_notes.end() || found + 1 == m_notes.end() ? nullptr : *(found + 1);
 }
 
 CNoteBaseChunk* CTabulatureStemChunk::CreateNote(std::uint32_t id)
@@ -348,30 +258,11 @@ std::int32_t CTabulatureStemChunk::GetBottomExtent() const
     return finePosition(GetBottomPosition());
 }
 
-void CTabulatureStemChunk::CollectNotes(std::vector<CNoteBaseChunk*>& notes) const
-{
-    notes.insert(notes.end(), m_notes.begin(), m_notes.end());
-}
-
 CTabulatureStemChunk* CTabulatureStemChunk::CreateInVoice(CUndoTransaction* transaction,
                                                           CVerticalEventChunk* event, int slot,
                                                           std::int32_t code)
 {
-    if (!event)
-        return nullptr;
-    if (slot >= 0 && slot < CVerticalEventChunk::kSlots) {
-        if (CDurationChunk* held = event->GetVoiceElement(slot)) {
-            if (held->GetTag() != makeTag("rest"))
-                return dynamic_cast<CTabulatureStemChunk*>(held);
-            held->Delete(transaction, 0);
-        }
-    }
-    const std::uint32_t id = transaction->NewObjectId();
-    if (transaction->KeepsUndo())
-        transaction->Execute(new COpStemIns(event, slot, makeTag("tstm"), code, id));
-    else
-        COpStemIns::Apply(event, slot, makeTag("tstm"), code, id);
-    return dynamic_cast<CTabulatureStemChunk*>(event->FindChildById(id));
+    return dynamic_cast<CTabulatureStemChunk*>(CreateInVoiceOf(transaction, event, slot, makeTag("tstm"), code));
 }
 
 bool CTabulatureStemChunk::HasNoteOnString(int string) const

@@ -3,7 +3,7 @@
 // the voice like a stem and a chord of tablature notes (string and fret each); its rhythm shows as a
 // small stem-and-flag symbol outside the staff, above it in voice slot 0 and below otherwise.
 
-#include "elements/DurationChunk.h"
+#include "elements/ChordStem.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,7 @@
 class CTabulatureNoteChunk;
 class CVerticalEventChunk;
 
-class CTabulatureStemChunk : public CDurationChunk
+class CTabulatureStemChunk : public vl::ChordStem<CTabulatureNoteChunk>
 {
 public:
     // Flag word of the rhythm symbol's hit area.
@@ -26,11 +26,6 @@ public:
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
-    // Each note's record follows the stem's.
-    bool WriteDependents(CScoreWriteStream& stream, bool markedOnly) override;
-    void AppendToList(CScoreObjectList& list) override;
-    void Select() override;
-    void Deselect() override;
     // The rhythm symbol (a quarter under a beam of more than one element, which draws the lines), when
     // the rhythm of tablature staves is shown; the notes draw through their own areas.
     void Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD flags) override;
@@ -39,23 +34,20 @@ public:
     // the stem.
     bool Delete(CUndoTransaction* transaction, int areaFlags) override;
     bool HasContent() const override { return !m_notes.empty(); }
-    CChunk* FindChildById(std::uint32_t id) override;
     bool PassesFilter(const CLayoutArea* area, DWORD flags, UINT command, DWORD mode) const override;
     UINT GetPaletteId(const CLayoutArea* area) const override;
     UINT GetBeamPaletteId() const;
     UINT GetDotsPaletteId() const;
 
-    void ClearHighlight() override;
     // Only tablature notes join; a note of another stem moves here.
     bool AddNote(CNoteBaseChunk* note) override;
+    // A note of the file being loaded joins as AddNote takes it.
+    void TakeLoadedNote(CTabulatureNoteChunk* note) override;
     void RemoveNote(CNoteBaseChunk* note) override;
     bool CarriesPitches() const override { return true; }
     void CollectPitches(std::vector<int>& pitches) const override;
     LONG GetAccidentalSpace() const override { return 0; }
     int GetHeadWidth() const override { return 4 + GetHorizontalShift(); }
-    CNoteBaseChunk* GetFirstNote() const override;
-    CNoteBaseChunk* GetLastNote() const override;
-    CNoteBaseChunk* GetNextNote(const CNoteBaseChunk* note) const override;
     CNoteBaseChunk* CreateNote(std::uint32_t id) override;
     // Tablature notes stand in the order they were added, which the score file keeps: undoing a deletion
     // puts the note back at its place.
@@ -69,7 +61,6 @@ public:
     std::int32_t GetTopPosition() const override;
     std::int32_t GetBottomPosition() const override;
     void MoveVertically(CUndoTransaction*, int, int) override {}
-    void CollectNotes(std::vector<CNoteBaseChunk*>& notes) const override;
     bool IsOnStaffAbove() const override { return false; }
     bool IsOnStaffBelow() const override { return false; }
     bool IsOnOwnStaff() const override { return true; }
@@ -80,7 +71,6 @@ public:
     static CTabulatureStemChunk* CreateInVoice(CUndoTransaction* transaction, CVerticalEventChunk* event,
                                                int slot, std::int32_t code);
 
-    const std::vector<CTabulatureNoteChunk*>& GetNotes() const { return m_notes; }
     bool HasNoteOnString(int string) const;
     CTabulatureNoteChunk* FindNoteOnString(int string) const;
     // The smallest fret above 0, 0x7FFFFFFF when none.
@@ -103,7 +93,4 @@ public:
     LONG GetX(LONG offset) const;
     // Areas of the rhythm symbol and of each note; their indices join areas.
     void LayOut(CHitAreaPool& pool, LONG unit, LONG offset, std::vector<int>& areas);
-
-private:
-    std::vector<CTabulatureNoteChunk*> m_notes;
 };

@@ -535,11 +535,12 @@ void CSystem::Delete(CUndoTransaction* transaction)
         for (int i = 0; i <= 4; ++i)
             ChangeParam(transaction, i, 0);
         Resize(transaction, m_nominalWidth);
-        // The start barline goes and comes back as a plain one: its values are recorded to be given back.
+        // The start barline (a first column without one: the end barline) goes and comes back as a plain
+        // one: its values are recorded to be given back.
         for (CBarlineChunk* barline : {m_startBarline, m_endBarline})
             if (barline)
                 barline->SetParam(transaction, CBarlineChunk::kParamKind, barline->GetKind());
-        if (CBarlineChunk* barline = m_startBarline) {
+        if (CBarlineChunk* barline = m_manager ? m_manager->BarlineRemovedWith(*this, true) : m_startBarline) {
             for (int index = CBarlineChunk::kParamHidden; index <= CBarlineChunk::kParamRepeatCount; ++index)
                 barline->SetParam(transaction, index, barline->GetParam(index));
             transaction->Execute(new COpBarlineAltRepeatNum(barline, barline->GetEndingMask()));

@@ -569,6 +569,8 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
     if (!previous && !next) {
         join(nullptr, barline, system);
         join(system, NewBarline(0, CBarlineChunk::kSingle), nullptr);
+    } else if (!previous && !next->GetStartBarline()) {
+        join(system, barline, next);
     } else if ((index == 0 || side) && next) {
         join(system, shared(next->GetStartBarline()), next);
         join(previous, barline, system);
@@ -595,6 +597,8 @@ std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool drop
     CSystem* next = GetSystem(index + 1);
     CBarlineChunk* start = system->GetStartBarline();
     CBarlineChunk* end = system->GetEndBarline();
+    if (dropStart && BarlineRemovedWith(*system, true) != start)
+        dropStart = false;
     if (dropStart) {
         if (start) {
             start->ReleaseSystem(previous, released);
@@ -635,6 +639,13 @@ std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool drop
     taken->SetIndex(CSystem::kNoIndex);
     Renumber();
     return taken;
+}
+
+CBarlineChunk* CSystemManager::BarlineRemovedWith(const CSystem& system, bool dropStart) const
+{
+    if (!dropStart || (!system.GetStartBarline() && IndexOfSystem(&system) == 0))
+        return system.GetEndBarline();
+    return system.GetStartBarline();
 }
 
 CSystem* CSystemManager::InsertColumn(int index, LONG width, std::int32_t barlineKind)

@@ -119,13 +119,17 @@ public:
 
     // Grid changes without undo (the undo operations, loading, recognition, import).
     // A new column with the id at the index (appended past the end) with empty measure slots and a new
-    // barline of the id: with side set on its left, else on its right (at index 0 always on its left).
+    // barline of the id: with side set on its left, else on its right (at index 0 always on its left;
+    // before a first column without a start barline, between the two, the new first left without one).
     CSystem* InsertSystem(std::uint32_t systemId, std::uint32_t barlineId, int index, bool side);
     // Takes the column out of the grid. With dropStart its start barline goes and its end barline stays
     // between the neighbours; without, the other way round. A barline that goes goes into released
     // (whose holder owns it), or is destroyed without a list. The system, with whatever measures it still
     // holds, belongs to the caller from then on.
     [[nodiscard]] std::unique_ptr<CSystem> RemoveSystem(CSystem* system, bool dropStart, CScoreObjectList* released);
+    // The barline RemoveSystem takes with the column: a first column without a start barline takes its
+    // end barline even with dropStart, so that the next column is left without one as the grid was.
+    CBarlineChunk* BarlineRemovedWith(const CSystem& system, bool dropStart) const;
     // A new column with a new id, filled with new measures, with barlines of the kind: the previous
     // column's end barline is its start, a new end barline the next one's start.
     CSystem* InsertColumn(int index, LONG width, std::int32_t barlineKind);

@@ -733,7 +733,6 @@ private:
     LONG rowX(const CLineStaff* row, LONG docX);
     void navigateTo(int page, int line);
     void clearPartMarks(bool selection, bool highlight);
-    static void clearMarksOf(const CPart& part, bool selection, bool highlight);
     void fitTextEditor();
     // Stands on the row (its line, page and part, by pointer and by index); false without a page.
     bool moveToRow(CLineStaff* row);

@@ -8,6 +8,7 @@
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "dialogs/pages/DialogDocumentPageSetup.h"
 #include "edit/PartCommands.h"
+#include "edit/SelectionCommands.h"
 #include "edit/StructureCommands.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
@@ -162,7 +163,7 @@ void CScoreCursor::SelectEntireStaff(int, int)
     if (m_score)
         for (int i = 0; i < m_score->GetPartCount(); ++i)
             if (const CPart* part = m_score->GetPart(i))
-                clearMarksOf(*part, false, true);
+                vl::edit::clearMarks(*part, false, true);
     clearPartMarks(false, true);
     if (m_row)
         SelectAll(m_row->GetStaffIndex());

@@ -6,10 +6,9 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "edit/SelectionCommands.h"
 #include "elements/HitAreaPool.h"
-#include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
-#include "elements/VerticalEventChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
 #include "platform/gdi/DC.h"
@@ -549,24 +548,7 @@ void CScoreCursor::ScrollToRow(int dx, const CRect& visible)
 void CScoreCursor::clearPartMarks(bool selection, bool highlight)
 {
     if (m_part)
-        clearMarksOf(*m_part, selection, highlight);
-}
-
-void CScoreCursor::clearMarksOf(const CPart& part, bool selection, bool highlight)
-{
-    const CSystemManager& grid = part.GetSystemManager();
-    for (int y = 0; y < grid.GetSystemCount(); ++y) {
-        const CSystem* system = grid.GetSystem(y);
-        for (int s = 0; system; ++s) {
-            CMeasure* measure = system->GetMeasureAt(s);
-            if (!measure)
-                break;
-            if (selection)
-                measure->ClearSelection();
-            if (highlight)
-                measure->ClearMarks();
-        }
-    }
+        vl::edit::clearMarks(*m_part, selection, highlight);
 }
 
 void CScoreCursor::SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra)
@@ -648,25 +630,7 @@ void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
 
 std::vector<CStemChunk*> CScoreCursor::CollectSelectedStems()
 {
-    std::vector<CStemChunk*> stems;
-    if (!m_part)
-        return stems;
-    const CSystemManager& grid = m_part->GetSystemManager();
-    for (int y = 0; y < grid.GetSystemCount(); ++y) {
-        const CSystem* system = grid.GetSystem(y);
-        for (int s = 0; system; ++s) {
-            const CMeasure* measure = system->GetMeasureAt(s);
-            if (!measure)
-                break;
-            for (CMeasureChunk* element : measure->GetChunks())
-                if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
-                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                        if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
-                            if (stem->IsSelected())
-                                stems.push_back(stem);
-        }
-    }
-    return stems;
+    return m_part ? vl::edit::selectedStems(*m_part) : std::vector<CStemChunk*>{};
 }
 
 void CScoreCursor::SelectAll(int staffIndex)
@@ -676,26 +640,7 @@ void CScoreCursor::SelectAll(int staffIndex)
     if (m_selection)
         m_selection->ClearAreas();
     auto selection = std::make_unique<CScoreSelection>();
-    const CSystemManager& grid = m_part->GetSystemManager();
-    for (int y = 0; y < grid.GetSystemCount(); ++y) {
-        const CSystem* system = grid.GetSystem(y);
-        for (int s = 0; system; ++s) {
-            CMeasure* measure = system->GetMeasureAt(s);
-            if (!measure)
-                break;
-            if (staffIndex >= 0 && s != staffIndex)
-                continue;
-            selection->AddMeasure(measure);
-            for (CMeasureChunk* element : measure->GetChunks()) {
-                selection->AddChunk(element);
-                // A column's voices are selected with it.
-                if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
-                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                        if (CDurationChunk* voice = event->GetVoiceElement(slot))
-                            selection->AddChunk(voice);
-            }
-        }
-    }
+    vl::edit::collectAll(*m_part, staffIndex, *selection);
     m_previousSelection.reset();
     if (selection->IsEmpty()) {
         m_selection.reset();

@@ -1,4 +1,5 @@
 #include "edit/NoteCommands.h"
+#include "edit/SelectionCommands.h"
 
 #include "elements/BeamChunkData.h"
 #include "elements/NoteChunk.h"
@@ -152,6 +153,33 @@ TEST(NoteCommands, BeamToolsJoinTwoEighths)
     NoteEntry quarter = noteOf(4, kNoteBelowMiddle);
     quarter.beam = vl::edit::BeamTool::toNext;
     EXPECT_FALSE(vl::edit::insertNoteAt(context, grid.at(0, 2), 100, quarter, true, false).tookBeamTool);
+}
+
+// A beamed note deleted (by the Delete tool or as the selection) leaves its beam to the others; undo
+// gives the note back on its beam, byte for byte, whichever of the beam's notes went.
+TEST(NoteCommands, ABeamedNoteComesBackOnItsBeam)
+{
+    for (const bool asSelection : {false, true})
+        for (std::size_t deleted = 0; deleted < 3; ++deleted) {
+            SCOPED_TRACE(testing::Message() << "note " << deleted << (asSelection ? " selected" : ""));
+            EditGrid grid;
+            std::vector<CStemChunk*> stems;
+            for (std::uint32_t position : {100u, 4000u, 8000u})
+                stems.push_back(grid.AddStem(grid.at(0, 0), position, EditGrid::kMiddleLine, 0, 5));
+            grid.AddBeam({stems[0], stems[1], stems[2]});
+            grid.Arrange();
+            grid.expectUndoable("delete beamed", [&](CUndoTransaction&) {
+                if (!asSelection)
+                    return vl::edit::deleteNote(grid.context(), grid.stemAt(0, 0, deleted));
+                grid.stemAt(0, 0, deleted)->Select();
+                vl::edit::deleteSelection(grid.context());
+            });
+            ASSERT_TRUE(grid.undo().Undo());
+            const CBeamChunkData* beam = grid.stemAt(0, 0, deleted)->GetBeam();
+            ASSERT_NE(beam, nullptr);
+            for (std::size_t column = 0; column < 3; ++column)
+                EXPECT_EQ(grid.stemAt(0, 0, column)->GetBeam(), beam) << column;
+        }
 }
 
 // Deleting a chord's last head deletes its stem and the column it leaves empty; a value change that

@@ -1,7 +1,9 @@
 #include "edit/LayoutCommands.h"
 #include "edit/PartCommands.h"
+#include "edit/SignatureCommands.h"
 #include "edit/StaffCommands.h"
 
+#include "elements/ClefChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -81,6 +83,27 @@ TEST(PartCommands, EachJobIsOneStep)
         grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.run(grid); });
         c.check(grid);
     }
+}
+
+// The unify job over restated keys and clefs, a change of meter and a clef mid-measure, with every choice
+// ticked, is one step that undo and redo give back byte for byte.
+TEST(PartCommands, UnifyIsOneStep)
+{
+    LaidOutGrid grid;
+    const vl::edit::CEditContext context = grid.context();
+    for (int y = 0; y < 2; ++y) {
+        vl::edit::setKeySignature(context, *grid.at(0, y), 2, 128, false);
+        vl::edit::setClef(context, nullptr, grid.at(1, y), 0, CClefChunk::kBass, false);
+    }
+    vl::edit::setTimeSignature(context, *grid.system(2), 6, 8, false);
+    vl::edit::setClef(context, nullptr, grid.at(0, 3), 16384, CClefChunk::kBass, false);
+    grid.line();
+    vl::edit::UnifyChoices choices;
+    choices.keys = choices.times = choices.clefs = choices.parseClefChanges = true;
+    choices.spacingReference = grid.system(1);
+    grid.expectUndoable("unify", [&](CUndoTransaction&) {
+        vl::edit::unifyScore(context, *grid.part, choices, nullptr);
+    });
 }
 
 // Ruler marks: a line's top space and indent, a row moved down, a row's space and height and a page

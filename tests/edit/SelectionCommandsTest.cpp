@@ -2,10 +2,15 @@
 
 #include "elements/ArticulationSet.h"
 #include "elements/StemChunk.h"
+#include "score/Measure.h"
 #include "score/Part.h"
+#include "score/ScoreSelection.h"
 #include "tests/edit/EditGrid.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -65,6 +70,30 @@ TEST(SelectionCommands, NothingSelectedChangesNothing)
     EXPECT_FALSE(vl::edit::applyAutoSpacing(context));
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
     EXPECT_EQ(grid.transaction().GetNestingLevel(), 0);
+}
+
+// The selection's life asks the part outside any step: its selected stems in score order, everything of
+// one staff collected, and the marks cleared.
+TEST(SelectionCommands, SelectedStemsCollectingAndClearingMarks)
+{
+    EditGrid grid(2, 2);
+    CStemChunk* later = grid.AddStem(grid.at(0, 1), 100);
+    CStemChunk* earlier = grid.AddStem(grid.at(1, 0), 100);
+    grid.AddStem(grid.at(0, 0), 4000);
+    later->Select();
+    earlier->Select();
+    EXPECT_EQ(vl::edit::selectedStems(*grid.part), (std::vector<CStemChunk*>{earlier, later}));
+
+    CScoreSelection upper;
+    vl::edit::collectAll(*grid.part, 0, upper);
+    EXPECT_EQ(upper.GetMeasures(), (std::vector<CMeasure*>{grid.at(0, 0), grid.at(0, 1)}));
+    // Each staff-0 column and its stem.
+    EXPECT_EQ(std::count(upper.GetChunks().begin(), upper.GetChunks().end(), later), 1);
+    EXPECT_EQ(std::count(upper.GetChunks().begin(), upper.GetChunks().end(), earlier), 0);
+
+    vl::edit::clearMarks(*grid.part, true, false);
+    EXPECT_TRUE(vl::edit::selectedStems(*grid.part).empty());
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
 }
 
 } // namespace

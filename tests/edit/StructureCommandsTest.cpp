@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using vl::test::BarredGrid;
 using vl::test::EditGrid;
 
@@ -38,27 +40,29 @@ TEST(StructureCommands, SystemsComeAndGoInOneStep)
 }
 
 // A system before the first takes over its signatures; deleting every system keeps the part's last one,
-// emptied. Each is one undo step that gives the systems back.
+// emptied. Each is one undo step that gives the score back byte for byte.
 TEST(StructureCommands, TheFirstSystemHandsOnAndTheLastStays)
 {
-    BarredGrid grid(1, 2);
-    grid.AddStem(grid.at(0, 1), 0);
-    grid.transaction().Begin(0);
-    vl::edit::insertSystemBefore(grid.context(), grid.grid(), *grid.system(0), std::nullopt);
-    grid.transaction().End();
-    EXPECT_EQ(grid.grid().GetSystemCount(), 3);
-    ASSERT_TRUE(grid.undo().Undo());
-    EXPECT_EQ(grid.grid().GetSystemCount(), 2);
+    const auto freshGrid = [] {
+        auto grid = std::make_unique<BarredGrid>(1, 2);
+        grid->AddStem(grid->at(0, 1), 0);
+        return grid;
+    };
+    std::unique_ptr<BarredGrid> grid = freshGrid();
+    grid->expectUndoable("before the first", [&](CUndoTransaction&) {
+        vl::edit::insertSystemBefore(grid->context(), grid->grid(), *grid->system(0), std::nullopt);
+    });
+    EXPECT_EQ(grid->grid().GetSystemCount(), 3);
 
-    grid.transaction().Begin(0);
-    vl::edit::deleteSystems(grid.context(), grid.grid(), *grid.system(0), *grid.system(1));
-    grid.transaction().End();
-    ASSERT_EQ(grid.grid().GetSystemCount(), 1);
-    EXPECT_TRUE(grid.columns(0, 0).empty());
-    EXPECT_EQ(grid.undo().GetUndoCount(), 1);
-    ASSERT_TRUE(grid.undo().Undo());
-    EXPECT_EQ(grid.grid().GetSystemCount(), 2);
-    EXPECT_NE(grid.stemAt(0, 1), nullptr);
+    grid = freshGrid();
+    grid->expectUndoable("every system", [&](CUndoTransaction&) {
+        vl::edit::deleteSystems(grid->context(), grid->grid(), *grid->system(0), *grid->system(1));
+    });
+    ASSERT_EQ(grid->grid().GetSystemCount(), 1);
+    EXPECT_TRUE(grid->columns(0, 0).empty());
+    ASSERT_TRUE(grid->undo().Undo());
+    EXPECT_EQ(grid->grid().GetSystemCount(), 2);
+    EXPECT_NE(grid->stemAt(0, 1), nullptr);
 }
 
 // Brackets: only the staves whose words differ change; a multi-measure rest is one step too.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -85,9 +86,21 @@ template <class Document> struct ScoreGridOf
         const std::vector<BYTE> after = layOutAndSave();
         EXPECT_NE(after, before) << what;
         ASSERT_TRUE(undo().Undo()) << what;
-        EXPECT_EQ(layOutAndSave(), before) << what;
+        expectSameBytes(layOutAndSave(), before, what, "undo");
         ASSERT_TRUE(undo().Redo()) << what;
-        EXPECT_EQ(layOutAndSave(), after) << what;
+        expectSameBytes(layOutAndSave(), after, what, "redo");
+    }
+
+    // Names the first byte that differs, which a dump of two long saves hides.
+    static void expectSameBytes(const std::vector<BYTE>& got, const std::vector<BYTE>& expected,
+                                const char* what, const char* step)
+    {
+        if (got == expected)
+            return;
+        const auto differ = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+        ADD_FAILURE() << what << ": after " << step << " the save differs from byte "
+                      << (differ.first - got.begin()) << " (" << got.size() << " bytes, expected "
+                      << expected.size() << ")";
     }
 
     Document document;
