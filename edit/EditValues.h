@@ -1,7 +1,7 @@
 #pragma once
-// Small value types for what crosses the edit layer's interface. A duration code and a staff position are
-// both integers in the elements; here each has its own type, so that one cannot be passed where the other
-// is meant.
+// Small value types for what crosses the edit layer's interface. A duration code, a head's staff position
+// and a mark's height are all integers in the elements; here each has its own type, so that one cannot
+// be passed where another is meant.
 
 #include "elements/NoteChunk.h"
 
@@ -36,6 +36,21 @@ public:
 
 private:
     std::uint32_t m_word;
+};
+
+/// How high a mark (a text, an expression, a chord symbol, a measure symbol, a bracket) stands, as the
+/// elements store it in their pitch position word: the height on the staff with the staff bits above it,
+/// as the draw context's GetPositionAtY gives it for a point. Not a head's StaffStep.
+class PitchPosition
+{
+public:
+    constexpr PitchPosition() = default;
+    constexpr explicit PitchPosition(std::uint32_t word) : m_word(word) {}
+    constexpr std::uint32_t word() const { return m_word; }
+    friend constexpr auto operator<=>(PitchPosition, PitchPosition) = default;
+
+private:
+    std::uint32_t m_word = 0;
 };
 
 } // namespace vl::edit

@@ -13,7 +13,7 @@ constexpr UINT kGuitarChordStep = 44066;
 } // namespace
 
 CGuitarChordChunk* insertGuitarChord(const CEditContext& context, CMeasure* measure, std::uint32_t time,
-                                     std::uint32_t position, const CGuitarChordChunk& chosen, bool hidden)
+                                     PitchPosition position, const CGuitarChordChunk& chosen, bool hidden)
 {
     CVerticalEventChunk* event = measure ? measure->FindNearestVerticalEvent(time, 0) : nullptr;
     CEditStep step(context, kGuitarChordStep);
@@ -23,7 +23,7 @@ CGuitarChordChunk* insertGuitarChord(const CEditContext& context, CMeasure* meas
     CGuitarChordChunk* chord = CGuitarChordChunk::CreateInMeasure(transaction, measure, event->GetPosition());
     if (chord) {
         chord->ChangeVisibility(transaction, hidden);
-        chord->ChangePitchPosition(transaction, position);
+        chord->ChangePitchPosition(transaction, position.word());
         chord->ChangeChord(transaction, chosen.GetChord(), chosen.GetDisplayMode());
     }
     return chord;

@@ -3,6 +3,7 @@
 // given another definition. Each runs in one undo step.
 
 #include "edit/EditContext.h"
+#include "edit/EditValues.h"
 
 #include <cstdint>
 
@@ -14,7 +15,7 @@ namespace vl::edit {
 /// A chord as `chosen` defines it on the column of the measure nearest `time`, at the vertical
 /// `position`; without a measure or a column there the step stays empty.
 CGuitarChordChunk* insertGuitarChord(const CEditContext& context, CMeasure* measure, std::uint32_t time,
-                                     std::uint32_t position, const CGuitarChordChunk& chosen, bool hidden);
+                                     PitchPosition position, const CGuitarChordChunk& chosen, bool hidden);
 /// The chord takes the definition and display of `chosen`, keeping its place.
 void changeGuitarChord(const CEditContext& context, CGuitarChordChunk& chord,
                        const CGuitarChordChunk& chosen);

@@ -22,7 +22,7 @@ CMeasureChunk* insertSimpleSymbol(const CEditContext& context, const SimpleSymbo
     CEditStep step(context, symbol.stepName);
     CUndoTransaction* transaction = context.transaction();
     if (replaced && replaced->GetMeasure()) {
-        place = {replaced->GetMeasure(), replaced->GetPosition(), replaced->GetPositionWord()};
+        place = {replaced->GetMeasure(), replaced->GetPosition(), PitchPosition(replaced->GetPositionWord())};
         replaced->Delete(transaction, 0);
     } else if (place.measure) {
         place.measure->ChangeVisibility(transaction, false);
@@ -37,7 +37,7 @@ CMeasureChunk* insertSimpleSymbol(const CEditContext& context, const SimpleSymbo
     if (created) {
         created->ChangeVisibility(transaction, hidden);
         if (auto* simple = dynamic_cast<CMeasureSimplePosChunk*>(created))
-            simple->ChangePitchPosition(transaction, place.vertical);
+            simple->ChangePitchPosition(transaction, place.vertical.word());
     }
     return created;
 }

@@ -3,6 +3,7 @@
 // tempo words, pedal marks, fingerings, breath marks) and jump signs. Each runs in one undo step.
 
 #include "edit/EditContext.h"
+#include "edit/EditValues.h"
 
 #include <cstdint>
 
@@ -21,13 +22,12 @@ struct SimpleSymbol
     std::uint32_t kind = 0;
 };
 
-/// Where a new mark goes: the measure (null: nowhere), its time in the measure and its vertical position
-/// word.
+/// Where a new mark goes: the measure (null: nowhere), its time in the measure and its height.
 struct SymbolPlace
 {
     CMeasure* measure = nullptr;
     std::uint32_t time = 0;
-    std::uint32_t vertical = 0;
+    PitchPosition vertical;
 };
 
 /// The mark at `place` (its measure shown), or in the place of `replaced` (a mark clicked over, which

@@ -11,6 +11,8 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,7 +24,7 @@ namespace {
 // Undo step names.
 constexpr UINT kNoteStepAddHead = 44007, kNoteStepDeleteHead = 44008, kNoteStepInsertAt = 44009,
                kNoteStepInsert = 44010, kNoteStepDelete = 44011, kNoteStepFlip = 44092,
-               kNoteStepChange = 44158;
+               kNoteStepChange = 44158, kNoteStepVoice = 44095;
 
 void relinkSpannersOf(CMeasure* measure)
 {
@@ -180,6 +182,17 @@ CTabulatureNoteChunk* insertTabNote(const CEditContext& context, CVerticalEventC
     return note;
 }
 
+CTabulatureNoteChunk* insertTabNoteAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
+                                      NoteValue value, int dots, int string, bool upper)
+{
+    if (!measure)
+        return nullptr;
+    CEditStep step(context, kNoteStepInsert);
+    // Position 0 is the measure's start, which no column takes.
+    CVerticalEventChunk* event = InsertVerticalEvent(context.transaction(), measure, std::max(position, 1u));
+    return event ? insertTabNote(context, event, value, dots, string, upper) : nullptr;
+}
+
 CTabulatureNoteChunk* addTabNotehead(const CEditContext& context, CTabulatureStemChunk* stem, int string)
 {
     if (!stem)
@@ -227,6 +240,23 @@ void changeNoteDuration(const CEditContext& context, CDurationChunk* stem, NoteV
         context.followUp(measure, true, Respace::always);
     }
     relinkSpannersOf(measure);
+}
+
+void changeVoice(const CEditContext& context, CSystemManager& grid, CChunk& element, int slot)
+{
+    {
+        CEditStep step(context, kNoteStepVoice);
+        CUndoTransaction* transaction = context.transaction();
+        element.ChangeVoice(transaction, slot);
+        const std::uint32_t tag = element.GetTag();
+        if (tag == makeTag("stem") || tag == makeTag("rest")) {
+            auto& voiced = static_cast<CDurationChunk&>(element);
+            voiced.ChangePermanentVoice(transaction, slot);
+            if (CMeasure* measure = voiced.GetMeasure())
+                measure->RebuildVerticalEvents(transaction, false, false);
+        }
+    }
+    grid.ComputeEventTimes();
 }
 
 namespace {

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 
+class CChunk;
 class CDurationChunk;
 class CMeasure;
 class CNoteChunk;
 class CStemChunk;
+class CSystemManager;
 class CTabulatureNoteChunk;
 class CTabulatureStemChunk;
 class CUndoTransaction;
@@ -64,6 +66,9 @@ CNoteChunk* addNotehead(const CEditContext& context, CStemChunk* stem, StaffStep
 CTabulatureNoteChunk* insertTabNote(const CEditContext& context, CVerticalEventChunk* event, NoteValue value,
                                     int dots, int string, bool upper);
 CTabulatureNoteChunk* addTabNotehead(const CEditContext& context, CTabulatureStemChunk* stem, int string);
+/// The tablature note in a new column at `position` of the measure, in one step; nothing without a measure.
+CTabulatureNoteChunk* insertTabNoteAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
+                                      NoteValue value, int dots, int string, bool upper);
 
 /// The head goes; a stem left without heads goes too.
 void deleteNotehead(const CEditContext& context, CNoteChunk* note);
@@ -82,6 +87,10 @@ void prepareMeasureForEntry(CUndoTransaction* transaction, CMeasure& measure);
 
 /// The value and dots of a note of any kind; no step when both stay.
 void changeNoteDuration(const CEditContext& context, CDurationChunk* stem, NoteValue value, int dots);
+
+/// The element takes the voice slot (0 the first voice); a note or rest keeps it as the user's choice
+/// through later rebuilds of its measure's voices. The grid's columns are timed again after the step.
+void changeVoice(const CEditContext& context, CSystemManager& grid, CChunk& element, int slot);
 
 /// What a note click on a stem does: with `flip` the stem turns (a beam's first stem turns the beam);
 /// the same value at a step without a head adds a chord note; else the stem takes the value, leaves its

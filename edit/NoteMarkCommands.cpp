@@ -40,6 +40,12 @@ void insertAccidental(const CEditContext& context, CNoteChunk* note, std::uint8_
     context.followUp(measureOfHead(*note), false, Respace::none);
 }
 
+void deleteAccidental(const CEditContext& context, CNoteChunk& note)
+{
+    CEditStep step(context, kMarkStepAccidental);
+    note.ChangeAccidental(context.transaction(), 0);
+}
+
 void changeArticulation(const CEditContext& context, const std::vector<CStemChunk*>& stems, int kind,
                         bool above)
 {

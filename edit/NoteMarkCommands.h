@@ -17,6 +17,8 @@ namespace vl::edit {
 void changeDotsBy(const CEditContext& context, CDurationChunk* element, int count);
 /// The head's accidental, as the note codes it.
 void insertAccidental(const CEditContext& context, CNoteChunk* note, std::uint8_t accidental);
+/// The head's accidental goes; the measure keeps its beams and spacing.
+void deleteAccidental(const CEditContext& context, CNoteChunk& note);
 
 /// Each stem takes the articulation `kind` (as CStemChunk::ChangeArticulation numbers them), above or
 /// below its head; one step for them all.

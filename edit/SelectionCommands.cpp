@@ -1,5 +1,6 @@
 #include "edit/SelectionCommands.h"
 
+#include "edit/StructureCommands.h"
 #include "elements/ArticulationSet.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
@@ -20,7 +21,7 @@ constexpr UINT kSelectionStepBeam = 44016, kSelectionStepFlip = 44092, kSelectio
                kSelectionStepAlign = 44136, kSelectionStepSwap = 44155, kSelectionStepAutoBeams = 44194,
                kSelectionStepAutoSpace = 44195, kSelectionStepHalfBeams = 44197,
                kSelectionStepDeleteArticulations = 44199, kSelectionStepNudge = 44090,
-               kSelectionStepDelete = 44043;
+               kSelectionStepDelete = 44043, kSelectionStepDefaultVoices = 44100;
 
 bool applyToSelectedMeasures(const CEditContext& context, UINT nameId,
                              bool (CScore::*apply)(CUndoTransaction&))
@@ -89,6 +90,13 @@ void nudgeSelection(const CEditContext& context, CPart& part, int steps, int sta
 {
     CEditStep step(context, kSelectionStepNudge);
     part.NudgeSelection(context.transaction(), steps, staves);
+}
+
+void resetVoices(const CEditContext& context, CPart& part)
+{
+    CEditStep step(context, kSelectionStepDefaultVoices);
+    part.ResetVoices(context.transaction());
+    rebuildFirstColumn(part.GetSystemManager(), context.transaction());
 }
 
 bool applyAutoBeams(const CEditContext& context)

@@ -30,6 +30,8 @@ void editSelection(const CEditContext& context, CPart& part, SelectionEdit edit)
 bool flipSelectedStems(const CEditContext& context, CPart& part);
 /// The selected notes and rests move `steps` staff steps and `staves` staves.
 void nudgeSelection(const CEditContext& context, CPart& part, int steps, int staves);
+/// Every note and rest of the part back in its default voice; the first column is timed again.
+void resetVoices(const CEditContext& context, CPart& part);
 
 /// Automatic beams, or automatic spacing, over the score's selected measures, laid out again in the step
 /// (twice: what a bar's beams and spacing move settles the other bars of its line). False when no

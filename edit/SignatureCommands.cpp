@@ -23,7 +23,7 @@ namespace {
 
 constexpr UINT IDS_CHANGE_TIME_SIGNATURE = 44068, IDS_CHANGE_KEY_SIGNATURE = 44069, IDS_INSERT_CLEF = 44070,
                IDS_CHANGE_BARLINE = 44117, IDS_CHANGE_VISIBILITY = 44115, IDS_INSERT_BARLINE = 44012,
-               IDS_PROPERTIES = 44164;
+               IDS_DELETE_BARLINE = 44049, IDS_PROPERTIES = 44164;
 constexpr int kSignatureSystemPlaybackParam = 5;
 
 // Elements of the measure whose own visibility a hidden-symbols click turns over.
@@ -132,6 +132,14 @@ void insertBarline(const CEditContext& context, CSystemManager& grid, CLayoutLin
         }
     }
     grid.RelinkStaffSignatures();
+}
+
+void deleteBarline(const CEditContext& context, CBarlineChunk& barline, CLayoutLine* line)
+{
+    CEditStep step(context, IDS_DELETE_BARLINE);
+    if (line)
+        line->FixSystemWidths(context.transaction());
+    barline.MergeSystems(context.transaction());
 }
 
 void toggleVisibility(const CEditContext& context, CChunk& element)

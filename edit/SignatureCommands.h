@@ -42,6 +42,9 @@ void changeBarlineKind(const CEditContext& context, CBarlineChunk& barline, std:
 void insertBarline(const CEditContext& context, CSystemManager& grid, CLayoutLine* line, CSystem* system,
                    LONG offset, std::int32_t kind, bool hidden);
 
+/// The barline goes and the systems on its sides become one (its line's widths fixed first).
+void deleteBarline(const CEditContext& context, CBarlineChunk& barline, CLayoutLine* line);
+
 /// The element's own visibility turned over; a head turns its stem's.
 void toggleVisibility(const CEditContext& context, CChunk& element);
 

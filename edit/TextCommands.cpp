@@ -14,7 +14,7 @@ constexpr UINT kTextStepInsert = 44125, kTextStepInsertExpression = 44189, kText
 } // namespace
 
 CTextChunk* insertText(const CEditContext& context, CMeasure& measure, std::uint32_t time,
-                       std::uint32_t position, const CTextLines& lines)
+                       PitchPosition position, const CTextLines& lines)
 {
     if (lines.IsBlank() || !CTextChunk::FitsRecord(lines))
         return nullptr;
@@ -22,7 +22,7 @@ CTextChunk* insertText(const CEditContext& context, CMeasure& measure, std::uint
     CUndoTransaction* transaction = context.transaction();
     CTextChunk* created = CTextChunk::Create(transaction, &measure, time);
     if (created) {
-        created->ChangePitchPosition(transaction, position);
+        created->ChangePitchPosition(transaction, position.word());
         created->ChangeText(transaction, lines);
     }
     return created;
@@ -37,14 +37,14 @@ void changeText(const CEditContext& context, CTextChunk& text, const CTextLines&
 }
 
 void setExpression(const CEditContext& context, CExpressionChunk* expression, CMeasure& measure,
-                   std::uint32_t time, std::uint32_t position, const CString& text)
+                   std::uint32_t time, PitchPosition position, const CString& text)
 {
     CEditStep step(context, expression ? kTextStepChangeExpression : kTextStepInsertExpression);
     CUndoTransaction* transaction = context.transaction();
     if (!expression) {
         expression = CExpressionChunk::Create(transaction, &measure, time);
         if (expression)
-            expression->ChangePitchPosition(transaction, position);
+            expression->ChangePitchPosition(transaction, position.word());
     }
     measure.ChangeVisibility(transaction, false);
     if (expression)

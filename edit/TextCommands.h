@@ -3,6 +3,7 @@
 // blanked) the text deleted, and an expression mark put in or given another text.
 
 #include "edit/EditContext.h"
+#include "edit/EditValues.h"
 #include "platform/core/String.h"
 
 #include <cstdint>
@@ -17,13 +18,13 @@ namespace vl::edit {
 /// A new text of the lines at `time` and the vertical `position` of the measure, in one step; nothing
 /// for blank lines or lines too long for the text's record.
 CTextChunk* insertText(const CEditContext& context, CMeasure& measure, std::uint32_t time,
-                       std::uint32_t position, const CTextLines& lines);
+                       PitchPosition position, const CTextLines& lines);
 /// The text takes the lines; blank lines delete it; the same lines change nothing.
 void changeText(const CEditContext& context, CTextChunk& text, const CTextLines& lines);
 
 /// The expression takes the text; without an expression a new one comes in at `time` and the vertical
 /// `position` of the measure. The measure is shown. One step.
 void setExpression(const CEditContext& context, CExpressionChunk* expression, CMeasure& measure,
-                   std::uint32_t time, std::uint32_t position, const CString& text);
+                   std::uint32_t time, PitchPosition position, const CString& text);
 
 } // namespace vl::edit

@@ -1,5 +1,6 @@
 #include "edit/TupletCommands.h"
 
+#include "edit/SpannerCommands.h"
 #include "elements/BeamChunkData.h"
 #include "elements/StemChunk.h"
 #include "elements/TupletChunkData.h"
@@ -17,6 +18,8 @@ namespace vl::edit {
 namespace {
 
 constexpr UINT kTupletStepInsert = 44081;
+// How far the bracket stands from the notes.
+constexpr int kTupletBracketGap = 768;
 // A position word's bit for the element's own staff.
 constexpr std::uint32_t kTupletOwnStaffPosition = 0x8000000;
 
@@ -53,7 +56,7 @@ CTupletChunkData* insertTuplet(const CEditContext& context, const CDurationChunk
     tuplet->ChangeVisibility(transaction, hidden);
     // Over the stems when they point up, under them when they point down, clear of the staff.
     const auto* stem = dynamic_cast<const CStemChunk*>(first);
-    std::uint32_t height = stem && stem->GetStemLength() < 0 ? heights.below : heights.above;
+    std::uint32_t height = (stem && stem->GetStemLength() < 0 ? heights.below : heights.above).word();
     // On tablature the strings' rhythm marks stand outside the lines: seven steps beyond the bottom or the
     // top line, on the marks' side.
     if (measure->GetStaff() && measure->GetStaff()->IsTablatureStaff()) {
@@ -65,6 +68,19 @@ CTupletChunkData* insertTuplet(const CEditContext& context, const CDurationChunk
         tuplet->ChangeBracketPosition(transaction, index, height);
     context.followUp(measure, true, Respace::none);
     return tuplet;
+}
+
+CTupletChunkData* insertTupletOnSelection(const CEditContext& context, const CScoreSelection& selection,
+                                          const CStaff& staff, TupletRatio ratio, const CString& label,
+                                          bool hidden)
+{
+    CDurationChunkListManager durations;
+    if (!collectOnStaff(durations, selection, staff, 1))
+        return nullptr;
+    const BracketHeights heights{
+        PitchPosition(placeBelowNotes(durations.GetLowerExtent(), kTupletBracketGap)),
+        PitchPosition(placeAboveNotes(durations.GetUpperExtent(), kTupletBracketGap))};
+    return insertTuplet(context, durations, ratio, label, heights, hidden);
 }
 
 void applyTupletToSimilarGroups(const CEditContext& context, const CSystemManager& grid, const CStaff& staff,

@@ -3,11 +3,13 @@
 // beamed group of a staff with a given rhythm. Each runs in one undo step.
 
 #include "edit/EditContext.h"
+#include "edit/EditValues.h"
 #include "platform/core/String.h"
 
 #include <cstdint>
 
 class CDurationChunkListManager;
+class CScoreSelection;
 class CStaff;
 class CSystemManager;
 class CTupletChunkData;
@@ -21,12 +23,11 @@ struct TupletRatio
     std::int32_t normal = 0;
 };
 
-/// Where the bracket of a new tuplet may stand: under the lowest element or over the highest, as
-/// position words.
+/// Where the bracket of a new tuplet may stand: under the lowest element or over the highest.
 struct BracketHeights
 {
-    std::uint32_t below = 0;
-    std::uint32_t above = 0;
+    PitchPosition below;
+    PitchPosition above;
 };
 
 /// A tuplet over the collected elements (sorted, all in one measure) with the label, its bracket under
@@ -34,6 +35,12 @@ struct BracketHeights
 /// outside the lines on the rhythm marks' side. Null (no step) when the elements span measures.
 CTupletChunkData* insertTuplet(const CEditContext& context, const CDurationChunkListManager& elements,
                                TupletRatio ratio, const CString& label, BracketHeights heights, bool hidden);
+
+/// As insertTuplet over the selection's notes and rests on the staff, its bracket heights clear of the
+/// highest and lowest of them. Null (no step) when the staff holds none of the selection.
+CTupletChunkData* insertTupletOnSelection(const CEditContext& context, const CScoreSelection& selection,
+                                          const CStaff& staff, TupletRatio ratio, const CString& label,
+                                          bool hidden);
 
 /// The tuplet over every beamed group of the staff that lies within one measure, has no tuplet yet and
 /// has the rhythm `pattern` (as CTupletChunkData::RhythmSignatureOf writes it).

@@ -3,6 +3,7 @@
 // as indices and re-resolved whenever the score's layout generation moved), the drawing context the view
 // paints with, the selection and its rubber band, and the per-part image windows of the image pane.
 
+#include "edit/ClipboardCommands.h"
 #include "edit/EditContext.h"
 #include "edit/NoteCommands.h"
 #include "host/LayoutCursor.h"
@@ -370,6 +371,7 @@ public:
     CStemChunk* InsertNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool stemUp,
                            bool hidden);
     void InsertTabNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool upper);
+    void InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dots, bool upper);
     CNoteChunk* AddNotehead(CStemChunk* stem, std::uint32_t step);
     void AddTabNotehead(CTabulatureStemChunk* stem, std::uint32_t step);
     // A quarter note of what the head plays (its MIDI twin's key on the twin's channel, at half its
@@ -677,8 +679,8 @@ private:
     void forgetSelectionForRebuild();
     // Drops a selection naming objects no part of the score holds any longer.
     void dropStaleSelection();
-    // After a paste: the part was rebuilt in place, so the cursor finds it again by index and repaints.
-    bool afterPartRebuilt(bool done);
+    // A paste rebuilds the part in place: the cursor then finds it again by index and repaints.
+    bool pasteAt(const vl::edit::PastePlace& place, bool replace);
     // Whether a staff can be inserted on this side of the cursor's staff (-1 above, 1 below): the main
     // staff there is one that the cursor's line does not show.
     bool canInsertStaffBeside(int side);
@@ -740,6 +742,8 @@ private:
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
     CChunk* findElementById(std::uint32_t id) const;
+    // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.
+    CLayoutArea* touchedAreaForTool(int tool) const;
     // Lyric typing: the editor on a column's line, the moves between syllables and lines.
     bool openLyricEditor(CVerticalEventChunk* column, int line, bool caretAtEnd);
     // The row the column stands in, the cursor placed on it; null when it is not on a registered row.
@@ -801,7 +805,7 @@ private:
     {
         CMeasure* measure = nullptr;
         std::uint32_t time = 0;
-        std::uint32_t vertical = 0;
+        vl::edit::PitchPosition vertical;
         std::uint32_t textId = 0;
         // A lyric syllable: its column, line and whether a separator typed changed it.
         std::uint32_t columnId = 0;

@@ -3,8 +3,8 @@
 #include "view/ScoreCursor.h"
 
 #include "dialogs/commands/DialogPaste.h"
+#include "edit/ClipboardCommands.h"
 #include "edit/SelectionCommands.h"
-#include "elements/BarlineChunk.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/ui/ImageClipboard.h"
@@ -56,8 +56,8 @@ void CScoreCursor::CopySelectionToClipboards()
 {
     ResetPosition();
     // Selections in several parts copy nothing.
-    if (m_selection && m_score && CScoreClipboard::CountPartsWithSelection(*m_score) == 1)
-        GetScoreClipboard().CopyPart(*CScoreClipboard::FirstPartWithSelection(*m_score), true, true);
+    if (m_selection && m_score)
+        vl::edit::copySelection(GetScoreClipboard(), *m_score);
     if (m_selection)
         CopyAsBitmap(CRect(m_selection->GetBandCorners()));
     DropSelection(true);
@@ -103,9 +103,7 @@ bool CScoreCursor::CopyAsBitmap(const CRect& rect)
 void CScoreCursor::CutSelection()
 {
     ResetPosition();
-    const bool copied =
-        m_selection && m_score && CScoreClipboard::CountPartsWithSelection(*m_score) == 1 &&
-        GetScoreClipboard().CopyPart(*CScoreClipboard::FirstPartWithSelection(*m_score), true, true);
+    const bool copied = m_selection && m_score && vl::edit::copySelection(GetScoreClipboard(), *m_score);
     // Nothing that did not reach the clipboard is deleted.
     if (copied)
         DeleteSelection();
@@ -176,18 +174,12 @@ void CScoreCursor::dropStaleSelection()
     }
 }
 
-bool CScoreCursor::PasteAtColumn(int columnIndex, bool replace)
+bool CScoreCursor::pasteAt(const vl::edit::PastePlace& place, bool replace)
 {
-    ResetPosition();
     if (!m_part || !m_transaction)
         return false;
     forgetSelectionForRebuild();
-    return afterPartRebuilt(
-        GetScoreClipboard().PasteAtBarline(*m_part, columnIndex, *m_transaction, replace));
-}
-
-bool CScoreCursor::afterPartRebuilt(bool done)
-{
+    const bool done = vl::edit::paste(editContext(), GetScoreClipboard(), *m_part, place, replace);
     if (done) {
         m_part = nullptr;
         Refresh();
@@ -197,34 +189,22 @@ bool CScoreCursor::afterPartRebuilt(bool done)
     return done;
 }
 
+bool CScoreCursor::PasteAtColumn(int columnIndex, bool replace)
+{
+    ResetPosition();
+    return pasteAt({.column = columnIndex}, replace);
+}
+
 bool CScoreCursor::PasteAtElement(CChunk* element, bool replace)
 {
     ResetPosition();
-    if (!element || !m_part)
-        return false;
-    if (element->GetTag() == vl::makeTag("brln")) {
-        const auto* barline = static_cast<const CBarlineChunk*>(element);
-        const CSystemManager& grid = m_part->GetSystemManager();
-        if (const CSystem* after = barline->GetSystemAfter())
-            return PasteAtColumn(grid.IndexOfSystem(after), replace);
-        if (const CSystem* before = barline->GetSystemBefore())
-            return PasteAtColumn(grid.IndexOfSystem(before) + 1, replace);
-        return false;
-    }
-    auto* event = dynamic_cast<CMeasureChunk*>(element);
-    if (!event || element->GetTag() != vl::makeTag("vert") || !event->GetMeasure() || !m_transaction)
-        return false;
-    forgetSelectionForRebuild();
-    return afterPartRebuilt(GetScoreClipboard().PasteAtPosition(*event->GetMeasure(), event->GetPosition(),
-                                                                *m_transaction, replace));
+    const std::optional<vl::edit::PastePlace> place =
+        element && m_part ? vl::edit::pastePlaceAt(*m_part, *element) : std::nullopt;
+    return place && pasteAt(*place, replace);
 }
 
 bool CScoreCursor::PasteAtPoint(LONG x, bool replace)
 {
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    if (!m_transaction || !FindMeasurePosition(x, measure, position))
-        return false;
-    forgetSelectionForRebuild();
-    return afterPartRebuilt(GetScoreClipboard().PasteAtPosition(*measure, position, *m_transaction, replace));
+    vl::edit::PastePlace place;
+    return m_transaction && FindMeasurePosition(x, place.measure, place.position) && pasteAt(place, replace);
 }

@@ -4,6 +4,7 @@
 
 #include "view/ScoreCursor.h"
 
+#include "edit/HandleDragCommands.h"
 #include "elements/UndoTransaction.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
@@ -55,10 +56,8 @@ bool CScoreCursor::dragHandle(const ViewPoint& point)
     const bool neighbour = (node->m_words[2] & ~0xFEu) != 0;
     const int y = m_context.GetPositionAtY(
         point.deviceY, neighbour, static_cast<int>(static_cast<std::uint32_t>(node->m_y) & kStaffBits));
-    // The moves time their own measures again (a move operation does): only the line is laid out anew.
-    node->Drag(rowX(m_row, point.docX), y, m_transaction);
-    if (m_line)
-        m_line->Relayout();
+    vl::edit::moveHandle(editContext(), *node, rowX(m_row, point.docX),
+                         vl::edit::PitchPosition(static_cast<std::uint32_t>(y)), m_line);
     m_row->EnsureLaidOut();
     if (CLayoutNode::FindHandleByReference(*m_row, m_grabbed))
         return true;

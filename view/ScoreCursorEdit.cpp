@@ -22,160 +22,33 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
+#include "view/PaletteToolArguments.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
 
-using vl::makeTag;
-
 namespace {
 
-// The palette's notehead tools and the head parameter each sets.
-constexpr std::pair<int, int> kNoteheadTools[] = {{16569, 1}, {16571, 3}, {16572, 4}, {16570, 2}, {16573, 5}};
-
-// The articulation kind a palette tool sets (CStemChunk::ChangeArticulation's numbering).
-int articulationKind(int paletteId, int value)
-{
-    switch (paletteId) {
-    case 16434:
-        return 1;
-    case 16435:
-        return 2;
-    case 16437:
-        return 3;
-    case 16438:
-        return 4;
-    case 16443:
-    case 16444:
-    case 16445:
-    case 16446:
-        return 5 + paletteId - 16443;
-    case 16549:
-        return 9;
-    case 16550:
-        return 10;
-    case 16517:
-        return 11;
-    case 16516:
-        return 12;
-    case 16548:
-        return 13;
-    case 16441:
-        return 14;
-    case 16442:
-        return 15;
-    default:
-        return value;
-    }
-}
-
-// The index in the articulation set that a palette tool's articulation takes; -1 for none.
-int articulationByte(int paletteId)
-{
-    switch (paletteId) {
-    case 16434:
-        return 0;
-    case 16437:
-        return 1;
-    case 16438:
-        return 2;
-    case 16548:
-        return 3;
-    case 16435:
-        return 4;
-    case 16441:
-        return 5;
-    case 16442:
-        return 6;
-    case 16443:
-    case 16444:
-    case 16445:
-    case 16446:
-        return 7;
-    case 16549:
-    case 16550:
-        return 8;
-    case 16516:
-    case 16517:
-        return 9;
-    default:
-        return -1;
-    }
-}
-
-struct SimpleSymbolTool
-{
-    int first, last;
-    UINT step;
-    std::uint32_t tag;
-    int kind;
-};
-
-// Palette ids of the simple measure symbols: the undo step, the tag and the kind.
-constexpr SimpleSymbolTool kSimpleSymbols[] = {
-    {16508, 16515, 44018, makeTag("dyns"), 3},  {16554, 16554, 44017, makeTag("dyns"), 13},
-    {16555, 16555, 44027, makeTag("dyns"), 14}, {16558, 16558, 44022, makeTag("dyns"), 15},
-    {16518, 16525, 44028, makeTag("temp"), 1},  {16562, 16562, 44185, makeTag("temp"), 9},
-    {16532, 16532, 44036, makeTag("pedl"), 1},  {16533, 16533, 44037, makeTag("pedl"), 0},
-    {16536, 16545, 44039, makeTag("fing"), 0},  {16551, 16551, 44038, makeTag("brth"), 0},
-};
-
-// The jump sign a palette tool puts on a barline.
-std::int32_t jumpKind(int paletteId)
-{
-    switch (paletteId) {
-    case 16464:
-        return 2;
-    case 16463:
-        return 3;
-    case 16465:
-        return 4;
-    case 16466:
-        return 5;
-    case 16467:
-        return 6;
-    case 16470:
-        return 7;
-    case 16471:
-        return 8;
-    case 16472:
-        return 9;
-    case 16559:
-        return 11;
-    case 16560:
-        return 12;
-    default:
-        return 1;
-    }
-}
+using vl::view::PaletteToolArguments;
 
 // The head type of the palette's notehead tool in use; 0 for the normal head.
 int paletteHeadType(const CPalette& palette)
 {
-    int headType = 0;
-    for (const auto& [tool, value] : kNoteheadTools)
-        if (palette.IsChecked(tool) && (palette.GetToolState(tool) & CPalette::kExclusive))
-            headType = value;
-    return headType;
+    return PaletteToolArguments::headType([&palette](int tool) {
+        return palette.IsChecked(tool) && (palette.GetToolState(tool) & CPalette::kExclusive);
+    });
 }
 
 // A note click's entry with the look the palette's notehead and beam tools give it.
 vl::edit::NoteEntry noteEntry(int code, std::uint32_t step, int dots, bool hidden)
 {
     const CPalette& palette = CPalette::Instance();
-    vl::edit::BeamTool beam = vl::edit::BeamTool::none;
-    if (palette.IsChecked(16412))
-        beam = vl::edit::BeamTool::toNext;
-    else if (palette.IsChecked(16410))
-        beam = vl::edit::BeamTool::toPrevious;
-    else if (palette.IsChecked(16411))
-        beam = vl::edit::BeamTool::toBoth;
     return {.value = vl::edit::NoteValue(code),
             .step = vl::edit::StaffStep(step),
             .dots = dots,
             .hidden = hidden,
             .headType = paletteHeadType(palette),
-            .beam = beam};
+            .beam = PaletteToolArguments::beamTool([&palette](int tool) { return palette.IsChecked(tool); })};
 }
 
 vl::edit::RestEntry restEntry(int code, std::uint32_t step, int dots, bool hidden)
@@ -303,6 +176,16 @@ void CScoreCursor::InsertTabNote(CVerticalEventChunk* event, int code, std::uint
                                               tabString(m_row, step), upper));
 }
 
+void CScoreCursor::InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dots, bool upper)
+{
+    CMeasure* measure = nullptr;
+    std::uint32_t position = 0;
+    if (FindMeasurePosition(x, measure, position))
+        afterTabNoteEntry(vl::edit::insertTabNoteAt(editContext(), measure, position,
+                                                    vl::edit::NoteValue(code), dots, tabString(m_row, step),
+                                                    upper));
+}
+
 CNoteChunk* CScoreCursor::AddNotehead(CStemChunk* stem, std::uint32_t step)
 {
     CNoteChunk* note = vl::edit::addNotehead(editContext(), stem, vl::edit::StaffStep(step),
@@ -390,12 +273,13 @@ void CScoreCursor::ChangeArticulation(CStemChunk* stem, int paletteId, int value
     // A selected stem stands for every selected stem of its part.
     const std::vector<CStemChunk*> stems =
         stem->IsSelected() && m_part ? CollectSelectedStems() : std::vector<CStemChunk*>{stem};
-    vl::edit::changeArticulation(editContext(), stems, articulationKind(paletteId, value), value == 0);
+    vl::edit::changeArticulation(editContext(), stems, PaletteToolArguments::articulationKind(paletteId),
+                                 value == 0);
 }
 
 void CScoreCursor::DeleteArticulation(CStemChunk* stem, int paletteId)
 {
-    vl::edit::deleteArticulation(editContext(), stem, articulationByte(paletteId));
+    vl::edit::deleteArticulation(editContext(), stem, PaletteToolArguments::articulationIndex(paletteId));
 }
 
 void CScoreCursor::SetFermata(CDurationChunk* element, bool below)
@@ -434,31 +318,20 @@ void CScoreCursor::DeleteTremolo(CStemChunk* stem)
 CMeasureChunk* CScoreCursor::InsertSimpleSymbol(int paletteId, const ViewPoint& click, CLayoutArea* touched,
                                                 std::uint32_t position, bool hidden)
 {
-    const SimpleSymbolTool* tool = nullptr;
-    for (const SimpleSymbolTool& candidate : kSimpleSymbols)
-        if (paletteId >= candidate.first && paletteId <= candidate.last)
-            tool = &candidate;
-    if (!tool)
+    const std::optional<vl::edit::SimpleSymbol> symbol = PaletteToolArguments::simpleSymbol(paletteId);
+    if (!symbol)
         return nullptr;
-    // Dynamics and tempo words name their own steps ("mf" skips the "fp" step); rehearsal marks share one.
-    UINT step = tool->step + static_cast<UINT>(paletteId - tool->first);
-    if (tool->step == 44018 && paletteId > 16511)
-        step = 44023 + static_cast<UINT>(paletteId - 16512);
-    else if (tool->tag == makeTag("fing"))
-        step = tool->step;
-    const vl::edit::SimpleSymbol symbol{step, tool->tag,
-                                        static_cast<std::uint32_t>(tool->kind + (paletteId - tool->first))};
     auto* replaced = touched ? dynamic_cast<CSimpleMeasureChunk*>(touched->m_owner) : nullptr;
-    vl::edit::SymbolPlace place{.vertical = position};
+    vl::edit::SymbolPlace place{.vertical = vl::edit::PitchPosition(position)};
     // A mark clicked over is replaced in its place.
     if (!replaced || !replaced->GetMeasure())
         FindMeasurePosition(click.docX, place.measure, place.time);
-    return vl::edit::insertSimpleSymbol(editContext(), symbol, replaced, place, hidden);
+    return vl::edit::insertSimpleSymbol(editContext(), *symbol, replaced, place, hidden);
 }
 
 void CScoreCursor::InsertJumpSymbol(CBarlineChunk* barline, int paletteId, std::uint32_t placement)
 {
-    vl::edit::insertJumpSymbol(editContext(), barline, jumpKind(paletteId), placement);
+    vl::edit::insertJumpSymbol(editContext(), barline, PaletteToolArguments::jumpKind(paletteId), placement);
 }
 
 CMeasure* CScoreCursor::measureAt(LONG x)

@@ -42,6 +42,7 @@ void CScoreCursor::InsertGuitarChordAt(LONG x, std::uint32_t position, bool hidd
     CMeasure* measure = nullptr;
     std::uint32_t at = 0;
     FindMeasurePosition(x, measure, at);
-    vl::edit::insertGuitarChord(editContext(), measure, at, position, chosen, hidden);
+    vl::edit::insertGuitarChord(editContext(), measure, at, vl::edit::PitchPosition(position), chosen,
+                                hidden);
     SyncWithScore();
 }

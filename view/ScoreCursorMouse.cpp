@@ -5,9 +5,13 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
+#include "edit/HandleDragCommands.h"
+#include "edit/NoteCommands.h"
+#include "edit/NoteMarkCommands.h"
+#include "edit/SignatureCommands.h"
+#include "elements/BarlineChunk.h"
 #include "elements/ExpressionChunk.h"
 #include "elements/GuitarChordChunk.h"
-#include "elements/BarlineChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/OpMeasureChunk.h"
 #include "elements/RestChunk.h"
@@ -19,8 +23,8 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/dlg/MessageBox.h"
-#include "score/Measure.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/System.h"
@@ -31,6 +35,7 @@
 #include "score/layout/LineStaff.h"
 #include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
+#include "view/PaletteToolArguments.h"
 #include "view/Velmora4View.h"
 
 #include <utility>
@@ -42,45 +47,15 @@ namespace {
 constexpr std::uint32_t kInsert = CPalette::kModeInsert, kDeleteGroup = CPalette::kModeDeleteGroup,
                         kSelect = CPalette::kModeSelect, kZoom = CPalette::kModeZoom;
 constexpr UINT kBarlineQuestion = 54055;
-constexpr UINT IDS_DELETE_BARLINE = 44049;
 constexpr int kStepMargin = 11;
-constexpr int kLyricTool = 16530, kMetronomeMarkTool = 16528;
+constexpr int kLyricTool = 16530;
 
-bool inRange(int id, int first, int last)
-{
-    return id >= first && id <= last;
-}
+using MouseTools = vl::view::PaletteToolArguments;
+using vl::view::ToolFamily;
 
-bool isArticulationTool(int id)
+bool mouseToolIs(int tool, ToolFamily family)
 {
-    return inRange(id, 16434, 16435) || inRange(id, 16437, 16438) || inRange(id, 16441, 16446) ||
-           inRange(id, 16516, 16517) || inRange(id, 16548, 16550);
-}
-
-bool isSimpleSymbolTool(int id)
-{
-    return inRange(id, 16508, 16515) || id == 16558 || inRange(id, 16554, 16555) ||
-           inRange(id, 16518, 16525) || inRange(id, 16532, 16533) || id == 16551 ||
-           inRange(id, 16536, 16545) || id == 16562;
-}
-
-bool isSpannerTool(int id)
-{
-    return id == 16436 || id == 16556 || inRange(id, 16504, 16507) || id == 16526 || id == 16527 ||
-           id == 16552 || inRange(id, 16546, 16547) || id == 16440 || inRange(id, 16498, 16503) ||
-           id == 16561 || id == 16534 || id == 16535;
-}
-
-// Tools whose symbols a delete-by-group click removes through the element's own delete.
-bool deletesOwnElement(int id)
-{
-    return id == 0 || inRange(id, 16508, 16515) || id == 16558 || inRange(id, 16554, 16555) ||
-           inRange(id, 16518, 16528) || id == 16552 || inRange(id, 16532, 16535) || id == 16551 ||
-           inRange(id, 16536, 16545) || id == 16436 || inRange(id, 16504, 16507) ||
-           inRange(id, 16546, 16547) || inRange(id, 16462, 16467) || inRange(id, 16470, 16472) ||
-           inRange(id, 16559, 16560) || inRange(id, 16474, 16481) || id == 16497 ||
-           inRange(id, 16482, 16496) || inRange(id, 16447, 16455) || inRange(id, 16498, 16503) ||
-           id == 16561 || id == 16440 || id == 16556 || id == 16529 || id == 16562;
+    return MouseTools::familyOf(tool) == family;
 }
 
 bool ctrlDown(UINT keys)
@@ -91,6 +66,14 @@ bool ctrlDown(UINT keys)
 } // namespace
 
 // --- Press ------------------------------------------------------------------------------------------
+
+CLayoutArea* CScoreCursor::touchedAreaForTool(int tool) const
+{
+    CLayoutArea* area = GetTouchedArea();
+    return area && area->PassesFilter(GetPaletteModes() & kExclusiveModes, static_cast<UINT>(tool), 0)
+               ? area
+               : nullptr;
+}
 
 bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
 {
@@ -239,27 +222,11 @@ void CScoreCursor::PickToolFromElement(const ViewPoint& point)
 
 void CScoreCursor::ChangeVoiceOfTouched()
 {
-    constexpr UINT kChangeVoiceText = 44095;
     ResetPosition();
-    CLayoutArea* area = GetTouchedArea();
-    const UINT active = static_cast<UINT>(CPalette::Instance().GetActiveTool());
-    if (HasSavedViewState() || !m_part || !area || !area->m_owner ||
-        !area->PassesFilter(GetPaletteModes() & kExclusiveModes, active, 0))
+    CLayoutArea* area = touchedAreaForTool(CPalette::Instance().GetActiveTool());
+    if (HasSavedViewState() || !m_part || !area || !area->m_owner)
         return;
-    CChunk* element = area->m_owner;
-    beginStep(kChangeVoiceText);
-    const int slot = m_currentVoice - 1;
-    element->ChangeVoice(m_transaction, slot);
-    const std::uint32_t tag = element->GetTag();
-    if (tag == makeTag("stem") || tag == makeTag("rest")) {
-        auto* voiceElement = static_cast<CDurationChunk*>(element);
-        // The voice is the user's choice: the rebuild of the measure's voices keeps it.
-        voiceElement->ChangePermanentVoice(m_transaction, slot);
-        if (CMeasure* measure = voiceElement->GetMeasure())
-            measure->RebuildVerticalEvents(m_transaction, false, false);
-    }
-    endStep();
-    m_part->GetSystemManager().ComputeEventTimes();
+    vl::edit::changeVoice(editContext(), m_part->GetSystemManager(), *area->m_owner, m_currentVoice - 1);
 }
 
 void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
@@ -273,9 +240,7 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     const std::uint32_t modes = GetPaletteModes();
     const int active = palette.GetActiveTool();
     const bool hidden = (modes & kHiddenSymbolsMode) != 0;
-    CLayoutArea* area = GetTouchedArea();
-    if (area && !area->PassesFilter(modes & kExclusiveModes, static_cast<UINT>(active), 0))
-        area = nullptr;
+    CLayoutArea* area = touchedAreaForTool(active);
     CChunk* touched = area ? area->m_owner : nullptr;
     const std::uint32_t tag = touched ? touched->GetTag() : 0;
     const bool tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
@@ -292,11 +257,15 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         return area && static_cast<LONG>(position) < (area->m_rect.top + area->m_rect.bottom) / 2;
     };
 
-    if (const int barlineTool = palette.FindCheckedTool(16456, 16461); barlineTool && tag == makeTag("brln"))
-        ChangeBarlineKind(static_cast<CBarlineChunk*>(touched), barlineTool - 16455,
+    const auto checkedOf = [&palette](ToolFamily family) {
+        const auto [first, last] = MouseTools::idsOf(family);
+        return palette.FindCheckedTool(first, last);
+    };
+    if (const int barlineTool = checkedOf(ToolFamily::barline); barlineTool && tag == makeTag("brln"))
+        ChangeBarlineKind(static_cast<CBarlineChunk*>(touched), MouseTools::barlineKind(barlineTool),
                           (area->m_flags & CBarlineChunk::kAreaEndsLine) != 0);
     else if (barlineTool)
-        InsertBarlineAt(point.docX, barlineTool - 16455, hidden);
+        InsertBarlineAt(point.docX, MouseTools::barlineKind(barlineTool), hidden);
     // Endings alternate between their start and end tools.
     const bool endingStart = isToolCurrent(16468) && touched && tag == makeTag("brln");
     if (endingStart) {
@@ -307,8 +276,8 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         palette.SelectTool(16468);
     }
 
-    if (const int note = palette.FindCheckedTool(16400, 16408); note && palette.IsEnabled(note)) {
-        const int code = note - 16399;
+    if (const int note = checkedOf(ToolFamily::note); note && palette.IsEnabled(note)) {
+        const int code = MouseTools::noteValue(note).code();
         std::uint32_t noteStep = step;
         // The preview's step while it stands where the press is.
         if (m_preview->IsEnabled() && m_preview->GetShown().step && m_preview->GetShown().y == point.deviceY)
@@ -334,22 +303,14 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
                 }
                 clearPartMarks(false, true);
             } else if (tablature) {
-                CMeasure* measure = nullptr;
-                std::uint32_t at = 0;
-                if (FindMeasurePosition(point.docX, measure, at)) {
-                    beginStep(44010);
-                    if (CVerticalEventChunk* event =
-                            InsertVerticalEvent(m_transaction, measure, std::max(at, 1u)))
-                        InsertTabNote(event, code, noteStep, dots, left);
-                    endStep();
-                }
+                InsertTabNoteAt(point.docX, code, noteStep, dots, left);
             } else {
                 InsertNoteAt(point.docX, code, noteStep, dots, left, isToolCurrent(16413), hidden);
             }
         }
     }
-    if (const int rest = palette.FindCheckedTool(16422, 16430); rest && palette.IsEnabled(rest)) {
-        const int code = rest - 16421;
+    if (const int rest = checkedOf(ToolFamily::rest); rest && palette.IsEnabled(rest)) {
+        const int code = MouseTools::noteValue(rest).code();
         if (tag == makeTag("vert"))
             InsertRest(static_cast<CVerticalEventChunk*>(touched), code, step, dots, hidden, left);
         else if (tag == makeTag("rest"))
@@ -361,10 +322,10 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         const int neighbour = m_context.GetStaffStepAtY(point.deviceY, true, 0);
         AddNotehead(static_cast<CStemChunk*>(touched), static_cast<std::uint32_t>(neighbour));
     }
-    if (isArticulationTool(active) && tag == makeTag("stem"))
+    if (mouseToolIs(active, ToolFamily::articulation) && tag == makeTag("stem"))
         ChangeArticulation(static_cast<CStemChunk*>(touched), active, belowMiddle() ? 1 : 0);
-    if (inRange(active, 16564, 16567) && tag == makeTag("stem"))
-        InsertTremolo(static_cast<CStemChunk*>(touched), active - 16563);
+    if (mouseToolIs(active, ToolFamily::tremolo) && tag == makeTag("stem"))
+        InsertTremolo(static_cast<CStemChunk*>(touched), MouseTools::tremoloStrokes(active));
     if (isToolCurrent(16439) && touched)
         if (auto* element = dynamic_cast<CDurationChunk*>(touched))
             SetFermata(element, belowMiddle());
@@ -380,22 +341,17 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         DrawAreaHighlight(area, false, false);
         static_cast<CNoteChunk*>(touched)->CreateGlissando(m_transaction);
     }
-    if (!palette.FindCheckedTool(16400, 16408) && !palette.FindCheckedTool(16422, 16430) && touched)
+    if (!checkedOf(ToolFamily::note) && !checkedOf(ToolFamily::rest) && touched)
         if (auto* element = dynamic_cast<CDurationChunk*>(touched)) {
             if (isToolCurrent(16432))
                 ChangeDotsBy(element, 1);
             if (isToolCurrent(16433))
                 ChangeDotsBy(element, 2);
         }
-    if (const int accidental = palette.FindCheckedTool(16416, 16420);
-        accidental && palette.IsEnabled(accidental)) {
-        static constexpr std::uint8_t kCodes[] = {128, 192, 32, 48, 8};
-        std::uint8_t code = kCodes[accidental - 16416];
-        if (isToolCurrent(16421))
-            code = static_cast<std::uint8_t>(code + 4);
+    if (const int accidental = checkedOf(ToolFamily::accidental); accidental && palette.IsEnabled(accidental))
         if (tag == makeTag("note"))
-            InsertAccidental(static_cast<CNoteChunk*>(touched), code);
-    }
+            InsertAccidental(static_cast<CNoteChunk*>(touched),
+                             MouseTools::accidental(accidental, isToolCurrent(16421)));
     if (active == CTextChunk::kPaletteCommand && left) {
         if (auto* text = dynamic_cast<CTextChunk*>(touched))
             EditTextElement(text, *area);
@@ -406,11 +362,11 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         EditLyricLine(*area, 3);
         return;
     }
-    if (isSimpleSymbolTool(active)) {
+    if (mouseToolIs(active, ToolFamily::simpleSymbol)) {
         InsertSimpleSymbol(active, point, area, position, hidden);
         SetTouchedArea(nullptr);
     }
-    if (active == kMetronomeMarkTool)
+    if (mouseToolIs(active, ToolFamily::metronomeMark))
         InsertTempoMark(point.docX, hidden);
     if (active == static_cast<int>(CExpressionChunk::kPaletteCommand))
         EditExpression(point.docX, position, dynamic_cast<CExpressionChunk*>(touched));
@@ -420,23 +376,22 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         else
             InsertGuitarChordAt(point.docX, position, hidden);
     }
-    if (inRange(active, 16447, 16455))
+    if (mouseToolIs(active, ToolFamily::clef))
         SetClefAt(point.docX, active, hidden, area);
     if (active == 16534 && left && tag == makeTag("ped~"))
         if (auto* piece = dynamic_cast<CLongChunk*>(touched))
             AddPedalStep(piece->GetData(), point.docX);
-    if (isSpannerTool(active) && left && !(active == 16534 && touched)) {
+    if (MouseTools::makesOverBand(active) && left && !(active == 16534 && touched)) {
         // The range is chosen by the band; the spanner is made on the release.
         DropSelection(true);
         m_dragKind = 5;
         BeginSelectionRect(point);
     }
-    if (inRange(active, 16474, 16481) || active == 16497)
+    if (mouseToolIs(active, ToolFamily::timeSignature))
         SetTimeSignatureAt(point.docX, active, palette.CustomValues()[1], palette.CustomValues()[2], hidden);
-    if (inRange(active, 16482, 16496))
+    if (mouseToolIs(active, ToolFamily::keySignature))
         SetKeySignatureAt(point.docX, active, hidden);
-    if ((inRange(active, 16559, 16560) || inRange(active, 16462, 16467) || inRange(active, 16470, 16472)) &&
-        tag == makeTag("brln"))
+    if (mouseToolIs(active, ToolFamily::jump) && tag == makeTag("brln"))
         InsertJumpSymbol(static_cast<CBarlineChunk*>(touched), active, 0);
     if (active == 16473 && withinLines(0))
         InsertRepeatLast(point.docX);
@@ -455,24 +410,18 @@ void CScoreCursor::DeleteModeClick(const ViewPoint& point)
     ResetPosition();
     if (!m_row)
         return;
-    CPalette& palette = CPalette::Instance();
-    const std::uint32_t modes = GetPaletteModes();
-    const int active = palette.GetActiveTool();
-    CLayoutArea* area = GetTouchedArea();
-    if (area && !area->PassesFilter(modes & kExclusiveModes, static_cast<UINT>(active), 0))
-        area = nullptr;
+    const int active = CPalette::Instance().GetActiveTool();
+    CLayoutArea* area = touchedAreaForTool(active);
     CChunk* touched = area ? area->m_owner : nullptr;
     const std::uint32_t tag = touched ? touched->GetTag() : 0;
     const bool noTool = active == 0;
-    const bool noteTool = inRange(active, 16400, 16408);
+    const bool noteTool = mouseToolIs(active, ToolFamily::note);
     const bool ownArea = area && (area->m_flags & 0x600) != 0 && noTool;
     if (touched) {
         const auto forget = [this] { SetTouchedArea(nullptr); };
-        if (inRange(active, 16416, 16420) && tag == makeTag("note")) {
-            beginStep(44046);
-            static_cast<CNoteChunk*>(touched)->ChangeAccidental(m_transaction, 0);
-            endStep();
-        } else if (inRange(active, 16416, 16420) && tag == makeTag("tri~")) {
+        if (mouseToolIs(active, ToolFamily::accidental) && tag == makeTag("note")) {
+            vl::edit::deleteAccidental(editContext(), *static_cast<CNoteChunk*>(touched));
+        } else if (mouseToolIs(active, ToolFamily::accidental) && tag == makeTag("tri~")) {
             // The trill's accidental goes with the spanner edits.
         } else if ((noteTool || noTool) && tag == makeTag("stem")) {
             forget();
@@ -486,7 +435,7 @@ void CScoreCursor::DeleteModeClick(const ViewPoint& point)
         } else if ((noteTool || noTool) && tag == makeTag("tnot")) {
             forget();
             touched->Delete(m_transaction, 0);
-        } else if ((inRange(active, 16422, 16430) || noTool) && tag == makeTag("rest")) {
+        } else if ((mouseToolIs(active, ToolFamily::rest) || noTool) && tag == makeTag("rest")) {
             forget();
             if (ownArea)
                 touched->Delete(m_transaction, static_cast<int>(area->m_flags));
@@ -498,9 +447,9 @@ void CScoreCursor::DeleteModeClick(const ViewPoint& point)
         } else if (active == 16409 && tag == makeTag("tnot")) {
             forget();
             touched->Delete(m_transaction, 0);
-        } else if (isArticulationTool(active) && tag == makeTag("stem")) {
+        } else if (mouseToolIs(active, ToolFamily::articulation) && tag == makeTag("stem")) {
             DeleteArticulation(static_cast<CStemChunk*>(touched), active);
-        } else if (inRange(active, 16564, 16567) && tag == makeTag("stem")) {
+        } else if (mouseToolIs(active, ToolFamily::tremolo) && tag == makeTag("stem")) {
             DeleteTremolo(static_cast<CStemChunk*>(touched));
         } else if (active == 16439) {
             ClearFermata(dynamic_cast<CDurationChunk*>(touched));
@@ -509,7 +458,7 @@ void CScoreCursor::DeleteModeClick(const ViewPoint& point)
         } else if (tag == makeTag("guch")) {
             forget();
             DeleteElement(touched);
-        } else if ((inRange(active, 16456, 16461) || noTool) && tag == makeTag("brln")) {
+        } else if ((mouseToolIs(active, ToolFamily::barline) || noTool) && tag == makeTag("brln")) {
             DeleteBarline(area);
             forget();
             ResetPosition();
@@ -529,7 +478,7 @@ void CScoreCursor::DeleteModeClick(const ViewPoint& point)
         } else if (active == 16415 && tag == makeTag("stem")) {
             DrawAreaHighlight(area, false, false);
             static_cast<CStemChunk*>(touched)->DeleteMultipleTie(m_transaction);
-        } else if (deletesOwnElement(active)) {
+        } else if (MouseTools::deletesOwnElement(active)) {
             forget();
             touched->Delete(m_transaction, 0);
             SyncWithScore();
@@ -553,12 +502,7 @@ void CScoreCursor::DeleteBarline(CLayoutArea* area)
         if (AfxMessageBox(kBarlineQuestion, MB_OKCANCEL) != IDOK)
             return;
     }
-    CLayoutLine* line = area->m_row ? area->m_row->GetLine() : nullptr;
-    beginStep(IDS_DELETE_BARLINE);
-    if (line)
-        line->FixSystemWidths(m_transaction);
-    barline->MergeSystems(m_transaction);
-    endStep();
+    vl::edit::deleteBarline(editContext(), *barline, area->m_row ? area->m_row->GetLine() : nullptr);
     SyncWithScore();
     CommitSelectionRect(false, false);
 }
@@ -663,10 +607,7 @@ void CScoreCursor::OnLButtonUp()
         // The nudged element's line keeps the widths it shows, and the columns are timed again.
         m_dragKind = 0;
         SyncWithScore();
-        if (m_line)
-            m_line->FixSystemWidths(m_transaction);
-        if (m_part)
-            rebuildFirstColumn(m_part->GetSystemManager(), m_transaction);
+        vl::edit::settleHandleDrag(editContext(), m_line, m_part ? &m_part->GetSystemManager() : nullptr);
         clearPartMarks(false, true);
         endStep();
         ResetPosition();

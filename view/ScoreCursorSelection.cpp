@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr UINT IDS_DEFAULT_VOICES = 44100, IDS_SELECT_MEASURES_FIRST = 44196;
+constexpr UINT IDS_SELECT_MEASURES_FIRST = 44196;
 
 // The part's selection edit of that kind.
 std::function<void(const vl::edit::CEditContext&, CPart&)> selectionEdit(vl::edit::SelectionEdit edit)
@@ -88,11 +88,7 @@ void CScoreCursor::DeleteSelectedArticulations()
 
 void CScoreCursor::ResetVoices()
 {
-    runSelectionStep(true, [](const vl::edit::CEditContext& context, CPart& part) {
-        vl::edit::CEditStep step(context, IDS_DEFAULT_VOICES);
-        part.ResetVoices(context.transaction());
-        rebuildFirstColumn(part.GetSystemManager(), context.transaction());
-    });
+    runSelectionStep(true, vl::edit::resetVoices);
 }
 
 void CScoreCursor::NudgeSelection(int steps, int staves)

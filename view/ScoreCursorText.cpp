@@ -30,7 +30,9 @@ bool CScoreCursor::BeginTextEdit(int px, int py)
     if (!m_score || !FindMeasurePosition(point.docX, measure, time))
         return false;
     m_context.SelectStaff(m_row);
-    m_editTarget = {measure, time, static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0)),
+    m_editTarget = {measure, time,
+                    vl::edit::PitchPosition(
+                        static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0))),
                     0};
     m_editor = std::make_unique<CInPlaceTextEditor>(px, py, GetZoom(), m_view, &m_score->GetTextStyles());
     fitTextEditor();
@@ -46,7 +48,7 @@ bool CScoreCursor::EditTextElement(CTextChunk* text, const CLayoutArea& area)
     m_context.UpdateStaffGeometry();
     const int x = m_context.ToDeviceX(area.m_rect.left);
     const int y = m_context.PositionToY(static_cast<int>(text->GetPositionWord()));
-    m_editTarget = {nullptr, 0, 0, text->GetId()};
+    m_editTarget = {nullptr, 0, {}, text->GetId()};
     m_editor = std::make_unique<CInPlaceTextEditor>(x, y, GetZoom(), m_view, &m_score->GetTextStyles());
     m_editor->SetLines(text->GetText());
     m_editor->SetCaret(INT_MAX, INT_MAX);
@@ -178,5 +180,6 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
     std::uint32_t time = 0;
     if (!measure && !FindMeasurePosition(x, measure, time))
         return;
-    vl::edit::setExpression(editContext(), expression, *measure, time, position, dlg.m_text);
+    vl::edit::setExpression(editContext(), expression, *measure, time, vl::edit::PitchPosition(position),
+                            dlg.m_text);
 }

@@ -10,10 +10,10 @@
 #include "host/settings/PropertiesOwner.h"
 #include "platform/dlg/CheckedMessageBox.h"
 #include "platform/res/Resources.h"
-#include "score/ChunkListManager.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LineStaff.h"
+#include "view/PaletteToolArguments.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
@@ -28,17 +28,6 @@ constexpr UINT IDS_AUTO_TUPLETS_QUESTION = 25100, IDS_FIRST_VALUE = 25101, IDS_N
                IDS_AUTO_TUPLETS_STOP = 25131;
 constexpr UINT kPrefSuggestAutoTuplets = 8253;
 
-struct TupletKind
-{
-    int tool;
-    std::int32_t actual;
-    std::int32_t normal;
-};
-
-constexpr TupletKind kTupletKinds[] = {{16498, 2, 3}, {16499, 3, 2}, {16500, 4, 3}, {16501, 5, 4},
-                                       {16502, 6, 4}, {16561, 7, 4}, {16503, 0, 0}};
-constexpr int kCustomGroupTool = 16503;
-
 // The elements form one beamed group: every one is beamed, all by the same beam.
 bool isOneBeamedGroup(const std::vector<CDurationChunk*>& elements)
 {
@@ -52,11 +41,11 @@ bool isOneBeamedGroup(const std::vector<CDurationChunk*>& elements)
 void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int tool, int customActual,
                                            int customNormal, bool hidden)
 {
-    const auto* kind = std::find_if(std::begin(kTupletKinds), std::end(kTupletKinds),
-                                    [tool](const TupletKind& k) { return k.tool == tool; });
-    if (kind == std::end(kTupletKinds))
+    const std::optional<vl::edit::TupletRatio> kind = vl::view::PaletteToolArguments::tupletRatio(tool);
+    if (!kind)
         return;
-    const bool custom = tool == kCustomGroupTool;
+    // The custom group's counts are the palette's.
+    const bool custom = kind->actual == 0;
     const std::int32_t actual = custom ? customActual : kind->actual;
     const std::int32_t normal = custom ? customNormal : kind->normal;
     // A group of no notes, or in the time of none, cannot be timed.
@@ -68,13 +57,11 @@ void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int
     else
         label.Format("%i", actual);
 
-    CDurationChunkListManager durations;
-    if (!collectForSpanner(selection, durations, 1))
+    const CStaff* staff = spannerStaff();
+    if (!staff)
         return;
-    const vl::edit::BracketHeights heights{placeBelow(durations.GetLowerExtent(), 768),
-                                           placeAbove(durations.GetUpperExtent(), 768)};
     const CTupletChunkData* tuplet =
-        vl::edit::insertTuplet(editContext(), durations, {actual, normal}, label, heights, hidden);
+        vl::edit::insertTupletOnSelection(editContext(), selection, *staff, {actual, normal}, label, hidden);
     SyncWithScore();
     if (!tuplet)
         return;

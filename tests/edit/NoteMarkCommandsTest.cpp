@@ -42,8 +42,8 @@ TEST(NoteMarkCommands, MarksChangeTheirNoteInOneStep)
     }
 }
 
-// A mark set goes again: the articulation at its index, the fermata; a selection's stems take an
-// articulation together in one step.
+// A mark set goes again: the articulation at its index, the fermata, the accidental; a selection's stems
+// take an articulation together in one step.
 TEST(NoteMarkCommands, MarksGoAgainAndSelectionsShareAStep)
 {
     EditGrid grid;
@@ -64,6 +64,11 @@ TEST(NoteMarkCommands, MarksGoAgainAndSelectionsShareAStep)
     grid.expectUndoable("fermata off",
                         [&](CUndoTransaction&) { vl::edit::clearFermata(context, grid.stemAt(0, 0, 1)); });
     EXPECT_EQ(grid.stemAt(0, 0, 1)->GetFermata(), 0);
+    vl::edit::insertAccidental(context, grid.stemAt(0, 0, 1)->GetNotes().front(), 128);
+    grid.expectUndoable("sharp off", [&](CUndoTransaction&) {
+        vl::edit::deleteAccidental(context, *grid.stemAt(0, 0, 1)->GetNotes().front());
+    });
+    EXPECT_EQ(grid.stemAt(0, 0, 1)->GetNotes().front()->GetAccidental(), 0);
 }
 
 // Two halves of a voice alternate in a tremolo, whose strokes change in place; a lone note has no

@@ -96,4 +96,19 @@ TEST(SelectionCommands, SelectedStemsCollectingAndClearingMarks)
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
 }
 
+// Default voices put a column's higher note in the first voice and its lower one in the second, in one
+// step.
+TEST(SelectionCommands, DefaultVoicesPutTheHigherNoteFirst)
+{
+    constexpr std::uint32_t kLow = EditGrid::kMiddleLine - 4, kHigh = EditGrid::kMiddleLine + 4;
+    EditGrid grid;
+    grid.AddStem(grid.at(0, 0), 4096, kLow, 0);
+    grid.AddStem(grid.at(0, 0), 4096, kHigh, 1);
+    grid.expectUndoable("default voices",
+                        [&](CUndoTransaction&) { vl::edit::resetVoices(grid.context(), *grid.part); });
+    EXPECT_EQ(grid.undo().GetUndoCount(), 1);
+    EXPECT_EQ(EditGrid::Head(grid.stemAt(0, 0, 0, 0))->GetPosition(), kHigh);
+    EXPECT_EQ(EditGrid::Head(grid.stemAt(0, 0, 0, 1))->GetPosition(), kLow);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "tests/edit/BarredGrid.h"
 #include "tests/edit/EditGrid.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,18 @@ TEST(SignatureCommands, ToggleVisibilityTurnsTheStemOfAHeadOver)
     });
     ASSERT_NE(grid.stemAt(0, 0), nullptr);
     EXPECT_TRUE(grid.stemAt(0, 0)->IsHidden());
+}
+
+// A barline deleted joins the systems on its sides into one, with the music of both, in one step.
+TEST(SignatureCommands, DeletingABarlineJoinsItsSystems)
+{
+    vl::test::BarredGrid grid(1, 3);
+    grid.AddStem(grid.at(0, 0), 100);
+    grid.AddStem(grid.at(0, 1), 100);
+    grid.expectUndoable("delete barline", [&](CUndoTransaction&) {
+        vl::edit::deleteBarline(grid.context(), *grid.barlineAfter(0), nullptr);
+    });
+    EXPECT_EQ(grid.undo().GetUndoCount(), 1);
+    EXPECT_EQ(grid.grid().GetSystemCount(), 2);
+    EXPECT_EQ(grid.columns(0, 0).size(), 2u);
 }

@@ -12,6 +12,7 @@
 
 namespace {
 
+using vl::edit::PitchPosition;
 using vl::test::EditGrid;
 
 template <class T> T* onlyElementOf(CMeasure* measure)
@@ -32,10 +33,12 @@ TEST(TextCommands, TextsComeChangeAndGoWhenBlanked)
 {
     EditGrid grid;
     const vl::edit::CEditContext context = grid.context();
-    EXPECT_EQ(vl::edit::insertText(context, *grid.at(0, 0), 100, 0x88010, CTextLines("", 0)), nullptr);
+    EXPECT_EQ(vl::edit::insertText(context, *grid.at(0, 0), 100, PitchPosition(0x88010), CTextLines("", 0)),
+              nullptr);
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
     grid.expectUndoable("text", [&](CUndoTransaction&) {
-        EXPECT_NE(vl::edit::insertText(context, *grid.at(0, 0), 100, 0x88010, CTextLines("Allegro", 0)),
+        EXPECT_NE(vl::edit::insertText(context, *grid.at(0, 0), 100, PitchPosition(0x88010),
+                                       CTextLines("Allegro", 0)),
                   nullptr);
     });
     CTextChunk* text = onlyElementOf<CTextChunk>(grid.at(0, 0));
@@ -59,14 +62,14 @@ TEST(TextCommands, ExpressionsComeOrTakeANewText)
     grid.at(0, 1)->SetShown(false);
     const vl::edit::CEditContext context = grid.context();
     grid.expectUndoable("expression", [&](CUndoTransaction&) {
-        vl::edit::setExpression(context, nullptr, *grid.at(0, 1), 2000, 0x88012, "dolce");
+        vl::edit::setExpression(context, nullptr, *grid.at(0, 1), 2000, PitchPosition(0x88012), "dolce");
     });
     EXPECT_TRUE(grid.at(0, 1)->IsShown());
     ASSERT_NE(onlyElementOf<CExpressionChunk>(grid.at(0, 1)), nullptr);
     EXPECT_EQ(onlyElementOf<CExpressionChunk>(grid.at(0, 1))->GetText(), CString("dolce"));
     grid.expectUndoable("new text", [&](CUndoTransaction&) {
-        vl::edit::setExpression(context, onlyElementOf<CExpressionChunk>(grid.at(0, 1)), *grid.at(0, 1), 0, 0,
-                                "espressivo");
+        vl::edit::setExpression(context, onlyElementOf<CExpressionChunk>(grid.at(0, 1)), *grid.at(0, 1), 0,
+                                PitchPosition(), "espressivo");
     });
     ASSERT_NE(onlyElementOf<CExpressionChunk>(grid.at(0, 1)), nullptr);
     EXPECT_EQ(onlyElementOf<CExpressionChunk>(grid.at(0, 1))->GetText(), CString("espressivo"));
@@ -83,7 +86,9 @@ TEST(GuitarChordCommands, ChordsStandOnTheNearestColumn)
     CGuitarChordChunk chosen;
     chosen.SetDisplayMode(2);
     grid.expectUndoable("chord", [&](CUndoTransaction&) {
-        EXPECT_NE(vl::edit::insertGuitarChord(context, grid.at(0, 0), 5000, 0x88014, chosen, false), nullptr);
+        EXPECT_NE(
+            vl::edit::insertGuitarChord(context, grid.at(0, 0), 5000, PitchPosition(0x88014), chosen, false),
+            nullptr);
     });
     CGuitarChordChunk* chord = onlyElementOf<CGuitarChordChunk>(grid.at(0, 0));
     ASSERT_NE(chord, nullptr);
@@ -95,7 +100,8 @@ TEST(GuitarChordCommands, ChordsStandOnTheNearestColumn)
     });
     EXPECT_EQ(onlyElementOf<CGuitarChordChunk>(grid.at(0, 0))->GetDisplayMode(), 3);
     const int steps = grid.undo().GetUndoCount();
-    EXPECT_EQ(vl::edit::insertGuitarChord(context, grid.at(0, 1), 0, 0, chosen, false), nullptr);
+    EXPECT_EQ(vl::edit::insertGuitarChord(context, grid.at(0, 1), 0, PitchPosition(), chosen, false),
+              nullptr);
     EXPECT_EQ(grid.undo().GetUndoCount(), steps);
 }
 

@@ -4,6 +4,7 @@
 #include "elements/TupletChunkData.h"
 #include "score/ChunkListManager.h"
 #include "score/Measure.h"
+#include "score/ScoreSelection.h"
 #include "tests/edit/EditGrid.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,9 @@ TEST(TupletCommands, ATupletOverTheNotesThenOverEveryLikeGroup)
     elements.Sort();
     const vl::edit::CEditContext context = grid.context();
     grid.expectUndoable("triplet", [&](CUndoTransaction&) {
-        EXPECT_NE(vl::edit::insertTuplet(context, elements, {3, 2}, "3", {0x8700000, 0x8810000}, true),
+        EXPECT_NE(vl::edit::insertTuplet(
+                      context, elements, {3, 2}, "3",
+                      {vl::edit::PitchPosition(0x8700000), vl::edit::PitchPosition(0x8810000)}, true),
                   nullptr);
     });
     ASSERT_EQ(grid.stemAt(0, 0, 1)->GetTuplets().size(), 1u);
@@ -65,6 +68,33 @@ TEST(TupletCommands, NoTupletAcrossMeasures)
     EXPECT_EQ(vl::edit::insertTuplet(grid.context(), elements, {3, 2}, "3", {}, false), nullptr);
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
     EXPECT_EQ(grid.transaction().GetNestingLevel(), 0);
+}
+
+// A tuplet over a selection stands clear of the selected notes: its bracket over higher notes stands
+// higher. A selection with nothing on the staff makes no tuplet and no step.
+TEST(TupletCommands, ATupletOverASelectionStandsClearOfItsNotes)
+{
+    const auto bracketOver = [](std::uint32_t head) {
+        EditGrid grid(2);
+        CScoreSelection selection;
+        for (std::uint32_t position : {100u, 4000u, 8000u})
+            selection.AddChunk(grid.AddStem(grid.at(0, 0), position, head, 0, 5));
+        EXPECT_EQ(
+            vl::edit::insertTupletOnSelection(grid.context(), selection, *grid.staff(1), {3, 2}, "3", false),
+            nullptr);
+        EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+        std::uint32_t height = 0;
+        grid.expectUndoable("triplet", [&](CUndoTransaction&) {
+            const CTupletChunkData* tuplet = vl::edit::insertTupletOnSelection(
+                grid.context(), selection, *grid.staff(0), {3, 2}, "3", false);
+            ASSERT_NE(tuplet, nullptr);
+            EXPECT_EQ(tuplet->GetBracketPosition(0), tuplet->GetBracketPosition(1));
+            height = tuplet->GetBracketPosition(0);
+        });
+        EXPECT_EQ(grid.undo().GetUndoCount(), 1);
+        return height;
+    };
+    EXPECT_GT(bracketOver(EditGrid::kMiddleLine + 6), bracketOver(EditGrid::kMiddleLine - 6));
 }
 
 } // namespace

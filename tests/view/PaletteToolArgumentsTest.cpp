@@ -1,0 +1,123 @@
+#include "view/PaletteToolArguments.h"
+
+#include "score/TypeTag.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using vl::view::PaletteToolArguments;
+using vl::view::ToolFamily;
+
+// Each family's tools at the ends of their runs and the arguments they give.
+TEST(PaletteToolArguments, ToolsGiveTheirFamiliesArguments)
+{
+    struct Case
+    {
+        int tool;
+        ToolFamily family;
+        int argument;
+    };
+    const auto argumentOf = [](int tool) {
+        switch (PaletteToolArguments::familyOf(tool)) {
+        case ToolFamily::note:
+        case ToolFamily::rest:
+            return PaletteToolArguments::noteValue(tool).code();
+        case ToolFamily::barline:
+            return PaletteToolArguments::barlineKind(tool);
+        case ToolFamily::tremolo:
+            return PaletteToolArguments::tremoloStrokes(tool);
+        case ToolFamily::accidental:
+            return static_cast<int>(PaletteToolArguments::accidental(tool, false));
+        case ToolFamily::articulation:
+            return PaletteToolArguments::articulationKind(tool);
+        case ToolFamily::jump:
+            return PaletteToolArguments::jumpKind(tool);
+        case ToolFamily::tuplet:
+            return PaletteToolArguments::tupletRatio(tool)->actual;
+        default:
+            return 0;
+        }
+    };
+    const Case cases[] = {
+        {16400, ToolFamily::note, 1},          {16408, ToolFamily::note, 9},
+        {16422, ToolFamily::rest, 1},          {16430, ToolFamily::rest, 9},
+        {16456, ToolFamily::barline, 1},       {16461, ToolFamily::barline, 6},
+        {16564, ToolFamily::tremolo, 1},       {16567, ToolFamily::tremolo, 4},
+        {16416, ToolFamily::accidental, 128},  {16420, ToolFamily::accidental, 8},
+        {16434, ToolFamily::articulation, 1},  {16446, ToolFamily::articulation, 8},
+        {16463, ToolFamily::jump, 3},          {16464, ToolFamily::jump, 2},
+        {16472, ToolFamily::jump, 9},          {16560, ToolFamily::jump, 12},
+        {16561, ToolFamily::tuplet, 7},        {16503, ToolFamily::tuplet, 0},
+        {16497, ToolFamily::timeSignature, 0}, {16455, ToolFamily::clef, 0},
+        {16529, ToolFamily::text, 0},          {16530, ToolFamily::none, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PaletteToolArguments::familyOf(c.tool), c.family) << c.tool;
+        EXPECT_EQ(argumentOf(c.tool), c.argument) << c.tool;
+    }
+    EXPECT_EQ(PaletteToolArguments::accidental(16416, true), 132);
+    EXPECT_EQ(PaletteToolArguments::articulationIndex(16517), PaletteToolArguments::articulationIndex(16516));
+    EXPECT_EQ(PaletteToolArguments::articulationIndex(16400), -1);
+    EXPECT_EQ(PaletteToolArguments::jumpKind(16400), 1);
+}
+
+// Dynamics name their own undo steps ("mf" skips one); the "fing" marks share one step and count their
+// kind.
+TEST(PaletteToolArguments, SimpleSymbolsNameTheirSteps)
+{
+    struct Case
+    {
+        int tool;
+        UINT step;
+        std::uint32_t tag;
+        std::uint32_t kind;
+    };
+    const Case cases[] = {
+        {16508, 44018, vl::makeTag("dyns"), 3}, {16511, 44021, vl::makeTag("dyns"), 6},
+        {16512, 44023, vl::makeTag("dyns"), 7}, {16525, 44035, vl::makeTag("temp"), 8},
+        {16536, 44039, vl::makeTag("fing"), 0}, {16545, 44039, vl::makeTag("fing"), 9},
+        {16551, 44038, vl::makeTag("brth"), 0},
+    };
+    for (const Case& c : cases) {
+        const auto symbol = PaletteToolArguments::simpleSymbol(c.tool);
+        ASSERT_TRUE(symbol) << c.tool;
+        EXPECT_EQ(symbol->stepName, c.step) << c.tool;
+        EXPECT_EQ(symbol->tag, c.tag) << c.tool;
+        EXPECT_EQ(symbol->kind, c.kind) << c.tool;
+    }
+    EXPECT_FALSE(PaletteToolArguments::simpleSymbol(16400));
+}
+
+// Band tools are the spanners and tuplets; a delete-by-group click deletes the element itself for the
+// measure marks, signatures, spanners and no tool, but not for notes, whose deletes are their own.
+TEST(PaletteToolArguments, BandAndDeleteTools)
+{
+    for (int tool : {16436, 16504, 16498, 16561, 16534})
+        EXPECT_TRUE(PaletteToolArguments::makesOverBand(tool)) << tool;
+    for (int tool : {16400, 16508, 16528})
+        EXPECT_FALSE(PaletteToolArguments::makesOverBand(tool)) << tool;
+    for (int tool : {0, 16508, 16462, 16447, 16497, 16482, 16436, 16503, 16528, 16529})
+        EXPECT_TRUE(PaletteToolArguments::deletesOwnElement(tool)) << tool;
+    for (int tool : {16400, 16409, 16416, 16434, 16530, 16531})
+        EXPECT_FALSE(PaletteToolArguments::deletesOwnElement(tool)) << tool;
+}
+
+// The last checked notehead tool sets the head; the first checked beam tool in the order next,
+// previous, both sets the beam.
+TEST(PaletteToolArguments, CheckedHeadAndBeamTools)
+{
+    const auto checked = [](std::set<int> tools) {
+        return [tools](int tool) { return tools.count(tool) > 0; };
+    };
+    EXPECT_EQ(PaletteToolArguments::headType(checked({})), 0);
+    EXPECT_EQ(PaletteToolArguments::headType(checked({16572})), 4);
+    EXPECT_EQ(PaletteToolArguments::headType(checked({16570, 16572})), 2);
+    EXPECT_EQ(PaletteToolArguments::beamTool(checked({})), vl::edit::BeamTool::none);
+    EXPECT_EQ(PaletteToolArguments::beamTool(checked({16411, 16410})), vl::edit::BeamTool::toPrevious);
+    EXPECT_EQ(PaletteToolArguments::beamTool(checked({16411, 16412})), vl::edit::BeamTool::toNext);
+}
+
+} // namespace
