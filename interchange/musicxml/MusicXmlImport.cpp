@@ -1224,8 +1224,13 @@ bool CMusicXmlImport::readTime(const CVLXmlElement* element, CMusicXmlPartRecord
     CTimeSignatureChunk* time = system->GetTimeSignature();
     if (!time || !time->IsFirstSystem(system)) {
         time = CTimeSignatureChunk::CreateInSystem(m_transaction, system, newId());
+        // Common and cut time keep their symbol: the score writes them with a denominator of 0.
+        CString symbol;
+        const bool symbolForm = pairs == 1 && !compound && getAttribute(element, "symbol", symbol) &&
+                                ((symbol == "common" && beats == 4 && beatType == 4) ||
+                                 (symbol == "cut" && beats == 2 && beatType == 2));
         if (time)
-            time->Change(m_transaction, std::uint32_t(beats), std::uint32_t(beatType), 1);
+            time->Change(m_transaction, std::uint32_t(beats), symbolForm ? 0u : std::uint32_t(beatType), 1);
     }
     m_beats = int(beats);
     m_beatType = int(beatType);

@@ -187,9 +187,15 @@ void compareCorpus(const std::string& root,
                 const int fifths = key ? (key->GetKind() == vl::kSharp ? 1 : -1) * key->GetCount() : 0;
                 EXPECT_EQ(fifths, m["key_fifths"].toInt());
                 const QJsonObject time = m["time"].toObject();
-                ASSERT_NE(system->GetTimeSignature(), nullptr);
-                EXPECT_EQ(int(system->GetTimeSignature()->GetNumerator()), time["beats"].toInt());
-                EXPECT_EQ(int(system->GetTimeSignature()->GetDenominator()), time["beat_type"].toInt());
+                const CTimeSignatureChunk* signature = system->GetTimeSignature();
+                ASSERT_NE(signature, nullptr);
+                std::uint32_t beats = 0, beatType = 0;
+                signature->GetFraction(beats, beatType);
+                EXPECT_EQ(int(beats), time["beats"].toInt());
+                EXPECT_EQ(int(beatType), time["beat_type"].toInt());
+                // Common and cut time keep the symbol the page shows.
+                const QString symbol = time["symbol"].toString();
+                EXPECT_EQ(signature->GetDenominator() == 0, symbol == "common" || symbol == "cut");
             });
     }
 }

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 using namespace vl::test;
@@ -394,4 +395,44 @@ TEST(MusicXmlExport, ArpeggiosAndBreathMarksComeBackFromTheirNotes)
     const std::string exported = roundTripText(text);
     EXPECT_NE(exported.find("<arpeggiate direction=\"down\"/>"), std::string::npos);
     EXPECT_NE(exported.find("<breath-mark/>"), std::string::npos);
+}
+
+TEST(MusicXmlExport, CommonAndCutTimeKeepTheirSymbol)
+{
+    const struct
+    {
+        const char* time;
+        std::uint32_t numerator, denominator; // as the score holds it
+        const char* written;                  // the time element written back
+    } cases[] = {
+        {"<time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time>", 4, 0,
+         "<time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time>"},
+        {"<time symbol=\"cut\"><beats>2</beats><beat-type>2</beat-type></time>", 2, 0,
+         "<time symbol=\"cut\"><beats>2</beats><beat-type>2</beat-type></time>"},
+        // The symbol of another fraction is not the score's to show: the fraction stands.
+        {"<time symbol=\"common\"><beats>3</beats><beat-type>4</beat-type></time>", 3, 4,
+         "<time><beats>3</beats><beat-type>4</beat-type></time>"},
+        {"<time symbol=\"cut\"><beats>4</beats><beat-type>4</beat-type></time>", 4, 4,
+         "<time><beats>4</beats><beat-type>4</beat-type></time>"},
+        {"<time><beats>4</beats><beat-type>4</beat-type></time>", 4, 4,
+         "<time><beats>4</beats><beat-type>4</beat-type></time>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        const std::string text =
+            onePart(std::string("<measure number=\"1\"><attributes><divisions>1</divisions>") + c.time +
+                    "</attributes>" + pitched("C", 4, "whole", 1) + "</measure>");
+        const ImportedScore s = importText(text);
+        ASSERT_TRUE(s.ok) << s.error;
+        const CTimeSignatureChunk* time = s.grid().GetSystem(0)->GetTimeSignature();
+        ASSERT_TRUE(time);
+        EXPECT_EQ(time->GetNumerator(), c.numerator);
+        EXPECT_EQ(time->GetDenominator(), c.denominator);
+        // The measure is as long either way.
+        EXPECT_EQ(time->GetMeasureLength(), CTimeSignatureChunk::kWholeNote * std::int32_t(c.numerator) /
+                                                std::int32_t(c.denominator ? c.denominator : c.numerator));
+        // The writer indents its elements: compare the time element without the space between tags.
+        const std::string written = std::regex_replace(roundTripText(text), std::regex(">\\s+<"), "><");
+        EXPECT_NE(written.find(c.written), std::string::npos) << written;
+    }
 }
