@@ -8,6 +8,7 @@
 #include "bench/BenchApplication.h"
 #include "bench/BenchClock.h"
 #include "dialogs/FormatScoreDlg.h"
+#include "dialogs/ScoreCommandRequest.h"
 #include "dialogs/layout/UnifyScoreDlg.h"
 #include "elements/ClefChunk.h"
 #include "elements/KeySignatureChunk.h"
@@ -96,7 +97,8 @@ void BM_FormatScoreJobVsRepaginate(benchmark::State& state)
     dialog.m_setMeasures = TRUE;
     dialog.m_measures = 4;
     dialog.m_setSpacing = TRUE;
-    jobVsRepaginate(state, [&dialog](CScoreCursor& cursor) { cursor.FormatScoreJob(nullptr, dialog); });
+    const vl::edit::FormatChoices choices = vl::dialogs::ScoreCommandRequest::formatChoicesOf(dialog);
+    jobVsRepaginate(state, [&choices](CScoreCursor& cursor) { cursor.FormatScoreJob(nullptr, choices); });
 }
 BENCHMARK(BM_FormatScoreJobVsRepaginate)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -109,7 +111,8 @@ void BM_UnifyScoreJobVsRepaginate(benchmark::State& state)
     dialog.m_unifyClefs = TRUE;
     dialog.m_unifySpacing = TRUE;
     dialog.m_spacingBasis = CUnifyScoreDlg::kSpacingFirstSystem;
-    jobVsRepaginate(state, [&dialog](CScoreCursor& cursor) { cursor.UnifyScoreJob(nullptr, dialog); });
+    const vl::dialogs::UnifyChoice choice = vl::dialogs::ScoreCommandRequest::unifyChoiceOf(dialog);
+    jobVsRepaginate(state, [&choice](CScoreCursor& cursor) { cursor.UnifyScoreJob(nullptr, choice); });
 }
 BENCHMARK(BM_UnifyScoreJobVsRepaginate)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -30,9 +30,6 @@ class CChunk;
 class CChunkListManager;
 class CDC;
 class CDurationChunk;
-class CFormatScoreDlg;
-class CUnifyScoreDlg;
-class CStaffPropDlg;
 class CDynaSymbolChunk;
 class CDynamicsChunkData;
 class CKeySignatureChunk;
@@ -70,6 +67,14 @@ class CJobProgressDlg;
 class CPageTemplateSet;
 class IProgressSink;
 class Ruler;
+
+namespace vl::dialogs {
+struct UnifyChoice;
+}
+namespace vl::edit {
+struct FormatChoices;
+struct StaffProperties;
+} // namespace vl::edit
 
 class CScoreCursor : public ILayoutCursor, public ISelectionPainter
 {
@@ -473,6 +478,8 @@ public:
     // A job under a progress dialog with the document busy (cleared however the job ends); run directly
     // when the view has no window. The job's result.
     int RunBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument);
+    // The same for a job given as a callable taking the progress sink (null without a window).
+    void runBusy(const std::function<void(IProgressSink*)>& job);
     // The music clipboard's columns at the column index of the current part; false when nothing changed.
     bool PasteAtColumn(int columnIndex, bool replace);
     // At a barline: before the system after it (else after the one before it); at a vertical event: at
@@ -625,7 +632,8 @@ public:
     bool EditMultiRestAt(const ViewPoint& point);
     // The staff of the row: its dialog, then ApplyStaffPropertiesJob as one busy job "Staff properties".
     void EditStaffProperties(CLineStaff& row);
-    void ApplyStaffPropertiesJob(IProgressSink* progress, const CStaffPropDlg& dialog, CLineStaff* row);
+    void ApplyStaffPropertiesJob(IProgressSink* progress, const vl::edit::StaffProperties& properties,
+                                 CLineStaff* row);
 
     // Score commands with a dialog: the header of the part's first page, go to a page or measure (in this
     // view or a new one), empty lines at the end of the part, and the format job (one undo step "Format
@@ -634,13 +642,13 @@ public:
     void RunGoToDialog();
     void AddEmptyPages();
     void RunFormatScore();
-    void FormatScoreJob(IProgressSink* progress, const CFormatScoreDlg& dialog);
+    void FormatScoreJob(IProgressSink* progress, const vl::edit::FormatChoices& choices);
     // The unify dialog (its "do not launch" box kept in the program's preference whatever closes it),
     // then on OK the job under a progress dialog with the document busy.
     void RunUnifyScore();
     // One step "Reriv Ezizu" on the current part: restated key signatures and clefs go, then what the
     // dialog ticked is unified.
-    void UnifyScoreJob(IProgressSink* progress, const CUnifyScoreDlg& dialog);
+    void UnifyScoreJob(IProgressSink* progress, const vl::dialogs::UnifyChoice& choice);
 
     // ILayoutCursor.
     bool IsPrinting() const override { return m_printing; }

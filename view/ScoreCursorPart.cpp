@@ -4,9 +4,8 @@
 
 #include "app/JobProgressDlg.h"
 #include "app/Velmora4Doc.h"
-#include "dialogs/NewEmfDlg.h"
+#include "dialogs/ScoreCommandRequest.h"
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
-#include "dialogs/pages/DialogDocumentPageSetup.h"
 #include "edit/PartCommands.h"
 #include "edit/SelectionCommands.h"
 #include "edit/StructureCommands.h"
@@ -22,7 +21,6 @@
 namespace {
 
 constexpr UINT IDS_PAGE_SETTINGS = 44135;
-// Document setting "Minimize reformating": line and system widths survive a re-layout.
 
 // Clears the document's busy flag on every way out of a job.
 class BusyScope
@@ -45,21 +43,6 @@ private:
     CVelmora4Doc* m_document;
 };
 
-struct PageTemplatesJob
-{
-    CScoreCursor* cursor;
-    const CPageTemplateSet* templates;
-    bool keepWidths;
-    bool allParts;
-};
-
-int runPageTemplatesJob(CJobProgressDlg* dialog, void* argument)
-{
-    const auto* job = static_cast<const PageTemplatesJob*>(argument);
-    job->cursor->ApplyPageTemplatesJob(dialog, *job->templates, job->keepWidths, job->allParts);
-    return TRUE;
-}
-
 } // namespace
 
 int CScoreCursor::documentPrefInt(UINT id, int fallback) const
@@ -79,6 +62,16 @@ int CScoreCursor::RunBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument
     return job(nullptr, argument);
 }
 
+void CScoreCursor::runBusy(const std::function<void(IProgressSink*)>& job)
+{
+    RunBusyJob(
+        [](CJobProgressDlg* progress, void* argument) {
+            (*static_cast<const std::function<void(IProgressSink*)>*>(argument))(progress);
+            return TRUE;
+        },
+        const_cast<std::function<void(IProgressSink*)>*>(&job));
+}
+
 void CScoreCursor::ApplyPageTemplatesJob(IProgressSink* progress, const CPageTemplateSet& templates,
                                          bool keepWidths, bool allParts)
 {
@@ -91,22 +84,19 @@ bool CScoreCursor::RunPageSetup()
     ResetPosition();
     if (!m_part || !m_score || !m_transaction)
         return true;
-    CDialogDocumentPageSetup dialog(m_view);
-    dialog.m_set = m_part->GetPageTemplates();
-    dialog.m_partCount = m_score->GetPartCount();
-    dialog.m_minimizeReformatting = documentPrefInt(kPrefKeepLineWidths, 1) != 0;
-    const INT_PTR result = dialog.DoModal();
-    if (result != IDOK && result != CDialogDocumentPageSetup::kApplied)
+    const auto setup = vl::dialogs::ScoreCommandRequest(m_view).pageSetup(
+        m_part->GetPageTemplates(), m_score->GetPartCount(), documentPrefInt(kPrefKeepLineWidths, 1) != 0);
+    if (!setup)
         return true;
     beginStep(IDS_PAGE_SETTINGS);
-    PageTemplatesJob job{this, &dialog.m_set, dialog.m_minimizeReformatting != FALSE,
-                         dialog.m_allParts != FALSE};
-    RunBusyJob(&runPageTemplatesJob, &job);
+    runBusy([&](IProgressSink* progress) {
+        ApplyPageTemplatesJob(progress, setup->templates, setup->keepWidths, setup->allParts);
+    });
     clearScanLayoutFlag();
     endStep();
     m_score->Repaginate(nullptr);
     ResetPosition();
-    return result != CDialogDocumentPageSetup::kApplied;
+    return !setup->applied;
 }
 
 bool CScoreCursor::RunDrumTrackDialog()
@@ -132,11 +122,10 @@ bool CScoreCursor::InsertPart(int index)
     ResetPosition();
     if (!m_score || !m_transaction || index < 0 || index > m_score->GetPartCount())
         return false;
-    CNewEmfDlg dialog(m_view);
-    if (dialog.RunForNewPart(*m_score) != IDOK)
+    const auto made = vl::dialogs::ScoreCommandRequest(m_view).newPart(*m_score);
+    if (!made)
         return false;
-    CPart* part =
-        vl::edit::insertPart(editContext(), index, dialog.m_settings, dialog.m_layout, dialog.m_pageSet);
+    CPart* part = vl::edit::insertPart(editContext(), index, made->settings, made->layout, made->templates);
     CLayoutPage* first = part ? part->GetFirstPage() : nullptr;
     const int pageIndex = first ? first->GetScorePageIndex() : -1;
     // A part that could not be made (or laid out) leaves the cursor where it was.

@@ -3,7 +3,7 @@
 
 #include "view/ScoreCursor.h"
 
-#include "dialogs/TempoDlg.h"
+#include "dialogs/properties/MarkPropertiesRequest.h"
 #include "edit/TempoCommands.h"
 #include "score/Measure.h"
 #include "score/layout/LayoutLine.h"
@@ -23,18 +23,14 @@ void CScoreCursor::InsertTempoMark(LONG x, bool hidden)
 {
     if (!m_transaction)
         return;
-    CTempoDlg dlg(m_view);
-    if (dlg.DoModal() != IDOK)
+    const auto data = vl::dialogs::MarkPropertiesRequest(m_view).metronomeMark(nullptr);
+    if (!data)
         return;
     CMeasure* measure = nullptr;
     std::uint32_t position = 0;
     if (!FindMeasurePosition(x, measure, position))
         return;
-    CTempoMarkChunk::Data data;
-    data.beat = dlg.m_beat;
-    data.dots = dlg.m_dots;
-    data.tempo = dlg.m_tempo;
-    vl::edit::insertTempoMark(editContext(), *measure, position, data, hidden);
+    vl::edit::insertTempoMark(editContext(), *measure, position, *data, hidden);
 }
 
 CTempoMarkChunk* CScoreCursor::InsertTempoMarkAt(LONG x, std::uint32_t packedY)
