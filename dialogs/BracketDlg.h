@@ -1,7 +1,8 @@
 #pragma once
 // CBracketDlg: the staff bracket editor of a part. It edits a copy of the grouping words of the part's
 // staves, all of them or those marked selected in its list; the caller applies the words that changed.
-// The view's bracketing commands use it without showing it.
+// The grouping rule is the edit layer's (vl::edit::setStaffGroup), which the menu's bracketing commands use
+// directly.
 
 #include <cstdint>
 #include <vector>

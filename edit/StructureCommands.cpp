@@ -149,6 +149,46 @@ void changeBracketing(const CEditContext& context, CSystemManager& grid,
             staff->ChangeBracketing(context.transaction(), flags[static_cast<size_t>(k)]);
 }
 
+void setStaffGroup(const std::vector<std::uint32_t*>& words, std::uint32_t group, bool set)
+{
+    // Multiples of a group's lowest bit: member, begins, ends.
+    constexpr std::uint32_t kMember = 1, kBegins = 2, kEnds = 4;
+    if (group == 0) {
+        for (std::uint32_t* word : words)
+            *word &= ~(CStaff::kBrace | CStaff::kBraceBegin | CStaff::kBraceEnd | CStaff::kGrand |
+                       CStaff::kGrandBegin | CStaff::kGrandEnd);
+        return;
+    }
+    if (group != CStaff::kBracket && group != CStaff::kBrace && group != CStaff::kGrand)
+        return;
+    const std::uint32_t all = group * (kMember | kBegins | kEnds);
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        std::uint32_t bits = 0;
+        if (set) {
+            bits = group * kMember;
+            if (k == 0)
+                bits |= group * kBegins;
+            if (k + 1 == words.size())
+                bits |= group * kEnds;
+        }
+        *words[k] = (*words[k] & ~all) | bits;
+    }
+}
+
+void groupAllStaves(const CEditContext& context, CSystemManager& grid, std::uint32_t group)
+{
+    std::vector<std::uint32_t> flags;
+    for (int k = 0; k < grid.GetStaffCount(); ++k)
+        flags.push_back(grid.GetStaff(k)->GetGroupingFlags());
+    std::vector<std::uint32_t*> words;
+    for (std::uint32_t& word : flags)
+        words.push_back(&word);
+    setStaffGroup(words, 0, true);
+    if (group != 0)
+        setStaffGroup(words, group, true);
+    changeBracketing(context, grid, flags);
+}
+
 void setMultiRest(const CEditContext& context, CSystem& system, std::uint32_t count)
 {
     CEditStep step(context, IDS_STRUCTURE_PROPERTIES);

@@ -61,6 +61,15 @@ void deleteOssia(const CEditContext& context, CStaff& staff, CLongChunkData& oss
 void changeBracketing(const CEditContext& context, CSystemManager& grid,
                       const std::vector<std::uint32_t>& flags);
 
+/// Group 0 clears the brace and grand-staff bits of the words. Group 1, 16 or 256 (bracket, brace, grand
+/// staff): with `set`, the words form one group of that kind, the first beginning and the last ending it;
+/// without, they leave it. Any other group changes nothing.
+void setStaffGroup(const std::vector<std::uint32_t*>& words, std::uint32_t group, bool set);
+
+/// Every staff of the grid leaves its brace and grand staff, then (group 16 or 256) all of them form one
+/// group of that kind; one step, as changeBracketing.
+void groupAllStaves(const CEditContext& context, CSystemManager& grid, std::uint32_t group);
+
 /// The system shows a multi-measure rest of `count` bars.
 void setMultiRest(const CEditContext& context, CSystem& system, std::uint32_t count);
 

@@ -2,8 +2,6 @@
 // tests of the staff commands.
 #include "view/ScoreCursor.h"
 
-#include "dialogs/BracketDlg.h"
-
 #include "edit/StructureCommands.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -144,18 +142,10 @@ void CScoreCursor::SetBracket(UINT command)
     if (!m_part || !m_transaction)
         return;
     const std::uint32_t groups[] = {0, CStaff::kBrace, CStaff::kGrand};
-    if (command < kBracketNone || command > kBracketGrand)
-        return;
-    CSystemManager& grid = m_part->GetSystemManager();
-    std::vector<std::uint32_t> flags;
-    for (int k = 0; k < grid.GetStaffCount(); ++k)
-        flags.push_back(grid.GetStaff(k)->GetGroupingFlags());
-    CBracketDlg editor(flags);
-    editor.SetGroup(0, false, true);
-    if (const std::uint32_t group = groups[command - kBracketNone])
-        editor.SetGroup(group, false, true);
-    vl::edit::changeBracketing(editContext(), grid, editor.GetFlags());
-    SyncWithScore();
+    if (command >= kBracketNone && command <= kBracketGrand) {
+        vl::edit::groupAllStaves(editContext(), m_part->GetSystemManager(), groups[command - kBracketNone]);
+        SyncWithScore();
+    }
 }
 
 bool CScoreCursor::IsBracketKind(UINT command)

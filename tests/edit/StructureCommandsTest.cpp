@@ -65,6 +65,43 @@ TEST(StructureCommands, TheFirstSystemHandsOnAndTheLastStays)
     EXPECT_NE(grid->stemAt(0, 1), nullptr);
 }
 
+// The menu's bracketing: every staff leaves its brace and grand staff, then all of them form the chosen
+// group, first to last; the part's bracket stays. One step, undone byte for byte.
+TEST(StructureCommands, GroupingAllStavesReplacesBracesAndGrandStaves)
+{
+    constexpr std::uint32_t kBracketAll = CStaff::kBracket | CStaff::kBracketBegin | CStaff::kBracketEnd;
+    struct Case
+    {
+        const char* what;
+        std::uint32_t group;
+        std::uint32_t first, middle, last;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, 0, 0},
+        {"brace", CStaff::kBrace, CStaff::kBrace | CStaff::kBraceBegin, CStaff::kBrace,
+         CStaff::kBrace | CStaff::kBraceEnd},
+        {"grand staff", CStaff::kGrand, CStaff::kGrand | CStaff::kGrandBegin, CStaff::kGrand,
+         CStaff::kGrand | CStaff::kGrandEnd},
+    };
+    for (const Case& c : cases) {
+        BarredGrid grid(3, 2);
+        // A grand staff over the top two beforehand: it goes whatever is chosen.
+        vl::edit::changeBracketing(grid.context(), grid.grid(),
+                                   {kBracketAll | CStaff::kGrand | CStaff::kGrandBegin,
+                                    kBracketAll | CStaff::kGrand | CStaff::kGrandEnd, kBracketAll});
+        const std::uint32_t bracket[] = {grid.staff(0)->GetGroupingFlags() & kBracketAll,
+                                         grid.staff(1)->GetGroupingFlags() & kBracketAll,
+                                         grid.staff(2)->GetGroupingFlags() & kBracketAll};
+        grid.expectUndoable(c.what, [&](CUndoTransaction&) {
+            vl::edit::groupAllStaves(grid.context(), grid.grid(), c.group);
+        });
+        const std::uint32_t expected[] = {c.first, c.middle, c.last};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(grid.staff(k)->GetGroupingFlags(), bracket[k] | expected[k])
+                << c.what << " staff " << k;
+    }
+}
+
 // Brackets: only the staves whose words differ change; a multi-measure rest is one step too.
 TEST(StructureCommands, BracketingAndMultiRestsAreOneStepEach)
 {
