@@ -5,6 +5,7 @@
 #include "host/ProgressSink.h"
 #include "score/Part.h"
 #include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "score/layout/LineWidthMemo.h"
 #include "score/records/PageTemplate.h"
@@ -21,6 +22,14 @@ constexpr UINT IDS_CHANGE_POSITION = 44134;
 constexpr int kLayoutTitleOffsetParam = 2, kLayoutComposerOffsetParam = 3;
 
 } // namespace
+
+bool indentLeavesRoom(const CLayoutPage& page, const CLayoutLine& line, LineSide side, LONG position)
+{
+    const LONG left = side == LineSide::left ? position - page.m_left : line.GetLeftIndent();
+    const LONG right =
+        side == LineSide::right ? page.m_width - page.m_right - position : line.GetRightIndent();
+    return page.GetContentWidth() - left - right > 0;
+}
 
 void setLineIndent(const CEditContext& context, CPart& part, CLayoutLine& line, LineSide side, LONG indent,
                    bool keepWidths, IProgressSink* progress)
@@ -107,6 +116,32 @@ void setTitleOffset(const CEditContext& context, CPart& part, bool composer, LON
     CEditStep step(context, IDS_CHANGE_POSITION);
     part.ChangeParam(*context.transaction(), composer ? kLayoutComposerOffsetParam : kLayoutTitleOffsetParam,
                      static_cast<std::uint32_t>(std::max<LONG>(offset, 0)));
+}
+
+bool marginLeavesRoom(const CLayoutPage& page, PageMargin margin, LONG position)
+{
+    const std::int64_t top = margin == PageMargin::top ? position : page.m_top;
+    const std::int64_t bottom =
+        margin == PageMargin::bottom ? std::int64_t(page.m_height) - position : page.m_bottom;
+    const std::int64_t left = margin == PageMargin::left ? position : page.m_left;
+    const std::int64_t right =
+        margin == PageMargin::right ? std::int64_t(page.m_width) - position : page.m_right;
+    return page.m_height - top - bottom > 0 && page.m_width - left - right > 0;
+}
+
+std::int32_t marginMovedBy(const CLayoutPage& page, PageMargin margin, LONG position)
+{
+    switch (margin) {
+    case PageMargin::top:
+        return position - page.m_top;
+    case PageMargin::bottom:
+        return page.m_height - page.m_bottom - position;
+    case PageMargin::left:
+        return position - page.m_left;
+    case PageMargin::right:
+        break;
+    }
+    return page.m_width - page.m_right - position;
 }
 
 void moveMargin(const CEditContext& context, CPart& part, int pageIndex, PageMargin margin,

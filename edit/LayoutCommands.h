@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CLayoutLine;
+class CLayoutPage;
 class CLineStaff;
 class CPart;
 class IProgressSink;
@@ -17,6 +18,10 @@ class IProgressSink;
 namespace vl::edit {
 
 enum class LineSide { left, right };
+
+/// Whether the line keeps width for its music with its left or right indent's mark at `position` on the
+/// page.
+bool indentLeavesRoom(const CLayoutPage& page, const CLayoutLine& line, LineSide side, LONG position);
 
 /// The line's left or right indent; with `keepWidths` ("Minimize reformating") every other line and system
 /// of the part keeps its width, else the scanned-layout flag goes. Progress moves through two steps.
@@ -39,6 +44,11 @@ void setRowHeight(const CEditContext& context, const CLineStaff& row, LONG heigh
 void setTitleOffset(const CEditContext& context, CPart& part, bool composer, LONG offset);
 
 enum class PageMargin { top, bottom, left, right };
+
+/// Whether the page keeps room for music, across and down, with the margin's mark at `position`.
+bool marginLeavesRoom(const CLayoutPage& page, PageMargin margin, LONG position);
+/// How far the margin's mark at `position` lies inside the page's margin: what moveMargin grows it by.
+std::int32_t marginMovedBy(const CLayoutPage& page, PageMargin margin, LONG position);
 
 /// A margin of the part's page `pageIndex` grows by `delta`; the lines are laid out anew (sideways with
 /// `keepWidths` their widths kept).

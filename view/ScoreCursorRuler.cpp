@@ -3,7 +3,6 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/JobProgressDlg.h"
 #include "edit/LayoutCommands.h"
 #include "edit/PartCommands.h"
 #include "score/Part.h"
@@ -15,6 +14,8 @@
 #include "view/Velmora4View.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,20 @@ constexpr COLORREF kBottomFill = 0xFF0000, kBottomShadow = 0x330000, kBottomLigh
 constexpr std::int32_t kScannedPagesLayout = 5;
 // Row marks carry the row index in their id's low byte.
 constexpr int kMaxMarkedRows = 256;
+
+// The page margin a ruler mark kind moves, if any.
+std::optional<vl::edit::PageMargin> rulerMargin(UINT kind)
+{
+    using vl::edit::PageMargin;
+    constexpr std::pair<UINT, PageMargin> kRulerMargins[] = {{0x800, PageMargin::top},
+                                                             {0x900, PageMargin::bottom},
+                                                             {0xC00, PageMargin::left},
+                                                             {0xD00, PageMargin::right}};
+    for (const auto& [mark, margin] : kRulerMargins)
+        if (mark == kind)
+            return margin;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -97,24 +112,14 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
         return false;
     const UINT kind = id & 0xFF00;
     const int rowIndex = static_cast<int>(id & 0xFF);
-    // A line left without width for its music is refused before any step.
-    if ((kind == 0x100 || kind == 0x200) && m_page && m_line) {
-        const LONG left = kind == 0x100 ? position - m_page->m_left : m_line->GetLeftIndent();
-        const LONG right =
-            kind == 0x200 ? m_page->m_width - m_page->m_right - position : m_line->GetRightIndent();
-        if (m_page->GetContentWidth() - left - right <= 0)
-            return false;
-    }
-    // Margins that would leave the page no room for music are refused too.
-    if (m_page && (kind == 0x800 || kind == 0x900 || kind == 0xC00 || kind == 0xD00)) {
-        const CLayoutPage& page = *m_page;
-        const std::int64_t top = kind == 0x800 ? position : page.m_top;
-        const std::int64_t bottom = kind == 0x900 ? std::int64_t(page.m_height) - position : page.m_bottom;
-        const std::int64_t left = kind == 0xC00 ? position : page.m_left;
-        const std::int64_t right = kind == 0xD00 ? std::int64_t(page.m_width) - position : page.m_right;
-        if (page.m_height - top - bottom <= 0 || page.m_width - left - right <= 0)
-            return false;
-    }
+    // A line left without width for its music, or a page without room for it, is refused before any step.
+    if ((kind == 0x100 || kind == 0x200) && m_page && m_line &&
+        !vl::edit::indentLeavesRoom(
+            *m_page, *m_line, kind == 0x100 ? vl::edit::LineSide::left : vl::edit::LineSide::right, position))
+        return false;
+    if (const auto margin = rulerMargin(kind);
+        margin && m_page && !vl::edit::marginLeavesRoom(*m_page, *margin, position))
+        return false;
     beginStep(IDS_CHANGE_POSITION);
     switch (kind) {
     case 0x100:
@@ -222,48 +227,17 @@ void CScoreCursor::SetRightMargin(int position)
 
 void CScoreCursor::moveMargin(UINT kind, int position)
 {
-    if (!m_page || !m_part)
-        return;
-    const CLayoutPage& page = *m_page;
-    // Each margin grows by how far its mark moved into the page.
-    vl::edit::PageMargin margin = vl::edit::PageMargin::right;
-    std::int32_t delta = page.m_width - page.m_right - position;
-    if (kind == 0x800) {
-        margin = vl::edit::PageMargin::top;
-        delta = position - page.m_top;
-    } else if (kind == 0x900) {
-        margin = vl::edit::PageMargin::bottom;
-        delta = page.m_height - page.m_bottom - position;
-    } else if (kind == 0xC00) {
-        margin = vl::edit::PageMargin::left;
-        delta = position - page.m_left;
-    }
-    vl::edit::moveMargin(editContext(), *m_part, page.GetPageNumber(), margin, delta,
-                         documentPrefInt(kPrefKeepLineWidths, 1) != 0);
+    const auto margin = rulerMargin(kind);
+    if (margin && m_page && m_part)
+        vl::edit::moveMargin(editContext(), *m_part, m_page->GetPageNumber(), *margin,
+                             vl::edit::marginMovedBy(*m_page, *margin, position),
+                             documentPrefInt(kPrefKeepLineWidths, 1) != 0);
 }
 
 void CScoreCursor::clearScanLayoutFlag()
 {
     vl::edit::clearScannedLayout(editContext());
 }
-
-namespace {
-
-struct LineWidthJob
-{
-    CScoreCursor* cursor;
-    bool fromLeft;
-    int position;
-};
-
-int runLineWidthJob(CJobProgressDlg* dialog, void* argument)
-{
-    const auto* job = static_cast<const LineWidthJob*>(argument);
-    job->cursor->ChangeLineWidth(job->fromLeft, job->position, dialog);
-    return TRUE;
-}
-
-} // namespace
 
 void CScoreCursor::SetLineWidthFromLeft(int position)
 {
@@ -277,8 +251,7 @@ void CScoreCursor::SetLineWidthFromRight(int position)
 
 void CScoreCursor::runLineWidth(bool fromLeft, int position)
 {
-    LineWidthJob job{this, fromLeft, position};
-    RunBusyJob(&runLineWidthJob, &job);
+    runBusy([&](IProgressSink* progress) { ChangeLineWidth(fromLeft, position, progress); });
 }
 
 void CScoreCursor::ChangeLineWidth(bool fromLeft, int position, IProgressSink* progress)

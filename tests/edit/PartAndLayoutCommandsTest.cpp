@@ -140,6 +140,46 @@ TEST(LayoutCommands, EachMarkIsOneStep)
     }
 }
 
+// Where a mark may go: a margin or an indent is refused once the page or line would keep no room for
+// music, just at the edge and past it; a margin grows by how far its mark lies inside the page.
+TEST(LayoutCommands, MarksThatLeaveNoRoomAreRefused)
+{
+    using vl::edit::LineSide;
+    using vl::edit::PageMargin;
+    LaidOutGrid grid;
+    CLayoutLine& line = grid.line();
+    const CLayoutPage& page = *grid.part->GetFirstPage();
+    const LONG right = page.m_width - page.m_right, bottom = page.m_height - page.m_bottom;
+    struct MarginCase
+    {
+        PageMargin margin;
+        LONG position;
+        bool room;
+        std::int32_t moved;
+    };
+    const MarginCase margins[] = {
+        {PageMargin::top, page.m_top + 100, true, 100},
+        {PageMargin::top, bottom, false, bottom - page.m_top},
+        {PageMargin::bottom, bottom - 100, true, 100},
+        {PageMargin::bottom, page.m_top, false, bottom - page.m_top},
+        {PageMargin::left, page.m_left - 50, true, -50},
+        {PageMargin::left, right, false, right - page.m_left},
+        {PageMargin::right, right - 100, true, 100},
+        {PageMargin::right, page.m_left - 1, false, right - page.m_left + 1},
+    };
+    for (const MarginCase& c : margins) {
+        EXPECT_EQ(vl::edit::marginLeavesRoom(page, c.margin, c.position), c.room) << c.position;
+        EXPECT_EQ(vl::edit::marginMovedBy(page, c.margin, c.position), c.moved) << c.position;
+    }
+    const LONG lineRight = right - line.GetRightIndent();
+    const LONG lineLeft = page.m_left + line.GetLeftIndent();
+    EXPECT_TRUE(vl::edit::indentLeavesRoom(page, line, LineSide::left, lineLeft + 100));
+    EXPECT_TRUE(vl::edit::indentLeavesRoom(page, line, LineSide::left, lineRight - 1));
+    EXPECT_FALSE(vl::edit::indentLeavesRoom(page, line, LineSide::left, lineRight));
+    EXPECT_TRUE(vl::edit::indentLeavesRoom(page, line, LineSide::right, lineLeft + 1));
+    EXPECT_FALSE(vl::edit::indentLeavesRoom(page, line, LineSide::right, lineLeft));
+}
+
 // A row index outside the line changes nothing and records no step.
 TEST(LayoutCommands, ARowOutsideTheLineChangesNothing)
 {
