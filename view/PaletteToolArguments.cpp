@@ -1,5 +1,6 @@
 #include "view/PaletteToolArguments.h"
 
+#include "elements/KeySignatureChunk.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
@@ -81,10 +82,22 @@ constexpr PaletteToolRow kPaletteTools[] = {
     {16465, 16467, ToolFamily::jump, 4},
     {16470, 16472, ToolFamily::jump, 7},
     {16559, 16560, ToolFamily::jump, 11},
-    {16447, 16455, ToolFamily::clef},
-    {16474, 16481, ToolFamily::timeSignature},
+    {16447, 16455, ToolFamily::clef, 1},
+    // A time signature's beats and unit; a unit of 0 is the symbol form ("C" and the cut "C"). The custom
+    // tool's counts come from the palette.
+    {16474, 16474, ToolFamily::timeSignature, 4, 0},
+    {16475, 16475, ToolFamily::timeSignature, 2, 0},
+    {16476, 16476, ToolFamily::timeSignature, 2, 2},
+    {16477, 16477, ToolFamily::timeSignature, 2, 4},
+    {16478, 16478, ToolFamily::timeSignature, 3, 4},
+    {16479, 16479, ToolFamily::timeSignature, 4, 4},
+    {16480, 16480, ToolFamily::timeSignature, 3, 8},
+    {16481, 16481, ToolFamily::timeSignature, 6, 8},
     {16497, 16497, ToolFamily::timeSignature},
-    {16482, 16496, ToolFamily::keySignature},
+    // A key's count of sharps or flats, its kind in `detail`.
+    {16482, 16482, ToolFamily::keySignature},
+    {16483, 16489, ToolFamily::keySignature, 1, CKeySignatureChunk::kSharps},
+    {16490, 16496, ToolFamily::keySignature, 1, CKeySignatureChunk::kFlats},
     {16436, 16436, ToolFamily::spanner},
     {16440, 16440, ToolFamily::spanner},
     {16504, 16507, ToolFamily::spanner},
@@ -159,6 +172,28 @@ bool PaletteToolArguments::deletesOwnElement(int tool)
     default:
         return tool == 0;
     }
+}
+
+int PaletteToolArguments::clefKind(int tool)
+{
+    return paletteToolValue(tool, ToolFamily::clef, 0);
+}
+
+std::optional<PaletteToolArguments::Meter> PaletteToolArguments::meter(int tool)
+{
+    const PaletteToolRow* row = paletteToolRow(tool);
+    if (!row || row->family != ToolFamily::timeSignature || row->value == 0)
+        return std::nullopt;
+    return Meter{static_cast<std::uint32_t>(row->value), static_cast<std::uint32_t>(row->detail)};
+}
+
+PaletteToolArguments::Key PaletteToolArguments::key(int tool)
+{
+    const PaletteToolRow* row = paletteToolRow(tool);
+    if (!row || row->family != ToolFamily::keySignature || row->value == 0)
+        return {};
+    return {static_cast<std::uint8_t>(row->detail),
+            static_cast<std::uint32_t>(row->value + tool - row->first)};
 }
 
 vl::edit::NoteValue PaletteToolArguments::noteValue(int tool)

@@ -50,6 +50,24 @@ public:
     /// tool at all).
     static bool deletesOwnElement(int tool);
 
+    /// A clef tool's kind (1 the treble clef); 0 for another tool.
+    static int clefKind(int tool);
+    /// A time signature tool's beats and unit (unit 0: the symbol form); nothing for the custom tool
+    /// (whose counts the palette holds) or another tool.
+    struct Meter
+    {
+        std::uint32_t beats = 0, unit = 0;
+    };
+    static std::optional<Meter> meter(int tool);
+    /// A key signature tool's kind and count of sharps or flats; {0, 0} (no key) for the key without
+    /// either or another tool.
+    struct Key
+    {
+        std::uint8_t kind = 0;
+        std::uint32_t count = 0;
+    };
+    static Key key(int tool);
+
     /// A note or rest tool's value.
     static vl::edit::NoteValue noteValue(int tool);
     /// A barline tool's kind, a tremolo tool's strokes.

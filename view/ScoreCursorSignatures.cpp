@@ -7,7 +7,6 @@
 
 #include "edit/SignatureCommands.h"
 #include "elements/ClefChunk.h"
-#include "elements/KeySignatureChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -15,29 +14,9 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
-
-#include <array>
+#include "view/PaletteToolArguments.h"
 
 namespace {
-
-struct MeterTool
-{
-    int tool;
-    std::uint32_t beats, unit;
-};
-
-// A unit of 0 is the symbol form ("C" and the cut "C").
-constexpr std::array<MeterTool, 8> kMeterTools{{{16474, 4, 0},
-                                                {16475, 2, 0},
-                                                {16476, 2, 2},
-                                                {16477, 2, 4},
-                                                {16478, 3, 4},
-                                                {16479, 4, 4},
-                                                {16480, 3, 8},
-                                                {16481, 6, 8}}};
-
-constexpr int kFirstSharpKey = 16483, kFirstFlatKey = 16490, kKeysPerKind = 7;
-constexpr int kTrebleClefTool = 16447;
 
 // The filter of the hidden-symbols click (the exclusive modes with the lyric mode).
 constexpr DWORD kHiddenClickFilter = 0x31BF58;
@@ -52,11 +31,10 @@ bool takesKey(const CStaff* staff)
 
 void CScoreCursor::SetTimeSignatureAt(LONG x, int tool, std::uint32_t beats, std::uint32_t unit, bool hidden)
 {
-    for (const MeterTool& meter : kMeterTools)
-        if (meter.tool == tool) {
-            beats = meter.beats;
-            unit = meter.unit;
-        }
+    if (const auto meter = vl::view::PaletteToolArguments::meter(tool)) {
+        beats = meter->beats;
+        unit = meter->unit;
+    }
     CMeasure* measure = nullptr;
     std::uint32_t position = 0;
     CSystem* system = FindMeasurePosition(x, measure, position) ? measure->GetSystem() : nullptr;
@@ -72,19 +50,11 @@ void CScoreCursor::SetKeySignatureAt(LONG x, int tool, bool hidden)
     CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
     if (!takesKey(staff))
         return;
-    std::uint8_t kind = 0;
-    int count = 0;
-    if (tool >= kFirstSharpKey && tool < kFirstSharpKey + kKeysPerKind) {
-        kind = CKeySignatureChunk::kSharps;
-        count = tool - kFirstSharpKey + 1;
-    } else if (tool >= kFirstFlatKey && tool < kFirstFlatKey + kKeysPerKind) {
-        kind = CKeySignatureChunk::kFlats;
-        count = tool - kFirstFlatKey + 1;
-    }
+    const vl::view::PaletteToolArguments::Key key = vl::view::PaletteToolArguments::key(tool);
     CMeasure* measure = nullptr;
     std::uint32_t position = 0;
     if (FindMeasurePosition(x, measure, position))
-        vl::edit::setKeySignature(editContext(), *measure, static_cast<std::uint32_t>(count), kind, hidden);
+        vl::edit::setKeySignature(editContext(), *measure, key.count, key.kind, hidden);
     staff->RelinkKeySignatures();
 }
 
@@ -106,7 +76,8 @@ void CScoreCursor::SetClefAt(LONG x, int tool, bool hidden, CLayoutArea* touched
     std::uint32_t position = 0;
     if (!clef && !FindMeasurePosition(x, measure, position))
         measure = nullptr;
-    vl::edit::setClef(editContext(), clef, measure, position, tool - kTrebleClefTool + 1, hidden);
+    vl::edit::setClef(editContext(), clef, measure, position, vl::view::PaletteToolArguments::clefKind(tool),
+                      hidden);
 }
 
 void CScoreCursor::ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, bool lineEndSide)

@@ -1,5 +1,6 @@
 #include "view/PaletteToolArguments.h"
 
+#include "elements/KeySignatureChunk.h"
 #include "score/TypeTag.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,47 @@ TEST(PaletteToolArguments, CheckedHeadAndBeamTools)
     EXPECT_EQ(PaletteToolArguments::beamTool(checked({})), vl::edit::BeamTool::none);
     EXPECT_EQ(PaletteToolArguments::beamTool(checked({16411, 16410})), vl::edit::BeamTool::toPrevious);
     EXPECT_EQ(PaletteToolArguments::beamTool(checked({16411, 16412})), vl::edit::BeamTool::toNext);
+}
+
+// Signature tools: a clef's kind, a time signature's beats and unit (none for the custom tool, whose
+// counts the palette holds), a key's kind and count at both ends of the sharps' and flats' runs.
+TEST(PaletteToolArguments, SignatureToolsGiveClefMeterAndKey)
+{
+    EXPECT_EQ(PaletteToolArguments::clefKind(16447), 1);
+    EXPECT_EQ(PaletteToolArguments::clefKind(16455), 9);
+    EXPECT_EQ(PaletteToolArguments::clefKind(16474), 0);
+
+    struct MeterCase
+    {
+        int tool;
+        std::uint32_t beats, unit;
+    };
+    const MeterCase meters[] = {{16474, 4, 0}, {16475, 2, 0}, {16476, 2, 2}, {16479, 4, 4}, {16481, 6, 8}};
+    for (const MeterCase& c : meters) {
+        const auto meter = PaletteToolArguments::meter(c.tool);
+        ASSERT_TRUE(meter.has_value()) << c.tool;
+        EXPECT_EQ(meter->beats, c.beats) << c.tool;
+        EXPECT_EQ(meter->unit, c.unit) << c.tool;
+    }
+    EXPECT_FALSE(PaletteToolArguments::meter(16497).has_value());
+    EXPECT_FALSE(PaletteToolArguments::meter(16482).has_value());
+
+    struct KeyCase
+    {
+        int tool;
+        std::uint8_t kind;
+        std::uint32_t count;
+    };
+    const KeyCase keys[] = {{16482, 0, 0},
+                            {16483, CKeySignatureChunk::kSharps, 1},
+                            {16489, CKeySignatureChunk::kSharps, 7},
+                            {16490, CKeySignatureChunk::kFlats, 1},
+                            {16496, CKeySignatureChunk::kFlats, 7},
+                            {16474, 0, 0}};
+    for (const KeyCase& c : keys) {
+        EXPECT_EQ(PaletteToolArguments::key(c.tool).kind, c.kind) << c.tool;
+        EXPECT_EQ(PaletteToolArguments::key(c.tool).count, c.count) << c.tool;
+    }
 }
 
 } // namespace
