@@ -1,9 +1,15 @@
 #include "edit/LyricCommands.h"
 
+#include "elements/HitAreaPool.h"
 #include "elements/LyricEntry.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Staff.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 
@@ -48,6 +54,32 @@ CVerticalEventChunk* neighbourLyricColumn(const CVerticalEventChunk& column, int
             return direction > 0 ? columns.front() : columns.back();
     }
     return nullptr;
+}
+
+CLineStaff* rowOfMeasure(const CPart& part, const CMeasure* measure)
+{
+    for (int p = 0; p < part.GetPageCount(); ++p) {
+        const CLayoutPage* page = part.GetPage(p);
+        for (int l = 0; page && l < page->GetLineCount(); ++l) {
+            const CLayoutLine* line = page->GetLine(l);
+            for (int r = 0; line && r < line->GetRowCount(); ++r) {
+                CLineStaff* row = line->GetRow(r);
+                const auto& measures = row->GetMeasures();
+                if (std::find(measures.begin(), measures.end(), measure) != measures.end())
+                    return row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::optional<LONG> columnXInRow(CLineStaff& row, const CVerticalEventChunk* column)
+{
+    row.EnsureLaidOut();
+    for (int index : row.GetAreas())
+        if (const CLayoutArea* area = row.GetAreaPool()->Get(index); area && area->m_owner == column)
+            return area->m_kind;
+    return std::nullopt;
 }
 
 void insertLyricLine(const CEditContext& context, const std::vector<CMeasure*>& measures, int line)

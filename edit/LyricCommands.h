@@ -5,9 +5,14 @@
 
 #include "edit/EditContext.h"
 
+#include "platform/core/Types.h"
+
+#include <optional>
 #include <vector>
 
+class CLineStaff;
 class CMeasure;
+class CPart;
 class CVerticalEventChunk;
 
 namespace vl::edit {
@@ -20,6 +25,13 @@ constexpr int kLastLyricLine = 9;
 std::vector<CVerticalEventChunk*> lyricColumnsOf(const CMeasure& measure);
 /// The column next to this one in its staff (direction +1 or -1), across measures; null at either end.
 CVerticalEventChunk* neighbourLyricColumn(const CVerticalEventChunk& column, int direction);
+
+/// The row of the part's layout that holds the measure, where its syllables are typed; null when no line
+/// shows it.
+CLineStaff* rowOfMeasure(const CPart& part, const CMeasure* measure);
+/// The column's x in the row (its hit area's kind word), the row laid out first; none when the column has
+/// no area there.
+std::optional<LONG> columnXInRow(CLineStaff& row, const CVerticalEventChunk* column);
 
 /// Every measure with room for another line opens line `line`, moving the lines from there down.
 void insertLyricLine(const CEditContext& context, const std::vector<CMeasure*>& measures, int line);

@@ -189,6 +189,44 @@ void groupAllStaves(const CEditContext& context, CSystemManager& grid, std::uint
     changeBracketing(context, grid, flags);
 }
 
+bool inStaffGroup(std::uint32_t flags, std::uint32_t group)
+{
+    const std::uint32_t braces = CStaff::kBrace | CStaff::kBraceBegin | CStaff::kBraceEnd;
+    const std::uint32_t grands = CStaff::kGrand | CStaff::kGrandBegin | CStaff::kGrandEnd;
+    switch (group) {
+    case 0:
+        return (flags & (braces | grands)) == 0;
+    case CStaff::kBrace:
+        return (flags & braces) != 0;
+    case CStaff::kGrand:
+        return (flags & grands) != 0;
+    default:
+        return false;
+    }
+}
+
+bool canRemoveStaffFrom(const CLayoutLine& line)
+{
+    int regular = 0;
+    for (int r = 0; r < line.GetRowCount(); ++r)
+        if (const CStaff* staff = line.GetRow(r)->GetStaff(); staff && staff->GetOssiaKind() == 0)
+            ++regular;
+    return regular >= 2;
+}
+
+bool canInsertStaffBeside(const CSystemManager& grid, const CLayoutLine* line, const CStaff* staff, int side)
+{
+    if (grid.GetMainStaffCount() == 0)
+        return true;
+    if (!staff || staff->GetOssiaKind() != 0 || !line)
+        return false;
+    const int main = grid.MainIndexOfStaff(staff);
+    if (main == CSystemManager::kNotFound || main + side < 0)
+        return false;
+    const CStaff* beside = grid.GetMainStaff(main + side);
+    return beside && !line->FindRowOfStaff(beside);
+}
+
 void setMultiRest(const CEditContext& context, CSystem& system, std::uint32_t count)
 {
     CEditStep step(context, IDS_STRUCTURE_PROPERTIES);

@@ -70,6 +70,15 @@ void setStaffGroup(const std::vector<std::uint32_t*>& words, std::uint32_t group
 /// group of that kind; one step, as changeBracketing.
 void groupAllStaves(const CEditContext& context, CSystemManager& grid, std::uint32_t group);
 
+/// Whether a staff's grouping word puts it in the group: 0 in no brace and no grand staff, 16 in a brace,
+/// 256 in a grand staff.
+bool inStaffGroup(std::uint32_t flags, std::uint32_t group);
+/// Whether the line shows two or more regular (not ossia) staves, so that one of them may go.
+bool canRemoveStaffFrom(const CLayoutLine& line);
+/// Whether a staff may come in beside `staff` of the line (`side` -1 above, 1 below): the main staff there
+/// is one the line does not show. Always without main staves; never beside an ossia staff.
+bool canInsertStaffBeside(const CSystemManager& grid, const CLayoutLine* line, const CStaff* staff, int side);
+
 /// The system shows a multi-measure rest of `count` bars.
 void setMultiRest(const CEditContext& context, CSystem& system, std::uint32_t count);
 

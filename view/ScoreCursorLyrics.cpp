@@ -3,7 +3,6 @@
 // that commits is one "Set lyric" step; only the line's lyrics are laid out again between syllables.
 
 #include "edit/LyricCommands.h"
-#include "elements/HitAreaPool.h"
 #include "elements/LyricEntry.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
@@ -15,7 +14,6 @@
 #include "score/Staff.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "view/InPlaceTextEditor.h"
 #include "view/ScoreCursor.h"
@@ -28,36 +26,6 @@ namespace {
 
 constexpr UINT kSetLyricStep = 44129;
 constexpr int kLyricKindBase = 3;
-
-// The row of the part's layout that holds the measure.
-CLineStaff* rowOfMeasure(const CPart& part, const CMeasure* measure)
-{
-    for (int p = 0; p < part.GetPageCount(); ++p) {
-        const CLayoutPage* page = part.GetPage(p);
-        for (int l = 0; page && l < page->GetLineCount(); ++l) {
-            const CLayoutLine* line = page->GetLine(l);
-            for (int r = 0; line && r < line->GetRowCount(); ++r) {
-                CLineStaff* row = line->GetRow(r);
-                const auto& measures = row->GetMeasures();
-                if (std::find(measures.begin(), measures.end(), measure) != measures.end())
-                    return row;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// The column's x in the row (its area's kind word), laying the row out first; false when it has no area.
-bool columnX(CLineStaff& row, const CVerticalEventChunk* column, LONG& x)
-{
-    row.EnsureLaidOut();
-    for (int index : row.GetAreas())
-        if (const CLayoutArea* area = row.GetAreaPool()->Get(index); area && area->m_owner == column) {
-            x = area->m_kind;
-            return true;
-        }
-    return false;
-}
 
 } // namespace
 
@@ -72,7 +40,8 @@ bool CScoreCursor::EditLyricLine(const CLayoutArea& area, int kind)
 
 CVerticalEventChunk* CScoreCursor::editedLyricColumn() const
 {
-    return IsEditingLyric() ? dynamic_cast<CVerticalEventChunk*>(findElementById(m_editTarget.columnId)) : nullptr;
+    return IsEditingLyric() ? dynamic_cast<CVerticalEventChunk*>(findElementById(m_editTarget.columnId))
+                            : nullptr;
 }
 
 // The position is refreshed first: a layout rebuilt since the view's last refresh has rows of its own,
@@ -80,7 +49,7 @@ CVerticalEventChunk* CScoreCursor::editedLyricColumn() const
 CLineStaff* CScoreCursor::moveToLyricRow(const CVerticalEventChunk& column)
 {
     ResetPosition();
-    CLineStaff* row = m_part ? rowOfMeasure(*m_part, column.GetMeasure()) : nullptr;
+    CLineStaff* row = m_part ? vl::edit::rowOfMeasure(*m_part, column.GetMeasure()) : nullptr;
     return row && m_context.IsStaffRegistered(row) && moveToRow(row) ? row : nullptr;
 }
 
@@ -89,12 +58,12 @@ bool CScoreCursor::openLyricEditor(CVerticalEventChunk* column, int line, bool c
     if (!column || !m_score || line < 0 || line > vl::edit::kLastLyricLine)
         return false;
     CLineStaff* row = moveToLyricRow(*column);
-    LONG x = 0;
-    if (!row || !columnX(*row, column, x))
+    const std::optional<LONG> x = row ? vl::edit::columnXInRow(*row, column) : std::nullopt;
+    if (!x)
         return false;
     m_context.SelectStaff(row);
     m_context.UpdateStaffGeometry();
-    const int px = m_context.ToDeviceX(x);
+    const int px = m_context.ToDeviceX(*x);
     // The lines lie a text height apart, which the lyric style's font gives on the view's DC.
     std::unique_ptr<CDC> dc = m_view && m_view->GetSafeHwnd() ? m_view->GetDrawingDC() : nullptr;
     m_context.BeginDraw(dc.get(), false, false);
@@ -182,7 +151,7 @@ bool CScoreCursor::onLyricKey(UINT key, bool shift)
         if (!previous || !m_row)
             return true;
         CLineStaff* row = m_row;
-        CLineStaff* previousRow = rowOfMeasure(*m_part, previous->GetMeasure());
+        CLineStaff* previousRow = vl::edit::rowOfMeasure(*m_part, previous->GetMeasure());
         // The previous syllable no longer joins this one; back into the line before, a lyric line this row
         // now leaves empty everywhere goes from it.
         beginStep(kSetLyricStep);
@@ -195,7 +164,8 @@ bool CScoreCursor::onLyricKey(UINT key, bool shift)
         openLyricEditor(previous, line, true);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

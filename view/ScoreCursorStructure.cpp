@@ -20,13 +20,8 @@
 
 namespace {
 
-bool lineShowsStaff(const CLayoutLine& line, const CStaff* staff)
-{
-    for (int r = 0; r < line.GetRowCount(); ++r)
-        if (line.GetRow(r)->GetStaff() == staff)
-            return true;
-    return false;
-}
+// The group each bracketing command stands for: none, a brace, a grand staff.
+constexpr std::uint32_t kStructureBracketGroups[] = {0, CStaff::kBrace, CStaff::kGrand};
 
 } // namespace
 
@@ -141,9 +136,9 @@ void CScoreCursor::SetBracket(UINT command)
     ResetPosition();
     if (!m_part || !m_transaction)
         return;
-    const std::uint32_t groups[] = {0, CStaff::kBrace, CStaff::kGrand};
     if (command >= kBracketNone && command <= kBracketGrand) {
-        vl::edit::groupAllStaves(editContext(), m_part->GetSystemManager(), groups[command - kBracketNone]);
+        vl::edit::groupAllStaves(editContext(), m_part->GetSystemManager(),
+                                 kStructureBracketGroups[command - kBracketNone]);
         SyncWithScore();
     }
 }
@@ -152,30 +147,14 @@ bool CScoreCursor::IsBracketKind(UINT command)
 {
     ResetPosition();
     const std::uint32_t flags = m_row && m_row->GetStaff() ? m_row->GetStaff()->GetGroupingFlags() : 0;
-    const std::uint32_t braces = CStaff::kBrace | CStaff::kBraceBegin | CStaff::kBraceEnd;
-    const std::uint32_t grands = CStaff::kGrand | CStaff::kGrandBegin | CStaff::kGrandEnd;
-    switch (command) {
-    case kBracketNone:
-        return (flags & (braces | grands)) == 0;
-    case kBracketBrace:
-        return (flags & braces) != 0;
-    case kBracketGrand:
-        return (flags & grands) != 0;
-    default:
-        return false;
-    }
+    return command >= kBracketNone && command <= kBracketGrand &&
+           vl::edit::inStaffGroup(flags, kStructureBracketGroups[command - kBracketNone]);
 }
 
 bool CScoreCursor::CanRemoveStaff()
 {
     ResetPosition();
-    if (!m_line)
-        return false;
-    int regular = 0;
-    for (int r = 0; r < m_line->GetRowCount(); ++r)
-        if (const CStaff* staff = m_line->GetRow(r)->GetStaff(); staff && staff->GetOssiaKind() == 0)
-            ++regular;
-    return regular >= 2;
+    return m_line && vl::edit::canRemoveStaffFrom(*m_line);
 }
 
 bool CScoreCursor::IsOssiaRow()
@@ -188,19 +167,8 @@ bool CScoreCursor::IsOssiaRow()
 bool CScoreCursor::canInsertStaffBeside(int side)
 {
     ResetPosition();
-    if (!m_part)
-        return false;
-    const CSystemManager& grid = m_part->GetSystemManager();
-    if (grid.GetMainStaffCount() == 0)
-        return true;
-    const CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
-    if (!staff || staff->GetOssiaKind() != 0 || !m_line)
-        return false;
-    const int main = grid.MainIndexOfStaff(staff);
-    if (main == CSystemManager::kNotFound || main + side < 0)
-        return false;
-    const CStaff* beside = grid.GetMainStaff(main + side);
-    return beside && !lineShowsStaff(*m_line, beside);
+    return m_part && vl::edit::canInsertStaffBeside(m_part->GetSystemManager(), m_line,
+                                                    m_row ? m_row->GetStaff() : nullptr, side);
 }
 
 bool CScoreCursor::CanInsertStaffAbove()

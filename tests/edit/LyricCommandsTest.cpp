@@ -3,6 +3,10 @@
 #include "elements/LyricEntry.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/layout/LineStaff.h"
 #include "tests/edit/EditGrid.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +32,29 @@ TEST(LyricCommands, ColumnsRunAcrossMeasuresPastGraceAndHiddenOnes)
     EXPECT_EQ(vl::edit::neighbourLyricColumn(*last[0], -1), first[0]);
     EXPECT_EQ(vl::edit::neighbourLyricColumn(*first[0], -1), nullptr);
     EXPECT_EQ(vl::edit::neighbourLyricColumn(*last[0], 1), nullptr);
+}
+
+// The lyric editor stands on the row that shows a column's measure, at the column's x there; a measure
+// no line shows and a column the row does not hold have neither.
+TEST(LyricCommands, AColumnIsFoundOnItsRowAtItsPlace)
+{
+    EditGrid grid(2, 3);
+    grid.AddStem(grid.at(1, 0), 100);
+    grid.AddStem(grid.at(1, 0), 9000);
+    grid.document.GetScore()->Repaginate(nullptr);
+    CLineStaff* row = vl::edit::rowOfMeasure(*grid.part, grid.at(1, 0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetStaff(), grid.staff(1));
+    EXPECT_EQ(vl::edit::rowOfMeasure(*grid.part, nullptr), nullptr);
+    const std::vector<CVerticalEventChunk*> columns = grid.columns(1, 0);
+    ASSERT_EQ(columns.size(), 2u);
+    const std::optional<LONG> first = vl::edit::columnXInRow(*row, columns[0]);
+    const std::optional<LONG> second = vl::edit::columnXInRow(*row, columns[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_LT(*first, *second);
+    CLineStaff* other = vl::edit::rowOfMeasure(*grid.part, grid.at(0, 0));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(vl::edit::columnXInRow(*other, columns[0]).has_value());
 }
 
 // An extender makes the next syllable "_"; a syllable unjoined loses its hyphen; a line opened in the

@@ -5,6 +5,8 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
 #include "tests/edit/BarredGrid.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,55 @@ TEST(StructureCommands, GroupingAllStavesReplacesBracesAndGrandStaves)
             EXPECT_EQ(grid.staff(k)->GetGroupingFlags(), bracket[k] | expected[k])
                 << c.what << " staff " << k;
     }
+}
+
+// The staff menu's enable tests: which group a grouping word is in, whether a line keeps two regular
+// staves to remove one, and whether a main staff beside a row is one the line does not show.
+TEST(StructureCommands, StaffQueriesAnswerTheMenusEnableTests)
+{
+    struct GroupCase
+    {
+        std::uint32_t flags, group;
+        bool in;
+    };
+    const GroupCase groups[] = {
+        {CStaff::kBracket, 0, true},
+        {CStaff::kBrace, 0, false},
+        {CStaff::kGrandEnd, 0, false},
+        {CStaff::kBraceBegin, CStaff::kBrace, true},
+        {CStaff::kGrand, CStaff::kBrace, false},
+        {CStaff::kGrandEnd, CStaff::kGrand, true},
+        {CStaff::kBracket, CStaff::kBracket, false},
+    };
+    for (const GroupCase& c : groups)
+        EXPECT_EQ(vl::edit::inStaffGroup(c.flags, c.group), c.in) << c.flags << " in " << c.group;
+
+    BarredGrid grid(3, 2);
+    // The line as the view has it after each step: laid out again.
+    const auto firstLine = [&grid]() -> CLayoutLine& {
+        grid.document.GetScore()->Repaginate(nullptr);
+        return *grid.part->GetFirstPage()->GetLine(0);
+    };
+    const auto removeRow = [&](int index) {
+        grid.transaction().Begin(0);
+        CLayoutLine& line = firstLine();
+        vl::edit::removeStaffRow(grid.context(), line, *line.GetRow(index));
+        grid.transaction().End();
+    };
+    EXPECT_TRUE(vl::edit::canRemoveStaffFrom(firstLine()));
+    for (int k = 0; k < 3; ++k)
+        for (int side : {-1, 1})
+            EXPECT_FALSE(vl::edit::canInsertStaffBeside(grid.grid(), &firstLine(), grid.staff(k), side))
+                << k << side;
+    removeRow(1);
+    CLayoutLine& line = firstLine();
+    EXPECT_TRUE(vl::edit::canInsertStaffBeside(grid.grid(), &line, grid.staff(0), 1));
+    EXPECT_TRUE(vl::edit::canInsertStaffBeside(grid.grid(), &line, grid.staff(2), -1));
+    EXPECT_FALSE(vl::edit::canInsertStaffBeside(grid.grid(), &line, grid.staff(0), -1));
+    EXPECT_FALSE(vl::edit::canInsertStaffBeside(grid.grid(), nullptr, grid.staff(0), 1));
+    EXPECT_TRUE(vl::edit::canRemoveStaffFrom(line));
+    removeRow(0);
+    EXPECT_FALSE(vl::edit::canRemoveStaffFrom(firstLine()));
 }
 
 // Brackets: only the staves whose words differ change; a multi-measure rest is one step too.
