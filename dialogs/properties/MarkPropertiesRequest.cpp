@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace vl::dialogs {
 namespace {
@@ -80,6 +81,54 @@ void storeDefaults(const CDynaChunkPropDlg& dlg, const DefaultPair& pair)
     }
 }
 
+// A one-slider dialog from the mark's value; "future files" keeps the value in its setting.
+std::optional<LevelChoice> askLevel(CSettingSliderDlg& dlg, int value, UINT setting)
+{
+    dlg.m_value = value;
+    if (dlg.DoModal() != IDOK)
+        return std::nullopt;
+    if (dlg.m_futureFiles)
+        setMarkSetting(setting, dlg.m_value);
+    return LevelChoice{dlg.m_value, dlg.m_applyAll};
+}
+
+// How the range dialog shows for a kind of mark: its texts (null keeps the dialog's own), its bounds,
+// what it hides and whether "apply to all" starts checked.
+struct RangeLayout
+{
+    const char* caption = nullptr;
+    const char* applyAllCaption = nullptr;
+    const char* firstLabel = nullptr;
+    const char* secondLabel = nullptr;
+    const char* noneCaption = nullptr;
+    int minimum = 0, maximum = 127;
+    bool hideFirst = false;
+    bool hideNone = true;
+    bool applyAll = false;
+};
+
+void layOutRange(CDynaChunkPropDlg& dlg, const RangeLayout& layout)
+{
+    for (const auto& [text, field] :
+         {std::pair{layout.caption, &dlg.m_caption},
+          std::pair{layout.applyAllCaption, &dlg.m_applyAllCaption},
+          std::pair{layout.firstLabel, &dlg.m_firstLabel}, std::pair{layout.secondLabel, &dlg.m_secondLabel},
+          std::pair{layout.noneCaption, &dlg.m_noneCaption}})
+        if (text)
+            *field = text;
+    dlg.m_minimum = layout.minimum;
+    dlg.m_maximum = layout.maximum;
+    dlg.m_hideFirst = layout.hideFirst;
+    dlg.m_hideNone = layout.hideNone;
+    dlg.m_applyAll = layout.applyAll;
+}
+
+void showName(CDynaChunkPropDlg& dlg, const CString& name)
+{
+    dlg.m_showName = true;
+    dlg.m_name = name;
+}
+
 MarkChoice choiceOf(const CDynaChunkPropDlg& dlg)
 {
     return {dlg.m_first, dlg.m_second, dlg.m_name, dlg.m_none, dlg.m_applyAll};
@@ -129,20 +178,18 @@ std::optional<MarkChoice> MarkPropertiesRequest::velocityLine(const CDynamicsChu
 {
     const bool decrescendo = data.GetVariant() == CDynamicsChunkData::kDecrescendo;
     CDynaChunkPropDlg dlg(m_parent);
-    if (hairpin) {
-        dlg.m_caption = "Hairpin Properties";
-        dlg.m_applyAllCaption = "Apply this velocity range to all Hairpins?";
-    } else {
-        dlg.m_caption = decrescendo ? "Decrescendo Properties" : "Crescendo Properties";
-        dlg.m_applyAllCaption = decrescendo ? "Apply this velocity range to all decrescendos?"
-                                            : "Apply this velocity range to all crescendos?";
-        dlg.m_showName = true;
-        dlg.m_name = data.GetUncommonName();
-    }
-    dlg.m_firstLabel = "Start:";
-    dlg.m_secondLabel = "Ending:";
-    dlg.m_minimum = kMarkVelocityMin;
-    dlg.m_maximum = kMarkVelocityMax;
+    layOutRange(dlg, {.caption = hairpin       ? "Hairpin Properties"
+                                 : decrescendo ? "Decrescendo Properties"
+                                               : "Crescendo Properties",
+                      .applyAllCaption = hairpin       ? "Apply this velocity range to all Hairpins?"
+                                         : decrescendo ? "Apply this velocity range to all decrescendos?"
+                                                       : "Apply this velocity range to all crescendos?",
+                      .firstLabel = "Start:",
+                      .secondLabel = "Ending:",
+                      .minimum = kMarkVelocityMin,
+                      .maximum = kMarkVelocityMax});
+    if (!hairpin)
+        showName(dlg, data.GetUncommonName());
     dlg.m_firstNotAboveSecond = !decrescendo;
     dlg.m_secondNotAboveFirst = decrescendo;
     const DefaultPair pair = hairpin ? velocityPair(kHairpinSoft, kHairpinLoud, decrescendo)
@@ -169,20 +216,20 @@ std::optional<MarkChoice> MarkPropertiesRequest::crescendoText(const CDynamicsCh
 std::optional<MarkChoice> MarkPropertiesRequest::slur(const CSlurChunkData& data) const
 {
     CDynaChunkPropDlg dlg(m_parent);
-    dlg.m_caption = "Slur Properties";
-    dlg.m_secondLabel = "Extend duration:\n (in %)";
-    dlg.m_applyAllCaption = "Apply extended duration (legato) to all slurs?";
-    dlg.m_hideFirst = true;
-    dlg.m_hideNone = false;
-    dlg.m_minimum = 10;
-    dlg.m_maximum = 50;
+    layOutRange(dlg, {.caption = "Slur Properties",
+                      .applyAllCaption = "Apply extended duration (legato) to all slurs?",
+                      .secondLabel = "Extend duration:\n (in %)",
+                      .minimum = 10,
+                      .maximum = 50,
+                      .hideFirst = true,
+                      .hideNone = false,
+                      .applyAll = true});
     const int stored = markSetting(CSlurChunkData::kExtendSetting, kSlurExtendFactory);
     dlg.m_secondDefault = stored & ~kSlurExtendOff;
     dlg.m_noneDefault = (stored & kSlurExtendOff) != 0;
     dlg.m_secondFactory = kSlurExtendFactory;
     dlg.m_second = data.GetExtendPercent();
     dlg.m_none = data.IsExtendOff();
-    dlg.m_applyAll = true;
     if (dlg.DoModal() != IDOK)
         return std::nullopt;
     MarkChoice choice = choiceOf(dlg);
@@ -200,16 +247,15 @@ std::optional<MarkChoice> MarkPropertiesRequest::dynamicsMark(const CDynaSymbolC
     const bool ownsSetting = kind >= 0 && kind <= CDynaSymbolChunk::kMaxKind;
     const UINT volumeSetting = kFirstVolumeSetting + static_cast<UINT>(std::max(kind, 0));
     CDynaChunkPropDlg dlg(m_parent);
-    dlg.m_caption = "Dynamic Marking Properties";
-    dlg.m_applyAllCaption = "Apply this volume to all dynamic markings of this type?";
-    dlg.m_secondLabel = "Volume";
-    dlg.m_hideFirst = true;
-    dlg.m_minimum = kMarkVelocityMin;
-    dlg.m_maximum = kMarkVelocityMax;
+    layOutRange(dlg, {.caption = "Dynamic Marking Properties",
+                      .applyAllCaption = "Apply this volume to all dynamic markings of this type?",
+                      .secondLabel = "Volume",
+                      .minimum = kMarkVelocityMin,
+                      .maximum = kMarkVelocityMax,
+                      .hideFirst = true,
+                      .applyAll = true});
+    showName(dlg, symbol.GetName());
     dlg.m_second = symbol.GetVolume();
-    dlg.m_showName = true;
-    dlg.m_name = symbol.GetName();
-    dlg.m_applyAll = true;
     dlg.m_secondDefault = ownsSetting ? (markSetting(volumeSetting, factoryVolume(kind)) & 0xFF) : 85;
     dlg.m_secondFactory = factoryVolume(kind);
     if (dlg.DoModal() != IDOK)
@@ -225,22 +271,19 @@ std::optional<MarkChoice> MarkPropertiesRequest::tempoLine(const CAccelerandoChu
 {
     const TempoLineKind* entry = tempoLineKind(data.GetVariant());
     CDynaChunkPropDlg dlg(m_parent);
-    dlg.m_firstLabel = "Start (in %):";
-    dlg.m_secondLabel = "Ending (in %):";
-    dlg.m_applyAllCaption = "Apply this tempo range to all tempo markings of this type? ";
-    dlg.m_showName = true;
-    dlg.m_name = data.GetUncommonName();
+    // A kind the program does not know keeps the values a tempo change's record can hold.
+    layOutRange(dlg, {.caption = entry ? entry->caption : nullptr,
+                      .applyAllCaption = "Apply this tempo range to all tempo markings of this type? ",
+                      .firstLabel = "Start (in %):",
+                      .secondLabel = "Ending (in %):",
+                      .minimum = entry ? entry->minimum : 0,
+                      .maximum = entry ? entry->maximum : 65535});
+    showName(dlg, data.GetUncommonName());
     if (entry) {
-        dlg.m_caption = entry->caption;
-        dlg.m_minimum = entry->minimum;
-        dlg.m_maximum = entry->maximum;
         dlg.m_firstNotAboveSecond = entry->rising;
         dlg.m_secondNotAboveFirst = !entry->rising;
         loadDefaults(dlg, entry->defaults);
     } else {
-        // A kind the program does not know keeps the values a tempo change's record can hold.
-        dlg.m_minimum = 0;
-        dlg.m_maximum = 65535;
         dlg.m_showReset = false;
         dlg.m_showFutureFiles = false;
         dlg.m_showApplyAll = false;
@@ -260,17 +303,16 @@ std::optional<TempoWordChoice> MarkPropertiesRequest::tempoWord(const CTempoSymb
     const std::int32_t kind = symbol.GetKind();
     const bool ownsPreset = kind >= 1 && kind <= 9;
     CDynaChunkPropDlg dlg(m_parent);
-    dlg.m_caption = "Tempo Marking Properties";
-    dlg.m_secondLabel = "Tempo:";
-    dlg.m_applyAllCaption = "Apply this tempo setting to all tempo markings of this type? ";
-    dlg.m_noneCaption = "Back to default";
-    dlg.m_hideNone = false;
-    dlg.m_hideFirst = true;
-    dlg.m_minimum = 20;
-    dlg.m_maximum = 400;
-    dlg.m_showName = true;
-    dlg.m_name = symbol.GetName();
-    dlg.m_applyAll = true;
+    layOutRange(dlg, {.caption = "Tempo Marking Properties",
+                      .applyAllCaption = "Apply this tempo setting to all tempo markings of this type? ",
+                      .secondLabel = "Tempo:",
+                      .noneCaption = "Back to default",
+                      .minimum = 20,
+                      .maximum = 400,
+                      .hideFirst = true,
+                      .hideNone = false,
+                      .applyAll = true});
+    showName(dlg, symbol.GetName());
     // Tempo 0 follows the score's default tempo: the dialog shows that tempo with its check on.
     const auto show = [scoreTempo](int tempo, int& value, bool& followsScore) {
         followsScore = tempo == 0;
@@ -292,23 +334,13 @@ std::optional<TempoWordChoice> MarkPropertiesRequest::tempoWord(const CTempoSymb
 std::optional<LevelChoice> MarkPropertiesRequest::trill(const CTrillChunkData& data) const
 {
     CTrillPropDlg dlg(m_parent);
-    dlg.m_value = data.GetValue();
-    if (dlg.DoModal() != IDOK)
-        return std::nullopt;
-    if (dlg.m_futureFiles)
-        setMarkSetting(CTrillPropDlg::kSettingLevel, dlg.m_value);
-    return LevelChoice{dlg.m_value, dlg.m_applyAll};
+    return askLevel(dlg, data.GetValue(), CTrillPropDlg::kSettingLevel);
 }
 
 std::optional<LevelChoice> MarkPropertiesRequest::arpeggio(const CArpeggioChunk& arpeggio) const
 {
     CArpeggioPropDlg dlg(m_parent);
-    dlg.m_value = arpeggio.GetSpread();
-    if (dlg.DoModal() != IDOK)
-        return std::nullopt;
-    if (dlg.m_futureFiles)
-        setMarkSetting(CArpeggioPropDlg::kSettingStyle, dlg.m_value);
-    return LevelChoice{dlg.m_value, dlg.m_applyAll};
+    return askLevel(dlg, arpeggio.GetSpread(), CArpeggioPropDlg::kSettingStyle);
 }
 
 std::optional<CTempoMarkChunk::Data>
