@@ -1,0 +1,91 @@
+#include "dialogs/ScoreCommandRequest.h"
+
+#include "dialogs/FormatScoreDlg.h"
+#include "dialogs/layout/UnifyScoreDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using vl::dialogs::ScoreCommandRequest;
+
+std::int32_t scoreRequestLayoutUnits(double value, bool metric)
+{
+    std::int32_t units = 0;
+    EXPECT_TRUE(CFormatScoreDlg::FromUnit(value, metric, units));
+    return units;
+}
+
+// Format Score's choices as the dialog leaves them: lengths in layout units from the dialog's unit, the
+// measures and the scale only when their boxes are ticked (a scale below the least taken as the least),
+// and a length that cannot be read marks them all unread.
+TEST(ScoreCommandRequest, FormatChoicesFollowTheDialogsBoxesAndUnits)
+{
+    for (const bool metric : {false, true}) {
+        CFormatScoreDlg dialog;
+        dialog.m_metric = metric;
+        dialog.m_indent = 1.5;
+        dialog.m_overStaff = 0.25;
+        dialog.m_belowStaff = 0.5;
+        dialog.m_betweenSystems = 2;
+        dialog.m_setIndents = TRUE;
+        dialog.m_setMeasures = TRUE;
+        dialog.m_measures = 4;
+        dialog.m_scaleScore = TRUE;
+        dialog.m_scale = 5;
+        vl::edit::FormatChoices choices = ScoreCommandRequest::formatChoicesOf(dialog);
+        EXPECT_TRUE(choices.lengthsRead);
+        EXPECT_EQ(choices.firstIndent, scoreRequestLayoutUnits(1.5, metric));
+        EXPECT_EQ(choices.aboveStaff, scoreRequestLayoutUnits(0.25, metric));
+        EXPECT_EQ(choices.belowStaff, scoreRequestLayoutUnits(0.5, metric));
+        EXPECT_EQ(choices.betweenSystems, scoreRequestLayoutUnits(2, metric));
+        EXPECT_TRUE(choices.setIndents);
+        EXPECT_FALSE(choices.setSpacing);
+        EXPECT_EQ(choices.measuresPerLine, 4);
+        EXPECT_EQ(choices.scalePercent, CFormatScoreDlg::kMinScale);
+        EXPECT_FALSE(choices.respaceAll);
+
+        dialog.m_setMeasures = FALSE;
+        dialog.m_scaleScore = FALSE;
+        dialog.m_belowStaff = std::numeric_limits<double>::infinity();
+        choices = ScoreCommandRequest::formatChoicesOf(dialog);
+        EXPECT_FALSE(choices.lengthsRead);
+        EXPECT_FALSE(choices.measuresPerLine.has_value());
+        EXPECT_FALSE(choices.scalePercent.has_value());
+    }
+}
+
+// Unify's choices keep the dialog's key and spacing bases; the spacing's reference system is left for
+// the caller to find.
+TEST(ScoreCommandRequest, UnifyChoiceKeepsTheBases)
+{
+    struct Case
+    {
+        int keyBasis, unifySpacing, spacingBasis;
+        bool byFirstMeasure, spacing, fromFirstSystem;
+    };
+    const Case cases[] = {
+        {CUnifyScoreDlg::kKeyFirstMeasure, FALSE, CUnifyScoreDlg::kSpacingActiveSystem, true, false, false},
+        {CUnifyScoreDlg::kKeyTopmostStaff, TRUE, CUnifyScoreDlg::kSpacingActiveSystem, false, true, false},
+        {CUnifyScoreDlg::kKeyFirstMeasure, TRUE, CUnifyScoreDlg::kSpacingFirstSystem, true, true, true},
+    };
+    for (const Case& c : cases) {
+        CUnifyScoreDlg dialog;
+        dialog.m_keyBasis = c.keyBasis;
+        dialog.m_unifySpacing = c.unifySpacing;
+        dialog.m_spacingBasis = c.spacingBasis;
+        dialog.m_unifyClefs = TRUE;
+        const vl::dialogs::UnifyChoice choice = ScoreCommandRequest::unifyChoiceOf(dialog);
+        EXPECT_EQ(choice.choices.keysByFirstMeasure, c.byFirstMeasure);
+        EXPECT_EQ(choice.spacing, c.spacing);
+        EXPECT_EQ(choice.spacingFromFirstSystem, c.fromFirstSystem);
+        EXPECT_TRUE(choice.choices.keys);
+        EXPECT_TRUE(choice.choices.clefs);
+        EXPECT_FALSE(choice.choices.times);
+        EXPECT_EQ(choice.choices.spacingReference, nullptr);
+    }
+}
+
+} // namespace
