@@ -185,9 +185,10 @@ CTabulatureNoteChunk* insertTabNote(const CEditContext& context, CVerticalEventC
 CTabulatureNoteChunk* insertTabNoteAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
                                       NoteValue value, int dots, int string, bool upper)
 {
+    CEditStep step(context, kNoteStepInsertAt);
     if (!measure)
         return nullptr;
-    CEditStep step(context, kNoteStepInsert);
+    prepareMeasureForEntry(context.transaction(), *measure);
     // Position 0 is the measure's start, which no column takes.
     CVerticalEventChunk* event = InsertVerticalEvent(context.transaction(), measure, std::max(position, 1u));
     return event ? insertTabNote(context, event, value, dots, string, upper) : nullptr;

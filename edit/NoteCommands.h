@@ -66,7 +66,8 @@ CNoteChunk* addNotehead(const CEditContext& context, CStemChunk* stem, StaffStep
 CTabulatureNoteChunk* insertTabNote(const CEditContext& context, CVerticalEventChunk* event, NoteValue value,
                                     int dots, int string, bool upper);
 CTabulatureNoteChunk* addTabNotehead(const CEditContext& context, CTabulatureStemChunk* stem, int string);
-/// The tablature note in a new column at `position` of the measure, in one step; nothing without a measure.
+/// The tablature note in a new column at `position` of the measure, in the same step a note at a click
+/// takes; the measure is prepared as for insertNoteAt. Nothing without a measure.
 CTabulatureNoteChunk* insertTabNoteAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
                                       NoteValue value, int dots, int string, bool upper);
 

@@ -483,7 +483,7 @@ public:
     // The music clipboard's columns at the column index of the current part; false when nothing changed.
     bool PasteAtColumn(int columnIndex, bool replace);
     // At a barline: before the system after it (else after the one before it); at a vertical event: at
-    // its measure and position.
+    // its measure and position. Neither paste at a click changes anything in full-page display.
     bool PasteAtElement(CChunk* element, bool replace);
     // At the measure position under the document x on the current row.
     bool PasteAtPoint(LONG x, bool replace);

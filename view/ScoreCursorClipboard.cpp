@@ -197,6 +197,9 @@ bool CScoreCursor::PasteAtColumn(int columnIndex, bool replace)
 
 bool CScoreCursor::PasteAtElement(CChunk* element, bool replace)
 {
+    // Full pages are for looking at the layout: the music is not edited there.
+    if (HasSavedViewState())
+        return false;
     ResetPosition();
     const std::optional<vl::edit::PastePlace> place =
         element && m_part ? vl::edit::pastePlaceAt(*m_part, *element) : std::nullopt;
@@ -206,5 +209,6 @@ bool CScoreCursor::PasteAtElement(CChunk* element, bool replace)
 bool CScoreCursor::PasteAtPoint(LONG x, bool replace)
 {
     vl::edit::PastePlace place;
-    return m_transaction && FindMeasurePosition(x, place.measure, place.position) && pasteAt(place, replace);
+    return !HasSavedViewState() && m_transaction && FindMeasurePosition(x, place.measure, place.position) &&
+           pasteAt(place, replace);
 }

@@ -178,6 +178,8 @@ void CScoreCursor::InsertTabNote(CVerticalEventChunk* event, int code, std::uint
 
 void CScoreCursor::InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dots, bool upper)
 {
+    // As for a note on a staff, the click aims at the fret number's middle.
+    x -= m_row ? m_row->GetLineSpacing() * 9 / 8 : 0;
     CMeasure* measure = nullptr;
     std::uint32_t position = 0;
     if (FindMeasurePosition(x, measure, position))

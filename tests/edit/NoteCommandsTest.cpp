@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -61,27 +62,50 @@ TEST(NoteCommands, ANewStemPointsByTheClickTheRuleAndTheFlipMode)
     }
 }
 
-// A note clicked into a measure shows it and takes its repeat-last sign and its system's multi-measure
-// rest away, in the same step.
+// A note clicked into a measure, on a staff or on tablature, shows it and takes its repeat-last sign and
+// its system's multi-measure rest away, in the same step.
 TEST(NoteCommands, ANoteAtAMeasureClearsItsRepeatSignAndMultiRest)
 {
-    EditGrid grid;
-    CMeasure* measure = grid.at(0, 1);
-    measure->SetShown(false);
-    CUndoTransaction direct(nullptr, nullptr, nullptr);
-    measure->ChangeRepeatLast(&direct, true);
-    measure->GetSystem()->SetMultiRest(&direct, 4);
-    grid.expectUndoable("note at", [&](CUndoTransaction&) {
-        vl::edit::insertNoteAt(grid.context(), measure, 0, noteOf(3, kNoteBelowMiddle), true, true);
-    });
-    measure = grid.at(0, 1);
-    EXPECT_TRUE(measure->IsShown());
-    EXPECT_FALSE(measure->IsRepeatLast());
-    EXPECT_EQ(measure->GetSystem()->GetMultiRestCount(), 0u);
-    // Position 0 is taken as 1: the column stands after the measure's start; asked for, a grace column.
-    ASSERT_EQ(grid.columns(0, 1).size(), 1u);
-    EXPECT_EQ(grid.columns(0, 1)[0]->GetPosition(), 1u);
-    EXPECT_NE(grid.columns(0, 1)[0]->GetGrace(), 0);
+    struct Case
+    {
+        const char* what;
+        std::function<void(const vl::edit::CEditContext&, CMeasure*)> enter;
+        bool grace;
+    };
+    const Case cases[] = {
+        {"note at",
+         [](const vl::edit::CEditContext& context, CMeasure* measure) {
+             vl::edit::insertNoteAt(context, measure, 0, noteOf(3, kNoteBelowMiddle), true, true);
+         },
+         true},
+        {"tablature note at",
+         [](const vl::edit::CEditContext& context, CMeasure* measure) {
+             vl::edit::insertTabNoteAt(context, measure, 0, NoteValue(3), 0, 1, true);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditGrid grid;
+        CMeasure* measure = grid.at(0, 1);
+        measure->SetShown(false);
+        CUndoTransaction direct(nullptr, nullptr, nullptr);
+        measure->ChangeRepeatLast(&direct, true);
+        measure->GetSystem()->SetMultiRest(&direct, 4);
+        grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.enter(grid.context(), measure); });
+        EXPECT_EQ(grid.undo().GetUndoCount(), 1);
+        measure = grid.at(0, 1);
+        EXPECT_TRUE(measure->IsShown());
+        EXPECT_FALSE(measure->IsRepeatLast());
+        EXPECT_EQ(measure->GetSystem()->GetMultiRestCount(), 0u);
+        ASSERT_EQ(grid.columns(0, 1).size(), 1u);
+        if (!c.grace)
+            continue;
+        // Position 0 is taken as 1: the column stands after the measure's start (a tablature column is
+        // respaced at once); asked for, a grace column.
+        EXPECT_EQ(grid.columns(0, 1)[0]->GetPosition(), 1u);
+        EXPECT_NE(grid.columns(0, 1)[0]->GetGrace(), 0);
+    }
 }
 
 // Four voices fill a column: a fifth note finds no slot and leaves no step; a lone note has no partner

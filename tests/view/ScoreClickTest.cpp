@@ -362,7 +362,7 @@ TEST_F(ScoreClick, AnEnteredNoteSoundsItsMidiTwin)
         CMidiPlayback playback;
         ASSERT_TRUE(playback.CreateHidden(nullptr));
         tool(16403);
-        click(c.tablature ? pointAt(c.staff, 1, 8192, c.step) : notePointAt(c.staff, 1, 8192, c.step));
+        click(notePointAt(c.staff, 1, 8192, c.step));
         ASSERT_EQ(events(c.staff, 1).size(), 1u);
         std::vector<CNoteBaseChunk*> heads;
         events(c.staff, 1)[0]->GetVoiceElement(0)->CollectNotes(heads);
@@ -973,9 +973,9 @@ TEST_F(ScoreClick, SelectAllAndDropSelection)
     EXPECT_FALSE(stemAt(0, 1, 0)->IsSelected());
 }
 
-// On a tablature staff a note click puts a fret on the string under the mouse: one undo step for the
-// stem and its note, a second string added to the stem the same way, nothing outside the lines; the
-// notes come back from the saved file.
+// On a tablature staff a note click puts a fret on the string under the mouse, its column 9/8 of a space
+// left of the click as on a staff: one undo step for the stem and its note, a second string added to the
+// stem the same way, nothing outside the lines; the notes come back from the saved file.
 TEST_F(ScoreClick, TablatureNotesEnteredByClicksSurviveASaveAndReload)
 {
     open(4, true);
@@ -988,7 +988,7 @@ TEST_F(ScoreClick, TablatureNotesEnteredByClicksSurviveASaveAndReload)
     ASSERT_EQ(row->GetTopStep() - row->GetBottomStep(), 10);
 
     tool(16403);
-    click(pointAt(1, 1, 8192, stringStep(2)));
+    click(notePointAt(1, 1, 8192, stringStep(2)));
     ASSERT_EQ(events(1, 1).size(), 1u);
     auto* stem = dynamic_cast<CTabulatureStemChunk*>(events(1, 1)[0]->GetVoiceElement(0));
     ASSERT_NE(stem, nullptr);
@@ -1010,8 +1010,8 @@ TEST_F(ScoreClick, TablatureNotesEnteredByClicksSurviveASaveAndReload)
 
     // Above the top line or below the bottom one: no margin on tablature.
     const std::string before = savedBytes();
-    click(pointAt(1, 2, 8192, stringStep(5) + 2));
-    click(pointAt(1, 2, 8192, stringStep(0) - 2));
+    click(notePointAt(1, 2, 8192, stringStep(5) + 2));
+    click(notePointAt(1, 2, 8192, stringStep(0) - 2));
     EXPECT_TRUE(events(1, 2).empty());
     EXPECT_EQ(undo().GetUndoCount(), 2);
     EXPECT_EQ(savedBytes(), before);
@@ -1699,6 +1699,43 @@ TEST_F(ScoreClick, PasteModesPasteWhereTheClickIs)
     click(barlineAfter(0, 2));
     EXPECT_EQ(undo().GetUndoCount(), before);
     EXPECT_EQ(savedBytes(), saved);
+}
+
+// Full pages show the layout and leave the music alone: paste clicks at a barline or a point, and a paste
+// at a column, change nothing there; back in the main view the same paste goes in as one step.
+TEST_F(ScoreClick, PastesAtAClickChangeNothingInFullPageDisplay)
+{
+    tool(16403);
+    click(notePointAt(0, 0, 8192, 2));
+    std::ofstream(path, std::ios::binary) << savedBytes();
+    close();
+    load();
+    auto selection = std::make_unique<CScoreSelection>();
+    measure(0, 0)->Select();
+    selection->AddMeasure(measure(0, 0));
+    cursor()->SetSelection(std::move(selection));
+    command(vl::viewcmd::kCopy);
+    ASSERT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
+    saved = savedBytes();
+    const int before = undo().GetUndoCount();
+
+    command(vl::viewcmd::kFullPages);
+    ASSERT_TRUE(view->HasSavedViewState());
+    for (const std::uint32_t mode : {CPalette::kModePaste, CPalette::kModePasteReplace}) {
+        useMode(mode);
+        click(barlineAfter(0, 2));
+        click(pointAt(0, 3, 0, 4));
+    }
+    ASSERT_EQ(events(0, 0).size(), 1u);
+    EXPECT_FALSE(cursor()->PasteAtElement(events(0, 0)[0], false));
+    EXPECT_EQ(undo().GetUndoCount(), before);
+    EXPECT_EQ(savedBytes(), saved);
+
+    command(vl::viewcmd::kMainView);
+    ASSERT_FALSE(view->HasSavedViewState());
+    vl::test::whenDialogShown([](CDialog& dialog) { dialog.EndDialog(IDOK); });
+    EXPECT_TRUE(cursor()->PasteAtElement(events(0, 0)[0], false));
+    EXPECT_EQ(undo().GetUndoCount(), before + 1);
 }
 
 // A barline tool clicked inside a bar splits its system there: the later notes go to the new bar, which
@@ -2820,7 +2857,7 @@ TEST_F(ScoreKeys, FretDigitsTypedIntoAFlashedTablatureNote)
     ASSERT_NE(row, nullptr);
     const int bottom = static_cast<int>(row->GetBottomStep() - CLineStaff::kFiveLineBottom);
     tool(16403);
-    click(pointAt(1, 1, 8192, bottom + 4));
+    click(notePointAt(1, 1, 8192, bottom + 4));
     ASSERT_EQ(events(1, 1).size(), 1u);
     auto* stem = dynamic_cast<CTabulatureStemChunk*>(events(1, 1)[0]->GetVoiceElement(0));
     ASSERT_NE(stem, nullptr);
