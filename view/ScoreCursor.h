@@ -14,6 +14,7 @@
 #include "score/ScoreSelection.h"
 #include "score/SelectionRect.h"
 #include "score/layout/LayoutNode.h"
+#include "view/ScoreHitTest.h"
 
 #include <algorithm>
 #include <array>
@@ -368,7 +369,7 @@ public:
     // The selected stems of the current part, in grid order.
     std::vector<CStemChunk*> CollectSelectedStems();
     // The step word (own staff) at a view y on the current row; 0 without a row.
-    int GetStepAt(int py);
+    int GetStepAt(int py) const { return m_hitTest.stepAt(m_row, py); }
 
     // --- Edit commands (ScoreCursorEdit.cpp): each one undo step ---
     CStemChunk* InsertNoteAt(LONG x, int code, std::uint32_t step, int dots, bool stemUp, bool grace,
@@ -432,7 +433,10 @@ public:
     // without a row or a measure there.
     bool FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t& position);
     // The measure position of an x inside the row: 0 when the inner width is 0 or less.
-    static std::uint32_t MeasurePosition(LONG rowX, const CMeasure& measure);
+    static std::uint32_t MeasurePosition(LONG rowX, const CMeasure& measure)
+    {
+        return vl::view::ScoreHitTest::measurePosition(rowX, measure);
+    }
 
     // --- Clipboard and selection commands (ScoreCursorClipboard.cpp) ---
     // The program's music clipboard, one for every window, alive until exit.
@@ -735,12 +739,7 @@ private:
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
-    // The row under a view point on the current page, with its line.
-    CLineStaff* findRowAt(const ViewPoint& point, CLayoutLine*& line);
-    // The touchable area of the row at a view point (a column within half a staff space).
-    CLayoutArea* findTouchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step, DWORD mask,
-                                 UINT tool, DWORD flags);
-    LONG rowX(const CLineStaff* row, LONG docX);
+    LONG rowX(const CLineStaff* row, LONG docX) const { return m_hitTest.rowX(row, docX); }
     void navigateTo(int page, int line);
     void clearPartMarks(bool selection, bool highlight);
     void fitTextEditor();
@@ -775,6 +774,7 @@ private:
     const CChunk* m_touchedOwner = nullptr;
     std::vector<CPartImageSlots> m_partImageWindows;
     CScoreDrawContext m_context;
+    vl::view::ScoreHitTest m_hitTest{m_context};
     int m_partIndex = 0;
     int m_pageIndex = 0;
     int m_lineIndex = 0;

@@ -106,28 +106,11 @@ vl::edit::CEditContext CScoreCursor::editContext() const
                                    .flipNewStems = (modes & 0x1) != 0});
 }
 
-std::uint32_t CScoreCursor::MeasurePosition(LONG rowX, const CMeasure& measure)
-{
-    const LONG inner = measure.GetSystemInnerWidth();
-    // A measure without inner room has only its start.
-    if (inner <= 0)
-        return 0;
-    const long long offset = static_cast<long long>(rowX) - measure.GetSystemLeftPart();
-    const long long position = offset * 32768 / inner;
-    return static_cast<std::uint32_t>(std::clamp<long long>(position, 0, 32768));
-}
-
 bool CScoreCursor::FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t& position)
 {
     measure = nullptr;
     position = 0;
-    if (!ResetPosition() || !m_row)
-        return false;
-    LONG offset = 0;
-    if (!m_row->FindMeasureAt(rowX(m_row, x), measure, offset, false) || !measure)
-        return false;
-    position = MeasurePosition(offset, *measure);
-    return true;
+    return ResetPosition() && m_hitTest.measureAt(m_row, x, measure, position);
 }
 
 // --- Notes --------------------------------------------------------------------------------------------

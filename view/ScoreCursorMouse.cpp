@@ -245,9 +245,7 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     const std::uint32_t tag = touched ? touched->GetTag() : 0;
     const bool tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
     const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
-    m_context.SelectStaff(m_row);
-    const std::uint32_t position =
-        static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0));
+    const std::uint32_t position = m_hitTest.heightAt(m_row, point.deviceY);
     const int rawStep = static_cast<int>(step & 0xFFFF);
     const auto withinLines = [&](int margin) {
         return rawStep <= m_row->GetTopStep() + margin && rawStep >= m_row->GetBottomStep() - margin;
@@ -319,7 +317,7 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
             InsertRestAt(point.docX, code, step, dots, left, hidden);
     }
     if (isToolCurrent(16409) && tag == makeTag("stem")) {
-        const int neighbour = m_context.GetStaffStepAtY(point.deviceY, true, 0);
+        const int neighbour = m_hitTest.stepAt(m_row, point.deviceY, true);
         AddNotehead(static_cast<CStemChunk*>(touched), static_cast<std::uint32_t>(neighbour));
     }
     if (mouseToolIs(active, ToolFamily::articulation) && tag == makeTag("stem"))

@@ -7,7 +7,6 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "edit/SelectionCommands.h"
-#include "elements/HitAreaPool.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
@@ -17,7 +16,6 @@
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
@@ -27,7 +25,6 @@
 #include "view/Velmora4View.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -50,90 +47,6 @@ ViewPoint CScoreCursor::MakeClickPoint(int px, int py) const
     ViewPoint point;
     ViewPointFromDevice(point, POINT{px, py}, GetZoom());
     return point;
-}
-
-LONG CScoreCursor::rowX(const CLineStaff* row, LONG docX)
-{
-    if (!row || !m_context.IsStaffRegistered(row))
-        return docX;
-    m_context.SelectStaff(row);
-    const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
-    return record ? docX - record->x : docX;
-}
-
-int CScoreCursor::GetStepAt(int py)
-{
-    if (!m_row || !m_context.IsStaffRegistered(m_row))
-        return 0;
-    m_context.SelectStaff(m_row);
-    return m_context.GetStaffStepAtY(py, false, 0);
-}
-
-CLineStaff* CScoreCursor::findRowAt(const ViewPoint& point, CLayoutLine*& line)
-{
-    line = nullptr;
-    if (!m_page)
-        return nullptr;
-    const CRect page = m_context.GetPageRect(m_context.IndexOfPage(m_page));
-    if (point.deviceX < page.left || point.deviceX >= page.right || point.deviceY < page.top ||
-        point.deviceY >= page.bottom)
-        return nullptr;
-    // The row whose band (its staff with the room above and below it) is nearest: rows tile their
-    // line, and a point between lines or in the margins belongs to the closest one.
-    CLineStaff* best = nullptr;
-    int bestDistance = std::numeric_limits<int>::max();
-    for (int l = 0; l < m_page->GetLineCount(); ++l) {
-        CLayoutLine* candidate = m_page->GetLine(l);
-        for (int r = 0; candidate && r < candidate->GetRowCount(); ++r) {
-            CLineStaff* row = candidate->GetRow(r);
-            if (!m_context.IsStaffRegistered(row))
-                continue;
-            m_context.SelectStaff(row);
-            const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
-            if (!record)
-                continue;
-            const int top = record->topY - record->spaceAbove;
-            const int bottom = record->topY + (record->topStep - record->bottomStep) / 2 * record->space +
-                               record->spaceBelow;
-            const int distance = point.deviceY < top
-                                     ? top - point.deviceY
-                                     : (point.deviceY >= bottom ? point.deviceY - bottom + 1 : 0);
-            if (distance < bestDistance) {
-                best = row;
-                bestDistance = distance;
-                line = candidate;
-            }
-        }
-    }
-    return best;
-}
-
-CLayoutArea* CScoreCursor::findTouchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step,
-                                           DWORD mask, UINT tool, DWORD flags)
-{
-    if (!row)
-        return nullptr;
-    row->EnsureLaidOut();
-    const LONG x = rowX(row, point.docX);
-    const LONG y = static_cast<LONG>(step);
-    if (CLayoutArea* area = row->FindAreaAt(x, y, mask, tool, flags))
-        return area;
-    // A column is one unit wide: the pointer finds it within half a staff space.
-    CHitAreaPool* pool = row->GetAreaPool();
-    const LONG reach = std::max(row->GetLineSpacing() / 2, 1);
-    CLayoutArea* best = nullptr;
-    LONG bestDistance = std::numeric_limits<LONG>::max();
-    for (int index : row->GetAreas()) {
-        CLayoutArea* area = pool ? pool->Get(index) : nullptr;
-        if (!area || !area->m_owner || area->m_owner->GetTag() != vl::makeTag("vert"))
-            continue;
-        const LONG distance = std::abs(x - area->m_rect.left);
-        if (distance <= reach && distance < bestDistance && area->PassesFilter(mask, tool, flags)) {
-            best = area;
-            bestDistance = distance;
-        }
-    }
-    return best;
 }
 
 // --- Tracking -----------------------------------------------------------------------------------------
@@ -161,7 +74,7 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD tra
     const CLineStaff* oldRow = m_row;
     if (!(modes & kShiftLock)) {
         CLayoutLine* line = nullptr;
-        CLineStaff* row = findRowAt(point, line);
+        CLineStaff* row = m_hitTest.rowAt(m_page, point, line);
         m_row = row;
         m_rowIndex = row ? line->IndexOfStaffRow(row) : -1;
         if (line) {
@@ -179,10 +92,10 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD tra
     if (m_row) {
         const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
         CLayoutArea* area =
-            touchable
-                ? findTouchableAt(m_row, point, step, modes & kTrackedModes,
-                                  static_cast<UINT>(CPalette::Instance().GetActiveTool()), trackingFlags)
-                : nullptr;
+            touchable ? m_hitTest.touchableAt(m_row, point, step, modes & kTrackedModes,
+                                              static_cast<UINT>(CPalette::Instance().GetActiveTool()),
+                                              trackingFlags)
+                      : nullptr;
         if (area) {
             CLayoutArea* old = GetTouchedArea();
             if (old != area) {

@@ -1,0 +1,139 @@
+#include "view/ScoreHitTest.h"
+
+#include "elements/HitAreaPool.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/TypeTag.h"
+#include "tests/view/ScoreWindowFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Treble and bass staves, 4/4, four bars on one page, a quarter note at the second quarter of the
+// treble's second bar.
+class ScoreHitTestWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vl::test::EngravedScore s(2, 4);
+        s.begin();
+        s.clef(0, 0, CClefChunk::kTreble);
+        s.clef(1, 0, CClefChunk::kBass);
+        s.time(0, 4, 4);
+        s.note(0, 1, 72, 0.25, vl::test::kQuarterMask);
+        s.end();
+        vl::test::openInWindow(vl::test::writeLaidOut(s, dir, "hits.zar"), document, window);
+        ASSERT_TRUE(window && window->view);
+        view = window->view;
+        view->GetCursor()->ResetPosition();
+    }
+
+    CMeasure* measure(int staff, int system) const
+    {
+        return document->GetScore()->GetPart(0)->GetSystemManager().GetSystem(system)->GetMeasureAt(staff);
+    }
+    CLineStaff* rowOf(const CMeasure* target) const
+    {
+        const CLayoutPage* page = document->GetScore()->GetPage(0);
+        for (int l = 0; page && l < page->GetLineCount(); ++l)
+            for (int r = 0; r < page->GetLine(l)->GetRowCount(); ++r) {
+                CLineStaff* row = page->GetLine(l)->GetRow(r);
+                for (const CMeasure* m : row->GetMeasures())
+                    if (m == target)
+                        return row;
+            }
+        return nullptr;
+    }
+    // The press point the cursor makes of a window point.
+    ViewPoint pressAt(CPoint window) const
+    {
+        const CPoint score = view->ToScorePoint(window);
+        return view->GetCursor()->MakeClickPoint(score.x, score.y);
+    }
+    vl::view::ScoreHitTest hits() const
+    {
+        return vl::view::ScoreHitTest(view->GetCursor()->GetDrawContext());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<CVelmora4Doc> document;
+    std::unique_ptr<vl::test::ScoreWindow> window;
+    CVelmora4View* view = nullptr;
+};
+
+// A point on a staff, or above or below it, finds the staff's row, the step under it and the measure
+// with its position; a point off the page finds no row.
+TEST_F(ScoreHitTestWindow, APointFindsItsRowStepAndMeasure)
+{
+    struct Case
+    {
+        int staff, system;
+        std::uint32_t position;
+        int step;
+    };
+    const CLayoutPage* page = document->GetScore()->GetPage(0);
+    for (const Case& c : {Case{0, 0, 0, 4}, Case{0, 1, 16384, 0}, Case{1, 2, 8192, 8}, Case{1, 3, 30000, -3},
+                          Case{0, 3, 24576, 11}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "staff " << c.staff << " system " << c.system << " step " << c.step);
+        CMeasure* target = measure(c.staff, c.system);
+        CLineStaff* row = rowOf(target);
+        ASSERT_NE(row, nullptr);
+        const ViewPoint point = pressAt(vl::test::windowPointAt(view, row, target, c.position, c.step));
+        CLayoutLine* line = nullptr;
+        EXPECT_EQ(hits().rowAt(page, point, line), row);
+        EXPECT_EQ(line, row->GetLine());
+        EXPECT_EQ(hits().stepAt(row, point.deviceY),
+                  static_cast<int>(0x80000 | (CLineStaff::kFiveLineBottom + c.step)));
+        CMeasure* found = nullptr;
+        std::uint32_t position = 0;
+        ASSERT_TRUE(hits().measureAt(row, point.docX, found, position));
+        EXPECT_EQ(found, target);
+        EXPECT_NEAR(static_cast<double>(position), static_cast<double>(c.position), 200.0);
+    }
+    CLayoutLine* line = nullptr;
+    ViewPoint off = pressAt(CPoint(view->GetLeftBand() + 1, view->GetTopBand() + 1));
+    off.deviceX = -10;
+    EXPECT_EQ(hits().rowAt(page, off, line), nullptr);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_EQ(hits().stepAt(nullptr, 100), 0);
+}
+
+// Away from its heads a column is touched from half a staff space left of its left edge, and not from
+// further off.
+TEST_F(ScoreHitTestWindow, AColumnIsTouchedWithinHalfASpace)
+{
+    CLineStaff* row = rowOf(measure(0, 1));
+    ASSERT_NE(row, nullptr);
+    row->EnsureLaidOut();
+    const CLayoutArea* column = nullptr;
+    for (int index : row->GetAreas())
+        if (const CLayoutArea* area = row->GetAreaPool()->Get(index);
+            area && area->m_owner && area->m_owner->GetTag() == vl::makeTag("vert"))
+            column = area;
+    ASSERT_NE(column, nullptr);
+    const LONG reach = row->GetLineSpacing() / 2;
+    // Where the row begins in document units.
+    const LONG rowLeft = -hits().rowX(row, 0);
+    const int below = -8;
+    const std::uint32_t step = 0x80000 | static_cast<std::uint32_t>(CLineStaff::kFiveLineBottom + below);
+    struct Case
+    {
+        LONG dx;
+        bool touched;
+    };
+    for (const Case& c :
+         {Case{0, true}, Case{-reach, true}, Case{-reach - 1, false}, Case{6 * reach, false}}) {
+        SCOPED_TRACE(c.dx);
+        ViewPoint point;
+        point.docX = rowLeft + column->m_rect.left + c.dx;
+        const CLayoutArea* found = hits().touchableAt(row, point, step, CPalette::kModeInsert, 16403, 0);
+        EXPECT_EQ(found == column, c.touched);
+    }
+}
+
+} // namespace

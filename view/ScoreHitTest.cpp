@@ -1,0 +1,130 @@
+#include "view/ScoreHitTest.h"
+
+#include "elements/HitAreaPool.h"
+#include "score/Measure.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace vl::view {
+
+LONG ScoreHitTest::rowX(const CLineStaff* row, LONG docX) const
+{
+    if (!row || !m_context.IsStaffRegistered(row))
+        return docX;
+    m_context.SelectStaff(row);
+    const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
+    return record ? docX - record->x : docX;
+}
+
+int ScoreHitTest::stepAt(const CLineStaff* row, int deviceY, bool adjacent) const
+{
+    if (!row || !m_context.IsStaffRegistered(row))
+        return 0;
+    m_context.SelectStaff(row);
+    return m_context.GetStaffStepAtY(deviceY, adjacent, 0);
+}
+
+std::uint32_t ScoreHitTest::heightAt(const CLineStaff* row, int deviceY) const
+{
+    m_context.SelectStaff(row);
+    return static_cast<std::uint32_t>(m_context.GetPositionAtY(deviceY, false, 0));
+}
+
+CLineStaff* ScoreHitTest::rowAt(const CLayoutPage* page, const ViewPoint& point, CLayoutLine*& line) const
+{
+    line = nullptr;
+    if (!page)
+        return nullptr;
+    const CRect rect = m_context.GetPageRect(m_context.IndexOfPage(page));
+    if (point.deviceX < rect.left || point.deviceX >= rect.right || point.deviceY < rect.top ||
+        point.deviceY >= rect.bottom)
+        return nullptr;
+    // The row whose band (its staff with the room above and below it) is nearest: rows tile their
+    // line, and a point between lines or in the margins belongs to the closest one.
+    CLineStaff* best = nullptr;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int l = 0; l < page->GetLineCount(); ++l) {
+        CLayoutLine* candidate = page->GetLine(l);
+        for (int r = 0; candidate && r < candidate->GetRowCount(); ++r) {
+            CLineStaff* row = candidate->GetRow(r);
+            if (!m_context.IsStaffRegistered(row))
+                continue;
+            m_context.SelectStaff(row);
+            const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
+            if (!record)
+                continue;
+            const int top = record->topY - record->spaceAbove;
+            const int bottom = record->topY + (record->topStep - record->bottomStep) / 2 * record->space +
+                               record->spaceBelow;
+            const int distance = point.deviceY < top
+                                     ? top - point.deviceY
+                                     : (point.deviceY >= bottom ? point.deviceY - bottom + 1 : 0);
+            if (distance < bestDistance) {
+                best = row;
+                bestDistance = distance;
+                line = candidate;
+            }
+        }
+    }
+    return best;
+}
+
+CLayoutArea* ScoreHitTest::touchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step,
+                                       DWORD mask, UINT tool, DWORD flags) const
+{
+    if (!row)
+        return nullptr;
+    row->EnsureLaidOut();
+    const LONG x = rowX(row, point.docX);
+    const LONG y = static_cast<LONG>(step);
+    if (CLayoutArea* area = row->FindAreaAt(x, y, mask, tool, flags))
+        return area;
+    // A column is one unit wide: the pointer finds it within half a staff space.
+    CHitAreaPool* pool = row->GetAreaPool();
+    const LONG reach = std::max(row->GetLineSpacing() / 2, 1);
+    CLayoutArea* best = nullptr;
+    LONG bestDistance = std::numeric_limits<LONG>::max();
+    for (int index : row->GetAreas()) {
+        CLayoutArea* area = pool ? pool->Get(index) : nullptr;
+        if (!area || !area->m_owner || area->m_owner->GetTag() != vl::makeTag("vert"))
+            continue;
+        const LONG distance = std::abs(x - area->m_rect.left);
+        if (distance <= reach && distance < bestDistance && area->PassesFilter(mask, tool, flags)) {
+            best = area;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool ScoreHitTest::measureAt(const CLineStaff* row, LONG docX, CMeasure*& measure,
+                             std::uint32_t& position) const
+{
+    measure = nullptr;
+    position = 0;
+    LONG offset = 0;
+    if (!row || !row->FindMeasureAt(rowX(row, docX), measure, offset, false) || !measure)
+        return false;
+    position = measurePosition(offset, *measure);
+    return true;
+}
+
+std::uint32_t ScoreHitTest::measurePosition(LONG rowX, const CMeasure& measure)
+{
+    const LONG inner = measure.GetSystemInnerWidth();
+    // A measure without inner room has only its start.
+    if (inner <= 0)
+        return 0;
+    const long long offset = static_cast<long long>(rowX) - measure.GetSystemLeftPart();
+    const long long position = offset * 32768 / inner;
+    return static_cast<std::uint32_t>(std::clamp<long long>(position, 0, 32768));
+}
+
+} // namespace vl::view

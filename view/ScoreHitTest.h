@@ -1,0 +1,48 @@
+#pragma once
+// What lies under a point of the score view: the row of a page, the step and height on a row's staff,
+// the element a press would touch and the measure with its position. It answers from the drawing context
+// the view paints with, so it asks nothing of the cursor's state.
+
+#include "platform/core/Types.h"
+#include "render/ScoreDrawContext.h"
+#include "score/SelectionRect.h"
+
+#include <cstdint>
+
+class CLayoutArea;
+class CLayoutLine;
+class CLayoutPage;
+class CLineStaff;
+class CMeasure;
+
+namespace vl::view {
+
+class ScoreHitTest
+{
+public:
+    explicit ScoreHitTest(CScoreDrawContext& context) : m_context(context) {}
+
+    /// A document x as an x within the row; the document x itself for a row the context does not hold.
+    LONG rowX(const CLineStaff* row, LONG docX) const;
+    /// The step word (own staff) at a view y on the row's staff, or with `adjacent` of the staff nearest
+    /// it; 0 without a registered row.
+    int stepAt(const CLineStaff* row, int deviceY, bool adjacent = false) const;
+    /// A mark's height at a view y on the row (the packed position word marks store).
+    std::uint32_t heightAt(const CLineStaff* row, int deviceY) const;
+    /// The row of the page whose band (its staff with the room above and below) is nearest the point,
+    /// with its line; null outside the page.
+    CLineStaff* rowAt(const CLayoutPage* page, const ViewPoint& point, CLayoutLine*& line) const;
+    /// The area of the row a press at the point touches, filtered as the palette asks; a column is found
+    /// within half a staff space.
+    CLayoutArea* touchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step, DWORD mask,
+                             UINT tool, DWORD flags) const;
+    /// The measure of the row under a document x and its measure position (0..32768); false without one.
+    bool measureAt(const CLineStaff* row, LONG docX, CMeasure*& measure, std::uint32_t& position) const;
+    /// The measure position of an x inside the row: 0 when the inner width is 0 or less.
+    static std::uint32_t measurePosition(LONG rowX, const CMeasure& measure);
+
+private:
+    CScoreDrawContext& m_context;
+};
+
+} // namespace vl::view
