@@ -749,6 +749,8 @@ private:
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
     CChunk* findElementById(std::uint32_t id) const;
+    // Delete by group on the touched element: the first of the rules for the tool and the element's kind.
+    void deleteTouched(CLayoutArea& area, int tool);
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.
     CLayoutArea* touchedAreaForTool(int tool) const;
     // Lyric typing: the editor on a column's line, the moves between syllables and lines.

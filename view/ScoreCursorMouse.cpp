@@ -63,6 +63,68 @@ bool ctrlDown(UINT keys)
     return (keys & MK_CONTROL) != 0;
 }
 
+// Tool ids the mouse's rules name one by one.
+constexpr int kMouseClusterTool = 16409, kMouseTieTool = 16414, kMouseMultipleTieTool = 16415,
+              kMouseDotTool = 16432, kMouseDoubleDotTool = 16433, kMouseFermataTool = 16439,
+              kMouseEndingStartTool = 16468, kMouseEndingEndTool = 16469, kMouseGlissandoTool = 16557;
+
+// Which tools a rule of the mouse answers.
+template <ToolFamily family> bool mouseInFamily(int tool)
+{
+    return mouseToolIs(tool, family);
+}
+template <int id> bool mouseOnly(int tool)
+{
+    return tool == id;
+}
+bool mouseAnyTool(int)
+{
+    return true;
+}
+bool mouseNoteOrNone(int tool)
+{
+    return tool == 0 || mouseToolIs(tool, ToolFamily::note);
+}
+bool mouseRestOrNone(int tool)
+{
+    return tool == 0 || mouseToolIs(tool, ToolFamily::rest);
+}
+bool mouseBarlineOrNone(int tool)
+{
+    return tool == 0 || mouseToolIs(tool, ToolFamily::barline);
+}
+bool mouseDotTool(int tool)
+{
+    return tool == kMouseDotTool || tool == kMouseDoubleDotTool;
+}
+bool mouseEndingTool(int tool)
+{
+    return tool == kMouseEndingStartTool || tool == kMouseEndingEndTool;
+}
+
+// A delete rule's work done by a cursor command on the touched element as its kind.
+template <class Element, void (CScoreCursor::*remove)(Element*)>
+void mouseRemove(CScoreCursor& cursor, CLayoutArea& area, int)
+{
+    (cursor.*remove)(static_cast<Element*>(area.m_owner));
+}
+
+// With no tool, a head's or rest's own marks (area kinds 0x600) go through the element's own delete;
+// else the element goes by the command.
+template <class Element, void (CScoreCursor::*remove)(Element*)>
+void mouseRemoveOrOwnMarks(CScoreCursor& cursor, CLayoutArea& area, int tool)
+{
+    if (tool == 0 && (area.m_flags & 0x600) != 0)
+        area.m_owner->Delete(cursor.GetTransaction(), static_cast<int>(area.m_flags));
+    else
+        mouseRemove<Element, remove>(cursor, area, tool);
+}
+
+void mouseDeleteOwn(CScoreCursor& cursor, CLayoutArea& area, int)
+{
+    area.m_owner->Delete(cursor.GetTransaction(), 0);
+}
+
 } // namespace
 
 // --- Press ------------------------------------------------------------------------------------------
@@ -250,7 +312,7 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     const auto withinLines = [&](int margin) {
         return rawStep <= m_row->GetTopStep() + margin && rawStep >= m_row->GetBottomStep() - margin;
     };
-    const int dots = isToolCurrent(16433) ? 2 : (isToolCurrent(16432) ? 1 : 0);
+    const int dots = isToolCurrent(kMouseDoubleDotTool) ? 2 : (isToolCurrent(kMouseDotTool) ? 1 : 0);
     const auto belowMiddle = [&] {
         return area && static_cast<LONG>(position) < (area->m_rect.top + area->m_rect.bottom) / 2;
     };
@@ -265,13 +327,13 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     else if (barlineTool)
         InsertBarlineAt(point.docX, MouseTools::barlineKind(barlineTool), hidden);
     // Endings alternate between their start and end tools.
-    const bool endingStart = isToolCurrent(16468) && touched && tag == makeTag("brln");
+    const bool endingStart = isToolCurrent(kMouseEndingStartTool) && touched && tag == makeTag("brln");
     if (endingStart) {
         EditAltRepeat(static_cast<CBarlineChunk*>(touched));
-        palette.SelectTool(16469);
-    } else if (isToolCurrent(16469) && touched && tag == makeTag("brln")) {
+        palette.SelectTool(kMouseEndingEndTool);
+    } else if (isToolCurrent(kMouseEndingEndTool) && touched && tag == makeTag("brln")) {
         InsertAltRepeat(static_cast<CBarlineChunk*>(touched));
-        palette.SelectTool(16468);
+        palette.SelectTool(kMouseEndingStartTool);
     }
 
     if (const int note = checkedOf(ToolFamily::note); note && palette.IsEnabled(note)) {
@@ -316,7 +378,7 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         else if (!touched)
             InsertRestAt(point.docX, code, step, dots, left, hidden);
     }
-    if (isToolCurrent(16409) && tag == makeTag("stem")) {
+    if (isToolCurrent(kMouseClusterTool) && tag == makeTag("stem")) {
         const int neighbour = m_hitTest.stepAt(m_row, point.deviceY, true);
         AddNotehead(static_cast<CStemChunk*>(touched), static_cast<std::uint32_t>(neighbour));
     }
@@ -324,26 +386,26 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
         ChangeArticulation(static_cast<CStemChunk*>(touched), active, belowMiddle() ? 1 : 0);
     if (mouseToolIs(active, ToolFamily::tremolo) && tag == makeTag("stem"))
         InsertTremolo(static_cast<CStemChunk*>(touched), MouseTools::tremoloStrokes(active));
-    if (isToolCurrent(16439) && touched)
+    if (isToolCurrent(kMouseFermataTool) && touched)
         if (auto* element = dynamic_cast<CDurationChunk*>(touched))
             SetFermata(element, belowMiddle());
-    if (isToolCurrent(16414) && tag == makeTag("note")) {
+    if (isToolCurrent(kMouseTieTool) && tag == makeTag("note")) {
         DrawAreaHighlight(area, false, false);
         TieNoteToNext(static_cast<CNoteChunk*>(touched), hidden, !left);
     }
-    if (isToolCurrent(16415) && tag == makeTag("stem")) {
+    if (isToolCurrent(kMouseMultipleTieTool) && tag == makeTag("stem")) {
         DrawAreaHighlight(area, false, false);
         TieAllNotesOfStem(static_cast<CStemChunk*>(touched), !left);
     }
-    if (isToolCurrent(16557) && tag == makeTag("note")) {
+    if (isToolCurrent(kMouseGlissandoTool) && tag == makeTag("note")) {
         DrawAreaHighlight(area, false, false);
         static_cast<CNoteChunk*>(touched)->CreateGlissando(m_transaction);
     }
     if (!checkedOf(ToolFamily::note) && !checkedOf(ToolFamily::rest) && touched)
         if (auto* element = dynamic_cast<CDurationChunk*>(touched)) {
-            if (isToolCurrent(16432))
+            if (isToolCurrent(kMouseDotTool))
                 ChangeDotsBy(element, 1);
-            if (isToolCurrent(16433))
+            if (isToolCurrent(kMouseDoubleDotTool))
                 ChangeDotsBy(element, 2);
         }
     if (const int accidental = checkedOf(ToolFamily::accidental); accidental && palette.IsEnabled(accidental))
@@ -409,86 +471,106 @@ void CScoreCursor::DeleteModeClick(const ViewPoint& point)
     if (!m_row)
         return;
     const int active = CPalette::Instance().GetActiveTool();
-    CLayoutArea* area = touchedAreaForTool(active);
-    CChunk* touched = area ? area->m_owner : nullptr;
-    const std::uint32_t tag = touched ? touched->GetTag() : 0;
-    const bool noTool = active == 0;
-    const bool noteTool = mouseToolIs(active, ToolFamily::note);
-    const bool ownArea = area && (area->m_flags & 0x600) != 0 && noTool;
-    if (touched) {
-        const auto forget = [this] { SetTouchedArea(nullptr); };
-        if (mouseToolIs(active, ToolFamily::accidental) && tag == makeTag("note")) {
-            vl::edit::deleteAccidental(editContext(), *static_cast<CNoteChunk*>(touched));
-        } else if (mouseToolIs(active, ToolFamily::accidental) && tag == makeTag("tri~")) {
-            // The trill's accidental goes with the spanner edits.
-        } else if ((noteTool || noTool) && tag == makeTag("stem")) {
-            forget();
-            if (ownArea)
-                touched->Delete(m_transaction, static_cast<int>(area->m_flags));
-            else
-                DeleteNote(static_cast<CStemChunk*>(touched));
-        } else if ((noteTool || noTool) && tag == makeTag("tstm")) {
-            forget();
-            DeleteNoteOnly(static_cast<CDurationChunk*>(touched));
-        } else if ((noteTool || noTool) && tag == makeTag("tnot")) {
-            forget();
-            touched->Delete(m_transaction, 0);
-        } else if ((mouseToolIs(active, ToolFamily::rest) || noTool) && tag == makeTag("rest")) {
-            forget();
-            if (ownArea)
-                touched->Delete(m_transaction, static_cast<int>(area->m_flags));
-            else
-                DeleteRest(static_cast<CRestChunk*>(touched));
-        } else if (active == 16409 && tag == makeTag("note")) {
-            forget();
-            DeleteNotehead(static_cast<CNoteChunk*>(touched));
-        } else if (active == 16409 && tag == makeTag("tnot")) {
-            forget();
-            touched->Delete(m_transaction, 0);
-        } else if (mouseToolIs(active, ToolFamily::articulation) && tag == makeTag("stem")) {
-            DeleteArticulation(static_cast<CStemChunk*>(touched), active);
-        } else if (mouseToolIs(active, ToolFamily::tremolo) && tag == makeTag("stem")) {
-            DeleteTremolo(static_cast<CStemChunk*>(touched));
-        } else if (active == 16439) {
-            ClearFermata(dynamic_cast<CDurationChunk*>(touched));
-        } else if (active == 16432 || active == 16433) {
-            ChangeDotsBy(dynamic_cast<CDurationChunk*>(touched), active == 16432 ? -1 : -2);
-        } else if (tag == makeTag("guch")) {
-            forget();
-            DeleteElement(touched);
-        } else if ((mouseToolIs(active, ToolFamily::barline) || noTool) && tag == makeTag("brln")) {
-            DeleteBarline(area);
-            forget();
-            ResetPosition();
-        } else if (active == 16468 || active == 16469) {
-            if (auto* barline = dynamic_cast<CBarlineChunk*>(touched)) {
-                if (active == 16468)
-                    RemoveAltRepeat(barline);
-                else
-                    RemoveAltRepeatEnd(barline);
-            }
-            touched->Unhighlight();
-        } else if (active == 16414 && tag == makeTag("note")) {
-            DrawAreaHighlight(area, false, false);
-            static_cast<CNoteChunk*>(touched)->DeleteOutgoingTie(m_transaction);
-        } else if (active == 16557 && tag == makeTag("note")) {
-            static_cast<CNoteChunk*>(touched)->DeleteOutgoingGlissando(m_transaction);
-        } else if (active == 16415 && tag == makeTag("stem")) {
-            DrawAreaHighlight(area, false, false);
-            static_cast<CStemChunk*>(touched)->DeleteMultipleTie(m_transaction);
-        } else if (MouseTools::deletesOwnElement(active)) {
-            forget();
-            touched->Delete(m_transaction, 0);
-            SyncWithScore();
-        }
+    if (CLayoutArea* area = touchedAreaForTool(active); area && area->m_owner) {
+        deleteTouched(*area, active);
     } else {
         const LONG step = GetStepAt(point.deviceY);
-        if (active == 16473 || noTool)
+        if (active == 16473 || active == 0)
             DeleteRepeatLast(point.docX, step);
-        if (active == 16431 || noTool)
+        if (active == 16431 || active == 0)
             DeleteMultiRest(point.docX, step);
     }
     SyncWithScore();
+}
+
+void CScoreCursor::deleteTouched(CLayoutArea& area, int tool)
+{
+    // A rule answers some tools on an element of one tag (0: any element). The first that answers
+    // deletes, forgetting the touched element first when the element goes.
+    using Run = void (*)(CScoreCursor&, CLayoutArea&, int);
+    struct Rule
+    {
+        bool (*tools)(int tool);
+        std::uint32_t tag;
+        bool forget;
+        Run run;
+    };
+    static const Rule rules[] = {
+        {mouseInFamily<ToolFamily::accidental>, makeTag("note"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             vl::edit::deleteAccidental(cursor.editContext(), *static_cast<CNoteChunk*>(area.m_owner));
+         }},
+        // The trill's accidental goes with the spanner edits.
+        {mouseInFamily<ToolFamily::accidental>, makeTag("tri~"), false, nullptr},
+        {mouseNoteOrNone, makeTag("stem"), true,
+         mouseRemoveOrOwnMarks<CStemChunk, &CScoreCursor::DeleteNote>},
+        {mouseNoteOrNone, makeTag("tstm"), true, mouseRemove<CDurationChunk, &CScoreCursor::DeleteNoteOnly>},
+        {mouseNoteOrNone, makeTag("tnot"), true, mouseDeleteOwn},
+        {mouseRestOrNone, makeTag("rest"), true,
+         mouseRemoveOrOwnMarks<CRestChunk, &CScoreCursor::DeleteRest>},
+        {mouseOnly<kMouseClusterTool>, makeTag("note"), true,
+         mouseRemove<CNoteChunk, &CScoreCursor::DeleteNotehead>},
+        {mouseOnly<kMouseClusterTool>, makeTag("tnot"), true, mouseDeleteOwn},
+        {mouseInFamily<ToolFamily::articulation>, makeTag("stem"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
+             cursor.DeleteArticulation(static_cast<CStemChunk*>(area.m_owner), tool);
+         }},
+        {mouseInFamily<ToolFamily::tremolo>, makeTag("stem"), false,
+         mouseRemove<CStemChunk, &CScoreCursor::DeleteTremolo>},
+        {mouseOnly<kMouseFermataTool>, 0, false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             cursor.ClearFermata(dynamic_cast<CDurationChunk*>(area.m_owner));
+         }},
+        {mouseDotTool, 0, false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
+             cursor.ChangeDotsBy(dynamic_cast<CDurationChunk*>(area.m_owner),
+                                 tool == kMouseDotTool ? -1 : -2);
+         }},
+        {mouseAnyTool, makeTag("guch"), true, mouseRemove<CChunk, &CScoreCursor::DeleteElement>},
+        {mouseBarlineOrNone, makeTag("brln"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             cursor.DeleteBarline(&area);
+             cursor.SetTouchedArea(nullptr);
+             cursor.ResetPosition();
+         }},
+        {mouseEndingTool, 0, false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
+             if (auto* barline = dynamic_cast<CBarlineChunk*>(area.m_owner)) {
+                 if (tool == kMouseEndingStartTool)
+                     cursor.RemoveAltRepeat(barline);
+                 else
+                     cursor.RemoveAltRepeatEnd(barline);
+             }
+             area.m_owner->Unhighlight();
+         }},
+        {mouseOnly<kMouseTieTool>, makeTag("note"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             cursor.DrawAreaHighlight(&area, false, false);
+             static_cast<CNoteChunk*>(area.m_owner)->DeleteOutgoingTie(cursor.m_transaction);
+         }},
+        {mouseOnly<kMouseGlissandoTool>, makeTag("note"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             static_cast<CNoteChunk*>(area.m_owner)->DeleteOutgoingGlissando(cursor.m_transaction);
+         }},
+        {mouseOnly<kMouseMultipleTieTool>, makeTag("stem"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             cursor.DrawAreaHighlight(&area, false, false);
+             static_cast<CStemChunk*>(area.m_owner)->DeleteMultipleTie(cursor.m_transaction);
+         }},
+        {MouseTools::deletesOwnElement, 0, true,
+         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
+             mouseDeleteOwn(cursor, area, tool);
+             cursor.SyncWithScore();
+         }},
+    };
+    for (const Rule& rule : rules)
+        if (rule.tools(tool) && (rule.tag == 0 || rule.tag == area.m_owner->GetTag())) {
+            if (rule.forget)
+                SetTouchedArea(nullptr);
+            if (rule.run)
+                rule.run(*this, area, tool);
+            return;
+        }
 }
 
 void CScoreCursor::DeleteBarline(CLayoutArea* area)

@@ -303,6 +303,24 @@ protected:
     }
 
     // Undo gives the saved bytes back; redo brings the edit again (same bytes as before the undo).
+    // A note clicked into the first bar, the score saved and opened again (pasting rebuilds the part from
+    // its records, and so does its undo: the score starts as loaded), then that bar copied; the saved
+    // bytes are the reopened score's.
+    void copyFirstBarWithANote()
+    {
+        tool(16403);
+        click(notePointAt(0, 0, 8192, 2));
+        std::ofstream(path, std::ios::binary) << savedBytes();
+        close();
+        load();
+        auto selection = std::make_unique<CScoreSelection>();
+        measure(0, 0)->Select();
+        selection->AddMeasure(measure(0, 0));
+        cursor()->SetSelection(std::move(selection));
+        command(vl::viewcmd::kCopy);
+        saved = savedBytes();
+    }
+
     void expectUndoRestores(const char* what)
     {
         const std::string edited = savedBytes();
@@ -1656,19 +1674,8 @@ TEST_F(ScoreClick, NotesClickedIntoEachVoiceSaveTheSameBytesAfterAReload)
 // bar at the point clicked; each one step; an empty clipboard pastes nothing.
 TEST_F(ScoreClick, PasteModesPasteWhereTheClickIs)
 {
-    tool(16403);
-    click(notePointAt(0, 0, 8192, 2));
-    // Pasting rebuilds the part from its records, and so does its undo: the score starts as loaded.
-    std::ofstream(path, std::ios::binary) << savedBytes();
-    close();
-    load();
-    auto selection = std::make_unique<CScoreSelection>();
-    measure(0, 0)->Select();
-    selection->AddMeasure(measure(0, 0));
-    cursor()->SetSelection(std::move(selection));
-    command(vl::viewcmd::kCopy);
+    copyFirstBarWithANote();
     ASSERT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
-    saved = savedBytes();
     const int before = undo().GetUndoCount();
 
     useMode(CPalette::kModePaste);
@@ -1705,18 +1712,8 @@ TEST_F(ScoreClick, PasteModesPasteWhereTheClickIs)
 // at a column, change nothing there; back in the main view the same paste goes in as one step.
 TEST_F(ScoreClick, PastesAtAClickChangeNothingInFullPageDisplay)
 {
-    tool(16403);
-    click(notePointAt(0, 0, 8192, 2));
-    std::ofstream(path, std::ios::binary) << savedBytes();
-    close();
-    load();
-    auto selection = std::make_unique<CScoreSelection>();
-    measure(0, 0)->Select();
-    selection->AddMeasure(measure(0, 0));
-    cursor()->SetSelection(std::move(selection));
-    command(vl::viewcmd::kCopy);
+    copyFirstBarWithANote();
     ASSERT_TRUE(CScoreCursor::GetScoreClipboard().HasFragment());
-    saved = savedBytes();
     const int before = undo().GetUndoCount();
 
     command(vl::viewcmd::kFullPages);
