@@ -25,7 +25,7 @@ std::optional<PastePlace> pastePlaceAt(const CPart& part, const CChunk& element)
     const auto* column = dynamic_cast<const CMeasureChunk*>(&element);
     if (!column || element.GetTag() != makeTag("vert") || !column->GetMeasure())
         return std::nullopt;
-    return PastePlace{.measure = column->GetMeasure(), .position = column->GetPosition()};
+    return PastePlace{.measure = column->GetMeasure(), .time = MeasureTime(column->GetPosition())};
 }
 
 bool paste(const CEditContext& context, CScoreClipboard& clipboard, CPart& part, const PastePlace& place,
@@ -36,7 +36,8 @@ bool paste(const CEditContext& context, CScoreClipboard& clipboard, CPart& part,
         return false;
     if (place.column >= 0)
         return clipboard.PasteAtBarline(part, place.column, *transaction, replace);
-    return place.measure && clipboard.PasteAtPosition(*place.measure, place.position, *transaction, replace);
+    return place.measure &&
+           clipboard.PasteAtPosition(*place.measure, place.time.value(), *transaction, replace);
 }
 
 bool copySelection(CScoreClipboard& clipboard, const CScore& score)

@@ -3,6 +3,7 @@
 // barline or at a column's or click's place in a measure.
 
 #include "edit/EditContext.h"
+#include "edit/EditValues.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,12 +16,12 @@ class CScoreClipboard;
 
 namespace vl::edit {
 
-/// Where a paste goes: before the part's system at `column`, or else at `position` of `measure`.
+/// Where a paste goes: before the part's system at `column`, or else at `time` of `measure`.
 struct PastePlace
 {
     int column = -1;
     CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
+    MeasureTime time{};
 };
 
 /// The place a paste at a clicked element takes: a barline's column (before the system after it, else

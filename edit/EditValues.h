@@ -1,10 +1,11 @@
 #pragma once
-// Small value types for what crosses the edit layer's interface. A duration code, a head's staff position
-// and a mark's height are all integers in the elements; here each has its own type, so that one cannot
-// be passed where another is meant.
+// Small value types for what crosses the edit layer's interface. A duration code, a head's staff position,
+// a mark's height and a time in a measure are all integers in the elements; here each has its own type, so
+// that one cannot be passed where another is meant.
 
 #include "elements/NoteChunk.h"
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 
@@ -51,6 +52,21 @@ public:
 
 private:
     std::uint32_t m_word = 0;
+};
+
+/// A time within a measure as its columns and marks keep it: 0 the measure's start, 32768 its end.
+class MeasureTime
+{
+public:
+    constexpr MeasureTime() = default;
+    constexpr explicit MeasureTime(std::uint32_t value) : m_value(value) {}
+    constexpr std::uint32_t value() const { return m_value; }
+    /// Where a new column at this time stands: the measure's start itself takes no column.
+    constexpr std::uint32_t columnPosition() const { return std::max(m_value, 1u); }
+    friend constexpr auto operator<=>(MeasureTime, MeasureTime) = default;
+
+private:
+    std::uint32_t m_value = 0;
 };
 
 } // namespace vl::edit

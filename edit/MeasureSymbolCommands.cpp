@@ -22,7 +22,8 @@ CMeasureChunk* insertSimpleSymbol(const CEditContext& context, const SimpleSymbo
     CEditStep step(context, symbol.stepName);
     CUndoTransaction* transaction = context.transaction();
     if (replaced && replaced->GetMeasure()) {
-        place = {replaced->GetMeasure(), replaced->GetPosition(), PitchPosition(replaced->GetPositionWord())};
+        place = {replaced->GetMeasure(), MeasureTime(replaced->GetPosition()),
+                 PitchPosition(replaced->GetPositionWord())};
         replaced->Delete(transaction, 0);
     } else if (place.measure) {
         place.measure->ChangeVisibility(transaction, false);
@@ -31,7 +32,7 @@ CMeasureChunk* insertSimpleSymbol(const CEditContext& context, const SimpleSymbo
         return nullptr;
     const std::uint32_t id = context.newObjectId();
     if (!transaction->Execute(
-            new COpSimpleMeasureChunkIns(place.measure, symbol.tag, symbol.kind, place.time, id)))
+            new COpSimpleMeasureChunkIns(place.measure, symbol.tag, symbol.kind, place.time.value(), id)))
         return nullptr;
     auto* created = dynamic_cast<CMeasureChunk*>(place.measure->FindChunkById(id));
     if (created) {

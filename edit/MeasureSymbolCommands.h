@@ -26,7 +26,7 @@ struct SimpleSymbol
 struct SymbolPlace
 {
     CMeasure* measure = nullptr;
-    std::uint32_t time = 0;
+    MeasureTime time{};
     PitchPosition vertical;
 };
 

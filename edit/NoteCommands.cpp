@@ -122,7 +122,7 @@ EnteredNote insertNote(const CEditContext& context, CVerticalEventChunk* event, 
     return inserted;
 }
 
-EnteredNote insertNoteAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
+EnteredNote insertNoteAt(const CEditContext& context, CMeasure* measure, MeasureTime time,
                          const NoteEntry& entry, bool stemUp, bool grace)
 {
     CEditStep step(context, kNoteStepInsertAt);
@@ -130,7 +130,7 @@ EnteredNote insertNoteAt(const CEditContext& context, CMeasure* measure, std::ui
         return {};
     CUndoTransaction* transaction = context.transaction();
     prepareMeasureForEntry(transaction, *measure);
-    CVerticalEventChunk* event = InsertVerticalEvent(transaction, measure, std::max(position, 1u));
+    CVerticalEventChunk* event = InsertVerticalEvent(transaction, measure, time.columnPosition());
     if (!event)
         return {};
     event->ChangeGrace(transaction, grace ? 1 : 0);
@@ -182,15 +182,14 @@ CTabulatureNoteChunk* insertTabNote(const CEditContext& context, CVerticalEventC
     return note;
 }
 
-CTabulatureNoteChunk* insertTabNoteAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
+CTabulatureNoteChunk* insertTabNoteAt(const CEditContext& context, CMeasure* measure, MeasureTime time,
                                       NoteValue value, int dots, int string, bool upper)
 {
     CEditStep step(context, kNoteStepInsertAt);
     if (!measure)
         return nullptr;
     prepareMeasureForEntry(context.transaction(), *measure);
-    // Position 0 is the measure's start, which no column takes.
-    CVerticalEventChunk* event = InsertVerticalEvent(context.transaction(), measure, std::max(position, 1u));
+    CVerticalEventChunk* event = InsertVerticalEvent(context.transaction(), measure, time.columnPosition());
     return event ? insertTabNote(context, event, value, dots, string, upper) : nullptr;
 }
 

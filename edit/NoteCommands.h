@@ -52,10 +52,10 @@ struct EnteredNote
 EnteredNote insertNote(const CEditContext& context, CVerticalEventChunk* event, const NoteEntry& entry,
                        bool stemUp);
 
-/// The note in a new column at `position` of the measure (a grace column when asked); the measure is
+/// The note in a new column at `time` of the measure (a grace column when asked); the measure is
 /// shown and loses its repeat-last sign and its system's multi-measure rest. Without a measure the step
 /// stays empty.
-EnteredNote insertNoteAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
+EnteredNote insertNoteAt(const CEditContext& context, CMeasure* measure, MeasureTime time,
                          const NoteEntry& entry, bool stemUp, bool grace);
 
 /// A head at the step in the stem, in the head type asked for (0 keeps the normal head).
@@ -66,9 +66,9 @@ CNoteChunk* addNotehead(const CEditContext& context, CStemChunk* stem, StaffStep
 CTabulatureNoteChunk* insertTabNote(const CEditContext& context, CVerticalEventChunk* event, NoteValue value,
                                     int dots, int string, bool upper);
 CTabulatureNoteChunk* addTabNotehead(const CEditContext& context, CTabulatureStemChunk* stem, int string);
-/// The tablature note in a new column at `position` of the measure, in the same step a note at a click
+/// The tablature note in a new column at `time` of the measure, in the same step a note at a click
 /// takes; the measure is prepared as for insertNoteAt. Nothing without a measure.
-CTabulatureNoteChunk* insertTabNoteAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
+CTabulatureNoteChunk* insertTabNoteAt(const CEditContext& context, CMeasure* measure, MeasureTime time,
                                       NoteValue value, int dots, int string, bool upper);
 
 /// The head goes; a stem left without heads goes too.

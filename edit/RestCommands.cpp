@@ -51,14 +51,14 @@ CRestChunk* insertRest(const CEditContext& context, CVerticalEventChunk* event, 
     return rest;
 }
 
-CRestChunk* insertRestAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
+CRestChunk* insertRestAt(const CEditContext& context, CMeasure* measure, MeasureTime time,
                          const RestEntry& entry, bool upper)
 {
     CEditStep step(context, kRestStepInsertAt);
     if (!measure)
         return nullptr;
     prepareMeasureForEntry(context.transaction(), *measure);
-    CVerticalEventChunk* event = InsertVerticalEvent(context.transaction(), measure, std::max(position, 1u));
+    CVerticalEventChunk* event = InsertVerticalEvent(context.transaction(), measure, time.columnPosition());
     return event ? insertRest(context, event, entry, upper) : nullptr;
 }
 

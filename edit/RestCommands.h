@@ -27,9 +27,9 @@ struct RestEntry
 /// that is free. Nothing (and no step) when there is no room.
 CRestChunk* insertRest(const CEditContext& context, CVerticalEventChunk* event, const RestEntry& entry,
                        bool upper);
-/// The rest in a new column at `position` of the measure, which is made ready as for a note. Without a
+/// The rest in a new column at `time` of the measure, which is made ready as for a note. Without a
 /// measure the step stays empty.
-CRestChunk* insertRestAt(const CEditContext& context, CMeasure* measure, std::uint32_t position,
+CRestChunk* insertRestAt(const CEditContext& context, CMeasure* measure, MeasureTime time,
                          const RestEntry& entry, bool upper);
 void changeRestDuration(const CEditContext& context, CRestChunk* rest, NoteValue value, int dots,
                         bool hidden);

@@ -731,8 +731,8 @@ private:
     // sounds. Returns the stem.
     CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
     void afterTabNoteEntry(CTabulatureNoteChunk* note);
-    // The measure under a document x on the current row; null without one.
-    CMeasure* measureAt(LONG x);
+    // The measure under a document x on the current row and the time there; no measure without one.
+    vl::view::MeasureHit measureAt(LONG x);
     bool isToolCurrent(int id) const;
     // A band's elements through the part, or in the current row for the tempo lines' band.
     void selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);

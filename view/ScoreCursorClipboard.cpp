@@ -208,7 +208,8 @@ bool CScoreCursor::PasteAtElement(CChunk* element, bool replace)
 
 bool CScoreCursor::PasteAtPoint(LONG x, bool replace)
 {
-    vl::edit::PastePlace place;
-    return !HasSavedViewState() && m_transaction && FindMeasurePosition(x, place.measure, place.position) &&
-           pasteAt(place, replace);
+    if (HasSavedViewState() || !m_transaction)
+        return false;
+    const vl::view::MeasureHit hit = measureAt(x);
+    return hit.measure && pasteAt({.measure = hit.measure, .time = hit.time}, replace);
 }

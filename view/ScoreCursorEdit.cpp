@@ -106,11 +106,17 @@ vl::edit::CEditContext CScoreCursor::editContext() const
                                    .flipNewStems = (modes & 0x1) != 0});
 }
 
+vl::view::MeasureHit CScoreCursor::measureAt(LONG x)
+{
+    return ResetPosition() ? m_hitTest.measureAt(m_row, x) : vl::view::MeasureHit{};
+}
+
 bool CScoreCursor::FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t& position)
 {
-    measure = nullptr;
-    position = 0;
-    return ResetPosition() && m_hitTest.measureAt(m_row, x, measure, position);
+    const vl::view::MeasureHit hit = measureAt(x);
+    measure = hit.measure;
+    position = hit.time.value();
+    return measure != nullptr;
 }
 
 // --- Notes --------------------------------------------------------------------------------------------
@@ -130,11 +136,9 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
     // The click aims at the head's middle; the column stands at its left edge.
     const int space = m_row ? m_row->GetLineSpacing() : 0;
     x -= grace ? space * 9 / 16 : space * 9 / 8;
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    FindMeasurePosition(x, measure, position);
+    const vl::view::MeasureHit hit = measureAt(x);
     const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
-    return afterNoteEntry(vl::edit::insertNoteAt(editContext(), measure, position, entry, stemUp, grace),
+    return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time, entry, stemUp, grace),
                           entry.beam);
 }
 
@@ -163,10 +167,8 @@ void CScoreCursor::InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dot
 {
     // As for a note on a staff, the click aims at the fret number's middle.
     x -= m_row ? m_row->GetLineSpacing() * 9 / 8 : 0;
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    if (FindMeasurePosition(x, measure, position))
-        afterTabNoteEntry(vl::edit::insertTabNoteAt(editContext(), measure, position,
+    if (const vl::view::MeasureHit hit = measureAt(x); hit.measure)
+        afterTabNoteEntry(vl::edit::insertTabNoteAt(editContext(), hit.measure, hit.time,
                                                     vl::edit::NoteValue(code), dots, tabString(m_row, step),
                                                     upper));
 }
@@ -216,10 +218,8 @@ void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, in
 CRestChunk* CScoreCursor::InsertRestAt(LONG x, int code, std::uint32_t step, int dots, bool upper,
                                        bool hidden)
 {
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    FindMeasurePosition(x, measure, position);
-    return vl::edit::insertRestAt(editContext(), measure, position, restEntry(code, step, dots, hidden),
+    const vl::view::MeasureHit hit = measureAt(x);
+    return vl::edit::insertRestAt(editContext(), hit.measure, hit.time, restEntry(code, step, dots, hidden),
                                   upper);
 }
 
@@ -309,8 +309,11 @@ CMeasureChunk* CScoreCursor::InsertSimpleSymbol(int paletteId, const ViewPoint& 
     auto* replaced = touched ? dynamic_cast<CSimpleMeasureChunk*>(touched->m_owner) : nullptr;
     vl::edit::SymbolPlace place{.vertical = vl::edit::PitchPosition(position)};
     // A mark clicked over is replaced in its place.
-    if (!replaced || !replaced->GetMeasure())
-        FindMeasurePosition(click.docX, place.measure, place.time);
+    if (!replaced || !replaced->GetMeasure()) {
+        const vl::view::MeasureHit hit = measureAt(click.docX);
+        place.measure = hit.measure;
+        place.time = hit.time;
+    }
     return vl::edit::insertSimpleSymbol(editContext(), *symbol, replaced, place, hidden);
 }
 
@@ -319,33 +322,25 @@ void CScoreCursor::InsertJumpSymbol(CBarlineChunk* barline, int paletteId, std::
     vl::edit::insertJumpSymbol(editContext(), barline, PaletteToolArguments::jumpKind(paletteId), placement);
 }
 
-CMeasure* CScoreCursor::measureAt(LONG x)
-{
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    FindMeasurePosition(x, measure, position);
-    return measure;
-}
-
 void CScoreCursor::InsertRepeatLast(LONG x)
 {
-    vl::edit::insertRepeatLast(editContext(), measureAt(x));
+    vl::edit::insertRepeatLast(editContext(), measureAt(x).measure);
 }
 
 void CScoreCursor::DeleteRepeatLast(LONG x, LONG y)
 {
-    CMeasure* measure = measureAt(x);
+    CMeasure* measure = measureAt(x).measure;
     vl::edit::deleteRepeatLast(editContext(), withinStaffBand(m_row, y) ? measure : nullptr);
 }
 
 void CScoreCursor::SetMultiRestAt(LONG x, int count)
 {
-    vl::edit::setMultiRest(editContext(), measureAt(x), count);
+    vl::edit::setMultiRest(editContext(), measureAt(x).measure, count);
 }
 
 void CScoreCursor::DeleteMultiRest(LONG x, LONG y)
 {
-    CMeasure* measure = measureAt(x);
+    CMeasure* measure = measureAt(x).measure;
     vl::edit::deleteMultiRest(editContext(), withinStaffBand(m_row, y) ? measure : nullptr);
 }
 

@@ -254,8 +254,6 @@ void CScoreCursor::PickToolFromElement(const ViewPoint& point)
         return;
     CPalette& palette = CPalette::Instance();
     palette.SetFlags(kPicking, kPicking);
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
     if (const CLayoutArea* area = GetTouchedArea(); area && area->m_owner) {
         palette.ClearToolChecks(true);
         const UINT tool = area->m_owner->GetPaletteId(area);
@@ -268,7 +266,7 @@ void CScoreCursor::PickToolFromElement(const ViewPoint& point)
             }
         if (tool != 0)
             m_view->SendMessage(WM_COMMAND, tool, 0);
-    } else if (FindMeasurePosition(point.docX, measure, position)) {
+    } else if (const CMeasure* measure = measureAt(point.docX).measure) {
         const CSystem* system = measure->GetSystem();
         if (measure->IsRepeatLast()) {
             palette.ClearToolChecks(true);

@@ -104,16 +104,13 @@ CLayoutArea* ScoreHitTest::touchableAt(CLineStaff* row, const ViewPoint& point, 
     return best;
 }
 
-bool ScoreHitTest::measureAt(const CLineStaff* row, LONG docX, CMeasure*& measure,
-                             std::uint32_t& position) const
+MeasureHit ScoreHitTest::measureAt(const CLineStaff* row, LONG docX) const
 {
-    measure = nullptr;
-    position = 0;
+    CMeasure* measure = nullptr;
     LONG offset = 0;
     if (!row || !row->FindMeasureAt(rowX(row, docX), measure, offset, false) || !measure)
-        return false;
-    position = measurePosition(offset, *measure);
-    return true;
+        return {};
+    return {measure, vl::edit::MeasureTime(measurePosition(offset, *measure))};
 }
 
 std::uint32_t ScoreHitTest::measurePosition(LONG rowX, const CMeasure& measure)

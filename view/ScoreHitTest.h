@@ -3,6 +3,7 @@
 // the element a press would touch and the measure with its position. It answers from the drawing context
 // the view paints with, so it asks nothing of the cursor's state.
 
+#include "edit/EditValues.h"
 #include "platform/core/Types.h"
 #include "render/ScoreDrawContext.h"
 #include "score/SelectionRect.h"
@@ -16,6 +17,13 @@ class CLineStaff;
 class CMeasure;
 
 namespace vl::view {
+
+/// A measure under a point and the time in it the point stands at; no measure when none is there.
+struct MeasureHit
+{
+    CMeasure* measure = nullptr;
+    vl::edit::MeasureTime time;
+};
 
 class ScoreHitTest
 {
@@ -36,8 +44,8 @@ public:
     /// within half a staff space.
     CLayoutArea* touchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step, DWORD mask,
                              UINT tool, DWORD flags) const;
-    /// The measure of the row under a document x and its measure position (0..32768); false without one.
-    bool measureAt(const CLineStaff* row, LONG docX, CMeasure*& measure, std::uint32_t& position) const;
+    /// The measure of the row under a document x and the time there.
+    MeasureHit measureAt(const CLineStaff* row, LONG docX) const;
     /// The measure position of an x inside the row: 0 when the inner width is 0 or less.
     static std::uint32_t measurePosition(LONG rowX, const CMeasure& measure);
 

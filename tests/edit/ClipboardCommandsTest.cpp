@@ -47,7 +47,7 @@ TEST(ClipboardCommands, APasteTakesItsPlaceFromTheClickedElement)
             continue;
         EXPECT_EQ(place->column, c.column.value_or(-1)) << c.what;
         EXPECT_EQ(place->measure, c.measure) << c.what;
-        EXPECT_EQ(place->position, c.measure ? 4096u : 0u) << c.what;
+        EXPECT_EQ(place->time.value(), c.measure ? 4096u : 0u) << c.what;
     }
 }
 

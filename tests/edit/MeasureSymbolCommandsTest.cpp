@@ -37,8 +37,9 @@ TEST(MeasureSymbolCommands, SimpleMarksArePlacedOrReplaceTheOneClicked)
     const vl::edit::CEditContext context = grid.context();
     const vl::edit::SimpleSymbol forte{44020, makeTag("dyns"), 5};
     grid.expectUndoable("forte", [&](CUndoTransaction&) {
-        EXPECT_NE(vl::edit::insertSimpleSymbol(context, forte, nullptr,
-                                               {grid.at(0, 1), 4000, vl::edit::PitchPosition(0x88010)}, true),
+        EXPECT_NE(vl::edit::insertSimpleSymbol(
+                      context, forte, nullptr,
+                      {grid.at(0, 1), vl::edit::MeasureTime(4000), vl::edit::PitchPosition(0x88010)}, true),
                   nullptr);
     });
     EXPECT_TRUE(grid.at(0, 1)->IsShown());
@@ -52,7 +53,8 @@ TEST(MeasureSymbolCommands, SimpleMarksArePlacedOrReplaceTheOneClicked)
     const vl::edit::SimpleSymbol breath{44038, makeTag("brth"), 0};
     grid.expectUndoable("breath over forte", [&](CUndoTransaction&) {
         vl::edit::insertSimpleSymbol(context, breath, onlyMark(grid.at(0, 1)),
-                                     {grid.at(0, 2), 9, vl::edit::PitchPosition(9)}, false);
+                                     {grid.at(0, 2), vl::edit::MeasureTime(9), vl::edit::PitchPosition(9)},
+                                     false);
     });
     mark = onlyMark(grid.at(0, 1));
     ASSERT_NE(mark, nullptr);

@@ -18,6 +18,7 @@
 namespace {
 
 using vl::edit::EditModes;
+using vl::edit::MeasureTime;
 using vl::edit::NoteEntry;
 using vl::edit::NoteValue;
 using vl::edit::StaffStep;
@@ -50,8 +51,8 @@ TEST(NoteCommands, ANewStemPointsByTheClickTheRuleAndTheFlipMode)
         EditGrid grid;
         grid.expectUndoable("insert note", [&](CUndoTransaction&) {
             const vl::edit::EnteredNote entered =
-                vl::edit::insertNoteAt(grid.context({.flipNewStems = c.flipMode}), grid.at(0, 1), 8192,
-                                       noteOf(4, c.step), c.stemUp, false);
+                vl::edit::insertNoteAt(grid.context({.flipNewStems = c.flipMode}), grid.at(0, 1),
+                                       MeasureTime(8192), noteOf(4, c.step), c.stemUp, false);
             ASSERT_NE(entered.head, nullptr);
             EXPECT_EQ(entered.head->GetStem(), entered.stem);
         });
@@ -75,12 +76,13 @@ TEST(NoteCommands, ANoteAtAMeasureClearsItsRepeatSignAndMultiRest)
     const Case cases[] = {
         {"note at",
          [](const vl::edit::CEditContext& context, CMeasure* measure) {
-             vl::edit::insertNoteAt(context, measure, 0, noteOf(3, kNoteBelowMiddle), true, true);
+             vl::edit::insertNoteAt(context, measure, MeasureTime(0), noteOf(3, kNoteBelowMiddle), true,
+                                    true);
          },
          true},
         {"tablature note at",
          [](const vl::edit::CEditContext& context, CMeasure* measure) {
-             vl::edit::insertTabNoteAt(context, measure, 0, NoteValue(3), 0, 1, true);
+             vl::edit::insertTabNoteAt(context, measure, MeasureTime(0), NoteValue(3), 0, 1, true);
          },
          false},
     };
@@ -114,15 +116,17 @@ TEST(NoteCommands, AFullColumnOrNoMeasureChangesNothing)
 {
     EditGrid grid;
     const vl::edit::CEditContext context = grid.context();
-    CVerticalEventChunk* column =
-        vl::edit::insertNoteAt(context, grid.at(0, 1), 8192, noteOf(4, kNoteBelowMiddle), true, false)
-            .stem->GetVerticalEvent();
+    CVerticalEventChunk* column = vl::edit::insertNoteAt(context, grid.at(0, 1), MeasureTime(8192),
+                                                         noteOf(4, kNoteBelowMiddle), true, false)
+                                      .stem->GetVerticalEvent();
     for (std::uint32_t voice = 1; voice < 4; ++voice)
         ASSERT_NE(vl::edit::insertNote(context, column, noteOf(3, 0x88000 + voice), true).stem, nullptr);
     const int steps = grid.undo().GetUndoCount();
     const std::vector<BYTE> full = grid.save();
     EXPECT_EQ(vl::edit::insertNote(context, column, noteOf(3, 0x88002), true).stem, nullptr);
-    EXPECT_EQ(vl::edit::insertNoteAt(context, nullptr, 100, noteOf(3, 0x88002), true, false).stem, nullptr);
+    EXPECT_EQ(
+        vl::edit::insertNoteAt(context, nullptr, MeasureTime(100), noteOf(3, 0x88002), true, false).stem,
+        nullptr);
     EXPECT_EQ(grid.undo().GetUndoCount(), steps);
     EXPECT_EQ(grid.transaction().GetNestingLevel(), 0);
     EXPECT_EQ(grid.save(), full);
@@ -167,16 +171,19 @@ TEST(NoteCommands, BeamToolsJoinTwoEighths)
     first.beam = vl::edit::BeamTool::toNext;
     NoteEntry second = noteOf(5, 0x88003);
     second.beam = vl::edit::BeamTool::toPrevious;
-    EXPECT_TRUE(vl::edit::insertNoteAt(context, grid.at(0, 1), 100, first, true, false).tookBeamTool);
+    EXPECT_TRUE(
+        vl::edit::insertNoteAt(context, grid.at(0, 1), MeasureTime(100), first, true, false).tookBeamTool);
     grid.expectUndoable("second eighth", [&](CUndoTransaction&) {
-        EXPECT_TRUE(vl::edit::insertNoteAt(context, grid.at(0, 1), 16000, second, true, false).tookBeamTool);
+        EXPECT_TRUE(vl::edit::insertNoteAt(context, grid.at(0, 1), MeasureTime(16000), second, true, false)
+                        .tookBeamTool);
     });
     ASSERT_NE(grid.stemAt(0, 1, 0)->GetBeam(), nullptr);
     EXPECT_EQ(grid.stemAt(0, 1, 0)->GetBeam(), grid.stemAt(0, 1, 1)->GetBeam());
     // A quarter takes no beam tool.
     NoteEntry quarter = noteOf(4, kNoteBelowMiddle);
     quarter.beam = vl::edit::BeamTool::toNext;
-    EXPECT_FALSE(vl::edit::insertNoteAt(context, grid.at(0, 2), 100, quarter, true, false).tookBeamTool);
+    EXPECT_FALSE(
+        vl::edit::insertNoteAt(context, grid.at(0, 2), MeasureTime(100), quarter, true, false).tookBeamTool);
 }
 
 // A beamed note deleted (by the Delete tool or as the selection) leaves its beam to the others; undo

@@ -9,6 +9,7 @@
 
 namespace {
 
+using vl::edit::MeasureTime;
 using vl::edit::NoteValue;
 using vl::edit::RestEntry;
 using vl::edit::StaffStep;
@@ -29,7 +30,7 @@ TEST(RestCommands, RestsComeChangeAndGoWithTheirColumn)
     const vl::edit::CEditContext context = grid.context();
     const RestEntry quarter{.value = NoteValue(4), .step = StaffStep(0x88004)};
     grid.expectUndoable("rest at", [&](CUndoTransaction&) {
-        EXPECT_NE(vl::edit::insertRestAt(context, grid.at(0, 1), 8192, quarter, true), nullptr);
+        EXPECT_NE(vl::edit::insertRestAt(context, grid.at(0, 1), MeasureTime(8192), quarter, true), nullptr);
     });
     ASSERT_NE(restAt(grid, 1, 0, 0), nullptr);
     EXPECT_EQ(restAt(grid, 1, 0, 0)->GetDurationCode(), 4);
@@ -64,7 +65,7 @@ TEST(RestCommands, NoRoomRecordsNothing)
     EditGrid grid;
     const vl::edit::CEditContext context = grid.context();
     const RestEntry quarter{.value = NoteValue(4), .step = StaffStep(0x88004)};
-    EXPECT_EQ(vl::edit::insertRestAt(context, nullptr, 0, quarter, true), nullptr);
+    EXPECT_EQ(vl::edit::insertRestAt(context, nullptr, MeasureTime(0), quarter, true), nullptr);
     CVerticalEventChunk* column = grid.AddRest(0, 0, 100, 4)->GetVerticalEvent();
     for (int slot = 1; slot < 4; ++slot)
         ASSERT_NE(vl::edit::insertRest(context, column, quarter, true), nullptr);

@@ -10,6 +10,7 @@
 
 namespace {
 
+using vl::edit::MeasureTime;
 using vl::edit::NoteValue;
 using vl::test::EditGrid;
 
@@ -20,7 +21,8 @@ TEST(TabNoteCommands, ANoteAtAPositionTakesANewColumnInOneStep)
     for (const bool upper : {true, false}) {
         EditGrid grid;
         grid.expectUndoable("tab note", [&](CUndoTransaction&) {
-            EXPECT_NE(vl::edit::insertTabNoteAt(grid.context(), grid.at(0, 0), 0, NoteValue(4), 1, 2, upper),
+            EXPECT_NE(vl::edit::insertTabNoteAt(grid.context(), grid.at(0, 0), MeasureTime(0), NoteValue(4),
+                                                1, 2, upper),
                       nullptr);
         });
         EXPECT_EQ(grid.undo().GetUndoCount(), 1);
@@ -40,7 +42,8 @@ TEST(TabNoteCommands, ANoteAtAPositionTakesANewColumnInOneStep)
 TEST(TabNoteCommands, NoMeasureNoStep)
 {
     EditGrid grid;
-    EXPECT_EQ(vl::edit::insertTabNoteAt(grid.context(), nullptr, 100, NoteValue(4), 0, 0, true), nullptr);
+    EXPECT_EQ(vl::edit::insertTabNoteAt(grid.context(), nullptr, MeasureTime(100), NoteValue(4), 0, 0, true),
+              nullptr);
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
 }
 

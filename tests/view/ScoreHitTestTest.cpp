@@ -89,11 +89,9 @@ TEST_F(ScoreHitTestWindow, APointFindsItsRowStepAndMeasure)
         EXPECT_EQ(line, row->GetLine());
         EXPECT_EQ(hits().stepAt(row, point.deviceY),
                   static_cast<int>(0x80000 | (CLineStaff::kFiveLineBottom + c.step)));
-        CMeasure* found = nullptr;
-        std::uint32_t position = 0;
-        ASSERT_TRUE(hits().measureAt(row, point.docX, found, position));
-        EXPECT_EQ(found, target);
-        EXPECT_NEAR(static_cast<double>(position), static_cast<double>(c.position), 200.0);
+        const vl::view::MeasureHit found = hits().measureAt(row, point.docX);
+        EXPECT_EQ(found.measure, target);
+        EXPECT_NEAR(static_cast<double>(found.time.value()), static_cast<double>(c.position), 200.0);
     }
     CLayoutLine* line = nullptr;
     ViewPoint off = pressAt(CPoint(view->GetLeftBand() + 1, view->GetTopBand() + 1));
