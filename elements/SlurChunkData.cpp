@@ -405,6 +405,26 @@ void CSlurChunkData::AdjustCurvature(CUndoTransaction* transaction)
     ChangePoint(transaction, 2, {second.x, rise2});
 }
 
+void CSlurChunkData::ShapeByLength(CUndoTransaction* transaction)
+{
+    // A staff space as the rows of the first piece's measure draw it (its line spacing).
+    const CMeasure* measure = m_pieces.empty() ? nullptr : m_pieces.front()->GetMeasure();
+    const std::int64_t space = measure ? measure->GetParam(2) : 0;
+    const std::int64_t length = GetPoint(3).x;
+    if (space <= 0 || length <= 0)
+        return;
+    // The arch's height in staff spaces grows by a tenth of the length from 0.7 to 2 spaces; a curve's
+    // middle reaches three quarters of its controls' rise, and a space is two steps of 256.
+    const double arch =
+        std::clamp(0.4 + 0.1 * static_cast<double>(length) / static_cast<double>(space), 0.7, 2.0);
+    const auto rise = static_cast<std::int32_t>(arch / 0.75 * 512);
+    const auto inset = static_cast<std::int32_t>(length / 4);
+    for (int index : {1, 2}) {
+        const Point point = GetPoint(index);
+        ChangePoint(transaction, index, {inset, withSign(std::max(std::abs(point.y), rise), point.y < 0)});
+    }
+}
+
 void CSlurChunkData::SetExtendDuration(int percent, bool on)
 {
     m_extend = PackExtend(percent, on);

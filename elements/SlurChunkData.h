@@ -88,6 +88,10 @@ public:
     void PlaceAroundNotes(CUndoTransaction* transaction, bool below);
     // Rises of at least three steps, the higher end's control following the slope.
     void AdjustCurvature(CUndoTransaction* transaction);
+    // Once laid out, shapes the curve as an engraved slur of its length: the controls a quarter of the
+    // length in from the ends, rising with the length (a long slur arches, a short one stays low); a
+    // steeper rise that follows the slope is kept. Without an arranged piece nothing changes.
+    void ShapeByLength(CUndoTransaction* transaction);
     void ChangePoint(CUndoTransaction* transaction, int index, Point point);
     void ChangeExtend(CUndoTransaction* transaction, int percent, bool on);
 

@@ -3,6 +3,9 @@
 #include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/NoteChunk.h"
+#include "elements/SlurChunkData.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -270,4 +274,85 @@ TEST(EngravingGeometry, ARecognizedTitleStandsAboveTheChordDiagramsOfItsStaff)
         }
     EXPECT_GT(lifted, 0);
     EXPECT_EQ(overlaps, 0);
+}
+
+namespace {
+
+// What a reader sees of a slur: its curve as drawn in the line of its first piece.
+struct EngravingSlurCurve
+{
+    double lengthSpaces = 0, archSpaces = 0;
+    bool clearOfHeads = false;
+    std::array<int, 8> points{};
+    bool operator==(const EngravingSlurCurve&) const = default;
+};
+
+std::vector<EngravingSlurCurve> engravingSlurCurves(CScore& score)
+{
+    std::vector<EngravingSlurCurve> curves;
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i)
+            for (int r = 0; r < score.GetPage(p)->GetLine(i)->GetRowCount(); ++r)
+                score.GetPage(p)->GetLine(i)->GetRow(r)->EnsureLaidOut();
+    const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        for (const CLongChunkData* spanner : grid.GetStaff(s)->GetSpanners()) {
+            const auto* slur = dynamic_cast<const CSlurChunkData*>(spanner);
+            const auto* piece = slur && !slur->GetPieces().empty()
+                                    ? dynamic_cast<const CSlurChunk*>(slur->GetPieces().front())
+                                    : nullptr;
+            const CLayoutArea* area = piece ? piece->GetFirstLayoutArea() : nullptr;
+            if (!area || slur->GetStems().empty())
+                continue;
+            EngravingSlurCurve curve;
+            int* xs = curve.points.data();
+            int* ys = xs + 4;
+            const int space = area->GetRowLineSpacing();
+            piece->CurvePoints(area->m_rect.left, area->m_rect.right, space, true, xs, ys);
+            // Heights count 512 a space; a curve's middle stands three quarters of its controls' mean rise
+            // off the line between its ends.
+            curve.lengthSpaces = double(xs[3] - xs[0]) / space;
+            curve.archSpaces = 0.75 * std::abs((ys[1] - ys[0]) + (ys[2] - ys[3])) / 2 / 512.0;
+            const CVerticalEventChunk* first = slur->GetStems().front()->GetVerticalEvent();
+            const CVerticalEventChunk* last = slur->GetStems().back()->GetVerticalEvent();
+            curve.clearOfHeads = slur->IsBelow()
+                                     ? ys[0] < first->GetLowerExtent() && ys[3] < last->GetLowerExtent()
+                                     : ys[0] > first->GetUpperExtent() && ys[3] > last->GetUpperExtent();
+            curves.push_back(curve);
+        }
+    return curves;
+}
+
+} // namespace
+
+TEST(EngravingGeometry, ImportedSlursArchByTheirLength)
+{
+    // Slurs over two notes, over a measure and across measures, above and below, dashed and solid: each
+    // starts and ends clear of its notes, arches 0.7 to 2 spaces high and no lower than a clearly shorter
+    // one, and laying the score out again leaves every curve where it was.
+    std::vector<EngravingSlurCurve> all;
+    for (const char* name : {"engraving/dashed-slurs-and-hairpins", "collection/hand/ties-and-slurs"}) {
+        SCOPED_TRACE(name);
+        CScore score;
+        CString message;
+        const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/" + name + ".musicxml";
+        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+        const std::vector<EngravingSlurCurve> curves = engravingSlurCurves(score);
+        ASSERT_FALSE(curves.empty());
+        for (const EngravingSlurCurve& curve : curves) {
+            EXPECT_TRUE(curve.clearOfHeads) << "slur of " << curve.lengthSpaces << " spaces";
+            EXPECT_GE(curve.archSpaces, 0.7 - 0.01);
+            EXPECT_LE(curve.archSpaces, 2.0 + 0.01);
+        }
+        all.insert(all.end(), curves.begin(), curves.end());
+        score.Repaginate(nullptr);
+        EXPECT_EQ(engravingSlurCurves(score), curves);
+    }
+    ASSERT_GE(all.size(), 3u);
+    for (const EngravingSlurCurve& longer : all)
+        for (const EngravingSlurCurve& shorter : all)
+            if (longer.lengthSpaces > shorter.lengthSpaces * 1.25) {
+                EXPECT_GE(longer.archSpaces, shorter.archSpaces - 0.01)
+                    << longer.lengthSpaces << " against " << shorter.lengthSpaces << " spaces";
+            }
 }
