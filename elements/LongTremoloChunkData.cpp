@@ -259,12 +259,25 @@ void CLongTremoloChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area
     const std::int64_t rise = std::int64_t(tremolo->GetSecondTip()) - tremolo->GetFirstTip();
     const int state =
         static_cast<int>(flags) | (tremolo->IsSelected() ? CScoreDrawContext::kStateSelected : 0);
+    const int dy = static_cast<int>(vl::clampToWord(rise));
+    const int x = static_cast<int>(vl::clampToWord(std::int64_t(area->m_rect.left) - GetLengthBefore()));
+    const bool down = tremolo->IsFirstStemDown();
     context.PushElementColors(static_cast<signed char>(state), GetVoice(), 0);
-    context.RenderTremoloBeams(
-        tremolo->GetStrokes(), static_cast<int>(tremolo->GetTotalLength()),
-        static_cast<int>(vl::clampToWord(rise)),
-        static_cast<int>(vl::clampToWord(std::int64_t(area->m_rect.left) - GetLengthBefore())),
-        static_cast<int>(area->m_rect.left), static_cast<int>(area->m_rect.right), tremolo->GetFirstTip(),
-        tremolo->IsFirstStemDown());
+    const CStemChunk* stem = tremolo->GetStem(0);
+    if (stem && stem->GetDurationCode() == 3) {
+        // Between the stems of half notes strokes joined at the tips would read as a beam: all of one
+        // weight, they stand half a space clear of each stem and a space in from the tips, towards the heads.
+        const LONG clear = area->GetRowLineSpacing() / 2;
+        const LONG left = area->m_rect.left + (IsBegin() ? clear : 0);
+        const LONG right = area->m_rect.right - (IsEnd() ? clear : 0);
+        const std::int64_t tip = std::int64_t(tremolo->GetFirstTip()) + (down ? 512 : -512);
+        context.RenderBeams(tremolo->GetStrokes(), static_cast<int>(tremolo->GetTotalLength()), dy, x,
+                            static_cast<int>(left), static_cast<int>(right),
+                            static_cast<int>(vl::clampToWord(tip)), down, false);
+    } else {
+        context.RenderTremoloBeams(tremolo->GetStrokes(), static_cast<int>(tremolo->GetTotalLength()), dy, x,
+                                   static_cast<int>(area->m_rect.left), static_cast<int>(area->m_rect.right),
+                                   tremolo->GetFirstTip(), down);
+    }
     context.PopElementColors(1);
 }

@@ -3,6 +3,8 @@
 #include "elements/BarlineChunk.h"
 #include "elements/DynamicsChunkData.h"
 #include "elements/HitAreaPool.h"
+#include "elements/LongTremoloChunkData.h"
+#include "elements/NoteChunk.h"
 #include "elements/OssiaChunkData.h"
 #include "elements/TempoChunkData.h"
 #include "elements/VerticalEventChunk.h"
@@ -23,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -999,4 +1002,80 @@ TEST(ScorePageDrawing, AnOssiaRowIsDrawnOnlyOverItsOssia)
         }
     });
     image.save(QString::fromStdString(vl::test::picturePath("ossia-row-over-its-ossia.png")));
+}
+
+namespace {
+
+// The bounds of the pixels that differ between two drawings of one page: left, top, right, bottom.
+std::array<int, 4> drawingDifference(const QImage& without, const QImage& with)
+{
+    std::array<int, 4> box{with.width(), with.height(), -1, -1};
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    return box;
+}
+
+// Columns inked down a run of at least the length, left to right, with the lowest inked row of each.
+std::vector<std::pair<int, int>> drawingStems(const QImage& page, int length)
+{
+    std::vector<std::pair<int, int>> stems;
+    for (int x = 0; x < page.width(); ++x)
+        for (int y = 0, run = 0; y < page.height(); ++y) {
+            run = qGray(page.pixel(x, y)) < 128 ? run + 1 : 0;
+            if (run >= length && (y + 1 == page.height() || qGray(page.pixel(x, y + 1)) >= 128)) {
+                stems.emplace_back(x, y);
+                break;
+            }
+        }
+    return stems;
+}
+
+} // namespace
+
+// Two half notes that alternate: their stems stand, and the strokes between them stay clear of both stems
+// and of the stems' tips, every stroke of one weight, so that they do not read as a beam of eighths.
+TEST(ScorePageDrawing, TheStrokesOfAHalfNoteTremoloStandBetweenTheStems)
+{
+    EngravedScore plain(1, 1), tremolo(1, 1);
+    for (EngravedScore* s : {&plain, &tremolo}) {
+        s->begin();
+        s->clef(0, 0, CClefChunk::kTreble);
+        CNoteChunk* first = s->note(0, 0, 72, 0.0, vl::test::kHalfMask);
+        CNoteChunk* second = s->note(0, 0, 76, 0.5, vl::test::kHalfMask);
+        ASSERT_TRUE(first && second);
+        if (s == &tremolo) {
+            CLongTremoloChunkData* strokes =
+                CLongTremoloChunkData::CreateForStems(&s->transaction(), first->GetStem(), second->GetStem());
+            ASSERT_TRUE(strokes);
+            strokes->ChangeProperty(&s->transaction(), 2, 2);
+        }
+        s->end();
+        s->layOut();
+    }
+    const QImage without = plain.drawPage(0, 200), with = tremolo.drawPage(0, 200);
+    with.save(QString::fromStdString(vl::test::picturePath("half-note-tremolo.png")));
+    const std::vector<int> lines = staffLineRows(with);
+    ASSERT_GE(lines.size(), 5u);
+    const int space = (lines[4] - lines[0]) / 4;
+    const std::vector<std::pair<int, int>> stems = drawingStems(with, 5 * space / 2);
+    ASSERT_GE(stems.size(), 2u);
+    const auto [left, top, right, bottom] = drawingDifference(without, with);
+    ASSERT_GE(right, left) << "no strokes drawn";
+    // Stems down: the strokes end above the tips, half a space in from each stem.
+    EXPECT_GT(left, stems.front().first + space / 3);
+    EXPECT_LT(right, stems.back().first - space / 3);
+    EXPECT_LT(bottom, std::min(stems.front().second, stems.back().second) - space / 2);
+    // Two strokes of one weight down the middle column.
+    std::vector<int> runs;
+    for (int y = top, run = 0; y <= bottom + 1; ++y) {
+        const int x = (left + right) / 2;
+        const bool dark = y <= bottom && with.pixel(x, y) != without.pixel(x, y);
+        if (!dark && run > 0)
+            runs.push_back(run);
+        run = dark ? run + 1 : 0;
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_LE(std::abs(runs[0] - runs[1]), 1);
 }
