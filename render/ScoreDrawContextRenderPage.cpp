@@ -654,7 +654,12 @@ void CScoreDrawContext::RenderHairpin(int start, int clipLeft, int clipRight, in
     const int open = crescendo ? ToDeviceX(end) : ToDeviceX(start);
     const int point = crescendo ? ToDeviceX(start) : ToDeviceX(end);
     const POINT wedge[3] = {{open, mirror}, {point, mid}, {open, y1}};
+    // Legs this shallow drawn pixel by pixel step like stairs and merge into one thick stub before the
+    // point; smoothed, they read as the music's glyphs do. Inverted feedback keeps its exact pixels.
+    const bool smooth = m_passDc->GetROP2() == R2_COPYPEN;
+    m_passDc->setAntialias(smooth);
     m_passDc->Polyline(wedge, 3);
+    m_passDc->setAntialias(false);
     PopPens(1);
 }
 

@@ -1079,3 +1079,36 @@ TEST(ScorePageDrawing, TheStrokesOfAHalfNoteTremoloStandBetweenTheStems)
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_LE(std::abs(runs[0] - runs[1]), 1);
 }
+
+// A hairpin's legs are drawn smooth, as the music's glyphs are: grey edges rather than the stairs of pixel
+// steps, opening from its point to the full width at its open end.
+TEST(ScorePageDrawing, AHairpinsLegsAreDrawnSmooth)
+{
+    EngravedScore s(1, 2);
+    s.layOut();
+    const QImage plain = drawOnFirstRow(s, [](CScoreDrawContext&) {});
+    const QImage hairpin = drawOnFirstRow(s, [](CScoreDrawContext& c) {
+        c.RenderHairpin(3000, 3000, 30000, 30000, true, word(32758), word(32762));
+    });
+    hairpin.save(QString::fromStdString(vl::test::picturePath("hairpin-legs.png")));
+    const auto [left, top, right, bottom] = drawingDifference(plain, hairpin);
+    ASSERT_GT(right - left, 100);
+    int grey = 0, dark = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const int level = qGray(hairpin.pixel(x, y));
+            grey += level > 40 && level < 215 ? 1 : 0;
+            dark += level <= 40 ? 1 : 0;
+        }
+    EXPECT_GT(grey, (right - left) / 2);
+    EXPECT_GT(dark, 0);
+    // At the open end the legs stand apart, at the point they meet.
+    const auto inkRows = [&](int x) {
+        int rows = 0;
+        for (int y = top; y <= bottom; ++y)
+            rows += qGray(hairpin.pixel(x, y)) < 215 ? 1 : 0;
+        return rows;
+    };
+    EXPECT_LT(inkRows(left + 1), (bottom - top) / 3);
+    EXPECT_GE(bottom - top, 10);
+}
