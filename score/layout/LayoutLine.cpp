@@ -9,6 +9,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/layout/CourtesySignatures.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "score/layout/StaffBox.h"
@@ -349,15 +350,15 @@ void CLayoutLine::PlaceTrailingParts()
     const CSystem* next = last ? last->GetNextSystem() : nullptr;
     if (next) {
         auto& o = m_systems.back().offsets;
-        if (next->HasOwnTimeSignature() && next->GetTimeSignature() != last->GetTimeSignature() &&
-            !next->GetTimeSignature()->IsHidden())
-            o[5] = 2 * s;
+        for (const auto& row : m_rows) {
+            const CMeasure* measure = row->GetMeasures().empty() ? nullptr : row->GetMeasures().back();
+            if (measure && vl::courtesyTimeSignature(*measure))
+                o[5] = 2 * s + s / 2; // half a space clear of the end barline
+        }
         o[6] = o[5];
         for (const auto& row : m_rows) {
             const CMeasure* measure = row->GetMeasures().empty() ? nullptr : row->GetMeasures().back();
-            const CMeasure* following = measure ? measure->GetNextMeasure() : nullptr;
-            const CKeySignatureChunk* key = following ? following->GetKeySignature() : nullptr;
-            if (key && key != measure->GetKeySignature() && !key->IsHidden())
+            if (const CKeySignatureChunk* key = measure ? vl::courtesyKeySignature(*measure) : nullptr)
                 o[6] = std::max<std::int32_t>(o[6], o[5] + key->GetWidth(row->GetLineSpacing(), true));
         }
         o[7] = o[6] != o[5] ? o[6] + s / 2 : o[6];

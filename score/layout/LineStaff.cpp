@@ -10,6 +10,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
+#include "score/layout/CourtesySignatures.h"
 #include "score/layout/LayoutBox.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutNode.h"
@@ -297,6 +298,9 @@ void CLineStaff::Layout()
             }
         }
         x += width;
+        // The line's end shows the signatures that change at the next line's start.
+        if (last && measure->IsShown())
+            vl::layoutCourtesySignatures(*measure, *m_areaPool, x, offsets.data(), *this);
         measure->AddBarlineHitAreas(*m_areaPool, true, x, last ? CBarlineChunk::kAreaEndsLine : 0, *this, x,
                                     false);
     }

@@ -2,6 +2,8 @@
 #include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
 #include "midi/Midi.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -11,6 +13,7 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LayoutPools.h"
@@ -519,4 +522,61 @@ TEST(CLayoutLine, LeavesRoomForTheClefAtTheLineStartAndNoneAfterTheEndOfThePart)
     EXPECT_EQ(grid.GetSystem(1)->GetLeadingPart(), 609 / 2);
     EXPECT_EQ(grid.GetSystem(0)->GetTrailingPart(), 0);
     EXPECT_EQ(grid.GetSystem(1)->GetTrailingPart(), 0) << "the line ends the part";
+}
+
+TEST(CLayoutLine, EndsALineWithTheSignaturesThatChangeAtTheNextWhenTheyAskForACopy)
+{
+    // One system a line; the third system changes to 3/4 and to three flats, each asking for a copy at the
+    // end of the line before it or not. A copy asked for is drawn before the line's end barline, key then
+    // time, half a space clear of the barline, in room the line leaves for it; one not asked for takes
+    // neither room nor ink.
+    struct Case
+    {
+        bool timeCopy, keyCopy;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "time copy " << c.timeCopy << ", key copy " << c.keyCopy);
+        CScore score;
+        CPart* part = addPart(score, 1, 3, 9000);
+        CSystemManager& grid = part->GetSystemManager();
+        auto* common = new CTimeSignatureChunk(grid.NewId());
+        common->SetValue(4, 4, 1);
+        for (int y = 0; y < 3; ++y)
+            common->AddSystem(grid.GetSystem(y), false);
+        auto* waltz = new CTimeSignatureChunk(grid.NewId());
+        waltz->SetValue(3, 4, c.timeCopy ? 1 : 0);
+        waltz->AddSystem(grid.GetSystem(2), false);
+        auto* flats = new CKeySignatureChunk(grid.NewId());
+        flats->SetKey(3, CKeySignatureChunk::kFlats, c.keyCopy ? 1 : 0);
+        flats->AddMeasure(grid.GetSystem(2)->GetMeasureAt(0));
+        grid.GetStaff(0)->RelinkKeySignatures();
+        setPage(part, 12000, 100584, 1000);
+        score.Repaginate(part);
+        ASSERT_EQ(shape(part), (Shape{{1, 1, 1}}));
+
+        const LONG space = 609;
+        const LONG time = c.timeCopy ? 2 * space + space / 2 : 0;
+        const LONG key = c.keyCopy ? flats->GetWidth(space, true) + space / 2 : 0;
+        EXPECT_EQ(grid.GetSystem(0)->GetTrailingPart(), 0) << "the next line keeps the signatures";
+        EXPECT_EQ(grid.GetSystem(1)->GetTrailingPart(), time + key);
+        CLineStaff* row = part->GetPage(0)->GetLine(1)->GetRow(0);
+        row->EnsureLaidOut();
+        const LONG end = grid.GetSystem(1)->GetMeasureAt(0)->GetSystemWidth();
+        const CLayoutArea* shownTime = nullptr;
+        const CLayoutArea* shownKey = nullptr;
+        for (int index : row->GetAreas()) {
+            const CLayoutArea* area = row->GetAreaPool()->Get(index);
+            shownTime = area->m_owner == waltz ? area : shownTime;
+            shownKey = area->m_owner == flats ? area : shownKey;
+        }
+        ASSERT_EQ(shownTime != nullptr, c.timeCopy);
+        ASSERT_EQ(shownKey != nullptr, c.keyCopy);
+        if (shownTime) {
+            EXPECT_EQ(shownTime->m_rect.right, end - space / 2);
+        }
+        if (shownKey) {
+            EXPECT_GE(shownKey->m_rect.left, end - time - key);
+            EXPECT_LE(shownKey->m_rect.right, end - time);
+        }
+    }
 }
