@@ -313,30 +313,39 @@ int CPageRecognizer::ReachStaveEnds(TWorkStave& stave, bool improve, int side)
         return std::max(progress, 0) + 1;
     std::int16_t* projection = Scratch(std::max(rows, columns));
     int minimum = 0, maximum = 0, mean = 0;
-    m_runs.ProjectRows(window, minimum, maximum, mean, projection);
-    const int level = mean - minimum / 4;
 
-    // Confirm the lines from the reference line outward.
+    // Confirm the lines from the reference line outward in the row projection of a box as high as the
+    // window; the number of lines confirmed.
     int foundRow[15] = {}, peak[15] = {}, expectedRow[15] = {};
     int smallest = -1;
-    const auto look = [&](int s, int expected) {
-        expectedRow[s] = expected;
-        int start = 0, length = 0, top = 0;
-        if (FindLineBandInProfile(expected - d / 2 - window.top, d, maximum, level, projection, rows, start,
-                                  length, top)) {
-            foundRow[s] = start + window.top;
-            peak[s] = top;
-            smallest = smallest < 0 ? top : std::min(smallest, top);
-        } else {
-            foundRow[s] = kNotFound;
-        }
+    const auto confirmLines = [&](const TRect16& box) {
+        m_runs.ProjectRows(box, minimum, maximum, mean, projection);
+        const int level = mean - minimum / 4;
+        smallest = -1;
+        const auto look = [&](int s, int expected) {
+            expectedRow[s] = expected;
+            int start = 0, length = 0, top = 0;
+            if (FindLineBandInProfile(expected - d / 2 - box.top, d, maximum, level, projection, rows, start,
+                                      length, top)) {
+                foundRow[s] = start + box.top;
+                peak[s] = top;
+                smallest = smallest < 0 ? top : std::min(smallest, top);
+            } else {
+                foundRow[s] = kNotFound;
+            }
+        };
+        const auto rowOf = [&](int s) { return foundRow[s] != kNotFound ? foundRow[s] : expectedRow[s]; };
+        look(ref, ye);
+        for (int s = ref + 1; s < end; ++s)
+            look(s, rowOf(s - 1) + d);
+        for (int s = ref - 1; s >= first; --s)
+            look(s, rowOf(s + 1) - d);
+        int confirmed = 0;
+        for (int s = first; s < end; ++s)
+            confirmed += foundRow[s] != 0 && foundRow[s] != kNotFound ? 1 : 0;
+        return confirmed;
     };
-    const auto rowOf = [&](int s) { return foundRow[s] != kNotFound ? foundRow[s] : expectedRow[s]; };
-    look(ref, ye);
-    for (int s = ref + 1; s < end; ++s)
-        look(s, rowOf(s - 1) + d);
-    for (int s = ref - 1; s >= first; --s)
-        look(s, rowOf(s + 1) - d);
+    const int confirmed = confirmLines(window);
     int minimumPeak = std::max(smallest, 0);
     if (improve) {
         m_runs.ProjectColumns(window, minimum, maximum, mean, projection);
@@ -355,15 +364,16 @@ int CPageRecognizer::ReachStaveEnds(TWorkStave& stave, bool improve, int side)
         writeCluster(stave, clusterWord, outer);
         progress = -1;
     }
-    int confirmed = 0;
-    for (int s = first; s < end; ++s)
-        confirmed += found(s) ? 1 : 0;
 
     if (improve && !right && confirmed < 5) {
-        // Lines traced into a brace or text in front of the stave: cut them back.
+        // Lines traced into a brace or text in front of the stave: cut them back. A stave that lost a
+        // line to the scan confirms no more of them farther in, where its lines surely run, than here.
         const int f = firstWord(refLine);
         const int segment = pointCount(refLine) >= 2 ? refLine[f + 2] - refLine[f] : 0;
-        if (segment > 16 * d) {
+        const TRect16 inside =
+            makeRect(window.left + 16 * d, window.top, window.right + 16 * d, window.bottom);
+        const bool fewerHere = inside.right - inside.left < columns || confirmLines(inside) > confirmed;
+        if (segment > 16 * d && fewerHere) {
             for (int s = std::max(first, 1); s < std::min(end, 12); ++s) {
                 std::int16_t* line = stave.Slot(s);
                 const int lf = firstWord(line);

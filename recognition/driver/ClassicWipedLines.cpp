@@ -13,8 +13,8 @@ namespace {
 constexpr int kWipedStaveLines = 5;
 // A line with less than this share of the best line's ink along the stave was wiped out.
 constexpr int kWipedInkPercent = 50;
-// Strokes ending at the wiped lines of a side must outnumber those of the finder's reading this much.
-constexpr int kWipedLeastStrokeColumns = 4;
+// Columns of barlines that end at a seat's outer lines, at the least, for the wiped lines to move there.
+constexpr int kWipedLeastStrokeColumns = 3;
 
 struct WipedLinesReading
 {
@@ -45,10 +45,9 @@ int CPageRecognizer::LineInkPercent(const TStaveRecord& record, int line) const
 }
 
 void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int below,
-                                      std::array<int, 3>& top, std::array<int, 3>& bottom) const
+                                      std::array<int, 3>& votes) const
 {
-    top.fill(0);
-    bottom.fill(0);
+    votes.fill(0);
     const int missing = above + below;
     for (int x = record.left; x < record.right; ++x) {
         TStaveSlice slice;
@@ -62,10 +61,12 @@ void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int
         if (d <= 0 || m_runs.FindRunInColumn(x, first + d / 2, start, end) != 0 || start > first ||
             end <= last)
             continue;
-        for (int k = 0; k <= missing; ++k) {
-            top[std::size_t(k)] += std::abs(first - start - k * d) <= d / 4;
-            bottom[std::size_t(k)] += std::abs(end - 1 - last - k * d) <= d / 4;
-        }
+        // A barline of a joined system runs on through the gap to the next stave: that end tells nothing.
+        const int beyond = (missing + 1) * d;
+        for (int k = 0; k <= missing; ++k)
+            votes[std::size_t(k)] +=
+                (std::abs(first - start - k * d) <= d / 4 || first - start > beyond) &&
+                (std::abs(end - 1 - last - (missing - k) * d) <= d / 4 || end - 1 - last > beyond);
     }
 }
 
@@ -87,11 +88,9 @@ void CPageRecognizer::SeatWipedLines(TStaveBlock& block)
             ++found.below;
         if (found.missing() == 0 || found.missing() > 2)
             continue;
-        std::array<int, 3> top{}, bottom{};
-        CountStrokeEnds(record, found.above, found.below, top, bottom);
-        const auto votes = [&](int above) {
-            return top[std::size_t(above)] + bottom[std::size_t(found.missing() - above)];
-        };
+        std::array<int, 3> columns{};
+        CountStrokeEnds(record, found.above, found.below, columns);
+        const auto votes = [&](int above) { return columns[std::size_t(above)]; };
         int seat = found.above;
         for (int above = 0; above <= found.missing(); ++above)
             if (votes(above) > votes(seat))

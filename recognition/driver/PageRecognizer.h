@@ -225,10 +225,10 @@ public:
     void SeatWipedLines(TStaveBlock& block);
     // The share of a record's line (in percent of the columns along it) that has ink.
     int LineInkPercent(const TStaveRecord& record, int line) const;
-    // Columns of strokes crossing the lines found (between `above` and `below` wiped lines) whose top
-    // end lies k line distances above the top line found (top[k]), and the same below.
-    void CountStrokeEnds(const TStaveRecord& record, int above, int below, std::array<int, 3>& top,
-                         std::array<int, 3>& bottom) const;
+    // Columns of strokes crossing the lines found (between `above` and `below` wiped lines) that run
+    // from k line distances above the top line found to as many below the bottom one as the other
+    // wiped lines make (votes[k]): a barline's both ends, which a clef, a digit or a stem seldom match.
+    void CountStrokeEnds(const TStaveRecord& record, int above, int below, std::array<int, 3>& votes) const;
     int MeasurePageSkew(TStaveBlock& block) const;
     int SplitSideBySideSystems(TStaveBlock& block);
 

@@ -104,13 +104,13 @@ void setDpi(RasterImage* page, int dpi)
 
 } // namespace
 
-int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn)
+int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int statedDpi)
 {
     done = TPageLevelling();
     RasterImage* page = *holder.GetImageHandle();
     if (!page || GetPixelType(page) != kPixelBilevel)
         return -1;
-    const int tagged = tagDpi(page);
+    const int tagged = statedDpi > 0 ? statedDpi : tagDpi(page);
     done.dpi = tagged;
     done.lonePixelShare = LonePixelShare(page, kHolderInk);
     if (done.lonePixelShare > kNoisyLoneShare &&

@@ -34,7 +34,8 @@ struct TPageLevelling
 // Smooths a page full of impulse noise, levels it (unless `turn` is false), thins the strokes of a page
 // whose ink spread, and scales the holder's bilevel page in place and sets its resolution;
 // 0, or -1 when the page is not bilevel or could not be turned or resampled (it is then as it was, or
-// turned only).
-int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn = true);
+// turned only). `statedDpi`, when above 0, is the page's resolution as the caller set it, in place of
+// the tag (a true pixels-per-metre figure the caller stored may read back a dot off as the tag).
+int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn = true, int statedDpi = 0);
 
 } // namespace vl

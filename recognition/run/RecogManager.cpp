@@ -137,6 +137,7 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
     // A header without a resolution is taken at 300 dpi, as the page recognizer takes it.
     if (dpi <= 0)
         dpi = 300;
+    int rescaledDpi = 0;
     if (dpi < 200) {
         const double w = double(header->biWidth) / dpi;
         const double h = double(std::abs(header->biHeight)) / dpi;
@@ -155,15 +156,19 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
                 text.Format(CString::Load(381).c_str(), dpi, newDpi);
                 m_rescaleAnswer.store(Ask(text, CString::Load(382), CString::Load(383)) == 1 ? 1 : 0);
             }
-            if (m_rescaleAnswer.load() == 1)
+            if (m_rescaleAnswer.load() == 1) {
                 header->biXPelsPerMeter = header->biYPelsPerMeter = LONG(newDpi * 39.37007874015748);
+                rescaledDpi = newDpi;
+            }
         }
     }
 
     // Every page is turned level and brought to the stages' scale before its staves are looked for; on
     // the retry (a skew slope in the job) the page keeps the turn its staves asked for.
     vl::TPageLevelling levelling;
-    if (vl::LevelAndScalePage(holder, levelling, job.skewSlope == 0) != 0)
+    // The rescaled resolution is stored in true pixels per metre, which the image library may read a
+    // dot high (106 dpi is 4173, its own 107): the page is levelled at the resolution chosen.
+    if (vl::LevelAndScalePage(holder, levelling, job.skewSlope == 0, rescaledDpi) != 0)
         return false;
     job.imageHeader = holder.GetImageHeader();
 

@@ -107,8 +107,9 @@ TEST(PagePreparation, TrimsSixAndSevenLinesToFive)
 }
 
 // A blur or a coarse scan wipes out whole staff lines printed thinner than the rest. The stave is still
-// found with its five lines where the others were printed: between the lines found, and on the side
-// where its barlines end when the wiped lines were outer ones.
+// found with its five lines where the others were printed, from where they start: between the lines
+// found, and on the side where its barlines end when the wiped lines were outer ones, however many stems
+// run between the lines found.
 TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
 {
     for (const char* printed : {"11001", "10011", "10111", "11011", "11110", "11100", "00111", "01111"}) {
@@ -125,10 +126,17 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
             for (int x : {700, 1200, 1700, 2276})
                 page.fill(x, top, x + 4, top + 83);
         }
+        const std::string ink(printed);
+        const int firstPrinted = 500 + 20 * int(ink.find('1')), lastPrinted = 500 + 20 * int(ink.rfind('1'));
+        for (int x = 300; x < 2200; x += 100)
+            if (x % 500 != 200)
+                page.fill(x, firstPrinted, x + 4, lastPrinted + 3);
         CPageRecognizer recognizer;
         ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
         const TStaveBlock& block = *recognizer.GetStaveBlock();
         ASSERT_EQ(block.count, 4);
+        for (int s = 0; s < block.count; ++s)
+            EXPECT_LE(std::abs(block.records[s].left - 200), 20) << "stave " << s;
         for (int s = 0; s < block.count; ++s)
             for (int j = 0; j < block.records[s].sliceCount; ++j) {
                 const TStaveSlice& slice = block.records[s].slices[j];

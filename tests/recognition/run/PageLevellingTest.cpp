@@ -207,6 +207,32 @@ TEST(PageLevelling, ThePagesResolutionIsReadAsTheImageLibraryStoresIt)
     }
 }
 
+// A resolution the caller states stands for the tag: the rescale of a low-resolution page stores its new
+// dpi in true pixels per metre, and 106 dpi so stored (4173) is the image library's own 107. On a page
+// without staves nothing else tells the resolution.
+TEST(PageLevelling, AStatedResolutionStandsForTheTag)
+{
+    struct Case
+    {
+        int stated;
+        int dpi;
+    };
+    for (const Case c : {Case{0, 107}, Case{106, 106}}) {
+        StaffLayout blank;
+        blank.firstStaff = blank.height;
+        ImagePtr page = vl::test::staffPage(blank);
+        SetPelsPerMeterX(page.get(), 4173);
+        SetPelsPerMeterY(page.get(), 4173);
+        CGear holder;
+        RasterImage* raw = page.get();
+        ASSERT_EQ(holder.SetImageFrom(&raw), 0);
+        vl::TPageLevelling done;
+        ASSERT_EQ(vl::LevelAndScalePage(holder, done, true, c.stated), 0);
+        EXPECT_EQ(done.dpi, c.dpi) << c.stated;
+        EXPECT_EQ(holder.GetImageHeader()->biXPelsPerMeter, 4173) << c.stated;
+    }
+}
+
 TEST(PageLevelling, OnlyBilevelPagesAreLevelled)
 {
     ImageHandle grey = vl::test::greyStaffScan(20, 300, 2.0);
