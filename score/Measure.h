@@ -305,6 +305,10 @@ public:
     // and its lyrics, when together they fit four slots and share no beam; the empty columns go, empty
     // lyric lines go and the measure is timed again. Nothing is merged on staves of more than five lines.
     void MergeCloseVerticalEvents(CUndoTransaction* transaction);
+    // A measure that runs past its time signature read as one voice, and fits once its upward stems and rests
+    // above the middle line take the first slot and the others the second, is set apart so. Nothing on staves
+    // of more than five lines.
+    void SeparateOverlongVoices(CUndoTransaction* transaction);
     // The average gap on the page between the scanned left edges of neighbouring non-grace columns;
     // parameter 2 when no two columns have scanned areas.
     std::int32_t GetAverageEventSpacing() const;

@@ -147,8 +147,8 @@ bool fitsOnlyAsTwoVoices(CMeasure& measure, const std::vector<SidedColumn>& colu
 // element of unknown side beside one of known side the other slot. Times follow each voice
 // on its own, so a lower voice's note standing alone starts where the lower voice ends. A measure whose
 // voices meet in fewer columns is set apart the same way when, read as one voice, it would not fit its
-// time signature and set apart it does.
-void separateTwoVoices(CMeasure& measure, CUndoTransaction* transaction)
+// time signature and set apart it does; without `byColumns` only such a measure is set apart.
+void separateTwoVoices(CMeasure& measure, CUndoTransaction* transaction, bool byColumns)
 {
     std::vector<SidedColumn> columns;
     int evidence = 0;
@@ -176,7 +176,7 @@ void separateTwoVoices(CMeasure& measure, CUndoTransaction* transaction)
         columns.push_back(column);
     }
     // One such column may be a misread symbol beside a note of a single voice.
-    if (evidence >= 2 || fitsOnlyAsTwoVoices(measure, columns))
+    if ((byColumns && evidence >= 2) || fitsOnlyAsTwoVoices(measure, columns))
         placeBySide(columns, transaction);
 }
 
@@ -200,6 +200,12 @@ std::int32_t CMeasure::GetAverageEventSpacing() const
         previous = span->left;
     }
     return count == 0 ? GetParam(2) : static_cast<std::int32_t>(sum / count);
+}
+
+void CMeasure::SeparateOverlongVoices(CUndoTransaction* transaction)
+{
+    if (m_lineCount <= kMaxFoldedLines)
+        separateTwoVoices(*this, transaction, false);
 }
 
 void CMeasure::MergeCloseVerticalEvents(CUndoTransaction* transaction)
@@ -246,7 +252,7 @@ void CMeasure::MergeCloseVerticalEvents(CUndoTransaction* transaction)
             currentSpan->right = std::max(currentSpan->right, span->right);
         }
         DeleteEmptyVerticalEvents(transaction);
-        separateTwoVoices(*this, transaction);
+        separateTwoVoices(*this, transaction, true);
     }
     CompactLyricLines(transaction);
     ComputeEventTimes();

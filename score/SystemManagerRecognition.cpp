@@ -299,6 +299,9 @@ void CSystemManager::FinishRecognizedPart(CUndoTransaction* transaction, IProgre
         CStaff* staff = GetStaff(s);
         for (int m = 0; m < staff->GetMeasureCount(); ++m)
             if (CMeasure* measure = staff->GetMeasureAt(m)) {
+                // The columns were folded before the measure knew its time signature and its tuplets.
+                measure->SeparateOverlongVoices(transaction);
+                measure->ComputeEventTimes();
                 MarkMissedTriplets(transaction, *measure);
                 FitOverlongVoices(transaction, *measure);
             }

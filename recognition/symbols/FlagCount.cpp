@@ -151,14 +151,17 @@ bool TraceFlag(const CRunLengthImage& runs, const TFlagStem& stem, int peak, int
                    stem.direction == 1 ? from + length : from};
     if (misses > length / 2)
         return false;
+    // The tail may run on beside the head at the stem's head end.
+    const int below = stem.direction == 1 ? stem.headRoom : 0,
+              above = stem.direction == 1 ? 0 : stem.headRoom;
     if (stem.lines >= 4) {
         const int H = stem.staveHeight, q = H / (stem.lines - 1);
-        return length > H / stem.lines && flag.top >= y0 - q && flag.bottom <= y0 + stem.height + q &&
-               reach >= H / (2 * (stem.lines - 1));
+        return length > H / stem.lines && flag.top >= y0 - q - above &&
+               flag.bottom <= y0 + stem.height + q + below && reach >= H / (2 * (stem.lines - 1));
     }
     const int LD = stem.lineDistance;
-    return length > (4 * LD * 2 / 5) / 2 && flag.top >= y0 - LD && flag.bottom <= y0 + stem.height + LD &&
-           reach >= LD / 2;
+    return length > (4 * LD * 2 / 5) / 2 && flag.top >= y0 - LD - above &&
+           flag.bottom <= y0 + stem.height + LD + below && reach >= LD / 2;
 }
 
 int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::int16_t* profile, int n,
@@ -184,7 +187,7 @@ int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::
 }
 
 int CountFlags(const CPageRecognizer& recognizer, const TRect32& stem, int direction, TRect32& flags,
-               const TStaveContext& context)
+               const TStaveContext& context, int headRoom)
 {
     const TStaveRecord* record = context.stave;
     const TPageBitmapInfo* page = context.page;
@@ -195,6 +198,7 @@ int CountFlags(const CPageRecognizer& recognizer, const TRect32& stem, int direc
     TFlagStem trace{stem.right, stem.top, stem.bottom - stem.top, std::max(stem.right - stem.left, 1),
                     direction, context.height, lines, record->lineDistance,
                     std::max(record->lineThickness, 1)};
+    trace.headRoom = std::clamp(headRoom, 0, std::max(record->lineDistance, 0));
     // The profile lives in the stave's profile buffer, four times the page's larger side long.
     std::int16_t* profile = context.GetWorkBuffer(4);
     const int words = 4 * std::max(int(page->width), int(page->height));

@@ -15,9 +15,11 @@ struct TStaveRecord;
 constexpr int kMaxFlags = 6;
 
 // Direction 1: the flags hang down from the stem's top end (head at the bottom); 0: they rise from its
-// bottom end. Both return the count (0 to 6) and, when above 0, the flags' box in `flags`.
+// bottom end. Both return the count (0 to 6) and, when above 0, the flags' box in `flags`. `headRoom`:
+// the rows past the stem's head end where a flag's tail may run on beside the head, at most a line distance
+// (a short stem's flag reaches past the head's edge).
 int CountFlags(const CPageRecognizer& recognizer, const TRect32& stem, int direction, TRect32& flags,
-               const TStaveContext& context);
+               const TStaveContext& context, int headRoom = 0);
 int CountFlagsHymnal(const CRunLengthImage& runs, const TRect32& stem, int direction, TRect32& flags,
                      const TStaveContext& context);
 
@@ -35,6 +37,7 @@ struct TFlagStem
 {
     int x = 0, top = 0, height = 0, width = 1, direction = 1;
     int staveHeight = 0, lines = 5, lineDistance = 0, lineThickness = 1;
+    int headRoom = 0;
 };
 // Follows the flag from profile row `peak` (its width `value`); true when it is a flag, whose box is then
 // in `flag`.

@@ -154,7 +154,8 @@ void CLocStem::CountStemFlags(const TStaveContext& context)
     if (settings && settings->GetSettingBool(kHymnalFontsSetting))
         flagCount = CountFlagsHymnal(m_owner->Recognizer().GetRunLengthImage(), free, hang, flagBox, context);
     else
-        flagCount = CountFlags(m_owner->Recognizer(), free, hang, flagBox, context);
+        flagCount = CountFlags(m_owner->Recognizer(), free, hang, flagBox, context,
+                               headCount > 0 ? headBox.bottom - headBox.top : 0);
 }
 
 bool CornersInGrownZone(const TRect32& zone, const TRect32& rect)

@@ -40,6 +40,13 @@ struct RecognizedLine
     }
     CSystemManager& grid() { return result.GetPart()->GetSystemManager(); }
     CSystem* column(int i) { return grid().GetSystem(i); }
+    // The page ended and the part finished: the first measure of column i.
+    CMeasure* finished(int i)
+    {
+        result.EndPage();
+        grid().FinishRecognizedPart(nullptr, nullptr);
+        return column(i) ? column(i)->GetMeasureAt(0) : nullptr;
+    }
     // A quarter (or, beamed, an eighth) on the middle line at page x.
     CStemChunk* note(int x, CBeamChunkData* beam = nullptr)
     {
@@ -366,12 +373,58 @@ TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
                 lowerFirst = lowerFirst ? lowerFirst : lower;
             }
         }
-        line.result.EndPage();
-        line.grid().FinishRecognizedPart(nullptr, nullptr);
-        CMeasure* measure = line.column(0)->GetMeasureAt(0);
+        CMeasure* measure = line.finished(0);
         ASSERT_NE(measure, nullptr) << c.name;
         EXPECT_EQ(voice(*measure, upperFirst), c.upperAfter) << c.name;
         EXPECT_EQ(voice(*measure, lowerFirst), c.lowerAfter) << c.name;
+    }
+}
+
+// A measure whose first column holds the lower voice's half in the first slot and the upper voice's quarter
+// in the second, the upper voice's next quarter following the half, as columns folded before the measure
+// knew its time: in 2/4 it runs past its time as read and fits as two voices, which it becomes; in 4/4 it
+// fits as read and stays.
+TEST(FinishRecognizedPart, OverlongMeasuresSetTheirVoicesApart)
+{
+    struct Case
+    {
+        const char* name;
+        int beats;
+        const char* upperAfter; // the elements of the first quarter's slot afterwards
+        const char* lowerAfter; // of the half's slot
+    };
+    const Case cases[] = {
+        {"2/4: two voices", 2, "qq", "h"},
+        {"4/4: one voice fits", 4, "q", "hq"},
+    };
+    const auto kinds = [](CMeasure& measure, const CDurationChunk* first) {
+        std::string found;
+        for (const CVerticalEventChunk* event : measure.GetVerticalEvents())
+            if (const CDurationChunk* element = event->GetVoiceElement(first->GetVoiceSlot()))
+                found += element->GetDurationCode() == 4 ? 'q' : 'h';
+        return found;
+    };
+    for (const Case& c : cases) {
+        RecognizedLine line({1100});
+        ASSERT_NE(line.result.AddTimeSignature(0, 320, 400, 350, 480, c.beats, 4), nullptr) << c.name;
+        for (int i = 0; i < c.beats; ++i)
+            line.note(450 + 150 * i);
+        // The half's head on the bottom line, its stem down.
+        CStemChunk* half = line.result.AddChordStem(0, 1300, 3, 0, false, nullptr);
+        ASSERT_NE(half, nullptr) << c.name;
+        line.result.AddNote(0, 0, 0, 0, 1300, 473, 1320, 487);
+        line.result.SetStemLength(0, half, false, 473, 540);
+        CStemChunk* upper = line.note(1305);
+        line.note(1700);
+        CMeasure* measure = line.finished(1);
+        ASSERT_NE(measure, nullptr) << c.name;
+        ASSERT_EQ(upper->GetVerticalEvent(), half->GetVerticalEvent()) << c.name;
+        upper->ChangeVoice(nullptr, 1);
+        half->ChangeVoice(nullptr, 0);
+        measure->ComputeEventTimes();
+        measure->SeparateOverlongVoices(nullptr);
+        EXPECT_EQ(kinds(*measure, upper), c.upperAfter) << c.name;
+        EXPECT_EQ(kinds(*measure, half), c.lowerAfter) << c.name;
     }
 }
 

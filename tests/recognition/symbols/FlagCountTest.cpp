@@ -1,12 +1,14 @@
 // Flags on drawn stems: curved flags traced from the stem's end in both directions, the hymnal method's
 // thick bands, and the profile searches on their own.
 #include "recognition/symbols/FlagCount.h"
+#include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/StemStore.h"
 #include "recognition/symbols/WorkBuffers.h"
-#include "tests/recognition/driver/StaffPageSupport.h"
 #include "render/MusicGlyphMap.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -211,4 +213,18 @@ TEST(FlagCount, DegenerateStemsAndStaves)
     EXPECT_EQ(prepared.count(TRect32{kStemLeft, 200, kStemRight, 200}, 1, false).count, 0) << "empty";
     for (int direction = 0; direction <= 1; ++direction)
         EXPECT_LE(prepared.count(TRect32{kStemLeft, -40, kStemRight, 540}, direction, false).count, kMaxFlags);
+}
+
+// MuseScore shortens the stem of a head above the stave, so the eighth's flag runs on beside the head, past
+// the end of the stem's free part; the 6/8 page's quarters and flagged eighths, stems up and down, keep
+// their durations (a quarter's code 4, an eighth's 5).
+TEST(FlagCount, ShortStemsFlagRunsOnBesideTheHead)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("flagged-eighths-musescore.tif", result));
+    std::vector<int> codes;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        codes.push_back(chord->GetDurationCode());
+    const std::vector<int> expected{4, 5, 4, 5, 4, 5, 4, 5, 5, 4, 5, 4};
+    EXPECT_EQ(codes, expected);
 }
