@@ -49,11 +49,11 @@ namespace {
 constexpr int kScoreFileStaves = 20;
 constexpr int kScoreFileSystems = 400;
 
-std::unique_ptr<CScore> generatedScore()
+// Fills the empty score, numbering its objects from 1; returns the next free id.
+std::uint32_t fillGeneratedScore(CScore& score)
 {
-    auto score = std::make_unique<CScore>();
     std::uint32_t id = 1;
-    CPart* part = vl::bench::addNotedPart(*score, id, kScoreFileStaves, kScoreFileSystems);
+    CPart* part = vl::bench::addNotedPart(score, id, kScoreFileStaves, kScoreFileSystems);
     CSystemManager& grid = part->GetSystemManager();
     for (int y = 0; y < kScoreFileSystems; ++y)
         for (int s = 0; s < kScoreFileStaves; ++s)
@@ -97,7 +97,30 @@ std::unique_ptr<CScore> generatedScore()
         key->SetKey(2, CKeySignatureChunk::kSharps, 0);
         key->AddMeasure(grid.GetSystem(0)->GetMeasureAt(s));
     }
+    return id;
+}
+
+std::unique_ptr<CScore> generatedScore()
+{
+    auto score = std::make_unique<CScore>();
+    fillGeneratedScore(*score);
     return score;
+}
+
+// The generated score saved as the program writes it: by a document, with the document's settings and
+// palette state (a score without a document leaves them out), then opened and saved once more, since
+// every load numbers the objects again in the order of their records.
+bool saveGeneratedScore(const std::string& path)
+{
+    vl::bench::Application();
+    {
+        CVelmora4Doc document;
+        *document.GetIdCounter() = fillGeneratedScore(*document.GetScore());
+        if (!document.OnSaveDocument(path.c_str()))
+            return false;
+    }
+    CVelmora4Doc reopened;
+    return reopened.OnOpenDocument(path.c_str()) && reopened.OnSaveDocument(path.c_str());
 }
 
 double secondsToCopy(const BYTE* bytes, size_t size)
@@ -235,12 +258,9 @@ void BM_ScoreFileOpenInFreshProcess(benchmark::State& state)
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     const std::string path = (folder / "velmora-bench-100-pages.zar").string();
     const std::string result = (folder / "velmora-bench-100-pages.txt").string();
-    {
-        CString message;
-        if (!vl::writeScoreFile(*generatedScore(), CString(path.c_str()), message)) {
-            state.SkipWithError(message.c_str());
-            return;
-        }
+    if (!saveGeneratedScore(path)) {
+        state.SkipWithError("the score was not saved");
+        return;
     }
     double open = 0, openCpu = 0, process = 0;
     for (auto _ : state) {

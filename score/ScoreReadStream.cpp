@@ -70,23 +70,17 @@ bool CScoreReadStream::Need(int n)
 {
     if (n >= 0 && m_limit - m_position >= n)
         return true;
+    markShort(n);
+    return false;
+}
+
+void CScoreReadStream::markShort(int n)
+{
     if (!m_failed)
         VL_LOG_WARNING("score stream %s: %d bytes needed at %d, only %d left", m_fileName.c_str(), n,
                        m_position, m_limit - m_position);
     m_failed = true;
     m_position = m_limit;
-    return false;
-}
-
-std::uint32_t CScoreReadStream::ReadNumber(int n)
-{
-    if (!Need(n))
-        return 0;
-    std::uint32_t value = 0;
-    for (int i = 0; i < n; ++i)
-        value = (value << 8) | m_buffer[static_cast<size_t>(m_position + i)];
-    m_position += n;
-    return value;
 }
 
 bool CScoreReadStream::ReadRaw(void* destination, int n)

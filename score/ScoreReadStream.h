@@ -84,9 +84,30 @@ public:
     CDrumSetMap& GetDrumSetMap() { return m_drumSetMap; }
 
 private:
-    std::uint32_t ReadNumber(int n);
+    // n is 1, 2 or 4. Inline: a load reads millions of numbers, and the call and loop of an out-of-line
+    // reader cost more than the read.
+    std::uint32_t ReadNumber(int n)
+    {
+        if (n < 0 || m_limit - m_position < n) {
+            markShort(n);
+            return 0;
+        }
+        const BYTE* bytes = m_buffer.data() + m_position;
+        m_position += n;
+        switch (n) {
+        case 1:
+            return bytes[0];
+        case 2:
+            return static_cast<std::uint32_t>(bytes[0]) << 8 | bytes[1];
+        default:
+            return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+                   static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+        }
+    }
     // True when n more bytes lie before the limit; otherwise marks the failure.
     bool Need(int n);
+    // The failure of a read that needs n bytes more than are left: logged once, position at the limit.
+    void markShort(int n);
 
     CString m_fileName;
     std::vector<BYTE> m_buffer;

@@ -361,9 +361,28 @@ LONG CSystemManager::GetTotalWidth() const
     return total;
 }
 
+std::vector<std::pair<const CStaff*, std::uint32_t>> CSystemManager::stavesForLayout() const
+{
+    std::vector<std::pair<const CStaff*, std::uint32_t>> staves;
+    staves.reserve(m_staves.size());
+    for (const auto& staff : m_staves)
+        staves.emplace_back(staff.get(), staff->GetGroupingFlags());
+    return staves;
+}
+
 void CSystemManager::LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& pages, CPageTemplateSet& templates,
                                  bool singleLine)
 {
+    // The lines of the last layout, by their first system: a new line over the same systems takes the
+    // old one's place when its rows would be built the same, so an edit rebuilds only the lines it
+    // touched. Rows group by the staves, so nothing is kept when those changed.
+    std::unordered_map<const CSystem*, std::unique_ptr<CLayoutLine>> earlier;
+    std::vector<std::pair<const CStaff*, std::uint32_t>> staves = stavesForLayout();
+    if (staves == m_stavesOfLastLayout)
+        for (const auto& old : pages)
+            for (auto& kept : old->TakeLines())
+                earlier.emplace(kept->GetFirstSystem(), std::move(kept));
+    m_stavesOfLastLayout = std::move(staves);
     const size_t before = pages.size();
     pages.clear();
     CScore* score = m_part ? m_part->GetScore() : nullptr;
@@ -399,7 +418,15 @@ void CSystemManager::LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& page
         if (!line)
             line = std::make_unique<CLayoutLine>(&score->GetLayoutPools().staffBoxes);
         line->AddSystem(GetSystem(k));
-        if (staysOpen(k, singleLine) || page->AddLine(line))
+        if (staysOpen(k, singleLine))
+            continue;
+        if (auto kept = earlier.find(line->GetFirstSystem());
+            kept != earlier.end() && kept->second->CanReplace(*line)) {
+            kept->second->ForgetLayout();
+            line = std::move(kept->second);
+            earlier.erase(kept);
+        }
+        if (page->AddLine(line))
             continue;
         // An empty page takes any line, so a refused line always finds its place on a new page.
         page = newPage(templates.GetNextPageTemplate());
@@ -409,10 +436,6 @@ void CSystemManager::LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& page
     }
     if (singleLine)
         page->FitHeightToFirstLine();
-    for (const auto& filled : pages) {
-        for (int i = 0; i < filled->GetLineCount(); ++i)
-            filled->GetLine(i)->PlaceSystems();
-    }
     score->AdvanceLayoutGeneration();
     score->CollectPages();
 }

@@ -256,6 +256,8 @@ private:
     CSystem* PlaceNewSystem(int index, std::uint32_t id);
     // The id index: built from the columns in order; a column and its measures entered or taken out.
     void buildIdIndex() const;
+    // Each staff with its grouping flags, what the rows of a layout depend on beyond their measures.
+    std::vector<std::pair<const CStaff*, std::uint32_t>> stavesForLayout() const;
     bool holdsSystemAtItsIndex(const CSystem* system) const;
     void indexSystem(CSystem* system);
     void unindexSystem(const CSystem* system);
@@ -267,6 +269,8 @@ private:
     // A damaged file named one id twice: taking a measure out cannot tell what the id finds then.
     mutable bool m_idIndexHasRepeats = false;
     std::vector<std::unique_ptr<CStaff>> m_staves;
+    // Each staff with its grouping flags when the pages were last laid out.
+    std::vector<std::pair<const CStaff*, std::uint32_t>> m_stavesOfLastLayout;
     std::uint32_t m_partId = 0;
     CPart* m_part = nullptr;
     std::uint32_t m_ownCounter = 0;

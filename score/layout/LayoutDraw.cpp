@@ -106,9 +106,11 @@ void CLineStaff::RegisterGeometry(CScoreDrawContext& context)
     const bool partial = IsOssia();
     if (partial && !m_laidOut)
         Layout();
-    context.AddStaff(GetStaffIndex(), this, m_line ? m_line->GetLeftIndent() : 0, m_spaceAbove, m_lineSpacing,
-                     m_spaceBelow, count - index, join, pass, index == 0, index + 1 == count, partial,
-                     partial ? ossiaColumns(*this) : std::vector<std::pair<int, int>>{}, m_topStep, m_bottomStep);
+    context.AddStaff(GetStaffIndex(), this, m_line ? m_line->GetLeftIndent() : 0, m_sizes.spaceAbove,
+                     m_sizes.lineSpacing, m_sizes.spaceBelow, count - index, join, pass, index == 0,
+                     index + 1 == count, partial,
+                     partial ? ossiaColumns(*this) : std::vector<std::pair<int, int>>{}, m_sizes.topStep,
+                     m_sizes.bottomStep);
 }
 
 void CLayoutPage::UpdateGeometry(CScoreDrawContext& context)

@@ -70,6 +70,7 @@ void CLayoutLine::AddSystem(CSystem* system)
     }
     m_height = 0;
     m_nominalWidth += system->GetNominalWidth();
+    m_rowsAsBuilt = false;
 }
 
 bool CLayoutLine::IsStaffShown(int staffIndex) const
@@ -82,44 +83,113 @@ void CLayoutLine::DestroyRows()
 {
     m_rows.clear();
     m_height = 0;
+    m_rowsAsBuilt = false;
+}
+
+std::vector<bool> CLayoutLine::rowStaves() const
+{
+    std::vector<bool> shown = m_staffShown;
+    const CSystem* first = GetFirstSystem();
+    const CSystemManager* manager = first ? first->GetManager() : nullptr;
+    if (!manager || std::find(shown.begin(), shown.end(), true) != shown.end())
+        return shown;
+    const int main = manager->IndexOfStaff(manager->GetMainStaff(0));
+    if (main >= 0 && main < first->GetMeasureCount()) {
+        shown.resize(std::max(shown.size(), static_cast<size_t>(main) + 1), false);
+        shown[static_cast<size_t>(main)] = true;
+    }
+    return shown;
+}
+
+CStaff* CLayoutLine::rowStaff(int i) const
+{
+    const CSystem* first = GetFirstSystem();
+    const CMeasure* head = first->GetMeasureAt(i);
+    return head && head->GetStaff() ? head->GetStaff() : first->GetManager()->GetStaff(i);
+}
+
+void CLayoutLine::markLaidOutMeasures() const
+{
+    const CSystem* first = GetFirstSystem();
+    const int staves = first ? first->GetMeasureCount() : 0;
+    for (int i = 0; i < staves; ++i)
+        for (const SystemEntry& entry : m_systems)
+            if (CMeasure* measure = entry.system->GetMeasureAt(i))
+                measure->SetLaidOut(IsStaffShown(i));
 }
 
 void CLayoutLine::BuildRows(CHitAreaPool* areas, CLayoutNodePool* handles, CLayoutBoxPool* boxes)
 {
     DestroyRows();
     CSystem* first = GetFirstSystem();
-    CSystemManager* manager = first ? first->GetManager() : nullptr;
-    if (!manager)
+    if (!first || !first->GetManager())
         return;
+    m_staffShown = rowStaves();
+    markLaidOutMeasures();
     const int staves = first->GetMeasureCount();
-    if (std::find(m_staffShown.begin(), m_staffShown.end(), true) == m_staffShown.end()) {
-        const int main = manager->IndexOfStaff(manager->GetMainStaff(0));
-        if (main >= 0 && main < staves) {
-            m_staffShown.resize(std::max(m_staffShown.size(), static_cast<size_t>(main) + 1), false);
-            m_staffShown[static_cast<size_t>(main)] = true;
-        }
-    }
     for (int i = 0; i < staves; ++i) {
-        if (!IsStaffShown(i)) {
-            for (const SystemEntry& entry : m_systems) {
-                if (CMeasure* measure = entry.system->GetMeasureAt(i))
-                    measure->SetLaidOut(false);
-            }
+        if (!IsStaffShown(i))
             continue;
-        }
-        const CMeasure* head = first->GetMeasureAt(i);
-        CStaff* staff = head && head->GetStaff() ? head->GetStaff() : manager->GetStaff(i);
-        auto row = std::make_unique<CLineStaff>(staff, this, areas, handles, boxes);
-        for (const SystemEntry& entry : m_systems) {
-            if (CMeasure* measure = entry.system->GetMeasureAt(i)) {
-                row->AddMeasure(measure);
-                measure->SetLaidOut(true);
-            }
-        }
+        auto row = std::make_unique<CLineStaff>(rowStaff(i), this, areas, handles, boxes);
+        for (const SystemEntry& entry : m_systems)
+            row->AddMeasure(entry.system->GetMeasureAt(i));
         row->WidenToFiveLines();
         m_rows.push_back(std::move(row));
     }
     ComputeGroupFlags();
+    m_rowsAsBuilt = true;
+}
+
+bool CLayoutLine::rowMatches(const CLineStaff& row, int i) const
+{
+    if (row.GetStaff() != rowStaff(i))
+        return false;
+    const std::vector<CMeasure*>& measures = row.GetMeasures();
+    CLineStaff::Sizes sizes;
+    size_t n = 0;
+    for (const SystemEntry& entry : m_systems) {
+        CMeasure* measure = entry.system->GetMeasureAt(i);
+        if (!measure)
+            continue;
+        if (n >= measures.size() || measures[n] != measure)
+            return false;
+        sizes = CLineStaff::GrowSizes(sizes, *measure, n++ == 0);
+    }
+    return n == measures.size() && CLineStaff::WidenSizesToFiveLines(sizes) == row.GetBuiltSizes();
+}
+
+bool CLayoutLine::CanReplace(const CLayoutLine& fresh) const
+{
+    if (m_systems.size() != fresh.m_systems.size() || m_nominalWidth != fresh.m_nominalWidth ||
+        m_leftIndent != fresh.m_leftIndent || m_rightIndent != fresh.m_rightIndent ||
+        m_namesOffset != fresh.m_namesOffset || m_innerMargin != fresh.m_innerMargin ||
+        m_topSpace != fresh.m_topSpace)
+        return false;
+    for (size_t j = 0; j < m_systems.size(); ++j)
+        if (m_systems[j].system != fresh.m_systems[j].system)
+            return false;
+    const CSystem* first = GetFirstSystem();
+    if (!first || !first->GetManager() || m_staffShown != fresh.rowStaves())
+        return false;
+    size_t r = 0;
+    for (int i = 0; i < first->GetMeasureCount(); ++i) {
+        if (!IsStaffShown(i))
+            continue;
+        if (r >= m_rows.size() || !rowMatches(*m_rows[r++], i))
+            return false;
+    }
+    return r == m_rows.size();
+}
+
+void CLayoutLine::ForgetLayout()
+{
+    ReleaseStaffBoxes();
+    for (const auto& row : m_rows)
+        row->ForgetLayout();
+    markLaidOutMeasures();
+    m_page = nullptr;
+    m_height = 0;
+    m_rowsAsBuilt = true;
 }
 
 void CLayoutLine::ComputeGroupFlags()
@@ -293,6 +363,7 @@ void CLayoutLine::ShrinkSpaces(LONG excess)
         row->SetSpaces(static_cast<LONG>(row->GetSpaceAbove() * factor),
                        static_cast<LONG>(row->GetSpaceBelow() * factor));
     m_height = 0;
+    m_rowsAsBuilt = false;
 }
 
 void CLayoutLine::PlaceLeadingParts()

@@ -52,6 +52,17 @@ public:
     void BuildRows(CHitAreaPool* areas, CLayoutNodePool* handles, CLayoutBoxPool* boxes);
     // One box per staff of the part, centred on its row or between its shown neighbours.
     void BuildStaffBoxes();
+    // Whether the rows are as BuildRows made them: built, and no system added nor space given up since.
+    bool HasRowsAsBuilt() const { return m_rowsAsBuilt; }
+    // Whether this line of an earlier layout can take the place of the fresh one (the same systems, rows
+    // not built): its rows are what building the fresh line's would make, from the same staves and
+    // measures with the same sizes as built (a page may have taken space from them since). The grid's
+    // staves must be as they were when this line was built.
+    bool CanReplace(const CLayoutLine& fresh) const;
+    // This line as a new line over its systems would be before a page takes it: rows as built (with
+    // their spaces back) and not laid out, no staff boxes, the measures marked with whether they have a
+    // row.
+    void ForgetLayout();
 
     // Rows with their spaces, the top space and twice the inner margin; cached.
     LONG ComputeHeight();
@@ -196,6 +207,14 @@ private:
     CStaff* finishInsertedStaff(CUndoTransaction* transaction, CStaff* staff, bool show);
     void DestroyRows();
     void ReleaseStaffBoxes();
+    // The shown staves a build gives rows: those shown in a system of the line, or the main staff when
+    // none is.
+    std::vector<bool> rowStaves() const;
+    // The staff of the row of staff index i.
+    CStaff* rowStaff(int i) const;
+    bool rowMatches(const CLineStaff& row, int i) const;
+    // Marks the measures of the line's systems with whether their staff has a row.
+    void markLaidOutMeasures() const;
     void ComputeGroupFlags();
     void ForEachMeasureOfStaff(int staffIndex, bool toEnd, const std::function<void(CMeasure&)>& visit) const;
 
@@ -213,4 +232,5 @@ private:
     LONG m_innerMargin = 0;
     LONG m_topSpace = 0;
     std::vector<bool> m_staffShown;
+    bool m_rowsAsBuilt = false;
 };

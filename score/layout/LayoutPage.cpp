@@ -7,6 +7,8 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPools.h"
 
+#include <utility>
+
 CLayoutPage::CLayoutPage(const CPageTemplate& pageTemplate, int pageNumber, CPart* part)
     : CPageTemplate(pageTemplate), m_pageNumber(pageNumber), m_part(part)
 {
@@ -28,8 +30,10 @@ bool CLayoutPage::AddLine(std::unique_ptr<CLayoutLine>& line)
     line->Justify(GetContentWidth());
     CScore* score = m_part ? m_part->GetScore() : nullptr;
     CLayoutPools* pools = score ? &score->GetLayoutPools() : nullptr;
-    line->BuildRows(pools ? &pools->areas : nullptr, pools ? &pools->handles : nullptr,
-                    pools ? &pools->eventBoxes : nullptr);
+    // A line refused by the page before, or kept from the last layout, has its rows already.
+    if (!line->HasRowsAsBuilt())
+        line->BuildRows(pools ? &pools->areas : nullptr, pools ? &pools->handles : nullptr,
+                        pools ? &pools->eventBoxes : nullptr);
     const LONG height = line->ComputeHeight();
     if (!m_lines.empty()) {
         if (m_titleHeight + m_composerHeight + m_usedHeight + height > GetContentHeight())
@@ -44,6 +48,12 @@ bool CLayoutPage::AddLine(std::unique_ptr<CLayoutLine>& line)
     line->PlaceSystems();
     m_lines.push_back(std::move(line));
     return true;
+}
+
+std::vector<std::unique_ptr<CLayoutLine>> CLayoutPage::TakeLines()
+{
+    m_usedHeight = 0;
+    return std::exchange(m_lines, {});
 }
 
 bool CLayoutPage::IsFirstPageOfPart() const

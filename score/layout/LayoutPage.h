@@ -25,10 +25,12 @@ public:
     CLayoutPage& operator=(const CLayoutPage&) = delete;
     ~CLayoutPage();
 
-    // Justifies the line to the content width and builds its rows; then takes it (and ownership) when
-    // the page is empty, or when it fits the height left and does not start with a page break. A line
-    // taller than the empty page gives up some of its rows' spaces.
+    // Justifies the line to the content width and builds its rows unless they are as built; then takes it
+    // (and ownership) when the page is empty, or when it fits the height left and does not start with a page
+    // break. A line taller than the empty page gives up some of its rows' spaces.
     bool AddLine(std::unique_ptr<CLayoutLine>& line);
+    // The page gives up its lines, top to bottom.
+    std::vector<std::unique_ptr<CLayoutLine>> TakeLines();
 
     CSize GetPageSize() const { return CSize(m_width, m_height); }
     LONG GetContentWidth() const { return m_width - m_left - m_right; }

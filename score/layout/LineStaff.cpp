@@ -77,31 +77,47 @@ CLineStaff::~CLineStaff()
     ReleaseAll();
 }
 
+CLineStaff::Sizes CLineStaff::GrowSizes(Sizes sizes, const CMeasure& measure, bool first)
+{
+    const LONG bottom = measure.GetParam(5);
+    const LONG top = bottom + 2 * (measure.GetParam(4) - 1);
+    if (first) {
+        const int spacing = measure.GetParam(2);
+        return Sizes{measure.GetParam(0), measure.GetParam(1), spacing < 1 ? 1 : spacing, top, bottom};
+    }
+    sizes.topStep = std::max(sizes.topStep, top);
+    sizes.bottomStep = std::min(sizes.bottomStep, bottom);
+    return sizes;
+}
+
+CLineStaff::Sizes CLineStaff::WidenSizesToFiveLines(Sizes sizes)
+{
+    if (sizes.topStep - sizes.bottomStep < 5) {
+        sizes.topStep = kFiveLineTop;
+        sizes.bottomStep = kFiveLineBottom;
+    }
+    return sizes;
+}
+
 void CLineStaff::AddMeasure(CMeasure* measure)
 {
     if (!measure)
         return;
-    const LONG bottom = measure->GetParam(5);
-    const LONG top = bottom + 2 * (measure->GetParam(4) - 1);
-    if (m_measures.empty()) {
-        m_spaceAbove = measure->GetParam(0);
-        m_spaceBelow = measure->GetParam(1);
-        SetLineSpacing(measure->GetParam(2));
-        m_topStep = top;
-        m_bottomStep = bottom;
-    } else {
-        m_topStep = std::max(m_topStep, top);
-        m_bottomStep = std::min(m_bottomStep, bottom);
-    }
+    m_sizes = GrowSizes(m_sizes, *measure, m_measures.empty());
     m_measures.push_back(measure);
 }
 
 void CLineStaff::WidenToFiveLines()
 {
-    if (m_topStep - m_bottomStep < 5) {
-        m_topStep = kFiveLineTop;
-        m_bottomStep = kFiveLineBottom;
-    }
+    m_sizes = WidenSizesToFiveLines(m_sizes);
+    m_builtSizes = m_sizes;
+}
+
+void CLineStaff::ForgetLayout()
+{
+    ReleaseAll();
+    m_sizes = m_builtSizes;
+    m_geometry = DrawGeometry{};
 }
 
 CLongChunkData* CLineStaff::FindOssiaAt(LONG x)
@@ -171,13 +187,13 @@ int CLineStaff::GetMainStaffIndex() const
 
 void CLineStaff::SetSpaces(LONG above, LONG below)
 {
-    m_spaceAbove = above;
-    m_spaceBelow = below;
+    m_sizes.spaceAbove = above;
+    m_sizes.spaceBelow = below;
 }
 
 LONG CLineStaff::GetStaffHeight() const
 {
-    return (m_topStep - m_bottomStep) * m_lineSpacing / 2;
+    return (m_sizes.topStep - m_sizes.bottomStep) * m_sizes.lineSpacing / 2;
 }
 
 std::uint32_t CLineStaff::GetVerticalPosition() const

@@ -38,11 +38,29 @@ public:
     CLineStaff& operator=(const CLineStaff&) = delete;
     ~CLineStaff();
 
-    // The staff's measure of the next system of the line. The first one gives the row its spaces and
-    // line spacing; the steps widen to cover every measure.
-    void AddMeasure(CMeasure* measure);
+    // The vertical sizes a row takes from its measures.
+    struct Sizes
+    {
+        LONG spaceAbove = 0;
+        LONG spaceBelow = 0;
+        int lineSpacing = 609;
+        LONG topStep = 32772;
+        LONG bottomStep = 32772;
+        bool operator==(const Sizes&) const = default;
+    };
+    // The sizes after the staff's measure of the next system of the line: the first one gives the spaces
+    // and line spacing; the steps widen to cover every measure.
+    static Sizes GrowSizes(Sizes sizes, const CMeasure& measure, bool first);
     // A staff of fewer lines gets the room of a five-line staff.
+    static Sizes WidenSizesToFiveLines(Sizes sizes);
+    const Sizes& GetSizes() const { return m_sizes; }
+    // The sizes as WidenToFiveLines left them, before the line gave up any space.
+    const Sizes& GetBuiltSizes() const { return m_builtSizes; }
+    void AddMeasure(CMeasure* measure);
     void WidenToFiveLines();
+    // Back to the row as it was built: its sizes, no records, no drawing geometry; it lays itself out
+    // when next used.
+    void ForgetLayout();
 
     CStaff* GetStaff() const { return m_staff; }
     CLayoutLine* GetLine() const { return m_line; }
@@ -51,11 +69,11 @@ public:
     // -1 without a staff.
     int GetStaffIndex() const;
     int GetMainStaffIndex() const;
-    LONG GetSpaceAbove() const { return m_spaceAbove; }
-    LONG GetSpaceBelow() const { return m_spaceBelow; }
+    LONG GetSpaceAbove() const { return m_sizes.spaceAbove; }
+    LONG GetSpaceBelow() const { return m_sizes.spaceBelow; }
     void SetSpaces(LONG above, LONG below);
-    LONG GetTopStep() const { return m_topStep; }
-    LONG GetBottomStep() const { return m_bottomStep; }
+    LONG GetTopStep() const { return m_sizes.topStep; }
+    LONG GetBottomStep() const { return m_sizes.bottomStep; }
     LONG GetStaffHeight() const;
     // The first measure's staff position word; 0 without measures.
     std::uint32_t GetVerticalPosition() const;
@@ -203,8 +221,8 @@ public:
     const std::vector<int>& GetBoxes() const { return m_boxes; }
     LONG GetLeft() const { return m_left; }
     void SetLeft(LONG left) { m_left = left; }
-    int GetLineSpacing() const { return m_lineSpacing; }
-    void SetLineSpacing(int spacing) { m_lineSpacing = spacing < 1 ? 1 : spacing; }
+    int GetLineSpacing() const { return m_sizes.lineSpacing; }
+    void SetLineSpacing(int spacing) { m_sizes.lineSpacing = spacing < 1 ? 1 : spacing; }
 
 private:
     std::vector<int>& AreaListFor(DWORD areaFlags);
@@ -220,11 +238,8 @@ private:
     CLayoutBoxPool* m_boxPool;
     CStaff* m_staff;
     CLayoutLine* m_line;
-    LONG m_spaceAbove = 0;
-    LONG m_spaceBelow = 0;
-    int m_lineSpacing = 609;
-    LONG m_topStep = 32772;
-    LONG m_bottomStep = 32772;
+    Sizes m_sizes;
+    Sizes m_builtSizes;
     LONG m_left = 0;
     std::uint32_t m_groupFlags = 1;
     DrawGeometry m_geometry;
