@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -88,9 +89,11 @@ std::vector<int> stripProfiles(const RasterImage* bilevel, int ink, int strips, 
     for (int y = 0; y < height; ++y) {
         const BYTE* row = GetImageRow(bilevel, y);
         for (int s = 0; s < strips; ++s) {
-            int count = 0;
-            for (int b = 0; b < kStripBytes; ++b)
-                count += std::popcount(unsigned(row[s * kStripBytes + b]));
+            // A strip's eight bytes in one count.
+            static_assert(kStripBytes == sizeof(std::uint64_t));
+            std::uint64_t word;
+            std::memcpy(&word, row + s * kStripBytes, sizeof word);
+            int count = std::popcount(word);
             if (ink == 0)
                 count = kGeometryStripWidth - count;
             profiles[std::size_t(s) * std::size_t(height) + std::size_t(y)] = count;
