@@ -72,11 +72,15 @@ CScore* score(int measures)
     return made.get();
 }
 
+// The written file goes to a memory file system where there is one: the flush to a disk shared with other
+// builds varied by tens of milliseconds from run to run and hid the writing itself.
 std::string outputPath()
 {
-    return (std::filesystem::temp_directory_path() /
-            ("velmora-export-bench-" + std::to_string(::getpid()) + ".xml"))
-        .string();
+    const std::filesystem::path memory = "/dev/shm";
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+    return (folder / ("velmora-export-bench-" + std::to_string(::getpid()) + ".xml")).string();
 }
 
 // One writer call of the replayed document.

@@ -304,7 +304,14 @@ double BlackFraction(const RasterImage* bilevel)
     std::int64_t set = 0;
     for (int y = 0; y < height; ++y) {
         const BYTE* row = GetImageRow(bilevel, y);
-        for (int b = 0; b < bytes; ++b)
+        // Eight bytes a count where the row has them: the count is a library call on plain x86-64.
+        int b = 0;
+        for (; b + 8 <= bytes; b += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + b, sizeof word);
+            set += std::popcount(word);
+        }
+        for (; b < bytes; ++b)
             set += std::popcount(unsigned(row[b]));
     }
     const double total = 8.0 * bytes * height;

@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -18,6 +21,9 @@ constexpr int kGeometryStripWidth = 8 * kStripBytes;
 // (the whole page to a hundredth): halves further apart than this are bowed.
 constexpr int kLeastTiltStrips = 4;
 constexpr double kBowedHalves = 0.3;
+// A row's weighted count over every strip is summed in 32 bits (so that the sums run several rows at a
+// time): at most 64 pixels of a strip in 1/256 each.
+constexpr int kMostTiltStrips = std::numeric_limits<std::int32_t>::max() / (kGeometryStripWidth * 256);
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 int bitAt(const BYTE* row, int x)
@@ -83,9 +89,11 @@ std::vector<int> stripProfiles(const RasterImage* bilevel, int ink, int strips, 
     for (int y = 0; y < height; ++y) {
         const BYTE* row = GetImageRow(bilevel, y);
         for (int s = 0; s < strips; ++s) {
-            int count = 0;
-            for (int b = 0; b < kStripBytes; ++b)
-                count += std::popcount(unsigned(row[s * kStripBytes + b]));
+            // A strip's eight bytes in one count.
+            static_assert(kStripBytes == sizeof(std::uint64_t));
+            std::uint64_t word;
+            std::memcpy(&word, row + s * kStripBytes, sizeof word);
+            int count = std::popcount(word);
             if (ink == 0)
                 count = kGeometryStripWidth - count;
             profiles[std::size_t(s) * std::size_t(height) + std::size_t(y)] = count;
@@ -106,7 +114,7 @@ struct TiltStrips
 // falling to the right for positive degrees): the sum of the squared row counts. A strip moved by a
 // fraction of a row shares its counts between the two rows it falls on (in 1/256).
 double alignment(const std::vector<int>& profiles, const TiltStrips& strips, int height, double degrees,
-                 std::vector<long>& rows)
+                 std::vector<std::int32_t>& rows)
 {
     const double slope = std::tan(degrees * kRadiansPerDegree);
     const int first = strips.first, last = strips.last;
@@ -115,14 +123,14 @@ double alignment(const std::vector<int>& profiles, const TiltStrips& strips, int
     for (int s = first; s < last; ++s) {
         const double exact = (s * kGeometryStripWidth + kGeometryStripWidth / 2 - middle) * slope;
         const int shift = int(std::floor(exact));
-        const long upper = std::lround((exact - shift) * 256), lower = 256 - upper;
+        const auto upper = static_cast<std::int32_t>(std::lround((exact - shift) * 256)), lower = 256 - upper;
         const int* strip = profiles.data() + std::size_t(s) * std::size_t(height);
         const int top = std::max(0, -shift), bottom = std::min(height - 1, height - 1 - shift);
         for (int y = top; y < bottom; ++y)
             rows[std::size_t(y)] += lower * strip[y + shift] + upper * strip[y + shift + 1];
     }
     double sum = 0.0;
-    for (long value : rows)
+    for (std::int32_t value : rows)
         sum += double(value) * double(value);
     return sum;
 }
@@ -131,7 +139,7 @@ double alignment(const std::vector<int>& profiles, const TiltStrips& strips, int
 double bestAlignment(const std::vector<int>& profiles, const TiltStrips& strips, int height, double from,
                      double to, double step)
 {
-    std::vector<long> rows(static_cast<std::size_t>(height));
+    std::vector<std::int32_t> rows(static_cast<std::size_t>(height));
     double best = from, bestScore = -1.0;
     const int steps = int(std::lround((to - from) / step));
     for (int i = 0; i <= steps; ++i) {
@@ -209,7 +217,7 @@ double MeasurePageTilt(const RasterImage* bilevel, int ink, double maxDegrees)
         return 0.0;
     const int width = GetImageWidth(bilevel), height = GetImageHeight(bilevel);
     const int strips = width / kGeometryStripWidth;
-    if (strips < kLeastTiltStrips || height < 1)
+    if (strips < kLeastTiltStrips || strips > kMostTiltStrips || height < 1)
         return 0.0;
     long total = 0;
     const std::vector<int> profiles = stripProfiles(bilevel, ink, strips, total);

@@ -145,13 +145,6 @@ void CMidiFlatIterator::sortAll()
     std::stable_sort(m_lanes.begin(), m_lanes.end(), comesBefore);
 }
 
-CMidiTrackIterator* CMidiFlatIterator::leader() const
-{
-    if (m_lanes.empty())
-        return nullptr;
-    return m_forward ? m_lanes.front().it : m_lanes.back().it;
-}
-
 void CMidiFlatIterator::copyLeader()
 {
     if (CMidiTrackIterator* lead = leader())
@@ -166,19 +159,27 @@ bool CMidiFlatIterator::Next()
         return false;
     const auto first = m_lanes.begin();
     const auto last = m_lanes.end();
+    // Most lanes differ in time: that test is inlined into the searches, the rest of the order is not.
+    const auto before = [](const Lane& a, const Lane& b) {
+        return a.time != b.time ? a.time < b.time : comesBefore(a, b);
+    };
     do {
         if (m_forward) {
             m_lanes.front().it->Next();
             takePosition(m_lanes.front());
-            // Past every lane that comes strictly before it.
-            auto place = std::lower_bound(first + 1, last, m_lanes.front(), comesBefore);
-            std::rotate(first, first + 1, place);
+            // Past every lane that comes strictly before it; often it stays in front (a chord's notes).
+            if (m_lanes.size() > 1 && before(m_lanes[1], m_lanes.front())) {
+                auto place = std::lower_bound(first + 2, last, m_lanes.front(), before);
+                std::rotate(first, first + 1, place);
+            }
         } else {
             m_lanes.back().it->Next();
             takePosition(m_lanes.back());
             // Before every lane that comes strictly after it.
-            auto place = std::upper_bound(first, last - 1, m_lanes.back(), comesBefore);
-            std::rotate(place, last - 1, last);
+            if (m_lanes.size() > 1 && before(m_lanes.back(), m_lanes[m_lanes.size() - 2])) {
+                auto place = std::upper_bound(first, last - 2, m_lanes.back(), before);
+                std::rotate(place, last - 1, last);
+            }
         }
     } while (leader()->IsWaiting());
     copyLeader();

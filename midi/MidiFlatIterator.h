@@ -77,7 +77,12 @@ private:
     void sortAll();
     // After a change: sorted again, and a leader that holds no event is stepped.
     void settle();
-    CMidiTrackIterator* leader() const;
+    CMidiTrackIterator* leader() const
+    {
+        if (m_lanes.empty())
+            return nullptr;
+        return m_forward ? m_lanes.front().it : m_lanes.back().it;
+    }
     void copyLeader();
 
     CMidiEventCursor m_cursor;

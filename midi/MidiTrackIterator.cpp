@@ -68,6 +68,7 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
     m_offsetEntry = -1;
     m_index = -1;
     m_cursor.Clear();
+    forgetCounted();
     CMidiPart* part = m_track ? m_track->GetPart() : nullptr;
     if (!part)
         return;
@@ -119,7 +120,17 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
 
 CMidiMeasure* CMidiTrackIterator::countedIn() const
 {
-    return m_system ? m_system->GetMeasure(m_track) : nullptr;
+    if (m_system != m_countedSystem) {
+        m_countedSystem = m_system;
+        m_counted = m_system ? m_system->GetMeasure(m_track) : nullptr;
+    }
+    return m_counted;
+}
+
+void CMidiTrackIterator::forgetCounted() const
+{
+    m_countedSystem = nullptr;
+    m_counted = nullptr;
 }
 
 CMidiMeasure* CMidiTrackIterator::measureIn(const CMidiSystem* system) const
@@ -290,12 +301,14 @@ void CMidiTrackIterator::SetDirection(bool forward)
 
 void CMidiTrackIterator::LeaveEvent(const CMidiTrackEvent* event)
 {
+    forgetCounted();
     if (event && m_cursor.GetEvent() == event)
         Next();
 }
 
 void CMidiTrackIterator::LeaveMeasure(const CMidiMeasure* measure)
 {
+    forgetCounted();
     if (measure)
         leaveWhile([&] { return m_measure == measure || countedIn() == measure; });
 }
@@ -304,6 +317,7 @@ void CMidiTrackIterator::LeaveSystem(const CMidiSystem* system)
 {
     // The entries after the system start earlier once it is gone.
     m_offsetEntry = -1;
+    forgetCounted();
     if (system)
         leaveWhile([&] { return m_system == system || (m_measure && m_measure->GetSystem() == system); });
 }
@@ -327,6 +341,7 @@ template <class Inside> void CMidiTrackIterator::leaveWhile(Inside inside)
 void CMidiTrackIterator::OnEntriesRemoved(const std::vector<int>& removed)
 {
     m_offsetEntry = -1;
+    forgetCounted();
     if (m_entry < 0)
         return;
     const auto before = std::lower_bound(removed.begin(), removed.end(), m_entry);

@@ -54,8 +54,11 @@ private:
     template <class Inside> void leaveWhile(Inside inside);
     // The measure the track plays in a system (the one it repeats, for a flagged measure).
     CMidiMeasure* measureIn(const CMidiSystem* system) const;
-    // The track's own measure of the current system, which the events are counted in.
+    // The track's own measure of the current system, which the events are counted in; found once per
+    // system, since every step asks for it.
     CMidiMeasure* countedIn() const;
+    // Drops the measure countedIn found: the song changed under the iterator.
+    void forgetCounted() const;
     // Moves to the next system or entry in the direction of travel; false (exhausted) when there is none.
     bool moveOn();
     // Enters the first system or entry in the direction of travel.
@@ -81,4 +84,7 @@ private:
     // The entry whose start m_offsetSum holds; -1 for none.
     mutable int m_offsetEntry = -1;
     mutable long long m_offsetSum = 0;
+    // The system whose measure m_counted holds; nullptr for none.
+    mutable const CMidiSystem* m_countedSystem = nullptr;
+    mutable CMidiMeasure* m_counted = nullptr;
 };

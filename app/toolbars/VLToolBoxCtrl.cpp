@@ -170,8 +170,11 @@ BOOL CVLToolBoxBtn::Create(CVLToolBox* owner, UINT id)
     return CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, m_nWidth, m_nHeight), owner, id);
 }
 
-void CVLToolBoxBtn::loadImages()
+void CVLToolBoxBtn::readDuePictures()
 {
+    if (!m_picturesDue)
+        return;
+    m_picturesDue = false;
     vl::toolbox::LoadToolPictures(m_pictures, static_cast<UINT>(m_commandId), m_ids, m_nWidth, m_nHeight);
 }
 
@@ -185,6 +188,7 @@ int CVLToolBoxBtn::GetImageIndex() const
 
 void CVLToolBoxBtn::OnPaint()
 {
+    readDuePictures();
     paintBuffered(this, [this](CDC& dc, const CRect& client) {
         dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
         const auto index = static_cast<size_t>(GetImageIndex());

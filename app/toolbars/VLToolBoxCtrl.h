@@ -98,12 +98,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void loadImages();
+    // The pictures are read when the button is first painted after its faces were set: a start that only
+    // prints never shows its tool boxes.
+    void loadImages() { m_picturesDue = true; }
+    void readDuePictures();
     void release();
     bool inert() const { return m_commandId == kFillerId || !IsWindowEnabled(); }
 
     std::array<UINT, 4> m_ids;
     vl::toolbox::ToolPictures m_pictures;
+    bool m_picturesDue = false;
     CBitmap m_corner;
     bool m_cornerLoaded = false;
     int m_state = kNormal;

@@ -108,7 +108,7 @@ bool CMusicXmlExporter::ExportPart(IProgressSink* job, int partIndex)
         ok = CMusicXmlArchive::IsArchiveName(target)
                  ? CMusicXmlArchive::WriteScore(target, writer->GetText(), error)
                  : writer->SaveToFile(target.c_str());
-        m_text = writer->GetText();
+        m_text = writer->TakeText();
         m_part = nullptr;
     }
     if (job) {

@@ -11,6 +11,7 @@
 #include "platform/core/Color.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class CVLXmlWriter
@@ -49,6 +50,8 @@ public:
 
     // The document so far.
     const std::string& GetText() const { return m_buffer; }
+    // Hands the document over without copying it; the writer is left empty.
+    std::string TakeText() { return std::move(m_buffer); }
     // Writes the document to `path` through a temporary file, so a failed save leaves an existing file as
     // it was. False when the file cannot be written completely.
     bool SaveToFile(const char* path) const;

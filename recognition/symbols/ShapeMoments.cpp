@@ -5,20 +5,27 @@
 #include <algorithm>
 #include <cmath>
 
-template <typename Visit> void TShapeMoments::forBlack(Visit visit) const
+template <typename Visit> void TShapeMoments::forBlack(Visit visit)
 {
-    for (int x = left; x < right; ++x) {
-        int y = top;
-        while (y < bottom) {
-            int start = 0, end = 0;
-            const bool black = runs.FindRunInColumn(x, y, start, end) == 0;
-            const int stop = std::min(std::max(end, y + 1), int(bottom));
-            if (black)
-                for (int i = y; i < stop; ++i)
-                    visit(x - left, i - top);
-            y = stop;
+    const std::array<std::int32_t, 4> rectangle{left, top, right, bottom};
+    if (m_blackOf != rectangle) {
+        m_black.clear();
+        for (int x = left; x < right; ++x) {
+            int y = top;
+            while (y < bottom) {
+                int start = 0, end = 0;
+                const bool black = runs.FindRunInColumn(x, y, start, end) == 0;
+                const int stop = std::min(std::max(end, y + 1), int(bottom));
+                if (black)
+                    m_black.push_back({x - left, y - top, stop - top});
+                y = stop;
+            }
         }
+        m_blackOf = rectangle;
     }
+    for (const BlackRun& run : m_black)
+        for (int i = run.from; i < run.to; ++i)
+            visit(run.j, i);
 }
 
 static double power(double v, int n)

@@ -3,7 +3,9 @@
 // rectangle's diagonal about its centre, and six rotation-invariant values made of them. The stemless
 // head finder judges a band by its spread and elongation; the dynamics matchers use all six.
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class CRunLengthImage;
 
@@ -31,6 +33,15 @@ struct TShapeMoments
     double mu11 = 0, mu20 = 0, mu02 = 0, mu12 = 0, mu21 = 0, mu30 = 0, mu03 = 0;
 
 private:
+    // A column's black run inside the rectangle: column j, rows [from, to).
+    struct BlackRun
+    {
+        std::int32_t j, from, to;
+    };
     // Calls visit(j, i) for every black pixel (left + j, top + i) of the rectangle, a column run at a time.
-    template <typename Visit> void forBlack(Visit visit) const;
+    template <typename Visit> void forBlack(Visit visit);
+
+    // The rectangle's black runs, found once for all the moments of one rectangle.
+    std::vector<BlackRun> m_black;
+    std::array<std::int32_t, 4> m_blackOf{-1, -1, -1, -1}; // left, top, right, bottom
 };

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -330,7 +332,15 @@ void CLineStaff::Layout()
         const double h = std::min<LONG>(area->m_rect.bottom - area->m_rect.top, 65535);
         return w * h;
     };
-    std::stable_sort(m_areas.begin(), m_areas.end(), [&](int a, int b) { return size(a) < size(b); });
+    // Each area's size is read once: the sort compares every key many times.
+    std::vector<std::pair<double, int>> bySize;
+    bySize.reserve(m_areas.size());
+    for (int index : m_areas)
+        bySize.emplace_back(size(index), index);
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < bySize.size(); ++i)
+        m_areas[i] = bySize[i].second;
     ClipToOssiaRanges();
     for (auto* list : {&m_areas, &m_lineAreas, &m_lyricAreas}) {
         for (int index : *list) {

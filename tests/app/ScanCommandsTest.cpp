@@ -97,18 +97,19 @@ protected:
         cancelPendingSteps();
         ImageUiFixture::TearDown();
     }
-    // Pages at the scanner's own settings come from `served`: a staff spacing each (-1 fails).
-    void servePages()
+    // Pages at the scanner's own settings come from `served`: a staff spacing each (-1 fails); 1000 x 1300
+    // pixels unless told.
+    void servePages(int width = 1000, int height = 1300)
     {
         app->SetSettingDword(CScanDlg::SETTING_SCAN_OPTIONS, CScanDlg::kOptSourceInterface);
-        CScanCommands::SetPageSource([this](CWnd*, ImageHandle* slot) {
+        CScanCommands::SetPageSource([this, width, height](CWnd*, ImageHandle* slot) {
             ++served;
             const int spacing = pages.empty() ? 23 : pages.front();
             if (!pages.empty())
                 pages.pop_front();
             if (spacing < 0)
                 return -1;
-            *slot = greyStaffScan(spacing, 300);
+            *slot = greyStaffScan(spacing, 300, 0, width, height);
             return 0;
         });
     }
@@ -346,7 +347,8 @@ TEST_F(ScanCommands, ADeviceFailureIsToldInTheDevicesWords)
 
 TEST_F(ScanCommands, WithThirtyTwoPagesHeldNoFurtherPageIsOffered)
 {
-    servePages();
+    // Pages of one staff: the count is what matters, and the document normalizes every page it opens.
+    servePages(400, 300);
     int choices = 0;
     bool offeredAtTheLast = true;
     ModalAnswers answers([&](CDialog& d) {

@@ -66,11 +66,11 @@ double lineSharpness(const RasterImage* page, const StaffLayout& l)
     return sum / lines / lineLength(l);
 }
 
-ImageHandle greyStaffScan(int spacing, int dpi, double degrees)
+ImageHandle greyStaffScan(int spacing, int dpi, double degrees, int width, int height)
 {
     StaffLayout layout;
-    layout.width = 1000;
-    layout.height = 1300;
+    layout.width = width;
+    layout.height = height;
     layout.spacing = spacing;
     layout.degrees = degrees;
     layout.firstStaff = 120;

@@ -25,8 +25,8 @@ std::vector<int> rowInk(const RasterImage* page);
 // How level the staff lines lie: the mean over the page's `lines` darkest rows of their ink, as a
 // fraction of the drawn line length. Near 1 for level lines, small for tilted ones.
 double lineSharpness(const RasterImage* page, const StaffLayout& layout);
-// A grey scan of staves `spacing` apart on a 1000 x 1300 page at `dpi`, with stems down each staff, as a
-// scanner would hand it over (a new handle).
-ImageHandle greyStaffScan(int spacing, int dpi, double degrees = 0);
+// A grey scan of staves `spacing` apart on a 1000 x 1300 page (or one of the size given) at `dpi`, with
+// stems down each staff, as a scanner would hand it over (a new handle).
+ImageHandle greyStaffScan(int spacing, int dpi, double degrees = 0, int width = 1000, int height = 1300);
 
 } // namespace vl::test

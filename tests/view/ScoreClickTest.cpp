@@ -258,11 +258,17 @@ protected:
     void command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     void tool(UINT id) { command(id); }
     void move(CPoint p, UINT keys = 0) { view->SendMessage(WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y)); }
-    void click(CPoint p, UINT keys = 0)
+    // Presses and releases the mouse without running the event loop: what the click started on a timer of
+    // its own is still going when the caller looks.
+    void clickHeld(CPoint p, UINT keys = 0)
     {
         move(p, keys);
         view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
         view->SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
+    }
+    void click(CPoint p, UINT keys = 0)
+    {
+        clickHeld(p, keys);
         QCoreApplication::processEvents();
     }
     void rightClick(CPoint p, UINT keys = 0)
@@ -380,7 +386,9 @@ TEST_F(ScoreClick, AnEnteredNoteSoundsItsMidiTwin)
         CMidiPlayback playback;
         ASSERT_TRUE(playback.CreateHidden(nullptr));
         tool(16403);
-        click(notePointAt(c.staff, 1, 8192, c.step));
+        // The preview ends on a short timer: a click slowed down by a busy machine would let the event loop
+        // end it before the test looks.
+        clickHeld(notePointAt(c.staff, 1, 8192, c.step));
         ASSERT_EQ(events(c.staff, 1).size(), 1u);
         std::vector<CNoteBaseChunk*> heads;
         events(c.staff, 1)[0]->GetVoiceElement(0)->CollectNotes(heads);
@@ -394,6 +402,7 @@ TEST_F(ScoreClick, AnEnteredNoteSoundsItsMidiTwin)
         EXPECT_EQ(sounding->GetInstrument(), twin->GetInstrument());
         playback.EndPreview();
         EXPECT_EQ(playback.GetPreviewNote(), nullptr);
+        QCoreApplication::processEvents();
     }
 }
 
