@@ -1,16 +1,19 @@
 // MusicXML import: a generated file of two parts of two staves each and 50 or 500 measures (eighths in beamed
 // pairs, ties over every barline, a dynamics mark every 8 measures) imported into a new score and laid
-// out, against the XML tree's parse of the same text alone in the same run. And the file of 375 measures
-// (12,000 notes) opened as the user opens it, through the document (progress dialog, layout, the score's
-// MIDI song), against the bare import and layout of the same file in the same run.
+// out, against the XML tree's parse of the same text alone, each timed in every iteration of the same run
+// (medians; "ratio" in wall-clock time, "cpu_ratio" in the thread's processor time). And the file of 375
+// measures (12,000 notes) opened as the user opens it, through the document (progress dialog, layout, the
+// score's MIDI song), against the bare import and layout of the same file in the same run.
 
 #include "BenchApplication.h"
+#include "BenchClock.h"
 #include "app/Velmora4Doc.h"
 #include "elements/UndoTransaction.h"
 #include "interchange/musicxml/MusicXmlImport.h"
 #include "interchange/xml/VLXmlDocument.h"
 #include "score/Score.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -105,20 +108,34 @@ bool importAndLayout(const std::string& text, benchmark::State& state)
     return true;
 }
 
+// Each iteration parses the text and then imports and lays it out, both timed, so the parse it is judged
+// against sees the same machine. One untimed round first: a process's first import also pays for the heap's
+// growth and the first use of fonts and tables, which one cold run would count as the import's.
 void BM_MusicXmlImportAndLayout(benchmark::State& state)
 {
     vl::bench::Application();
     const std::string& text = file(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        if (!importAndLayout(text, state))
+    if (!importAndLayout(text, state))
+        return;
+    vl::bench::PartTimes parsing, importing;
+    for (auto _ : state) {
+        parsing.time([&] {
+            CVLXmlDocument document;
+            benchmark::DoNotOptimize(document.ParseBuffer(text.data(), text.size()));
+        });
+        bool imported = false;
+        importing.time([&] { imported = importAndLayout(text, state); });
+        if (!imported)
             return;
+    }
+    state.counters["import_ms"] = importing.wallMedian() * 1000;
+    state.counters["parse_ms"] = parsing.wallMedian() * 1000;
+    state.counters["import_cpu_ms"] = importing.cpuMedian() * 1000;
+    state.counters["parse_cpu_ms"] = parsing.cpuMedian() * 1000;
+    state.counters["ratio"] = importing.wallMedian() / std::max(parsing.wallMedian(), 1e-9);
+    state.counters["cpu_ratio"] = importing.cpuMedian() / std::max(parsing.cpuMedian(), 1e-9);
 }
-BENCHMARK(BM_MusicXmlImportAndLayout)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+BENCHMARK(BM_MusicXmlImportAndLayout)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // The file opened through the document, each iteration against the bare import and layout; the counter
 // "ratio" is the document's time over the bare one (the aim is below 2).
@@ -138,12 +155,12 @@ void BM_MusicXmlOpenThroughDocument(benchmark::State& state)
                 break;
             }
             benchmark::DoNotOptimize(document.GetScore());
-            opening += seconds(start);
+            opening += vl::bench::secondsSince(start);
         }
         start = std::chrono::steady_clock::now();
         if (!importAndLayout(text, state))
             break;
-        bare += seconds(start);
+        bare += vl::bench::secondsSince(start);
     }
     std::filesystem::remove(path);
     state.counters["document_s"] = opening / double(state.iterations());
