@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -63,6 +64,37 @@ double onsetAfter(const Wave& w, double from, double level)
     return -1;
 }
 
+// The engine's counts just before and just after one message was sent through the timing library.
+struct EndToEndSend
+{
+    CPlayerEngine::Stats before, after;
+};
+
+EndToEndSend endToEndSend(const CPlayerEngine& engine, DWORD message)
+{
+    EndToEndSend sent{engine.GetStats(), {}};
+    CTimerLibrary::MidiMessage(message, 0);
+    sent.after = engine.GetStats();
+    return sent;
+}
+
+// Waits until the engine has rendered `blocks` blocks; false when it stops rendering for 5 s.
+bool endToEndWaitForBlocks(const CPlayerEngine& engine, std::uint64_t blocks)
+{
+    std::uint64_t seen = engine.GetStats().rendered;
+    auto progressed = std::chrono::steady_clock::now();
+    while (seen < blocks) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::uint64_t now = engine.GetStats().rendered;
+        if (now != seen)
+            progressed = std::chrono::steady_clock::now();
+        else if (std::chrono::steady_clock::now() - progressed > std::chrono::seconds(5))
+            return false;
+        seen = now;
+    }
+    return true;
+}
+
 using NativeSoundEndToEnd = NativeSoundFixture;
 
 TEST_F(NativeSoundEndToEnd, AMelodyThroughTheTimingLibraryIsRenderedByTheSynthesizerPlugIn)
@@ -81,28 +113,23 @@ TEST_F(NativeSoundEndToEnd, AMelodyThroughTheTimingLibraryIsRenderedByTheSynthes
 
     // Port 1 is output device 0, the native sound player.
     CTimerLibrary::EnableSound(1u << 1);
-    const auto opened = std::chrono::steady_clock::now();
     ASSERT_NE(CNativeSoundsPlayer::GetCurrentPlayer(), nullptr);
-    auto sinceOpen = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
-    };
-    // Four notes 400 ms apart, each 250 ms long, the first 500 ms after the device opened.
+    CPlayerEngine& engine = CNativeSoundsPlayer::GetCurrentPlayer()->GetEngine();
+    const double block = double(engine.GetTimer().GetFrames()) / 44100.0;
+    // Four notes 20 blocks (400 ms) apart, each 13 blocks long, the first at block 25: counted in blocks
+    // the engine rendered, so that a busy machine delays a note in time but not in the file.
     const int keys[] = {60, 64, 67, 72};
-    std::vector<double> noteOns;
+    std::vector<EndToEndSend> noteOns;
     for (int i = 0; i < 4; ++i) {
-        const double on = 0.5 + 0.4 * i;
-        while (sinceOpen() < on)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        noteOns.push_back(sinceOpen());
-        CTimerLibrary::MidiMessage(DWORD(0x90 | keys[i] << 8 | 100 << 16 | 1 << 24), 0);
-        while (sinceOpen() < on + 0.25)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        CTimerLibrary::MidiMessage(DWORD(0x80 | keys[i] << 8 | 1 << 24), 0);
+        ASSERT_TRUE(endToEndWaitForBlocks(engine, 25u + 20u * unsigned(i))) << "note " << i;
+        noteOns.push_back(endToEndSend(engine, DWORD(0x90 | keys[i] << 8 | 100 << 16 | 1 << 24)));
+        ASSERT_TRUE(endToEndWaitForBlocks(engine, 38u + 20u * unsigned(i))) << "note " << i;
+        endToEndSend(engine, DWORD(0x80 | keys[i] << 8 | 1 << 24));
     }
-    while (sinceOpen() < 2.6)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const double run = sinceOpen();
-    const CPlayerEngine::Stats stats = CNativeSoundsPlayer::GetCurrentPlayer()->GetEngine().GetStats();
+    ASSERT_TRUE(endToEndWaitForBlocks(engine, 130));
+    // Stopped, the timer asks for no more blocks; one asked for before may still come.
+    engine.StopTimer();
+    const CPlayerEngine::Stats stats = engine.GetStats();
     CTimerLibrary::Unload(); // closes the port: the player goes, the file is finished
     EXPECT_EQ(CNativeSoundsPlayer::GetCurrentPlayer(), nullptr);
 
@@ -110,17 +137,25 @@ TEST_F(NativeSoundEndToEnd, AMelodyThroughTheTimingLibraryIsRenderedByTheSynthes
     ASSERT_EQ(w.rate, 44100u);
     ASSERT_EQ(w.channels, 2u);
     ASSERT_EQ(w.bits, 16u);
-    // About as long as the run: the blocks the timer signalled, less any it had to drop.
-    EXPECT_NEAR(w.seconds(), run, 0.25 + 0.02 * double(stats.droppedSignals))
-        << stats.droppedSignals << " dropped";
-    EXPECT_LT(peak(w, 0, noteOns[0] - 0.05), 0.001) << "sound before the first note";
+    // Every block the engine rendered is in the file, less those the wave output cut, and at most the one
+    // the timer asked for before it stopped.
+    EXPECT_GE(w.seconds(), double(stats.rendered - stats.droppedWrites) * block - 0.001)
+        << stats.droppedWrites << " cut";
+    EXPECT_LE(w.seconds(), double(stats.rendered + 1) * block + 0.001);
     EXPECT_GT(peak(w, 0, w.seconds()), 0.05) << "the file is silent";
-    // Each note starts within a block of its note-on (the file starts with the first block, up to a block
-    // after the device opened), and a block more for each block dropped.
-    const double slack = 0.025 + 0.02 * double(stats.droppedSignals);
+    // Each note sounds in the first block rendered after it was sent: a block that was rendering or next
+    // when the message came, placed in it by its arrival, with the synthesizer's attack after that.
+    const auto windowStart = [&](const EndToEndSend& sent) {
+        return double(sent.before.rendered - std::min(sent.before.rendered, stats.droppedWrites)) * block;
+    };
+    const auto windowEnd = [&](const EndToEndSend& sent) {
+        return double(sent.after.rendered - sent.before.droppedWrites + 1) * block + 0.01;
+    };
+    EXPECT_LT(peak(w, 0, windowStart(noteOns[0])), 0.001) << "sound before the first note";
     for (size_t i = 0; i < noteOns.size(); ++i) {
-        const double onset = onsetAfter(w, noteOns[i] - 0.1, 0.02);
-        EXPECT_NEAR(onset, noteOns[i], slack) << "note " << i << ", " << stats.droppedSignals << " dropped";
+        const double onset = onsetAfter(w, windowStart(noteOns[i]) - 0.1, 0.02);
+        EXPECT_GE(onset, windowStart(noteOns[i]) - 0.001) << "note " << i; // onsets are found to the ms
+        EXPECT_LE(onset, windowEnd(noteOns[i])) << "note " << i;
     }
 }
 
