@@ -58,13 +58,15 @@ bool COpLongChunkCreate::Execute()
     CStaff* staff = Target<CStaff>(kStaffLevel);
     if (!Apply(staff, m_tag, GetDataId(), m_variant))
         return false;
-    // The data came in last: the ones that stood after its old place go behind it again, in order.
+    // The data came in last: the ones that stood after its old place go behind it again, in order. Only an
+    // undone deletion has an old place; a new spanner leaves the list as it is.
+    if (m_index < 0 || static_cast<size_t>(m_index) + 1 >= staff->GetSpanners().size())
+        return true;
     const std::vector<CLongChunkData*> spanners = staff->GetSpanners();
-    if (m_index >= 0 && static_cast<size_t>(m_index) + 1 < spanners.size())
-        for (auto it = spanners.begin() + m_index; it + 1 != spanners.end(); ++it) {
-            staff->RemoveSpanner(*it);
-            staff->AddSpanner(*it);
-        }
+    for (auto it = spanners.begin() + m_index; it + 1 != spanners.end(); ++it) {
+        staff->RemoveSpanner(*it);
+        staff->AddSpanner(*it);
+    }
     return true;
 }
 
