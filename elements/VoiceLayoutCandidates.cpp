@@ -7,6 +7,9 @@
 
 namespace {
 
+// The orders of four slots.
+constexpr std::size_t kVoiceLayoutOrders = 24;
+
 // The first stem of the element's two-note tremolo, or null outside one.
 const CDurationChunk* tremoloStart(const CDurationChunk* element)
 {
@@ -34,7 +37,7 @@ bool fitsSlot(const CDurationChunk* element, int slot)
 void CVoiceLayoutCandidates::AddCandidate(const CVoicesStruct& base, const Order& order)
 {
     auto candidate = std::make_unique<CVoicesStruct>();
-    candidate->Build(base.GetEvent(), &order);
+    candidate->BuildPermuted(base, order);
     bool valid = std::none_of(m_valid.begin(), m_valid.end(),
                               [&](const auto& filed) { return filed->SameElements(*candidate); });
     for (int i = 0; valid && i < CVoicesStruct::kSlots; ++i)
@@ -46,6 +49,8 @@ void CVoiceLayoutCandidates::AddCandidate(const CVoicesStruct& base, const Order
 void CVoiceLayoutCandidates::AddAllPermutations(const CVoicesStruct& base)
 {
     Order order = CVoicesStruct::kIdentity;
+    m_valid.reserve(m_valid.size() + kVoiceLayoutOrders);
+    m_setAside.reserve(m_setAside.size() + kVoiceLayoutOrders);
     do
         AddCandidate(base, order);
     while (std::next_permutation(order.begin(), order.end()));

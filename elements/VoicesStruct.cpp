@@ -14,17 +14,17 @@ namespace {
 constexpr std::int64_t kMissingCost = 10000000;
 constexpr std::int64_t kGapCap = 999;
 
-std::unique_ptr<CVoiceEntry> makeEntry(CDurationChunk* element, const CVerticalEventChunk& event)
+CVoiceEntry makeEntry(CDurationChunk* element, const CVerticalEventChunk& event)
 {
-    auto entry = std::make_unique<CVoiceEntry>();
-    entry->upper = element->GetTopPosition();
-    entry->lower = element->GetBottomPosition();
-    entry->start = element->GetTime();
-    entry->end = static_cast<std::int32_t>(
-        std::min<std::int64_t>(std::int64_t(entry->start) + element->GetLength(true), INT32_MAX));
+    CVoiceEntry entry;
+    entry.upper = element->GetTopPosition();
+    entry.lower = element->GetBottomPosition();
+    entry.start = element->GetTime();
+    entry.end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t(entry.start) + element->GetLength(true), INT32_MAX));
     if (element->GetTag() == makeTag("stem") && element->GetDurationCode() > 2 && !event.GetGrace())
-        entry->direction = element->IsStemDown() ? -1 : 1;
-    entry->element = element;
+        entry.direction = element->IsStemDown() ? -1 : 1;
+    entry.element = element;
     return entry;
 }
 
@@ -35,15 +35,9 @@ bool isBound(const CDurationChunk* element)
 
 } // namespace
 
-const CVoiceEntry* CVoicesStruct::GetEntry(int index) const
-{
-    return index >= 0 && index < kSlots ? m_entries[static_cast<size_t>(index)].get() : nullptr;
-}
-
 void CVoicesStruct::Build(CVerticalEventChunk* event, const Order* order)
 {
-    for (auto& entry : m_entries)
-        entry.reset();
+    m_entries = {};
     m_event = event;
     m_permutation = order ? *order : kIdentity;
     if (!event)
@@ -51,6 +45,18 @@ void CVoicesStruct::Build(CVerticalEventChunk* event, const Order* order)
     for (size_t i = 0; i < kSlots; ++i)
         if (CDurationChunk* element = event->GetVoiceElement(m_permutation[i]))
             m_entries[i] = makeEntry(element, *event);
+}
+
+void CVoicesStruct::BuildPermuted(const CVoicesStruct& base, const Order& order)
+{
+    m_event = base.m_event;
+    m_permutation = order;
+    for (size_t i = 0; i < kSlots; ++i) {
+        const auto from = std::find(base.m_permutation.begin(), base.m_permutation.end(), order[i]);
+        m_entries[i] = from != base.m_permutation.end()
+                           ? base.m_entries[size_t(from - base.m_permutation.begin())]
+                           : std::nullopt;
+    }
 }
 
 void CVoicesStruct::Rank(int shift)
@@ -92,9 +98,9 @@ void CVoicesStruct::BuildFromPrevious(CVerticalEventChunk* event)
 bool CVoicesStruct::SameElements(const CVoicesStruct& other) const
 {
     for (size_t i = 0; i < kSlots; ++i) {
-        const CVoiceEntry* mine = m_entries[i].get();
-        const CVoiceEntry* theirs = other.m_entries[i].get();
-        if ((mine == nullptr) != (theirs == nullptr) || (mine && mine->element != theirs->element))
+        const std::optional<CVoiceEntry>& mine = m_entries[i];
+        const std::optional<CVoiceEntry>& theirs = other.m_entries[i];
+        if (mine.has_value() != theirs.has_value() || (mine && mine->element != theirs->element))
             return false;
     }
     return true;
@@ -105,8 +111,8 @@ std::int64_t CVoicesStruct::Cost(const CVoicesStruct& reference, const CVoicesSt
 {
     std::int64_t cost = 0;
     for (size_t i = 0; i < kSlots; ++i) {
-        const CVoiceEntry* r = reference.m_entries[i].get();
-        const CVoiceEntry* k = candidate.m_entries[i].get();
+        const CVoiceEntry* r = reference.GetEntry(int(i));
+        const CVoiceEntry* k = candidate.GetEntry(int(i));
         if (r && k) {
             // How far apart the two voices lie on the staff, when they do not overlap.
             std::int64_t gap = 0;

@@ -4,8 +4,9 @@
 // slot of it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 class CDurationChunk;
 class CVerticalEventChunk;
@@ -38,6 +39,8 @@ public:
 
     // Entry i from slot order[i] of the event (the identity for null); empty slots give no entry.
     void Build(CVerticalEventChunk* event, const Order* order);
+    // What Build(base's event, &order) gives, taken from the base's entries instead of the elements.
+    void BuildPermuted(const CVoicesStruct& base, const Order& order);
     // Ranks the entries by end time, less the shift (never below 0).
     void Rank(int shift);
     // The next vertical event of the staff in slot order, unranked; empty when there is none.
@@ -51,14 +54,19 @@ public:
     // Bound slots keep their number, the free ones go from the highest voice to the lowest.
     static Order DefaultPermutation(CVerticalEventChunk* event);
 
-    const CVoiceEntry* GetEntry(int index) const;
+    const CVoiceEntry* GetEntry(int index) const
+    {
+        if (index < 0 || index >= kSlots || !m_entries[static_cast<std::size_t>(index)])
+            return nullptr;
+        return &*m_entries[static_cast<std::size_t>(index)];
+    }
     const Order& GetPermutation() const { return m_permutation; }
     CVerticalEventChunk* GetEvent() const { return m_event; }
 
 private:
     void Clear();
 
-    std::array<std::unique_ptr<CVoiceEntry>, kSlots> m_entries;
+    std::array<std::optional<CVoiceEntry>, kSlots> m_entries;
     Order m_permutation = kIdentity;
     CVerticalEventChunk* m_event = nullptr;
 };
