@@ -1771,10 +1771,7 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
             word =
                 std::uint32_t(clef->StepToPosition(step, octave + 1 - writtenOctaveShift(base->GetStaff()))) |
                 selector;
-        if (CNoteChunk* head = CNoteChunk::CreateInStem(m_transaction, last, word)) {
-            // Each change lays the column out again: a new head already shows none.
-            if (accidental != head->GetAccidental())
-                head->ChangeAccidental(m_transaction, accidental);
+        if (CNoteChunk* head = createHead(last, word, accidental)) {
             if (hidden && chord)
                 head->SetHidden(TRUE);
             const bool tied = takeTies(head, tieStart, tieStop, notations.tieStyle);
@@ -1814,6 +1811,18 @@ bool CMusicXmlImport::readNote(const CVLXmlElement* element, CMusicXmlPartRecord
     if (!chord && !grace)
         moveCursor(cursor, duration);
     return true;
+}
+
+CNoteChunk* CMusicXmlImport::createHead(CStemChunk* stem, std::uint32_t position, std::uint8_t accidental)
+{
+    // The head's arrival, its place and its accidental each lay its chord out again: held, its measure's
+    // pitch pass and its column's voices run once, when the head stands where the file puts it.
+    vl::PitchPassHold chord;
+    CNoteChunk* head = CNoteChunk::CreateInStem(m_transaction, stem, position);
+    // A new head shows no accidental.
+    if (head && accidental != head->GetAccidental())
+        head->ChangeAccidental(m_transaction, accidental);
+    return head;
 }
 
 void CMusicXmlImport::keepAlter(CNoteChunk* head, double alter, bool accidentalWritten)

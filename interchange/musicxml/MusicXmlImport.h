@@ -318,6 +318,8 @@ private:
     CTabulatureNoteChunk* readTablatureNote(const CMusicXmlNoteNotations& notations, CBeamChunkData* beam,
                                             CVerticalEventChunk* event, int slot, int code, int dots,
                                             bool joins, Cursor& cursor, const CMusicXmlPartRecord& record);
+    // A head made in the stem at the staff position, showing the accidental.
+    CNoteChunk* createHead(CStemChunk* stem, std::uint32_t position, std::uint8_t accidental);
     // The head shows the accidental that gives the file's alter (rounded to a semitone).
     void keepAlter(CNoteChunk* head, double alter, bool accidentalWritten);
     // The MIDI key of a step (0 = C), alter and octave.
