@@ -17,10 +17,20 @@ namespace {
 // A read score takes about this many times its file's size in memory, and its song about this many.
 constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 16;
 constexpr std::uintmax_t kScoreFileLoadingSongBytes = 8;
+// An imported MusicXML file takes about this many times its size: its element tree and the score.
+constexpr std::uintmax_t kScoreFileLoadingMusicXmlBytes = 16;
 
 std::size_t scoreFileLoadingRoom(std::uintmax_t fileBytes, std::uintmax_t perByte)
 {
     return static_cast<std::size_t>(std::min<std::uintmax_t>(fileBytes, std::uintmax_t{1} << 32) * perByte);
+}
+
+// The room for the file at `path`, none when its size cannot be read.
+std::size_t scoreFileLoadingRoomFor(const CString& path, std::uintmax_t perByte)
+{
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path.str(), error);
+    return error ? 0 : scoreFileLoadingRoom(bytes, perByte);
 }
 
 // The room is made on the thread that reads: a worker allocates from an arena of its own.
@@ -68,9 +78,12 @@ std::unique_ptr<CScore> readScoreFileShowingProgress(const CString& path, IScore
 
 HeapReservation songRoomForScoreFile(const CString& path)
 {
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(path.str(), error);
-    return HeapReservation(error ? 0 : scoreFileLoadingRoom(bytes, kScoreFileLoadingSongBytes));
+    return HeapReservation(scoreFileLoadingRoomFor(path, kScoreFileLoadingSongBytes));
+}
+
+HeapReservation importRoomForMusicXmlFile(const CString& path)
+{
+    return HeapReservation(scoreFileLoadingRoomFor(path, kScoreFileLoadingMusicXmlBytes));
 }
 
 } // namespace vl

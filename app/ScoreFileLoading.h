@@ -1,7 +1,8 @@
 #pragma once
 // Reading a score file for the document under the program's progress window when the file is large
 // enough for the reading to take a while; smaller files are read at once, without a worker or a window.
-// The score, and then its song, are built in room made beforehand on the heap of the thread building them.
+// The score, and then its song, are built in room made beforehand on the heap of the thread building them;
+// so is a score imported from MusicXML.
 
 #include "platform/core/HeapReservation.h"
 #include "platform/core/String.h"
@@ -26,5 +27,8 @@ std::unique_ptr<CScore> readScoreFileShowingProgress(const CString& path, IScore
 // Room on the calling thread's heap for building the song of the score read from `path`, for as long as
 // it lives.
 HeapReservation songRoomForScoreFile(const CString& path);
+// Room on the calling thread's heap for importing the MusicXML file at `path` (its element tree and the
+// score made from it), for as long as it lives.
+HeapReservation importRoomForMusicXmlFile(const CString& path);
 
 } // namespace vl

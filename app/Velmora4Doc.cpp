@@ -829,6 +829,8 @@ struct MusicXmlJob
 int runMusicXmlJob(CJobProgressDlg* dialog, void* argument)
 {
     auto* job = static_cast<MusicXmlJob*>(argument);
+    // Made on the job's thread, whose own heap the import fills.
+    const vl::HeapReservation room = vl::importRoomForMusicXmlFile(job->path);
     return job->score->ImportMusicXml(job->path, dialog, job->message) ? TRUE : FALSE;
 }
 
