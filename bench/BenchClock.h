@@ -1,7 +1,10 @@
 #pragma once
 // The wall clock the benchmarks time their parts with, each against another part of the same run.
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <vector>
 
 namespace vl::bench {
 
@@ -13,6 +16,24 @@ inline double seconds(std::chrono::steady_clock::duration d)
 inline double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The calling thread's processor time: on a shared machine the wall clock also counts the waits for a core.
+inline double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The middle sample (the upper of the two middle ones for an even count); 0 for none.
+inline double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
 }
 
 } // namespace vl::bench

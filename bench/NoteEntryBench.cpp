@@ -2,8 +2,8 @@
 // pages (20 staves x 400 systems of eight eighths): the press and release insert a quarter, respace its
 // system, lay the part's pages out again and refresh the cursor. Against it, in the same run, the one-note
 // re-layout of the layout benchmark (a value change and its system's respacing). The counter "ratio" is
-// click over re-layout (wall clock; "cpu_ratio" the same in the thread's processor time); each click is undone
-// outside the timing.
+// click over re-layout (wall clock; "cpu_ratio" the same in the thread's processor time); each click is
+// undone outside the timing.
 
 #include "BenchClock.h"
 #include "BenchWindow.h"
@@ -25,20 +25,11 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 
 namespace {
 
 constexpr int kNoteEntryStaves = 20;
 constexpr int kNoteEntrySystems = 400;
-
-// The calling thread's processor time: on a shared machine the wall clock also counts the waits for a core.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
 {
@@ -81,20 +72,20 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
     for (auto _ : state) {
         const int before = opened.doc.GetUndoList().GetUndoCount();
         auto start = std::chrono::steady_clock::now();
-        double cpu = threadSeconds();
+        double cpu = vl::bench::threadSeconds();
         view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, where);
         view->SendMessage(WM_LBUTTONUP, 0, where);
         clickSeconds += vl::bench::secondsSince(start);
-        clickCpu += threadSeconds() - cpu;
+        clickCpu += vl::bench::threadSeconds() - cpu;
         inserted += opened.doc.GetUndoList().GetUndoCount() - before;
 
         if (note) {
             start = std::chrono::steady_clock::now();
-            cpu = threadSeconds();
+            cpu = vl::bench::threadSeconds();
             note->ChangeDurationCode(nullptr, note->GetDurationCode() == 5 ? 4 : 5);
             relaid->GetSystem()->Respace(nullptr);
             relayoutSeconds += vl::bench::secondsSince(start);
-            relayoutCpu += threadSeconds() - cpu;
+            relayoutCpu += vl::bench::threadSeconds() - cpu;
         }
         state.PauseTiming();
         while (opened.doc.GetUndoList().GetUndoCount() > before)
