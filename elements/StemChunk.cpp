@@ -483,12 +483,10 @@ CNoteChunk* CStemChunk::FindNoteByMidiPitch(int key) const
 void CStemChunk::SortChord()
 {
     // Signed words: heads on the staff below come first, those on the staff above last; equal words keep
-    // their order of insertion. A chord mostly comes sorted, and the check spares the sort's buffer.
-    const auto lower = [](const CNoteChunk* a, const CNoteChunk* b) {
+    // their order of insertion.
+    std::stable_sort(m_notes.begin(), m_notes.end(), [](const CNoteChunk* a, const CNoteChunk* b) {
         return static_cast<std::int32_t>(a->GetPosition()) < static_cast<std::int32_t>(b->GetPosition());
-    };
-    if (!std::is_sorted(m_notes.begin(), m_notes.end(), lower))
-        std::stable_sort(m_notes.begin(), m_notes.end(), lower);
+    });
 }
 
 void CStemChunk::RefreshTopAndBottom()

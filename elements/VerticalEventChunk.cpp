@@ -349,10 +349,9 @@ void CVerticalEventChunk::ApplyAccidentals(vl::AccidentalState& state)
             element->ComputeNoteSteps(0);
     // The staves the heads reach: a new visiting column has its measure's pass place them.
     bool reaches[2] = {false, false};
-    // Told by tag: this runs for every column of every pitch pass.
     for (const CDurationChunk* element : m_slots)
-        if (element && element->GetTag() == makeTag("stem"))
-            for (const CNoteChunk* head : static_cast<const CStemChunk*>(element)->GetNotes())
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(element))
+            for (const CNoteChunk* head : stem->GetNotes())
                 if (const int direction = vl::staffDirectionOf(head->GetPosition()); direction != 0)
                     reaches[direction < 0 ? 0 : 1] = true;
     if (reaches[0])
@@ -480,15 +479,9 @@ int CVerticalEventChunk::GetVoiceSlotsByNumber(std::array<int, kSlots>& slots) c
     for (int slot = 0; slot < kSlots; ++slot)
         if (m_slots[static_cast<size_t>(slot)])
             slots[static_cast<size_t>(count++)] = slot;
-    // An insertion sort keeps equal numbers in slot order, as a stable sort would, without its buffer.
-    const auto numberAt = [this](int slot) { return m_slots[static_cast<size_t>(slot)]->GetVoiceNumber(); };
-    for (int i = 1; i < count; ++i) {
-        const int slot = slots[static_cast<size_t>(i)];
-        int j = i;
-        for (; j > 0 && numberAt(slot) < numberAt(slots[static_cast<size_t>(j - 1)]); --j)
-            slots[static_cast<size_t>(j)] = slots[static_cast<size_t>(j - 1)];
-        slots[static_cast<size_t>(j)] = slot;
-    }
+    std::stable_sort(slots.begin(), slots.begin() + count, [this](int a, int b) {
+        return m_slots[static_cast<size_t>(a)]->GetVoiceNumber() < m_slots[static_cast<size_t>(b)]->GetVoiceNumber();
+    });
     return count;
 }
 
