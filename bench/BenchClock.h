@@ -26,6 +26,16 @@ inline double threadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The middle sample (the upper of the two middle ones for an even count); 0 for none.
+inline double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
 // The wall-clock and processor times of each run of one timed part; their medians pass over the odd run
 // that a busy machine or a first use spoils.
 class PartTimes
@@ -43,14 +53,6 @@ public:
     double cpuMedian() const { return median(m_cpu); }
 
 private:
-    static double median(std::vector<double> values)
-    {
-        if (values.empty())
-            return 0;
-        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-        std::nth_element(values.begin(), middle, values.end());
-        return *middle;
-    }
     std::vector<double> m_wall, m_cpu;
 };
 

@@ -2,8 +2,8 @@
 // pages (20 staves x 400 systems of eight eighths): the press and release insert a quarter, respace its
 // system, lay the part's pages out again and refresh the cursor. Against it, in the same run, the one-note
 // re-layout of the layout benchmark (a value change and its system's respacing). The counter "ratio" is
-// click over re-layout (wall clock; "cpu_ratio" the same in the thread's processor time); each click is undone
-// outside the timing.
+// click over re-layout (wall clock; "cpu_ratio" the same in the thread's processor time); each click is
+// undone outside the timing.
 
 #include "BenchClock.h"
 #include "BenchWindow.h"

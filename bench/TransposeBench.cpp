@@ -1,6 +1,11 @@
 // A key-mode transposition (C major up to G major, spelling every note, key signatures changed) of a
 // generated score of 10 staves x 100 systems, eight eighths a measure (8,000 notes), against one
 // repagination of the same score in the same run. Each transposition is one undo step, undone untimed.
+// One transposition and its undo run untimed first (the undo list's and the heap's first growth); the
+// counters are medians over the timed iterations, so that one slow iteration on a shared machine does not
+// decide the figure. Every iteration executes about the same instructions (the first a little fewer): what
+// varies between runs is the machine's speed per instruction, so "transpose_cpu_ms" (the thread's processor
+// time) is the steadier figure under load.
 
 #include "BenchClock.h"
 #include "BenchGrid.h"
@@ -44,28 +49,31 @@ void BM_KeyTranspositionVsRepaginate(benchmark::State& state)
     CTransposeChoice choice;
     choice.newKey = 1;
 
-    double transposing = 0;
-    double paginating = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+    const auto transpose = [&] {
         CTransposeJob job(measures, choice);
         transaction.Begin(kTransposeText);
         job.SetMode(&transaction, 1, CTransposeContext::kUp, false);
         benchmark::DoNotOptimize(job.Run(nullptr));
         transaction.End();
-        transposing += vl::bench::secondsSince(start);
-        start = std::chrono::steady_clock::now();
-        score.Repaginate(nullptr);
-        paginating += vl::bench::secondsSince(start);
+    };
+    transpose();
+    undo.Undo();
+
+    vl::bench::PartTimes transposing, paginating;
+    for (auto _ : state) {
+        transposing.time(transpose);
+        paginating.time([&] { score.Repaginate(nullptr); });
         state.PauseTiming();
         undo.Undo();
         state.ResumeTiming();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["transpose_ms"] = transposing * 1000 / n;
-    state.counters["repaginate_ms"] = paginating * 1000 / n;
-    state.counters["ratio"] = paginating > 0 ? transposing / paginating : 0;
+    const double transposeMedian = transposing.wallMedian();
+    const double paginateMedian = paginating.wallMedian();
+    state.counters["transpose_ms"] = transposeMedian * 1000;
+    state.counters["transpose_cpu_ms"] = transposing.cpuMedian() * 1000;
+    state.counters["repaginate_ms"] = paginateMedian * 1000;
+    state.counters["ratio"] = paginateMedian > 0 ? transposeMedian / paginateMedian : 0;
 }
-BENCHMARK(BM_KeyTranspositionVsRepaginate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KeyTranspositionVsRepaginate)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace

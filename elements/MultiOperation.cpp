@@ -2,6 +2,8 @@
 
 #include "platform/core/Log.h"
 
+#include <utility>
+
 CMultiOperation::CMultiOperation(UINT nameId)
 {
     SetNameId(nameId);
@@ -15,19 +17,21 @@ CMultiOperation::CMultiOperation(const CString& name)
 void CMultiOperation::Add(COperation* operation)
 {
     operation->Reset();
+    std::size_t older = 0;
     if (operation->GetMergeKind() != 0) {
         // The latest child that can absorb it; only children of the same key can.
-        std::vector<std::size_t>& candidates = m_mergeable[operation->GetMergeKey()];
-        for (auto index = candidates.rbegin(); index != candidates.rend(); ++index) {
-            COperation& child = *m_children[*index];
+        std::size_t& latest = m_latestOfKey[operation->GetMergeKey()];
+        for (std::size_t index = latest; index != 0; index = m_olderOfKey[index - 1]) {
+            COperation& child = *m_children[index - 1];
             if (child.CanMerge(*operation)) {
                 child.Merge(operation);
                 child.Reset();
                 return;
             }
         }
-        candidates.push_back(m_children.size());
+        older = std::exchange(latest, m_children.size() + 1);
     }
+    m_olderOfKey.push_back(older);
     m_children.emplace_back(operation);
 }
 

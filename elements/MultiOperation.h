@@ -27,6 +27,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<COperation>> m_children;
-    // Indexes of the children that may absorb a later operation, by merge key, oldest first.
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> m_mergeable;
+    // The children that may absorb a later operation, latest first, as a chain per merge key: the latest
+    // child of each key, and for each child the next older child of its key (index + 1; 0 ends a chain).
+    std::unordered_map<std::uint64_t, std::size_t> m_latestOfKey;
+    std::vector<std::size_t> m_olderOfKey;
 };

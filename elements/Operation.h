@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CScore;
 class IScoreHost;
 
 class COperation
@@ -28,6 +29,9 @@ public:
     virtual void Merge(COperation* other) { delete other; }
     // Forgets what the last run resolved, so the next run finds its target again by id.
     virtual void Reset() {}
+    // Binds the operation to the document of the transaction that runs it and, for a score operation, to
+    // the score that transaction builds aside (when it names one). An operation bound to nothing ignores it.
+    virtual void BindToTransaction(IScoreHost* /*document*/, CScore* /*scoreOverride*/) {}
     // Operations that can merge have equal keys, so a step finds a merge partner without trying every
     // earlier operation.
     virtual std::uint64_t GetMergeKey() const { return static_cast<std::uint32_t>(m_mergeKind); }
@@ -51,6 +55,10 @@ class CAtomOperation : public COperation
 {
 public:
     virtual void SetDocument(IScoreHost* document) = 0;
+    void BindToTransaction(IScoreHost* document, CScore* /*scoreOverride*/) override
+    {
+        SetDocument(document);
+    }
     // Same merge kind (not 0); the locator classes compare their targets as well.
     virtual bool IsSameTarget(const CAtomOperation& other) const
     {

@@ -32,6 +32,13 @@ void CScoreAtomOperation::SetDocument(IScoreHost* document)
         m_score = document->GetScore();
 }
 
+void CScoreAtomOperation::BindToTransaction(IScoreHost* document, CScore* scoreOverride)
+{
+    SetDocument(document);
+    if (scoreOverride)
+        m_score = scoreOverride;
+}
+
 bool CScoreAtomOperation::IsSameTarget(const CAtomOperation& other) const
 {
     const auto* score = dynamic_cast<const CScoreAtomOperation*>(&other);

@@ -28,6 +28,7 @@ public:
     // The document's score becomes the one the locator is resolved in; without a document the score of
     // the part the target was taken from stays.
     void SetDocument(IScoreHost* document) override;
+    void BindToTransaction(IScoreHost* document, CScore* scoreOverride) override;
     bool IsSameTarget(const CAtomOperation& other) const override;
     // The merge kind mixed with the target ids.
     std::uint64_t GetMergeKey() const override;

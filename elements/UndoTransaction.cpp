@@ -1,7 +1,6 @@
 #include "elements/UndoTransaction.h"
 
 #include "elements/MultiOperation.h"
-#include "elements/ScoreAtomOperation.h"
 #include "elements/UndoList.h"
 #include "host/ScoreHost.h"
 #include "midi/MidiElementTwins.h"
@@ -50,10 +49,7 @@ bool CUndoTransaction::Execute(COperation* operation)
     std::unique_ptr<COperation> owned(operation);
     if (!owned || !m_group)
         return false;
-    if (auto* atom = dynamic_cast<CAtomOperation*>(owned.get()))
-        atom->SetDocument(m_document);
-    if (auto* scoreOperation = dynamic_cast<CScoreAtomOperation*>(owned.get()); scoreOperation && m_scoreOverride)
-        scoreOperation->SetScore(m_scoreOverride);
+    owned->BindToTransaction(m_document, m_scoreOverride);
     if (!owned->Execute())
         return false;
     m_group->Add(owned.release());

@@ -36,6 +36,9 @@ constexpr std::uint32_t kStemTurn = 32773;
 constexpr int kWordStepShift = 8;
 // A tie chain longer than a measure list could hold is a damaged one.
 constexpr int kMaxTieChain = 4096;
+constexpr std::uint32_t kTransposeColumnTag = vl::makeTag("vert");
+constexpr std::uint32_t kTransposeRestTag = vl::makeTag("rest");
+constexpr std::uint32_t kTransposeStemTag = vl::makeTag("stem");
 
 int signedKeyOf(const CMeasure& measure)
 {
@@ -166,18 +169,23 @@ void CTransposeJob::TransposeMeasure(CMeasure& measure)
 {
     StartMeasureContexts(measure);
     const std::vector<CMeasureChunk*> elements = measure.GetChunks();
+    // Columns, rests and stems are told by their tags: the classes have no subclasses, and the test runs
+    // for every element of every measure.
     for (CMeasureChunk* element : elements) {
-        if (auto* event = dynamic_cast<CVerticalEventChunk*>(element)) {
+        if (element->GetTag() == kTransposeColumnTag) {
+            const auto* event = static_cast<CVerticalEventChunk*>(element);
             for (int slot = 0; slot < 4; ++slot) {
                 CDurationChunk* voice = event->GetVoiceElement(slot);
-                if (auto* rest = dynamic_cast<CRestChunk*>(voice)) {
+                const std::uint32_t tag = voice ? voice->GetTag() : 0;
+                if (tag == kTransposeRestTag) {
+                    auto* rest = static_cast<CRestChunk*>(voice);
                     std::uint32_t step = 0;
                     const std::uint32_t word = rest->GetBasePitch();
                     if (m_choice.moveRests && SpellStep(word & kStepMask, step))
                         rest->ChangeBasePitch(m_transaction, (word & ~kStepMask) | step);
-                } else if (auto* stem = dynamic_cast<CStemChunk*>(voice)) {
+                } else if (tag == kTransposeStemTag) {
                     if (m_choice.voice < 0 || m_choice.voice == slot)
-                        TransposeStem(measure, *stem);
+                        TransposeStem(measure, *static_cast<CStemChunk*>(voice));
                 }
             }
         } else if (auto* anchor = dynamic_cast<CLongChunkEnd*>(element)) {
