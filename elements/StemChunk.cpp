@@ -382,7 +382,8 @@ std::int32_t CStemChunk::GetEffectiveLength() const
 {
     if (GetDurationCode() < 3)
         return 0;
-    if (IsBeamed() && m_beamLength != kUnsetLength)
+    // A beam, or a two-note tremolo whose strokes stand between the stems, may reach past the own length.
+    if ((IsBeamed() || m_tremolo) && m_beamLength != kUnsetLength)
         return m_beamLength;
     return m_stemLength;
 }

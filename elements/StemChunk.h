@@ -135,7 +135,8 @@ public:
     std::int32_t GetStemLength() const { return m_stemLength; }
     void SetStemLength(std::int32_t length);
     std::int32_t GetBeamLength() const { return m_beamLength; }
-    // The length that draws: the beam's when it imposes one, else the own length; 0 for whole notes.
+    // The length that draws: the beam's or two-note tremolo's when it imposes one, else the own length; 0 for
+    // whole notes.
     std::int32_t GetEffectiveLength() const;
     // Lowest and highest point of the flag in 1/256 staff steps: it hangs from the tip toward the heads,
     // six steps for an eighth and two more for each further flag.
