@@ -1,5 +1,6 @@
 // The geometry of engraved pages of real files: every line of staves keeps clear of its neighbours and of
 // the title band above the first, what its elements draw stays inside the page, and clef changes show.
+#include "elements/BarlineChunk.h"
 #include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/NoteChunk.h"
@@ -14,6 +15,7 @@
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/BarNumberBox.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
@@ -355,4 +357,72 @@ TEST(EngravingGeometry, ImportedSlursArchByTheirLength)
                 EXPECT_GE(longer.archSpaces, shorter.archSpaces - 0.01)
                     << longer.lengthSpaces << " against " << shorter.lengthSpaces << " spaces";
             }
+}
+
+namespace {
+
+// Whether a slur piece of the row runs through the box: its curve sampled finely where the piece draws.
+bool engravingSlurCrosses(const CLayoutArea& area, const vl::BarNumberBox& box)
+{
+    const auto* piece = dynamic_cast<const CSlurChunk*>(area.m_owner);
+    if (!piece)
+        return false;
+    int xs[4] = {}, ys[4] = {};
+    piece->CurvePoints(area.m_rect.left, area.m_rect.right, area.GetRowLineSpacing(), true, xs, ys);
+    for (int i = 0; i <= 400; ++i) {
+        const double t = i / 400.0, u = 1 - t;
+        const double x =
+            u * u * u * xs[0] + 3 * u * u * t * xs[1] + 3 * u * t * t * xs[2] + t * t * t * xs[3];
+        const double y =
+            u * u * u * ys[0] + 3 * u * u * t * ys[1] + 3 * u * t * t * ys[2] + t * t * t * ys[3];
+        if (x >= std::max(box.left, area.m_rect.left) && x <= std::min(box.right, area.m_rect.right) &&
+            y >= box.bottom && y <= box.top)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(EngravingGeometry, BarNumbersStandClearOfTheSlursCrossingTheirBarlines)
+{
+    // Slurs over high notes across barlines, one over notes inside the staff and one below it: no slur
+    // runs through a bar number over the line's first staff, and the numbers a slur would cross stand
+    // higher than the others.
+    for (const char* name : {"engraving/slurs-over-bar-numbers", "engraving/dashed-slurs-and-hairpins",
+                             "collection/hand/ties-and-slurs"}) {
+        SCOPED_TRACE(name);
+        CScore score;
+        CString message;
+        const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/" + name + ".musicxml";
+        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+        score.MeasureTextsOnScreen();
+        score.Repaginate(nullptr);
+        int numbers = 0, lifted = 0;
+        for (int p = 0; p < score.GetPageCount(); ++p)
+            for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i) {
+                CLineStaff* row = score.GetPage(p)->GetLine(i)->GetFirstStaffRow();
+                ASSERT_TRUE(row);
+                row->EnsureLaidOut();
+                // Barlines stand once per line: their areas are the row's line areas.
+                for (int index : row->GetLineAreas()) {
+                    const CLayoutArea* area = row->GetAreaPool()->Get(index);
+                    const auto* barline = area ? dynamic_cast<const CBarlineChunk*>(area->m_owner) : nullptr;
+                    if (!barline || barline->GetBarNumber() < 1 ||
+                        (area->m_flags & (CBarlineChunk::kAreaRepeatStart | CBarlineChunk::kAreaEndsLine)))
+                        continue;
+                    const vl::BarNumberBox box =
+                        vl::barNumberBox(*row, area->m_kind, barline->GetBarNumber());
+                    ++numbers;
+                    lifted += box.lift > 0 ? 1 : 0;
+                    for (int other : row->GetAreas())
+                        if (const CLayoutArea* slur = row->GetAreaPool()->Get(other)) {
+                            EXPECT_FALSE(engravingSlurCrosses(*slur, box))
+                                << "bar " << barline->GetBarNumber() << " on line " << i;
+                        }
+                }
+            }
+        EXPECT_GT(numbers, 0);
+        EXPECT_GT(lifted, 0);
+    }
 }
