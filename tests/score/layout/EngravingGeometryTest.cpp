@@ -426,3 +426,70 @@ TEST(EngravingGeometry, BarNumbersStandClearOfTheSlursCrossingTheirBarlines)
         EXPECT_GT(lifted, 0);
     }
 }
+
+TEST(EngravingGeometry, TextsDynamicsAndLyricsUnderTheStaffKeepClearOfTheMarksUnderTheNotes)
+{
+    // "sf" under an accent and "fz" under a tenuto of stem-up notes, "dolce" under a syllable, a fermata
+    // under a note with a syllable: each text and dynamic under the staff stands under the lowest mark of
+    // the notes above it and clear of the lyrics, and the lyrics stand under every mark of the row.
+    CScore score;
+    CString message;
+    const std::string path =
+        vl::test::sourceDir() + "/tests/data/musicxml/engraving/articulations-and-directions.musicxml";
+    ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+    score.MeasureTextsOnScreen();
+    score.Repaginate(nullptr);
+    constexpr std::uint32_t kSelector = 0x2F000000;
+    int lowered = 0, below = 0;
+    LONG lyricDrop = 0;
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i) {
+            CLineStaff* row = score.GetPage(p)->GetLine(i)->GetFirstStaffRow();
+            row->EnsureLaidOut();
+            lyricDrop = std::max(lyricDrop, row->GetLyricDrop());
+            const LONG middle = LONG(CLineStaff::kOwnStaffBits |
+                                     std::uint32_t((row->GetTopStep() + row->GetBottomStep()) / 2) << 8);
+            std::vector<const CLayoutArea*> marks, stems, lyrics;
+            for (int index : row->GetAreas())
+                if (const CLayoutArea* area = row->GetAreaPool()->Get(index)) {
+                    const std::uint32_t tag = area->m_owner->GetTag();
+                    if ((tag == vl::makeTag("text") || tag == vl::makeTag("expr") ||
+                         tag == vl::makeTag("dyns")) &&
+                        area->IsBelowMiddle(middle))
+                        marks.push_back(area);
+                    else if (area->m_flags == 0 && dynamic_cast<const CStemChunk*>(area->m_owner))
+                        stems.push_back(area);
+                }
+            for (int index : row->GetLyricAreas())
+                lyrics.push_back(row->GetAreaPool()->Get(index));
+            const auto across = [](const CLayoutArea* a, const CLayoutArea* b) {
+                return a->m_rect.left < b->m_rect.right && b->m_rect.left < a->m_rect.right;
+            };
+            const auto lowestOf = [](const CLayoutArea* stem) {
+                return static_cast<const CStemChunk*>(stem->m_owner)->GetLowestMarkBelow();
+            };
+            for (const CLayoutArea* mark : marks) {
+                ++below;
+                lowered += static_cast<std::int32_t>(mark->m_words[1]) < 0 ? 1 : 0;
+                for (const CLayoutArea* stem : stems)
+                    if (across(mark, stem) &&
+                        (std::uint32_t(lowestOf(stem)) & kSelector) == CLineStaff::kOwnStaffBits) {
+                        EXPECT_LT(mark->m_rect.bottom, lowestOf(stem))
+                            << "a mark of tag " << std::hex << mark->m_owner->GetTag();
+                    }
+                for (const CLayoutArea* lyric : lyrics)
+                    EXPECT_FALSE(across(mark, lyric) && mark->m_rect.top < lyric->m_rect.bottom &&
+                                 lyric->m_rect.top < mark->m_rect.bottom)
+                        << "a mark of tag " << std::hex << mark->m_owner->GetTag() << " on a syllable";
+            }
+            for (const CLayoutArea* lyric : lyrics)
+                for (const CLayoutArea* stem : stems)
+                    if (across(lyric, stem)) {
+                        EXPECT_LE(lyric->m_rect.bottom, lowestOf(stem))
+                            << "a syllable under a mark on line " << i;
+                    }
+        }
+    EXPECT_EQ(below, 3);
+    EXPECT_EQ(lowered, 3);
+    EXPECT_GT(lyricDrop, 0);
+}
