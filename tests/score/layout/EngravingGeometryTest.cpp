@@ -1,11 +1,13 @@
 // The geometry of engraved pages of real files: every line of staves keeps clear of its neighbours and of
 // the title band above the first, what its elements draw stays inside the page, and clef changes show.
 #include "elements/BarlineChunk.h"
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/NoteChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/StemDirectionRule.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -86,6 +89,18 @@ EngravingBox engravingBoxOf(CLayoutLine& line)
     return box;
 }
 
+// The names of the engraving collection's files (tests/data/musicxml/engraving), without extension.
+std::vector<std::string> engravingCollection()
+{
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(vl::test::sourceDir() + "/tests/data/musicxml/engraving"))
+        if (entry.path().extension() == ".musicxml")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 namespace {
@@ -139,7 +154,7 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
 {
     // Files with ledger lines, stems, spanners (octave lines, trills, glissandi and tremolos too), lyrics
     // and chord names above and below the staves.
-    const char* files[] = {
+    std::vector<std::string> files = {
         "collection/hand/wedges-octave-shifts-pedals",
         "collection/hand/piano-staves-voices-chords",
         "collection/hand/lyrics",
@@ -150,13 +165,14 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
         "collection/hand/header-and-credits",
         "collection/hand/ties-and-slurs",
         "collection/hand/pitches-and-accidentals",
-        "engraving/octave-lines-trills-glissandi-tremolos",
-        "engraving/articulations-and-directions",
         "collection/hand/articulations",
         "collection/hand/directions",
         "collection/hand/barlines-repeats-endings",
     };
-    for (const char* name : files) {
+    // And every file of the engraving collection.
+    for (const std::string& name : engravingCollection())
+        files.push_back("engraving/" + name);
+    for (const std::string& name : files) {
         SCOPED_TRACE(name);
         CScore score;
         CString message;
@@ -492,4 +508,51 @@ TEST(EngravingGeometry, TextsDynamicsAndLyricsUnderTheStaffKeepClearOfTheMarksUn
     EXPECT_EQ(below, 3);
     EXPECT_EQ(lowered, 3);
     EXPECT_GT(lyricDrop, 0);
+}
+
+TEST(EngravingGeometry, EveryStemOfTheCollectionPointsByTheRule)
+{
+    // None of the collection's files gives a stem direction: every stem takes the engraver's rule, a
+    // beamed group by its farthest note, and in a measure of several voices the first voice up, the
+    // second down.
+    for (const std::string& name : engravingCollection()) {
+        SCOPED_TRACE(name);
+        CScore score;
+        CString message;
+        const std::string path =
+            vl::test::sourceDir() + "/tests/data/musicxml/engraving/" + name + ".musicxml";
+        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+        const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+        int stems = 0;
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            for (int y = 0; y < grid.GetSystemCount(); ++y) {
+                const CMeasure* measure = grid.GetStaff(s)->GetMeasureAt(y);
+                std::set<int> voices;
+                std::vector<const CStemChunk*> measureStems;
+                for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                        if (const CDurationChunk* element = event->GetVoiceElement(slot)) {
+                            voices.insert(slot);
+                            if (const auto* stem = dynamic_cast<const CStemChunk*>(element);
+                                stem && stem->GetDurationCode() >= 3 && !stem->IsGrace())
+                                measureStems.push_back(stem);
+                        }
+                for (const CStemChunk* stem : measureStems) {
+                    std::vector<const CStemChunk*> group{stem};
+                    if (const CBeamChunkData* beam = stem->GetBeam()) {
+                        group.clear();
+                        for (const CDurationChunk* member : beam->GetStems())
+                            if (const auto* beamed = dynamic_cast<const CStemChunk*>(member))
+                                group.push_back(beamed);
+                    }
+                    const int rule = voices.size() > 1 ? (stem->GetVoiceSlot() % 2 == 0 ? 1 : -1)
+                                                       : vl::stemDirectionByRule(group);
+                    if (rule == 0)
+                        continue;
+                    ++stems;
+                    EXPECT_EQ(stem->IsStemDown(), rule < 0) << "staff " << s << " bar " << y + 1;
+                }
+            }
+        EXPECT_GT(stems, 0);
+    }
 }
