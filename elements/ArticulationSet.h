@@ -38,6 +38,8 @@ public:
         if (index >= 0 && index < kSize)
             m_bytes[index] = value;
     }
+    // The fifteen bytes as the drawing reads them.
+    const unsigned char* Bytes() const { return m_bytes.data(); }
     // Marks drawn above the chord (a negative mark byte, the bowing, the sforzato) or below it.
     bool HasMarkAbove() const;
     bool HasMarkBelow() const;

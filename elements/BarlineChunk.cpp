@@ -14,6 +14,7 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/BarNumberBox.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
@@ -540,10 +541,11 @@ void CBarlineChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DW
     if (!repeatArea) {
         const int numbers = documentSetting(*this, kMeasureNumbersSetting, 2);
         const bool first = m_before == nullptr;
-        if (m_barNumber > 0 && !endsLine && m_endingMask == 0 &&
+        if (m_barNumber > 0 && line->GetFirstStaffRow() && !endsLine && m_endingMask == 0 &&
             (!first || documentSetting(*this, kNumberFirstMeasureSetting, 0) != 0) &&
             (numbers == 2 || (numbers == 1 && startsLine)))
-            context.DrawBarNumber(m_barNumber);
+            context.DrawBarNumber(
+                m_barNumber, vl::barNumberBox(*line->GetFirstStaffRow(), area->m_kind, m_barNumber).lift);
     }
     const bool repeatKind = BeginsRepeat();
     // A line-starting repeat's ending starts from its repeat area after the clef and signatures.

@@ -210,7 +210,8 @@ void CDynaSymbolChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area,
 {
     vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
         const int x = vl::MarkReferenceX(at);
-        const int y = static_cast<int>(GetPositionWord());
+        // The row may have lowered it clear of the marks and lyrics under the staff (word 1 of its area).
+        const int y = static_cast<int>(GetPositionWord() + at.m_words[1]);
         if (!m_text.IsEmpty())
             context.RenderDynamicsText(x, y, m_text);
         else if (GetKind() > 2)

@@ -65,6 +65,8 @@ void CExpressionChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area,
     if (m_text.IsEmpty())
         return;
     vl::DrawMark(context, *this, area, flags, [&](const CLayoutArea& at) {
-        context.RenderExpression(vl::MarkReferenceX(at), static_cast<int>(GetPositionWord()), m_text);
+        // The row may have lowered it clear of the marks and lyrics under the staff (word 1 of its area).
+        context.RenderExpression(vl::MarkReferenceX(at), static_cast<int>(GetPositionWord() + at.m_words[1]),
+                                 m_text);
     });
 }

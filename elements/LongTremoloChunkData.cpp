@@ -6,6 +6,7 @@
 #include "elements/OpLongChunkValues.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
+#include "platform/core/Arithmetic.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -14,6 +15,8 @@
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
+
+#include <algorithm>
 
 using vl::makeTag;
 
@@ -174,6 +177,7 @@ void CLongTremoloChunkData::Arrange()
         DestroyPieces(m_pieces, nullptr);
     m_totalLength =
         ArrangePieces(m_pieces, m_stems[0] ? m_stems[0]->GetX() : 0, m_stems[1] ? m_stems[1]->GetX() : 0);
+    alignStemTips();
     const auto tip = [](const CStemChunk* stem) {
         return stem->IsStemDown() ? stem->GetBottomExtent() : stem->GetTopExtent();
     };
@@ -181,6 +185,29 @@ void CLongTremoloChunkData::Arrange()
         m_firstTip = tip(m_stems[0]);
         m_secondTip = tip(m_stems[1]);
     }
+}
+
+void CLongTremoloChunkData::alignStemTips()
+{
+    CStemChunk* first = m_stems[0];
+    CStemChunk* second = m_stems[1];
+    if (!first || !second || first->IsBeamed() || second->IsBeamed() || first->GetDurationCode() < 3 ||
+        second->GetDurationCode() < 3 || first->IsStemDown() != second->IsStemDown())
+        return;
+    // The strokes read as a beam between the stems: like a beam's stems, the tips lie on a line that
+    // slopes at most half a space, the stem whose own tip leaves a steeper line reaching further.
+    constexpr std::int64_t kSlope = 256;
+    const bool down = first->IsStemDown();
+    std::int64_t a = first->GetStemTip(), b = second->GetStemTip();
+    if (down) {
+        b = std::min(b, a + kSlope);
+        a = std::min(a, b + kSlope);
+    } else {
+        b = std::max(b, a - kSlope);
+        a = std::max(a, b - kSlope);
+    }
+    first->SetStemTip(ClampToInt(a));
+    second->SetStemTip(ClampToInt(b));
 }
 
 void CLongTremoloChunkData::CollectLinked(std::vector<CScoreObject*>& touched)

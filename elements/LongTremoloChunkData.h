@@ -60,6 +60,9 @@ public:
     std::int32_t GetSecondTip() const { return m_secondTip; }
 
 private:
+    // Same-way stems of notes with stems end on one line the strokes may lie along.
+    void alignStemTips();
+
     CStemChunk* m_stems[2] = {nullptr, nullptr};
     std::vector<CLongChunk*> m_pieces;
     std::int32_t m_strokes = 1;

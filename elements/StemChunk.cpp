@@ -16,6 +16,7 @@
 #include "host/settings/PropertiesOwner.h"
 #include "midi/MidiElementTwins.h"
 #include "platform/core/Arithmetic.h"
+#include "render/ArticulationStack.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreObjectList.h"
@@ -373,6 +374,29 @@ std::int32_t CStemChunk::GetStemTip() const
     return ClampToInt(static_cast<std::int64_t>(static_cast<std::int32_t>(word << 8)) + GetOwnStemLength());
 }
 
+std::pair<int, int> CStemChunk::markStackStart() const
+{
+    const std::int32_t length = GetDurationCode() < 3 ? 0 : GetEffectiveLength();
+    const int upSteps = length > 0 ? length / 256 : 0;
+    const int downSteps = length < 0 ? -length / 256 : 0;
+    return {static_cast<int>(m_topPosition) + upSteps + 3,
+            static_cast<int>(m_bottomPosition) - downSteps - 3};
+}
+
+std::int32_t CStemChunk::GetLowestMarkBelow() const
+{
+    const bool tipBelow = GetDurationCode() >= 3 && IsStemDown();
+    std::int64_t lowest = std::int64_t(GetBottomExtent()) - (tipBelow ? 0 : 256);
+    if (GetFermata() > 0 || m_articulations.HasMarkBelow()) {
+        const auto [upper, lower] = markStackStart();
+        const vl::ArticulationStack stack =
+            vl::stackArticulations(upper, lower, m_articulations.Bytes(), GetFermata());
+        const auto word = static_cast<std::uint32_t>((lower & 0x2F0000) | (stack.lowest & 0xFFFF)) << 8;
+        lowest = std::min<std::int64_t>(lowest, static_cast<std::int32_t>(word));
+    }
+    return static_cast<std::int32_t>(lowest);
+}
+
 bool CStemChunk::IsStemDown() const
 {
     return GetDurationCode() < 3 || GetEffectiveLength() < 1;
@@ -382,7 +406,8 @@ std::int32_t CStemChunk::GetEffectiveLength() const
 {
     if (GetDurationCode() < 3)
         return 0;
-    if (IsBeamed() && m_beamLength != kUnsetLength)
+    // A beam, or a two-note tremolo whose strokes stand between the stems, may reach past the own length.
+    if ((IsBeamed() || m_tremolo) && m_beamLength != kUnsetLength)
         return m_beamLength;
     return m_stemLength;
 }
@@ -1052,12 +1077,8 @@ void CStemChunk::Draw(CScoreDrawContext& context, const CLayoutArea* area, DWORD
     if (GetFermata() != 0 || m_articulations.HasMarkAbove() || m_articulations.HasMarkBelow()) {
         const LONG half = (spacing * 9 / 8) / 2;
         const LONG markX = x + (HasHeadsLeftOfStem() ? -half : half);
-        const int upSteps = length > 0 ? length / 256 : 0;
-        const int downSteps = length < 0 ? -length / 256 : 0;
-        unsigned char record[CArticulationSet::kSize];
-        for (int i = 0; i < CArticulationSet::kSize; ++i)
-            record[i] = m_articulations.Get(i);
-        context.RenderArticulations(markX, top + upSteps + 3, bottom - downSteps - 3, record, GetFermata());
+        const auto [upper, lower] = markStackStart();
+        context.RenderArticulations(markX, upper, lower, m_articulations.Bytes(), GetFermata());
     }
 
     // One dot per head, in the space above a head on a line; a dot shared by neighbouring heads once.

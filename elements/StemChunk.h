@@ -96,6 +96,9 @@ public:
     bool IsOnStaffBelow() const override;
     bool IsOnOwnStaff() const override;
     std::int32_t GetStemTip() const override;
+    // The lowest the stem's ink reaches, as a position word: its foot, its lowest head's edge, and the
+    // marks under its heads stacked as they are drawn.
+    std::int32_t GetLowestMarkBelow() const;
     bool IsStemDown() const override;
     std::int32_t GetOwnStemLength() const override { return GetDurationCode() < 3 ? 0 : m_stemLength; }
     // Reverses the direction of an unbeamed stem, keeping its length.
@@ -135,7 +138,8 @@ public:
     std::int32_t GetStemLength() const { return m_stemLength; }
     void SetStemLength(std::int32_t length);
     std::int32_t GetBeamLength() const { return m_beamLength; }
-    // The length that draws: the beam's when it imposes one, else the own length; 0 for whole notes.
+    // The length that draws: the beam's or two-note tremolo's when it imposes one, else the own length; 0 for
+    // whole notes.
     std::int32_t GetEffectiveLength() const;
     // Lowest and highest point of the flag in 1/256 staff steps: it hangs from the tip toward the heads,
     // six steps for an eighth and two more for each further flag.
@@ -232,6 +236,8 @@ private:
     void SortChord();
     void RefreshTopAndBottom();
     const CNoteChunk* GetAnchoringHead() const;
+    // The step words the marks stack from, over and under the heads and the stem.
+    std::pair<int, int> markStackStart() const;
 
     std::vector<CSlurChunkData*> m_slurs;
     std::vector<CDynamicsChunkData*> m_dynamics;

@@ -43,14 +43,18 @@ constexpr int kMaxLyrics = 255;
 // Lyrics are written in text style 1.
 constexpr int kLyricStyle = 1;
 constexpr std::int32_t kLyricNodeKind = 1;
-// Line 0 of the lyrics hangs from this many staff steps below the row's bottom line.
-constexpr LONG kLyricDrop = 5;
 // Laid out, a lyric line takes about two staff spaces.
 constexpr LONG kLyricLineSteps = 4;
 
 LONG lyricWord(LONG step)
 {
     return static_cast<LONG>(CLineStaff::kOwnStaffBits | (static_cast<std::uint32_t>(step) << 8));
+}
+
+// The step line 0 of the row's lyrics hangs from, lowered when marks under the notes reach there.
+LONG lyricTopStep(const CLineStaff& row)
+{
+    return row.GetBottomStep() - CVerticalEventChunk::kLyricDrop - row.GetLyricDrop();
 }
 constexpr int kSlotIdList = 2;
 
@@ -898,7 +902,7 @@ void CVerticalEventChunk::CreateHitAreas(CHitAreaPool& pool, LONG dx, LONG, CLin
 
 std::uint32_t CVerticalEventChunk::LyricPositionWord(const CLineStaff& row)
 {
-    return static_cast<std::uint32_t>(lyricWord(row.GetBottomStep() - kLyricDrop));
+    return static_cast<std::uint32_t>(lyricWord(lyricTopStep(row)));
 }
 
 void CVerticalEventChunk::CreateLyricArea(CHitAreaPool& pool, LONG dx, CLineStaff& row)
@@ -910,7 +914,7 @@ void CVerticalEventChunk::CreateLyricArea(CHitAreaPool& pool, LONG dx, CLineStaf
     LONG half = unit;
     for (const CLyricEntry& entry : m_lyrics)
         half = std::max<LONG>(half, entry.m_width / 2);
-    const LONG top = row.GetBottomStep() - kLyricDrop;
+    const LONG top = lyricTopStep(row);
     const int lyric = pool.Allocate();
     CLayoutArea* lyricArea = pool.Get(lyric);
     lyricArea->Set(this, x - half, lyricWord(top), x + half,
@@ -964,7 +968,7 @@ void CVerticalEventChunk::DrawLyrics(CScoreDrawContext& context, const CLayoutAr
     for (const CMeasure* measure : row->GetMeasures())
         rowEnd += measure->GetSystemWidth();
     const LONG x = static_cast<LONG>(area.m_words[0]);
-    const int position = static_cast<int>(lyricWord(row->GetBottomStep() - kLyricDrop));
+    const int position = static_cast<int>(lyricWord(lyricTopStep(*row)));
     for (int i = 0; i < GetLyricCount(); ++i) {
         const CLyricEntry& entry = m_lyrics[static_cast<size_t>(i)];
         if (i == m_lyricInEdit || entry.IsEmpty())

@@ -28,6 +28,9 @@ public:
     static constexpr int kSlots = 4;
     // Voice element ids and the arpeggio id while reading.
     static constexpr int kLinkIds = kSlots + 1;
+    // Line 0 of the lyrics hangs from this many staff steps below the row's bottom line, and further by the
+    // row's lyric drop.
+    static constexpr LONG kLyricDrop = 5;
 
     explicit CVerticalEventChunk(std::uint32_t id);
     // Leaves its tempo changes and deletes its voice elements.

@@ -175,7 +175,8 @@ public:
     void DrawBarlineSegment(int staffIndex, int x, int width, int span);
     void DrawBarline(int x, int width, bool joinAll);
     void DrawRepeatDots(int x);
-    void DrawBarNumber(int number);
+    // lift: how far over its usual place the number stands, in position words (256 a step).
+    void DrawBarNumber(int number, int lift = 0);
     void DrawBarlineHook(int x, int width);
     // x in layout units from the current x.
     void DrawTabRhythmStem(int x, int duration, int dots, bool up);

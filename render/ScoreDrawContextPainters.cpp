@@ -133,7 +133,7 @@ void CScoreDrawContext::DrawRepeatDots(int x)
     }
 }
 
-void CScoreDrawContext::DrawBarNumber(int number)
+void CScoreDrawContext::DrawBarNumber(int number, int lift)
 {
     const StaffRecord* current = CurrentStaff();
     if (!m_passDc || !current || number < 1)
@@ -143,8 +143,9 @@ void CScoreDrawContext::DrawBarNumber(int number)
     Attach(m_passDc, s);
     CString text;
     text.Format("%i", number);
-    DrawTextCentre(static_cast<int>(m_currentX * (m_zoom / 100.0)), (2 * current->topY - s) / 2, kBarNumbers,
-                   text);
+    const int rise = static_cast<int>(std::int64_t(std::max(lift, 0)) * s / 512);
+    DrawTextCentre(static_cast<int>(m_currentX * (m_zoom / 100.0)), (2 * current->topY - s) / 2 - rise,
+                   kBarNumbers, text);
 }
 
 void CScoreDrawContext::DrawBarlineHook(int x, int width)

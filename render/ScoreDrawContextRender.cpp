@@ -3,6 +3,7 @@
 // endings and jumps. Positions come in as layout x from the current x origin, step words and packed
 // positions; every operation draws nothing without a DC and leaves the DC's objects as it found them.
 
+#include "render/ArticulationStack.h"
 #include "render/DcStateGuard.h"
 #include "render/ScoreDrawContext.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 constexpr int kStepSelector = 0x2F0000;
 constexpr int kMiddleStep = 32772;
-// Room for marks outside the staff: one and a half spaces beyond the outer lines.
-constexpr int kAboveStaff = 32779;
-constexpr int kBelowStaff = 32765;
 // Ledger lines stop this many steps beyond the outer lines.
 constexpr int kLedgerLimit = 50;
 
@@ -100,147 +98,24 @@ void CScoreDrawContext::RenderArticulations(int x, int upper, int lower, const u
     Attach(m_passDc, GetStaffSpace());
     const int X = ToDeviceX(x);
     const int upperSel = upper & kStepSelector, lowerSel = lower & kStepSelector;
-    int u = upper & 0xFFFF, d = lower & 0xFFFF;
-    auto yUp = [&](int step) { return StepToY(upperSel | (step & 0xFFFF)); };
-    auto yDown = [&](int step) { return StepToY(lowerSel | (step & 0xFFFF)); };
     // The staccato's glyph stands a third of a space over its point: lowered, its dot centres on the step.
     const int dotDrop = GetStaffSpace() / 3;
-    auto markUp = [&](int kind, int step) {
-        DrawArticulation(X, yUp(step) + (kind == 0 ? dotDrop : 0), kind, true);
-    };
-    auto markDown = [&](int kind, int step) {
-        DrawArticulation(X, yDown(step) + (kind == 0 ? dotDrop : 0), kind, false);
-    };
-    auto accUp = [&](int code, int step) { DrawSmallAccidental(X, yUp(step), code, false); };
-    auto accDown = [&](int code, int step) { DrawSmallAccidental(X, yDown(step), code, false); };
-
-    if (record) {
-        const auto b = [record](int i) { return static_cast<signed char>(record[i]); };
-        const int acc13 = record[13], acc14 = record[14];
-        // Inside the staff a mark that fits a space stands in one, never on a line; the first stands a
-        // space from the head (the upper and lower positions leave a step more).
-        const auto inStaff = [](int step) { return step > kBelowStaff + 1 && step < kAboveStaff - 1; };
-        const auto spaceUp = [&](int step) { return inStaff(step) && step % 2 == 0 ? step + 1 : step; };
-        const auto spaceDown = [&](int step) { return inStaff(step) && step % 2 == 0 ? step - 1 : step; };
-        if (b(4) < 0 || b(0) < 0)
-            --u;
-        if (b(4) > 0 || b(0) > 0)
-            ++d;
-        // Plain marks: 4 then 0, each two steps.
-        for (const auto& [byte, kind] : {std::pair{4, 1}, std::pair{0, 0}}) {
-            if (b(byte) < 0) {
-                u = spaceUp(u);
-                markUp(kind, u);
-                u += 2;
-            } else if (b(byte) > 0) {
-                d = spaceDown(d);
-                markDown(kind, d);
-                d -= 2;
-            }
-        }
-        // The accent fits a space too; the marcato stands clear of the staff.
-        for (const auto& [byte, kind] : {std::pair{1, 2}, std::pair{2, 3}}) {
-            if (b(byte) < 0) {
-                u = kind == 3 ? std::max(u, kAboveStaff) : spaceUp(u);
-                markUp(kind, u);
-                u += 2;
-            } else if (b(byte) > 0) {
-                d = kind == 3 ? std::min(d, kBelowStaff) : spaceDown(d);
-                markDown(kind, d - 1);
-                d -= 3;
-            }
-        }
-        if (b(5) < 0) {
-            u = std::max(u, kAboveStaff);
-            markUp(5, u);
-            u += 2;
-            if (acc13) {
-                accUp(acc13, u + 1);
-                u += 3;
-            }
-        } else if (b(5) > 0) {
-            d = std::min(d, kBelowStaff);
-            if (acc13) {
-                accDown(acc13, d);
-                d -= 2;
-            }
-            markDown(5, d - 1);
-            d -= 3;
-        }
-        if (b(6) < 0) {
-            u = std::max(u, kAboveStaff);
-            if (acc14) {
-                accUp(acc14, u);
-                u += 2;
-            }
-            markUp(4, u);
-            u += 2;
-        } else if (b(6) > 0) {
-            d = std::min(d, kBelowStaff);
-            markDown(4, d - 1);
-            d -= 3;
-            if (acc14) {
-                accDown(acc14, d);
-                d -= 2;
-            }
-        }
-        if (b(3) < 0) {
-            if (acc14) {
-                accUp(acc14, u);
-                u += 2;
-            }
-            markUp(8, u);
-            u += 3;
-            if (acc13) {
-                accUp(acc13, u);
-                u += 2;
-            }
-        } else if (b(3) > 0) {
-            if (acc13) {
-                accDown(acc13, d);
-                d -= 2;
-            }
-            markDown(8, d - 1);
-            d -= 3;
-            if (acc14) {
-                accDown(acc14, d);
-                d -= 2;
-            }
-        }
-        switch (record[8]) {
-        case 255:
-            markUp(6, u);
-            u += 2;
+    const vl::ArticulationStack stack = vl::stackArticulations(upper, lower, record, fermata);
+    for (int i = 0; i < stack.count; ++i) {
+        const vl::StackedMark& mark = stack.marks[static_cast<size_t>(i)];
+        const int y = StepToY((mark.above ? upperSel : lowerSel) | (mark.step & 0xFFFF));
+        switch (mark.kind) {
+        case vl::StackedMark::kArticulation:
+            DrawArticulation(X, y + (mark.code == 0 ? dotDrop : 0), mark.code, mark.above);
             break;
-        case 1:
-            markDown(6, d);
-            d -= 2;
+        case vl::StackedMark::kAccidental:
+            DrawSmallAccidental(X, y, mark.code, false);
             break;
-        case 254:
-            markUp(7, u);
-            u += 2;
-            break;
-        case 2:
-            markDown(7, d);
-            d -= 2;
-            break;
-        default:
+        case vl::StackedMark::kSforzando:
+            DrawDynamic(X, y, mark.code);
             break;
         }
     }
-    // The fermata stands clear of the staff.
-    if (fermata < 0) {
-        u = std::max(u, kAboveStaff);
-        markUp(9, u);
-        u += 2;
-    } else if (fermata > 0) {
-        d = std::min(d, kBelowStaff);
-        markDown(9, d - 2);
-        d -= 2;
-        u += 4;
-    }
-    if (record && (record[9] == 1 || record[9] == 2))
-        DrawDynamic(X, yUp(u + 2), record[9] == 1 ? 11 : 12);
 }
 
 void CScoreDrawContext::RenderStem(int x, int duration, int lowest, int highest, int length, bool grace,

@@ -276,6 +276,9 @@ CGuitarChordChunk* CRecogPageResult::AddGuitarChord(int slot, int left, int top,
         ++m_chordLines;
         m_chordLineHeights += (bottom - top) / (lines - 1);
     }
+    for (const PlacedText& text : m_placedTexts)
+        if (text.line == GetLineIndex(slot) && text.staff == measure->GetStaff())
+            standTextOverChords(text);
     return chord;
 }
 
@@ -300,7 +303,34 @@ CTextChunk* CRecogPageResult::AddText(int slot, int x, int y, const CString& tex
     measure->InsertChunk(chunk);
     chunk->SetText(CTextLines(NormalizeMarkedText(CString(words), 1), std::uint16_t(style)));
     chunk->SetPositionWord(PositionWord(slot, y));
+    m_placedTexts.push_back({measure->GetStaff(), chunk->GetId(), GetLineIndex(slot),
+                             chunk->GetPositionWord(), PositionWord(slot, y - std::max(height, 0))});
+    standTextOverChords(m_placedTexts.back());
     return chunk;
+}
+
+void CRecogPageResult::standTextOverChords(const PlacedText& placed) const
+{
+    if (placed.line < 0 || placed.line >= GetLineCount())
+        return;
+    CTextChunk* text = nullptr;
+    std::uint32_t foot = placed.foot;
+    for (const CSystem* column = m_lines[std::size_t(placed.line)]; column; column = NextColumn(column))
+        for (int i = 0; i < column->GetMeasureCount(); ++i) {
+            const CMeasure* measure = column->GetMeasureAt(i);
+            if (!measure || measure->GetStaff() != placed.staff)
+                continue;
+            for (CMeasureChunk* element : measure->GetChunks())
+                if (const auto* chord = dynamic_cast<const CGuitarChordChunk*>(element)) {
+                    const std::uint32_t name = chord->GetPositionWord();
+                    if (placed.foot <= name && name <= placed.top)
+                        foot = std::max(foot, name + 256);
+                } else if (element->GetId() == placed.id) {
+                    text = dynamic_cast<CTextChunk*>(element);
+                }
+        }
+    if (text)
+        text->SetPositionWord(foot);
 }
 
 // --- Notes, rests and beams ------------------------------------------------------------------------

@@ -104,6 +104,7 @@ void CRecogPageResult::BeginPage(const TRecogPageJob* job, int pageNumber, const
 {
     m_state = 2;
     m_lines.clear();
+    m_placedTexts.clear();
     ++m_pageCounter;
     ++m_pageIndex;
     m_layout = std::make_unique<CRecogStaveLayout>();
@@ -332,6 +333,7 @@ void CRecogPageResult::EndPage()
 {
     m_state = 1;
     m_layout.reset();
+    m_placedTexts.clear();
     for (auto& cursor : m_cursors)
         cursor = Cursor();
     if (!m_lines.empty()) {

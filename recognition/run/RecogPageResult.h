@@ -256,6 +256,18 @@ private:
     // The barline of a jump or ending at page x: the column's opening one in its left half, else its
     // closing one; none outside the line.
     CBarlineChunk* BarlineAt(int slot, int x) const;
+    // A text of the page as it was read: its staff and id, the line it went to, and its band on the page
+    // (position words of its foot and top).
+    struct PlacedText
+    {
+        const CStaff* staff = nullptr;
+        std::uint32_t id = 0;
+        int line = -1;
+        std::uint32_t foot = 0, top = 0;
+    };
+    // A text printed level with chord names of its row (its band holds a name's foot) stands a step over
+    // the highest such foot, from where the line's layout lifts it clear of the names' diagrams.
+    void standTextOverChords(const PlacedText& placed) const;
     // Begin and end measures and positions of a spanner's rectangle; false outside the line.
     bool SpanAt(int slot, int left, int right, CMeasure*& begin, std::uint32_t& beginPosition, CMeasure*& end,
                 std::uint32_t& endPosition) const;
@@ -274,6 +286,8 @@ private:
     int m_dpi = 300;
     std::int32_t m_pageIndex = -1;
     std::vector<CSystem*> m_lines;
+    // The page's texts so far, for the chord names read after them.
+    std::vector<PlacedText> m_placedTexts;
     std::unique_ptr<CRecogStaveLayout> m_layout;
     struct Cursor
     {

@@ -14,6 +14,7 @@
 #include "score/layout/LayoutBox.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutNode.h"
+#include "score/layout/MarksUnderStaff.h"
 
 #include <algorithm>
 #include <array>
@@ -296,6 +297,7 @@ void CLineStaff::Layout()
     }
     for (CLongChunkData* data : spanners)
         data->Arrange();
+    m_lyricDrop = vl::lyricDropOf(*this);
     LONG x = 0;
     const std::vector<CLayoutLine::SystemEntry>* entries = m_line ? &m_line->GetSystems() : nullptr;
     static const std::array<std::int32_t, 9> kNoOffsets{};
@@ -323,6 +325,7 @@ void CLineStaff::Layout()
                                     false);
     }
     lineStaffLiftTextsOverChords(*m_areaPool, m_areas);
+    vl::lowerMarksUnderStaff(*this);
     // Small elements win hit tests over the large ones they lie on.
     auto size = [this](int index) {
         const CLayoutArea* area = m_areaPool->Get(index);
@@ -356,6 +359,7 @@ void CLineStaff::LayoutLyrics()
     if (!m_laidOut || !m_areaPool)
         return;
     ReleaseAreas(true);
+    m_lyricDrop = vl::lyricDropOf(*this);
     LONG x = 0;
     for (CMeasure* measure : m_measures) {
         if (measure->IsShown())

@@ -74,6 +74,8 @@ public:
     void SetSpaces(LONG above, LONG below);
     LONG GetTopStep() const { return m_sizes.topStep; }
     LONG GetBottomStep() const { return m_sizes.bottomStep; }
+    // How many steps the lyrics stand under their usual line, clear of the marks under the notes.
+    LONG GetLyricDrop() const { return m_lyricDrop; }
     LONG GetStaffHeight() const;
     // The first measure's staff position word; 0 without measures.
     std::uint32_t GetVerticalPosition() const;
@@ -244,6 +246,7 @@ private:
     std::uint32_t m_groupFlags = 1;
     DrawGeometry m_geometry;
     bool m_laidOut = false;
+    LONG m_lyricDrop = 0;
     bool m_handlesPrepared = false;
     std::vector<int> m_areas;
     std::vector<int> m_lineAreas;

@@ -1,10 +1,12 @@
 // The drawing context's element operations on one registered staff: what the picture of a page hides.
 
+#include "render/ArticulationStack.h"
 #include "render/ScoreDrawContext.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -306,5 +308,49 @@ TEST_F(OneStaff, ArticulationsStackAwayFromTheHeadsInTheirOrder)
                 ctx.DrawDynamic(50, y, d.value);
         }
         EXPECT_TRUE(stacked == cv.image);
+    }
+}
+
+TEST_F(OneStaff, TheLowestStepOfAStackIsWhereItsInkEnds)
+{
+    // Each kind of mark under the heads alone, and stacks of several: the stack's lowest step is at or
+    // under the lowest ink, by less than a space, so that what stands under the notes keeps clear of it.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> bytes; // record index, value
+        int fermata;
+    };
+    constexpr int kSharp = 0x80;
+    const Case cases[] = {
+        {"staccato", {{0, 1}}, 0},
+        {"tenuto", {{4, 1}}, 0},
+        {"accent", {{1, 1}}, 0},
+        {"marcato", {{2, 1}}, 0},
+        {"turn with its accidentals", {{3, 1}, {13, kSharp}, {14, kSharp}}, 0},
+        {"mordent with its accidental", {{5, 1}, {13, kSharp}}, 0},
+        {"inverted mordent with its accidental", {{6, 1}, {14, kSharp}}, 0},
+        {"down bow", {{8, 1}}, 0},
+        {"up bow", {{8, 2}}, 0},
+        {"fermata", {}, 1},
+        {"staccato, accent and fermata", {{0, 1}, {1, 1}}, 1},
+        {"tenuto and marcato", {{4, 1}, {2, 1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char record[15] = {};
+        for (const auto& [index, value] : c.bytes)
+            record[index] = static_cast<unsigned char>(value);
+        const unsigned char* marks = c.bytes.empty() ? nullptr : record;
+        cv.image.fill(0xffffffff);
+        ctx.RenderArticulations(5000, 32778, 32766, marks, c.fermata);
+        const auto ink = inked(cv.image);
+        ASSERT_FALSE(ink.empty());
+        int inkBottom = 0;
+        for (const auto& [x, y] : ink)
+            inkBottom = std::max(inkBottom, y);
+        const int lowest = ctx.StepToY(vl::stackArticulations(32778, 32766, marks, c.fermata).lowest);
+        EXPECT_LE(inkBottom, lowest + 1);
+        EXPECT_GT(inkBottom, lowest - ctx.GetStaffSpace());
     }
 }

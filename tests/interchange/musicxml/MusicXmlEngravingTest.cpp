@@ -9,11 +9,15 @@
 #include "elements/SlurChunkData.h"
 #include "elements/TieChunkData.h"
 #include "elements/TrillChunkData.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 #include "tests/interchange/musicxml/MusicXmlFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,64 @@ TEST(MusicXmlEngraving, OctaveLinesTrillsGlissandiAndTremolosComeOnTheirNotes)
     EXPECT_EQ(tremolos[0]->GetStem(0), stems[14]);
     EXPECT_EQ(tremolos[0]->GetStem(1), stems[15]);
     EXPECT_EQ(tremolos[0]->GetStrokes(), 2);
+}
+
+TEST(MusicXmlEngraving, TwoNoteTremoloStemsEndOnTheLineOfTheirStrokes)
+{
+    // Half notes alternating in a two-note tremolo: like a beam's stems, the tips lie on a line sloping
+    // at most half a space, the stem whose own tip would leave a steeper line reaching further; no stem
+    // ends short of its own length.
+    const auto tremoloNote = [](const char* step, int octave, const char* type) {
+        return std::string("<note><pitch><step>") + step + "</step><octave>" + std::to_string(octave) +
+               "</octave></pitch><duration>2</duration><voice>1</voice><type>half</type><time-modification>"
+               "<actual-notes>2</actual-notes><normal-notes>1</normal-notes></time-modification><notations>"
+               "<ornaments><tremolo type=\"" +
+               type + "\">2</tremolo></ornaments></notations></note>";
+    };
+    struct Case
+    {
+        const char* what;
+        const char* steps;
+        int octaves[2];
+        bool lengthened;
+    } cases[] = {
+        {"stems down, rising a third", "CE", {5, 5}, true},
+        {"stems down, falling a third", "EC", {5, 5}, true},
+        {"stems up, rising a fourth", "EA", {4, 4}, true},
+        {"stems up, falling a fourth", "AE", {4, 4}, true},
+        {"a step apart: each its own length", "DC", {5, 5}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string first(1, c.steps[0]), second(1, c.steps[1]);
+        const ImportedScore s = importText(onePart(
+            engravingMeasure(tremoloNote(first.c_str(), c.octaves[0], "start") +
+                             tremoloNote(second.c_str(), c.octaves[1], "stop") + engravingNote("C", 5, 4))));
+        ASSERT_TRUE(s.ok) << s.error;
+        // Laying out its row arranges the tremolo on its stems.
+        s.score->Repaginate(nullptr);
+        for (int p = 0; p < s.score->GetPageCount(); ++p)
+            for (int i = 0; i < s.score->GetPage(p)->GetLineCount(); ++i)
+                s.score->GetPage(p)->GetLine(i)->GetFirstStaffRow()->EnsureLaidOut();
+        const std::vector<CLongTremoloChunkData*> tremolos = engravingSpanners<CLongTremoloChunkData>(s);
+        ASSERT_EQ(tremolos.size(), 1u);
+        const CStemChunk* stems[] = {tremolos[0]->GetStem(0), tremolos[0]->GetStem(1)};
+        ASSERT_TRUE(stems[0] && stems[1]);
+        EXPECT_EQ(stems[0]->IsStemDown(), stems[1]->IsStemDown());
+        const bool down = stems[0]->IsStemDown();
+        const auto tip = [down](const CStemChunk* stem) {
+            return down ? stem->GetBottomExtent() : stem->GetTopExtent();
+        };
+        EXPECT_LE(std::abs(tip(stems[1]) - tip(stems[0])), 256);
+        bool longer = false;
+        for (const CStemChunk* stem : stems) {
+            EXPECT_GE(std::abs(stem->GetEffectiveLength()), std::abs(stem->GetStemLength()));
+            longer = longer || std::abs(stem->GetEffectiveLength()) > std::abs(stem->GetStemLength());
+        }
+        EXPECT_EQ(longer, c.lengthened);
+        EXPECT_EQ(tremolos[0]->GetFirstTip(), tip(stems[0]));
+        EXPECT_EQ(tremolos[0]->GetSecondTip(), tip(stems[1]));
+    }
 }
 
 TEST(MusicXmlEngraving, HairpinsAndOctaveLinesKeepTheirNotesThroughTheSpacing)

@@ -5,8 +5,10 @@
 #include "tests/platform/gdi/GdiTestImage.h"
 
 #include <QRectF>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using vl::test::Canvas;
 using vl::test::inked;
@@ -148,4 +150,35 @@ TEST(MusicFont, SpecimenShowsEveryCode)
     ASSERT_FALSE(sheet.isNull());
     EXPECT_TRUE(sheet.save(QString::fromStdString(vl::test::picturePath("music-font-specimen.png"))));
     EXPECT_EQ(sheet.width(), 16 * 6 * 12 + 1);
+}
+
+TEST(MusicFont, ATrillsAccidentalStandsJustOverTheSign)
+{
+    // The small sharp, flat or natural over a trill sign belongs to it: a clear band of a quarter to half
+    // a space between the two, not a mark of its own far above.
+    const int space = 30;
+    for (const BYTE code : {BYTE(0x9C), BYTE(0x9D), BYTE(0x9E)}) {
+        SCOPED_TRACE(int(code));
+        Canvas cv(8 * space, 10 * space);
+        CFont font;
+        selectMusic(font, cv.dc, space);
+        cv.dc.SetBkMode(TRANSPARENT);
+        cv.dc.SetTextAlign(TA_BASELINE | TA_LEFT);
+        const char sign = static_cast<char>(code);
+        cv.dc.TextOut(space, 8 * space, &sign, 1);
+        const QImage img = cv.done();
+        std::vector<bool> rows(static_cast<size_t>(img.height()), false);
+        for (auto [x, y] : inked(img))
+            rows[static_cast<size_t>(y)] = true;
+        // The accidental's ink from the top, then the clear band, then the sign's.
+        const auto top = std::find(rows.begin(), rows.end(), true);
+        const auto band = std::find(top, rows.end(), false);
+        const auto below = std::find(band, rows.end(), true);
+        ASSERT_NE(below, rows.end());
+        const double gap = double(below - band) / space;
+        img.save(
+            QString::fromStdString(vl::test::picturePath("trill-" + std::to_string(int(code)) + ".png")));
+        EXPECT_GE(gap, 0.25) << gap;
+        EXPECT_LE(gap, 0.5) << gap;
+    }
 }

@@ -448,6 +448,44 @@ TEST_F(Converters, TextsTakeRecognitionStyles)
     EXPECT_EQ(result.AddText(0, 100, row(-8), "d", 50, true), nullptr);
 }
 
+TEST(ConvertersTextsAndChords, ATextLevelWithAChordNameStandsOverTheNamesFoot)
+{
+    // A title printed level with the chord names over the first staff (its band holds a name's foot), read
+    // before or after them: it stands a step over the foot, from where the line lifts it over the names'
+    // diagrams. Texts wholly over or under the names keep their places.
+    const vl::test::RecognitionSettings settings;
+    const struct
+    {
+        const char* what;
+        bool textFirst;
+        int bottom, height;
+        bool moved;
+    } cases[] = {
+        {"a title read before the names", true, 310, 60, true},
+        {"a title read after them", false, 310, 60, true},
+        {"a text over the names", true, 240, 40, false},
+        {"a text under the names", false, 360, 40, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRecogPageResult page{nullptr, 0};
+        ASSERT_TRUE(vl::test::beginOneStavePage(page));
+        CTextChunk* text = nullptr;
+        const auto readText = [&] {
+            text = page.AddText(0, 900, c.bottom, "Evening Lantern", c.height, false);
+        };
+        if (c.textFirst)
+            readText();
+        CGuitarChordChunk* chord =
+            page.AddGuitarChord(0, 1500, 250, 1560, 300, guitarChord(kC, {-1, 3, 2, 0, 1, 0}), false, 0);
+        if (!c.textFirst)
+            readText();
+        ASSERT_TRUE(text && chord);
+        const std::uint32_t read = page.GetStaveEntry(0)->VerticalPosition(c.bottom) | 0x8000000u;
+        EXPECT_EQ(text->GetPositionWord(), c.moved ? chord->GetPositionWord() + 256 : read);
+    }
+}
+
 TEST_F(Converters, ArpeggiosTablatureAndChords)
 {
     CStemChunk* upper = chord(1000, 2);

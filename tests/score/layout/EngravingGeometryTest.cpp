@@ -1,10 +1,13 @@
 // The geometry of engraved pages of real files: every line of staves keeps clear of its neighbours and of
 // the title band above the first, what its elements draw stays inside the page, and clef changes show.
+#include "elements/BarlineChunk.h"
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/HitAreaPool.h"
 #include "elements/NoteChunk.h"
 #include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/StemDirectionRule.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -14,6 +17,7 @@
 #include "score/Staff.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/BarNumberBox.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
@@ -25,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -84,6 +89,18 @@ EngravingBox engravingBoxOf(CLayoutLine& line)
     return box;
 }
 
+// The names of the engraving collection's files (tests/data/musicxml/engraving), without extension.
+std::vector<std::string> engravingCollection()
+{
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(vl::test::sourceDir() + "/tests/data/musicxml/engraving"))
+        if (entry.path().extension() == ".musicxml")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 namespace {
@@ -137,7 +154,7 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
 {
     // Files with ledger lines, stems, spanners (octave lines, trills, glissandi and tremolos too), lyrics
     // and chord names above and below the staves.
-    const char* files[] = {
+    std::vector<std::string> files = {
         "collection/hand/wedges-octave-shifts-pedals",
         "collection/hand/piano-staves-voices-chords",
         "collection/hand/lyrics",
@@ -148,13 +165,14 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
         "collection/hand/header-and-credits",
         "collection/hand/ties-and-slurs",
         "collection/hand/pitches-and-accidentals",
-        "engraving/octave-lines-trills-glissandi-tremolos",
-        "engraving/articulations-and-directions",
         "collection/hand/articulations",
         "collection/hand/directions",
         "collection/hand/barlines-repeats-endings",
     };
-    for (const char* name : files) {
+    // And every file of the engraving collection.
+    for (const std::string& name : engravingCollection())
+        files.push_back("engraving/" + name);
+    for (const std::string& name : files) {
         SCOPED_TRACE(name);
         CScore score;
         CString message;
@@ -355,4 +373,186 @@ TEST(EngravingGeometry, ImportedSlursArchByTheirLength)
                 EXPECT_GE(longer.archSpaces, shorter.archSpaces - 0.01)
                     << longer.lengthSpaces << " against " << shorter.lengthSpaces << " spaces";
             }
+}
+
+namespace {
+
+// Whether a slur piece of the row runs through the box: its curve sampled finely where the piece draws.
+bool engravingSlurCrosses(const CLayoutArea& area, const vl::BarNumberBox& box)
+{
+    const auto* piece = dynamic_cast<const CSlurChunk*>(area.m_owner);
+    if (!piece)
+        return false;
+    int xs[4] = {}, ys[4] = {};
+    piece->CurvePoints(area.m_rect.left, area.m_rect.right, area.GetRowLineSpacing(), true, xs, ys);
+    for (int i = 0; i <= 400; ++i) {
+        const double t = i / 400.0, u = 1 - t;
+        const double x =
+            u * u * u * xs[0] + 3 * u * u * t * xs[1] + 3 * u * t * t * xs[2] + t * t * t * xs[3];
+        const double y =
+            u * u * u * ys[0] + 3 * u * u * t * ys[1] + 3 * u * t * t * ys[2] + t * t * t * ys[3];
+        if (x >= std::max(box.left, area.m_rect.left) && x <= std::min(box.right, area.m_rect.right) &&
+            y >= box.bottom && y <= box.top)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(EngravingGeometry, BarNumbersStandClearOfTheSlursCrossingTheirBarlines)
+{
+    // Slurs over high notes across barlines, one over notes inside the staff and one below it: no slur
+    // runs through a bar number over the line's first staff, and the numbers a slur would cross stand
+    // higher than the others.
+    for (const char* name : {"engraving/slurs-over-bar-numbers", "engraving/dashed-slurs-and-hairpins",
+                             "collection/hand/ties-and-slurs"}) {
+        SCOPED_TRACE(name);
+        CScore score;
+        CString message;
+        const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/" + name + ".musicxml";
+        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+        score.MeasureTextsOnScreen();
+        score.Repaginate(nullptr);
+        int numbers = 0, lifted = 0;
+        for (int p = 0; p < score.GetPageCount(); ++p)
+            for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i) {
+                CLineStaff* row = score.GetPage(p)->GetLine(i)->GetFirstStaffRow();
+                ASSERT_TRUE(row);
+                row->EnsureLaidOut();
+                // Barlines stand once per line: their areas are the row's line areas.
+                for (int index : row->GetLineAreas()) {
+                    const CLayoutArea* area = row->GetAreaPool()->Get(index);
+                    const auto* barline = area ? dynamic_cast<const CBarlineChunk*>(area->m_owner) : nullptr;
+                    if (!barline || barline->GetBarNumber() < 1 ||
+                        (area->m_flags & (CBarlineChunk::kAreaRepeatStart | CBarlineChunk::kAreaEndsLine)))
+                        continue;
+                    const vl::BarNumberBox box =
+                        vl::barNumberBox(*row, area->m_kind, barline->GetBarNumber());
+                    ++numbers;
+                    lifted += box.lift > 0 ? 1 : 0;
+                    for (int other : row->GetAreas())
+                        if (const CLayoutArea* slur = row->GetAreaPool()->Get(other)) {
+                            EXPECT_FALSE(engravingSlurCrosses(*slur, box))
+                                << "bar " << barline->GetBarNumber() << " on line " << i;
+                        }
+                }
+            }
+        EXPECT_GT(numbers, 0);
+        EXPECT_GT(lifted, 0);
+    }
+}
+
+TEST(EngravingGeometry, TextsDynamicsAndLyricsUnderTheStaffKeepClearOfTheMarksUnderTheNotes)
+{
+    // "sf" under an accent and "fz" under a tenuto of stem-up notes, "dolce" under a syllable, a fermata
+    // under a note with a syllable: each text and dynamic under the staff stands under the lowest mark of
+    // the notes above it and clear of the lyrics, and the lyrics stand under every mark of the row.
+    CScore score;
+    CString message;
+    const std::string path =
+        vl::test::sourceDir() + "/tests/data/musicxml/engraving/articulations-and-directions.musicxml";
+    ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+    score.MeasureTextsOnScreen();
+    score.Repaginate(nullptr);
+    constexpr std::uint32_t kSelector = 0x2F000000;
+    int lowered = 0, below = 0;
+    LONG lyricDrop = 0;
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i) {
+            CLineStaff* row = score.GetPage(p)->GetLine(i)->GetFirstStaffRow();
+            row->EnsureLaidOut();
+            lyricDrop = std::max(lyricDrop, row->GetLyricDrop());
+            const LONG middle = LONG(CLineStaff::kOwnStaffBits |
+                                     std::uint32_t((row->GetTopStep() + row->GetBottomStep()) / 2) << 8);
+            std::vector<const CLayoutArea*> marks, stems, lyrics;
+            for (int index : row->GetAreas())
+                if (const CLayoutArea* area = row->GetAreaPool()->Get(index)) {
+                    const std::uint32_t tag = area->m_owner->GetTag();
+                    if ((tag == vl::makeTag("text") || tag == vl::makeTag("expr") ||
+                         tag == vl::makeTag("dyns")) &&
+                        area->IsBelowMiddle(middle))
+                        marks.push_back(area);
+                    else if (area->m_flags == 0 && dynamic_cast<const CStemChunk*>(area->m_owner))
+                        stems.push_back(area);
+                }
+            for (int index : row->GetLyricAreas())
+                lyrics.push_back(row->GetAreaPool()->Get(index));
+            const auto across = [](const CLayoutArea* a, const CLayoutArea* b) {
+                return a->m_rect.left < b->m_rect.right && b->m_rect.left < a->m_rect.right;
+            };
+            const auto lowestOf = [](const CLayoutArea* stem) {
+                return static_cast<const CStemChunk*>(stem->m_owner)->GetLowestMarkBelow();
+            };
+            for (const CLayoutArea* mark : marks) {
+                ++below;
+                lowered += static_cast<std::int32_t>(mark->m_words[1]) < 0 ? 1 : 0;
+                for (const CLayoutArea* stem : stems)
+                    if (across(mark, stem) &&
+                        (std::uint32_t(lowestOf(stem)) & kSelector) == CLineStaff::kOwnStaffBits) {
+                        EXPECT_LT(mark->m_rect.bottom, lowestOf(stem))
+                            << "a mark of tag " << std::hex << mark->m_owner->GetTag();
+                    }
+                for (const CLayoutArea* lyric : lyrics)
+                    EXPECT_FALSE(across(mark, lyric) && mark->m_rect.top < lyric->m_rect.bottom &&
+                                 lyric->m_rect.top < mark->m_rect.bottom)
+                        << "a mark of tag " << std::hex << mark->m_owner->GetTag() << " on a syllable";
+            }
+            for (const CLayoutArea* lyric : lyrics)
+                for (const CLayoutArea* stem : stems)
+                    if (across(lyric, stem)) {
+                        EXPECT_LE(lyric->m_rect.bottom, lowestOf(stem))
+                            << "a syllable under a mark on line " << i;
+                    }
+        }
+    EXPECT_EQ(below, 3);
+    EXPECT_EQ(lowered, 3);
+    EXPECT_GT(lyricDrop, 0);
+}
+
+TEST(EngravingGeometry, EveryStemOfTheCollectionPointsByTheRule)
+{
+    // None of the collection's files gives a stem direction: every stem takes the engraver's rule, a
+    // beamed group by its farthest note, and in a measure of several voices the first voice up, the
+    // second down.
+    for (const std::string& name : engravingCollection()) {
+        SCOPED_TRACE(name);
+        CScore score;
+        CString message;
+        const std::string path =
+            vl::test::sourceDir() + "/tests/data/musicxml/engraving/" + name + ".musicxml";
+        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+        const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
+        int stems = 0;
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            for (int y = 0; y < grid.GetSystemCount(); ++y) {
+                const CMeasure* measure = grid.GetStaff(s)->GetMeasureAt(y);
+                std::set<int> voices;
+                std::vector<const CStemChunk*> measureStems;
+                for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                        if (const CDurationChunk* element = event->GetVoiceElement(slot)) {
+                            voices.insert(slot);
+                            if (const auto* stem = dynamic_cast<const CStemChunk*>(element);
+                                stem && stem->GetDurationCode() >= 3 && !stem->IsGrace())
+                                measureStems.push_back(stem);
+                        }
+                for (const CStemChunk* stem : measureStems) {
+                    std::vector<const CStemChunk*> group{stem};
+                    if (const CBeamChunkData* beam = stem->GetBeam()) {
+                        group.clear();
+                        for (const CDurationChunk* member : beam->GetStems())
+                            if (const auto* beamed = dynamic_cast<const CStemChunk*>(member))
+                                group.push_back(beamed);
+                    }
+                    const int rule = voices.size() > 1 ? (stem->GetVoiceSlot() % 2 == 0 ? 1 : -1)
+                                                       : vl::stemDirectionByRule(group);
+                    if (rule == 0)
+                        continue;
+                    ++stems;
+                    EXPECT_EQ(stem->IsStemDown(), rule < 0) << "staff " << s << " bar " << y + 1;
+                }
+            }
+        EXPECT_GT(stems, 0);
+    }
 }

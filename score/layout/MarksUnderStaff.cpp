@@ -1,0 +1,119 @@
+#include "score/layout/MarksUnderStaff.h"
+
+#include "elements/HitAreaPool.h"
+#include "elements/StemChunk.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr LONG kMarksUnderStaffStep = 256;
+// A damaged file's stem may reach far down: lyrics go down a few spaces at most.
+constexpr LONG kMarksUnderStaffMostDrop = 12;
+constexpr std::uint32_t kMarksUnderStaffSelector = 0x2F000000;
+
+// The lowest step a stem's ink reaches on the row's own staff; none when it reaches there no lower than
+// floor.
+LONG marksUnderStaffLowestStep(const CStemChunk& stem, LONG floor)
+{
+    const auto word = static_cast<std::uint32_t>(stem.GetLowestMarkBelow());
+    if ((word & kMarksUnderStaffSelector) != CLineStaff::kOwnStaffBits)
+        return floor;
+    return std::min<LONG>(floor, static_cast<LONG>((word >> 8) & 0xFFFF));
+}
+
+bool marksUnderStaffOverlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+void marksUnderStaffShift(CLayoutArea& area, LONG drop)
+{
+    area.m_rect.top -= drop;
+    area.m_rect.bottom -= drop;
+    area.m_words[1] -= static_cast<std::uint32_t>(drop);
+}
+
+} // namespace
+
+namespace vl {
+
+LONG lyricDropOf(const CLineStaff& row)
+{
+    bool lyrics = false;
+    LONG lowest = row.GetBottomStep();
+    for (const CMeasure* measure : row.GetMeasures()) {
+        if (!measure->IsShown())
+            continue;
+        for (const CMeasureChunk* element : measure->GetChunks()) {
+            const auto* column =
+                !element->IsHidden() ? dynamic_cast<const CVerticalEventChunk*>(element) : nullptr;
+            if (!column)
+                continue;
+            lyrics = lyrics || column->GetLyricCount() > 0;
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(slot));
+                    stem && !stem->IsHidden())
+                    lowest = marksUnderStaffLowestStep(*stem, lowest);
+        }
+    }
+    // The first lyric line's top stands where the lowest mark's ink ends.
+    const LONG line = row.GetBottomStep() - CVerticalEventChunk::kLyricDrop;
+    return lyrics ? std::clamp<LONG>(line - lowest, 0, kMarksUnderStaffMostDrop) : 0;
+}
+
+void lowerMarksUnderStaff(CLineStaff& row)
+{
+    CHitAreaPool* pool = row.GetAreaPool();
+    if (!pool)
+        return;
+    const LONG middle =
+        static_cast<LONG>(CLineStaff::kOwnStaffBits |
+                          (static_cast<std::uint32_t>(row.GetTopStep() + row.GetBottomStep()) / 2) << 8);
+    std::vector<CLayoutArea*> marks, stems, lyrics;
+    for (int index : row.GetAreas()) {
+        CLayoutArea* area = pool->Get(index);
+        if (!area || !area->m_owner)
+            continue;
+        const std::uint32_t tag = area->m_owner->GetTag();
+        const bool word = tag == makeTag("text") || tag == makeTag("expr") || tag == makeTag("dyns");
+        if (word && area->IsBelowMiddle(middle))
+            marks.push_back(area);
+        else if (area->m_flags == 0 && dynamic_cast<const CStemChunk*>(area->m_owner))
+            stems.push_back(area);
+    }
+    for (int index : row.GetLyricAreas())
+        if (CLayoutArea* area = pool->Get(index))
+            lyrics.push_back(area);
+    for (CLayoutArea* mark : marks) {
+        // Under the lowest ink of the notes it stands under, a space clear: a word's letters reach a little
+        // over its area.
+        LONG limit = mark->m_rect.bottom;
+        for (const CLayoutArea* stem : stems)
+            if (mark->m_rect.left < stem->m_rect.right && stem->m_rect.left < mark->m_rect.right) {
+                const auto word = static_cast<std::uint32_t>(
+                    static_cast<const CStemChunk*>(stem->m_owner)->GetLowestMarkBelow());
+                if ((word & kMarksUnderStaffSelector) == CLineStaff::kOwnStaffBits)
+                    limit = std::min(limit, static_cast<LONG>(word) - 2 * kMarksUnderStaffStep);
+            }
+        marksUnderStaffShift(*mark, mark->m_rect.bottom - limit);
+        // Then under the lyrics it would meet (verses differ in count, so a lower one may follow).
+        for (size_t pass = 0; pass < lyrics.size(); ++pass) {
+            const auto met = std::find_if(lyrics.begin(), lyrics.end(), [mark](const CLayoutArea* lyric) {
+                return marksUnderStaffOverlap(mark->m_rect, lyric->m_rect);
+            });
+            if (met == lyrics.end())
+                break;
+            marksUnderStaffShift(*mark, mark->m_rect.bottom - ((*met)->m_rect.top - kMarksUnderStaffStep));
+        }
+    }
+}
+
+} // namespace vl
