@@ -107,15 +107,16 @@ void head(DrawnPage& page, int cx, int cy)
                 page.ink(cx + dx, cy + dy);
 }
 
-// Two staves, their top lines at rows 200 and 400, joined by five barlines through their gap.
+// Two staves, their top lines at rows 200 and `lower` (400 unless given), joined by five barlines through
+// their gap.
 constexpr int kJoinedUpper = 200, kJoinedLower = 400;
-DrawnPage joinedStaves()
+DrawnPage joinedStaves(int lower = kJoinedLower)
 {
     DrawnPage page(2480, 900);
     page.stave(200, 2280, kJoinedUpper, kDistance, kThickness);
-    page.stave(200, 2280, kJoinedLower, kDistance, kThickness);
+    page.stave(200, 2280, lower, kDistance, kThickness);
     for (const int x : {200, 700, 1300, 1800, 2276})
-        bar(page, x, 4, kJoinedUpper, kJoinedLower + kStaveHeight);
+        bar(page, x, 4, kJoinedUpper, lower + kStaveHeight);
     return page;
 }
 
@@ -285,6 +286,19 @@ TEST(BarlineSystems, JoinedStavesMakeOneLine)
     ASSERT_TRUE(lines.ok);
     ASSERT_EQ(lines.staves, std::vector<int>{2});
     EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+// Staves set far apart (room for a hairpin or words between them) stay one system, however wide the
+// gap their barlines cross.
+TEST(BarlineSystems, StavesFarApartStayJoined)
+{
+    for (const int spaces : {5, 9, 11, 13, 15}) {
+        const Lines lines = recognize(joinedStaves(kJoinedUpper + kStaveHeight + spaces * kDistance));
+        ASSERT_TRUE(lines.ok) << spaces;
+        EXPECT_EQ(lines.staves, std::vector<int>{2}) << spaces;
+        ASSERT_EQ(lines.kinds.size(), 1u) << spaces;
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1})) << spaces;
+    }
 }
 
 // A speck of paper or a worn scan that broke the line at the staves' start in their gap leaves them
