@@ -59,6 +59,21 @@ static void widen(const TClampedProjection& p, int t, int& first, int& last)
         ++last;
 }
 
+// The longest stretch of the projection's rows holding ink, white breaks shorter than `gap` bridged.
+static int inkedRowSpan(const TClampedProjection& rows, int gap)
+{
+    int longest = 0, start = -1, lastInk = -1;
+    for (int i = 0; i < rows.length; ++i) {
+        if (rows.counts[i] == 0)
+            continue;
+        if (start < 0 || i - lastInk - 1 >= gap)
+            start = i;
+        lastInk = i;
+        longest = std::max(longest, lastInk + 1 - start);
+    }
+    return longest;
+}
+
 // The classifier of the per-stave search: -1 (or 0 for the single-stave form) when no column reaches
 // t; else 2 thin, 4 thick, 0 rejected, with the stroke's left x and width.
 static int classifyStaveStroke(const TClampedProjection& p, int t, int widenT, int u, bool single, int& left,
@@ -191,7 +206,12 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
                 int sl = 0, sw = 0;
                 const int widenT = single ? w + w / 4 : std::max(p.mean, w + w / 4);
                 const int cls = ClassifyMiddleStroke(p, p.maximum - 2 * u, widenT, u, true, sl, sw);
-                if (cls != 0) {
+                // A stem from a head on an outer line to a beam on the other reaches just as far; the head
+                // fills every column beside the stroke's end, which the window tests below look at.
+                const int lines = std::max((4 * ld + 3) / 5, (6 * w + 3) / 5);
+                const bool clearSides = colMin(sl - 2 * u, y1, sl, yn + 1) <= lines &&
+                                        colMin(sl + sw, y1, sl + sw + 2 * u, yn + 1) <= lines;
+                if (cls != 0 && clearSides) {
                     record = {std::int16_t(sl), std::int16_t(top), std::int16_t(sl + sw),
                               std::int16_t(bottom), record.kind};
                     const TBarlineList& list = m_barlines[std::size_t(m_staveBlock->currentIndex)];
@@ -224,8 +244,13 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         // A scan that broke a staff line where a barline crosses it leaves a gap of about half a space
         // plus the line's thickness in the stroke; a stem does not run on past its head.
         const int lineThickness = w / std::max(1, TStaveRecord::ValidLineCount(at));
-        m_runs.TraceVerticalLine(trace, ld / 2 + lineThickness, topEnd, bottomEnd);
-        if (2 * (bottomEnd.y - topEnd.y) < 8 * ld - ld)
+        const int gap = ld / 2 + lineThickness;
+        m_runs.TraceVerticalLine(trace, gap, topEnd, bottomEnd);
+        // Salt noise pierces a thin stroke in every column, so that no one column carries it far: its
+        // reach is then read over all its columns together.
+        if (2 * (bottomEnd.y - topEnd.y) < 8 * ld - ld &&
+            !(q.Rows(m_runs, sx, top, std::max(sr, sx + 1), bottom) &&
+              2 * inkedRowSpan(q, gap) >= 8 * ld - ld))
             return 0;
         if (sx - 2 * u < L) {
             if (sw >= 4 * u)

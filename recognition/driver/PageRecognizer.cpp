@@ -5,6 +5,7 @@
 #include "host/QuestionSink.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/Gear.h"
+#include "images/RasterImage.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -46,8 +47,10 @@ void CPageRecognizer::SetLocalizer(std::unique_ptr<CPageLocalizer> localizer)
 
 void CPageRecognizer::SetResolution(long xPelsPerMeter, long yPelsPerMeter)
 {
-    const long mean = (xPelsPerMeter + yPelsPerMeter) / 2;
-    SetDpi(int(static_cast<long>(double(mean) * 0.0254023)));
+    // Read as the image library reads the header, which every earlier stage wrote: the levelling stores
+    // the resolution it chooses as the library's whole dpi x 39, which a true-metre reading puts a few
+    // dots low (300 dpi would be 297).
+    SetDpi((DpiFromPelsPerMeter(LONG(xPelsPerMeter)) + DpiFromPelsPerMeter(LONG(yPelsPerMeter)) + 1) / 2);
 }
 
 void CPageRecognizer::SetDpi(int dpi)

@@ -111,8 +111,8 @@ public:
     // Finds the barlines of every stave; 1 on success.
     int GetBarlines();
 
-    // Scale values from the image's resolution: dpi = the mean pixels per metre x 0.0254023 (300 when
-    // 0), page unit = dpi / 64 (1 below 128 dpi), dpi/6.
+    // Scale values from the image's resolution: dpi = the mean of the two directions' dpi as the image
+    // library reads them (300 when none), page unit = dpi / 64 (1 below 128 dpi), dpi/6.
     void SetResolution(long xPelsPerMeter, long yPelsPerMeter);
     void SetDpi(int dpi);
     // The page description of a bottom-up one-bit page whose 0 bits are black.

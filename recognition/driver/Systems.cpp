@@ -148,8 +148,11 @@ int CPageRecognizer::GetSystems()
         int bar = box.rect.left - 1 - u;
         bool stroke = false;
         const int boxHeight = box.rect.bottom - box.rect.top;
+        // The box is g/2 + 2D high: staves more than ten spaces apart (room made for a hairpin or words
+        // between them) leave it lower than 3g/4, which no bar could then reach.
+        const int reach = std::min(3 * g / 4, 3 * boxHeight / 4);
         for (int x = box.valid ? box.rect.right - 1 : -1; x >= box.rect.left && !stroke; --x)
-            if (profile[x - box.rect.left] >= 3 * g / 4 &&
+            if (profile[x - box.rect.left] >= reach &&
                 4 * longestColumnRun(x, box.rect.top, box.rect.bottom, D / 2, boxHeight / 4) >
                     3 * boxHeight) {
                 bar = x - u;

@@ -2,6 +2,7 @@
 // strokes that are not barlines, staves joined or not, full barline lists and steep staves, and the
 // wavy stroke test.
 #include "elements/BarlineChunk.h"
+#include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/WavyStroke.h"
 #include "recognition/run/RecogPageJob.h"
@@ -13,11 +14,13 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -107,15 +110,16 @@ void head(DrawnPage& page, int cx, int cy)
                 page.ink(cx + dx, cy + dy);
 }
 
-// Two staves, their top lines at rows 200 and 400, joined by five barlines through their gap.
+// Two staves, their top lines at rows 200 and `lower` (400 unless given), joined by five barlines through
+// their gap.
 constexpr int kJoinedUpper = 200, kJoinedLower = 400;
-DrawnPage joinedStaves()
+DrawnPage joinedStaves(int lower = kJoinedLower)
 {
     DrawnPage page(2480, 900);
     page.stave(200, 2280, kJoinedUpper, kDistance, kThickness);
-    page.stave(200, 2280, kJoinedLower, kDistance, kThickness);
+    page.stave(200, 2280, lower, kDistance, kThickness);
     for (const int x : {200, 700, 1300, 1800, 2276})
-        bar(page, x, 4, kJoinedUpper, kJoinedLower + kStaveHeight);
+        bar(page, x, 4, kJoinedUpper, lower + kStaveHeight);
     return page;
 }
 
@@ -257,6 +261,27 @@ TEST(BarlineKinds, SpeckOnABarlinesSideKeepsIt)
     }
 }
 
+// Salt noise that pierced every column of a thin barline here and there, so that no one column runs
+// far, leaves it a barline (a stem with its head beside it is still none).
+TEST(BarlineKinds, BarlinePiercedByNoiseStaysOne)
+{
+    for (const int period : {9, 14, 20}) {
+        DrawnPage page = twoMeasureStave();
+        const int top = kTwoMeasureTop;
+        // The barline is four pixels wide from column 1200; each column loses a pixel every `period`
+        // rows, the columns' holes staggered.
+        for (int column = 0; column < 4; ++column)
+            for (int y = top + column * period / 4; y < top + kStaveHeight; y += period)
+                page.erase(1200 + column, y, 1201 + column, y + 1);
+        head(page, 700, top + 3 * kDistance + kDistance / 2 + 1);
+        page.fill(711, top, 714, top + 3 * kDistance + kDistance / 2);
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.kinds.size(), 1u);
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1})) << "a hole every " << period << " rows";
+    }
+}
+
 // A line that ends without a barline keeps the measure its last barline closes.
 TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
 {
@@ -285,6 +310,46 @@ TEST(BarlineSystems, JoinedStavesMakeOneLine)
     ASSERT_TRUE(lines.ok);
     ASSERT_EQ(lines.staves, std::vector<int>{2});
     EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+// Staves set far apart (room for a hairpin or words between them) stay one system, however wide the
+// gap their barlines cross.
+TEST(BarlineSystems, StavesFarApartStayJoined)
+{
+    for (const int spaces : {5, 9, 11, 13, 15}) {
+        const Lines lines = recognize(joinedStaves(kJoinedUpper + kStaveHeight + spaces * kDistance));
+        ASSERT_TRUE(lines.ok) << spaces;
+        EXPECT_EQ(lines.staves, std::vector<int>{2}) << spaces;
+        ASSERT_EQ(lines.kinds.size(), 1u) << spaces;
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1})) << spaces;
+    }
+}
+
+// Two joined staves engraved by MuseScore (tests/data/recognition/barlines), each starting with four
+// beamed sixteenths whose third is a head on or below the bottom line with its stem up to the beams on
+// the top line: those stems reach as far as a barline does, but the heads beside them keep them stems.
+// Each stave has its one barline in the middle.
+TEST(BarlineSystems, StemsFromTheBottomLineToBeamsMakeNoBarline)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/barlines/musescore-stems-to-beams.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    for (int s = 0; s < 2; ++s) {
+        const TBarlineList& list = recognizer.GetBarlineTable()[s];
+        std::vector<int> inner;
+        for (int i = 1; i < BarlineCount(list); ++i)
+            if (list.slots[i].left > block.records[s].left + 100 &&
+                list.slots[i].right < block.records[s].right - 100)
+                inner.push_back(list.slots[i].left);
+        ASSERT_EQ(inner.size(), 1u) << "stave " << s;
+        EXPECT_NEAR(inner[0], 1350, 10) << "stave " << s;
+    }
 }
 
 // A speck of paper or a worn scan that broke the line at the staves' start in their gap leaves them

@@ -421,6 +421,20 @@ TEST(PageRecognizer, ScaleValuesFromTheResolution)
     EXPECT_EQ(recognizer.GetDpi(), 200);
     EXPECT_EQ(recognizer.GetPageUnit(), 3);
     EXPECT_EQ(recognizer.GetDpiSixth(), 33);
+    // The image library's own headers (whole dpi x 39, as the levelling stores its choice) read exactly,
+    // true pixels per metre as their nearest dpi, each direction on its own.
+    struct Case
+    {
+        long x, y;
+        int dpi;
+    };
+    for (const Case c : {Case{300 * 39, 300 * 39, 300}, Case{384 * 39, 384 * 39, 384},
+                         Case{11811, 11811, 300}, Case{300 * 39, 15748, 350}, Case{-5, -5, 300}}) {
+        recognizer.SetResolution(c.x, c.y);
+        EXPECT_EQ(recognizer.GetDpi(), c.dpi) << c.x << " " << c.y;
+    }
+    recognizer.SetResolution(384 * 39, 384 * 39);
+    EXPECT_EQ(recognizer.GetPageUnit(), 6);
     recognizer.SetDpi(127);
     EXPECT_EQ(recognizer.GetPageUnit(), 1);
     recognizer.SetDpi(128);

@@ -4,6 +4,7 @@
 #include "images/ImageHandle.h"
 #include "images/InkMorphology.h"
 #include "images/StaffGeometry.h"
+#include "recognition/driver/PageRecognizer.h"
 #include "tests/images/StaffPages.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,11 @@ TEST(PageLevelling, TheStaffSpaceSetsScaleAndResolution)
         EXPECT_NEAR(done.scale, c.scale, 0.02) << c.spacing;
         EXPECT_EQ(done.dpi, c.dpi ? c.dpi : tagged) << c.spacing;
         EXPECT_EQ(holderDpi(holder), done.dpi) << c.spacing;
+        // The page recognizer scales its stages by the resolution the levelling chose.
+        CPageRecognizer recognizer;
+        recognizer.SetResolution(holder.GetImageHeader()->biXPelsPerMeter,
+                                 holder.GetImageHeader()->biYPelsPerMeter);
+        EXPECT_EQ(recognizer.GetDpi(), done.dpi) << c.spacing;
         const RasterImage* held = *holder.GetImageHandle();
         EXPECT_NEAR(GetImageWidth(held), layout.width * c.scale, 1.0) << c.spacing;
         EXPECT_NEAR(MeasureStaffSpace(held, 0).space, c.spacing * c.scale, 0.6) << c.spacing;
