@@ -76,6 +76,9 @@ namespace vl::edit {
 struct FormatChoices;
 struct StaffProperties;
 } // namespace vl::edit
+namespace vl::view {
+struct LyricMove;
+} // namespace vl::view
 
 class CScoreCursor : public ILayoutCursor, public ISelectionPainter
 {
@@ -760,6 +763,9 @@ private:
     CVerticalEventChunk* editedLyricColumn() const;
     bool onLyricKey(UINT key, bool shift);
     bool onLyricChar(char32_t code);
+    // Commits the syllable in one step (with the line opened or the syllable unjoined the move asks)
+    // and opens the editor where the move goes on.
+    void runLyricMove(CVerticalEventChunk& column, const vl::view::LyricMove& move);
     // Commits the syllable inside the caller's step and lays the line's lyrics out again.
     void commitLyric();
 

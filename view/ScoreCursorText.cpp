@@ -4,6 +4,7 @@
 
 #include "dialogs/text/ExpressionDlg.h"
 #include "dialogs/text/TextStylesCommand.h"
+#include "edit/LyricCommands.h"
 #include "edit/TextCommands.h"
 #include "elements/ExpressionChunk.h"
 #include "elements/TextChunk.h"
@@ -78,7 +79,8 @@ void CScoreCursor::CloseTextEditor(bool relayout)
     if (column) {
         column->SetLyricIndexInEdit(-1);
         if (target.lyricChanged || editor->IsModified())
-            column->ChangeLyric(m_transaction, target.lyricLine, lines.GetLine(0), editor->GetSeparator());
+            vl::edit::setSyllable(editContext(), *column, target.lyricLine, lines.GetLine(0),
+                                  editor->GetSeparator());
     } else if (text) {
         text->SetEditing(false);
         vl::edit::changeText(editContext(), *text, lines);
