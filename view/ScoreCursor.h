@@ -820,7 +820,7 @@ private:
     struct EditTarget
     {
         CMeasure* measure = nullptr;
-        std::uint32_t time = 0;
+        vl::edit::MeasureTime time;
         vl::edit::PitchPosition vertical;
         std::uint32_t textId = 0;
         // A lyric syllable: its column, line and whether a separator typed changed it.

@@ -39,10 +39,8 @@ void CScoreCursor::InsertGuitarChordAt(LONG x, std::uint32_t position, bool hidd
     CGuitarChordChunk chosen;
     if (!runGuitarChordDialog(CGuchMainDlg::LastChordUsed(), chosen))
         return;
-    CMeasure* measure = nullptr;
-    std::uint32_t at = 0;
-    FindMeasurePosition(x, measure, at);
-    vl::edit::insertGuitarChord(editContext(), measure, at, vl::edit::PitchPosition(position), chosen,
-                                hidden);
+    const vl::view::MeasureHit hit = measureAt(x);
+    vl::edit::insertGuitarChord(editContext(), hit.measure, hit.time, vl::edit::PitchPosition(position),
+                                chosen, hidden);
     SyncWithScore();
 }

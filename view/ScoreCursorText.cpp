@@ -26,12 +26,11 @@ bool CScoreCursor::BeginTextEdit(int px, int py)
 {
     CloseTextEditor();
     const ViewPoint point = MakeClickPoint(px, py);
-    CMeasure* measure = nullptr;
-    std::uint32_t time = 0;
-    if (!m_score || !FindMeasurePosition(point.docX, measure, time))
+    const vl::view::MeasureHit hit = m_score ? measureAt(point.docX) : vl::view::MeasureHit{};
+    if (!hit.measure)
         return false;
     m_context.SelectStaff(m_row);
-    m_editTarget = {measure, time,
+    m_editTarget = {hit.measure, hit.time,
                     vl::edit::PitchPosition(
                         static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0))),
                     0};
@@ -49,7 +48,7 @@ bool CScoreCursor::EditTextElement(CTextChunk* text, const CLayoutArea& area)
     m_context.UpdateStaffGeometry();
     const int x = m_context.ToDeviceX(area.m_rect.left);
     const int y = m_context.PositionToY(static_cast<int>(text->GetPositionWord()));
-    m_editTarget = {nullptr, 0, {}, text->GetId()};
+    m_editTarget = {nullptr, {}, {}, text->GetId()};
     m_editor = std::make_unique<CInPlaceTextEditor>(x, y, GetZoom(), m_view, &m_score->GetTextStyles());
     m_editor->SetLines(text->GetText());
     m_editor->SetCaret(INT_MAX, INT_MAX);
@@ -178,10 +177,11 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
     // An emptied text changes nothing: deleting the mark is the delete tool's.
     if (dlg.DoModal() != IDOK || dlg.m_text.IsEmpty())
         return;
-    CMeasure* measure = expression ? expression->GetMeasure() : nullptr;
-    std::uint32_t time = 0;
-    if (!measure && !FindMeasurePosition(x, measure, time))
+    vl::view::MeasureHit hit{expression ? expression->GetMeasure() : nullptr, {}};
+    if (!hit.measure)
+        hit = measureAt(x);
+    if (!hit.measure)
         return;
-    vl::edit::setExpression(editContext(), expression, *measure, time, vl::edit::PitchPosition(position),
-                            dlg.m_text);
+    vl::edit::setExpression(editContext(), expression, *hit.measure, hit.time,
+                            vl::edit::PitchPosition(position), dlg.m_text);
 }

@@ -80,7 +80,9 @@ TEST(TempoCommands, AMarkComesInAndChangesInOneStepEach)
     data.dots = 1;
     data.tempo = 72;
     grid.expectUndoable("tempo mark", [&](CUndoTransaction&) {
-        EXPECT_NE(vl::edit::insertTempoMark(grid.context(), *grid.at(0, 1), 200, data, false), nullptr);
+        EXPECT_NE(vl::edit::insertTempoMark(grid.context(), *grid.at(0, 1), vl::edit::MeasureTime(200), data,
+                                            false),
+                  nullptr);
     });
     CTempoMarkChunk* mark = noteTempoMarkIn(*grid.at(0, 1));
     ASSERT_NE(mark, nullptr);
@@ -92,5 +94,30 @@ TEST(TempoCommands, AMarkComesInAndChangesInOneStepEach)
     EXPECT_EQ(noteTempoMarkIn(*grid.at(0, 1))->GetData().tempo, 96);
     // Without a transaction nothing comes in.
     vl::edit::CEditContext unrecorded(*grid.document.GetScore(), nullptr);
-    EXPECT_EQ(vl::edit::addTempoMark(unrecorded, *grid.at(0, 2), 200, data, true), nullptr);
+    EXPECT_EQ(vl::edit::addTempoMark(unrecorded, *grid.at(0, 2), vl::edit::MeasureTime(200), data, true),
+              nullptr);
+}
+
+// A mark painted on the tempo controllers takes its tempo from the height, 30 to 200 beats a minute, a
+// quarter hidden from display; the staff bits do not count and heights off the scale paint nothing.
+TEST(TempoCommands, APaintedMarkTakesItsTempoFromTheHeight)
+{
+    struct Case
+    {
+        std::uint32_t packedY;
+        std::optional<std::int32_t> tempo;
+    };
+    const Case cases[] = {
+        {0x7FF900, 30},  {0x7FF900 + 33, 31},      {0x2F7FF900 + 66, 32},
+        {0x800F00, 200}, {0x7FF8FF, std::nullopt}, {0x800F01, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto data = vl::edit::paintedTempoMark(c.packedY);
+        ASSERT_EQ(data.has_value(), c.tempo.has_value()) << std::hex << c.packedY;
+        if (!data)
+            continue;
+        EXPECT_EQ(data->tempo, *c.tempo) << std::hex << c.packedY;
+        EXPECT_EQ(data->beat, 4);
+        EXPECT_FALSE(data->display);
+    }
 }
