@@ -53,6 +53,28 @@ TEST(NotePropertyCommands, ValueHeadAndArticulationInOneStep)
     EXPECT_NE(EditGrid::Head(grid.stemAt(0, 2))->GetHeadType(), 2);
 }
 
+// A turn's accidentals as the note dialog chose them: the upper and lower ornament accidentals of the
+// stem's articulation record (sharp 128, flat 32), its other marks kept; one step.
+TEST(NotePropertyCommands, TheOrnamentAccidentalsAreSetFromTheChoice)
+{
+    EditGrid grid;
+    CStemChunk* stem = grid.AddStem(grid.at(0, 0), 100);
+    CArticulationSet turn = stem->GetArticulations();
+    turn.Set(3, 0xFF); // a turn above
+    stem->SetArticulations(turn);
+    vl::edit::NoteProperties properties;
+    properties.value = vl::edit::NoteValue(stem->GetDurationCode());
+    properties.ornamentUp = 128;
+    properties.ornamentDown = 32;
+    grid.expectUndoable("ornament accidentals", [&](CUndoTransaction&) {
+        vl::edit::changeNoteProperties(grid.context(), *grid.stemAt(0, 0), nullptr, properties);
+    });
+    const CArticulationSet& marks = grid.stemAt(0, 0)->GetArticulations();
+    EXPECT_EQ(marks.Get(13), 128);
+    EXPECT_EQ(marks.Get(14), 32);
+    EXPECT_EQ(marks.Get(3), turn.Get(3));
+}
+
 // A rest takes its value and fermata but none of a stem's marks; a value outside the codes is clamped.
 TEST(NotePropertyCommands, ARestTakesItsValueButNoStemMarks)
 {
