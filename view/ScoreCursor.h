@@ -723,8 +723,9 @@ private:
     int documentPrefInt(UINT id, int fallback) const;
     // The layout no longer follows the scanned pages: the score's flag is cleared within the step.
     void clearScanLayoutFlag();
-    // The guitar chord dialog from the start chord; true after OK with the dialog's chord in chosen.
-    bool runGuitarChordDialog(const CGuitarChordChunk& start, CGuitarChordChunk& chosen);
+    // The guitar chord dialog on the chord (the last chord used for none); true after OK with the
+    // dialog's chord in chosen. Never without an undo transaction.
+    bool runGuitarChordDialog(const CGuitarChordChunk* current, CGuitarChordChunk& chosen);
     void beginStep(UINT nameId);
     void endStep();
     // What the edit layer's commands work on: the score, the transaction, the selection and the

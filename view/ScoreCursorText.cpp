@@ -2,7 +2,7 @@
 // and characters to it, painting it over the page and turning its text into one undoable edit; and the
 // expression marks, whose text comes from the expression dialog.
 
-#include "dialogs/text/ExpressionDlg.h"
+#include "dialogs/MarkTextRequest.h"
 #include "dialogs/text/TextStylesCommand.h"
 #include "edit/LyricCommands.h"
 #include "edit/TextCommands.h"
@@ -171,11 +171,9 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
 {
     if (!m_transaction)
         return;
-    CExpressionDlg dlg(m_view);
-    if (expression)
-        dlg.m_text = expression->GetText();
-    // An emptied text changes nothing: deleting the mark is the delete tool's.
-    if (dlg.DoModal() != IDOK || dlg.m_text.IsEmpty())
+    const auto text =
+        vl::dialogs::MarkTextRequest(m_view).expression(expression ? expression->GetText() : CString());
+    if (!text)
         return;
     vl::view::MeasureHit hit{expression ? expression->GetMeasure() : nullptr, {}};
     if (!hit.measure)
@@ -183,5 +181,5 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
     if (!hit.measure)
         return;
     vl::edit::setExpression(editContext(), expression, *hit.measure, hit.time,
-                            vl::edit::PitchPosition(position), dlg.m_text);
+                            vl::edit::PitchPosition(position), *text);
 }
