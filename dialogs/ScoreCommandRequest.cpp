@@ -75,7 +75,8 @@ std::optional<EmptyPages> ScoreCommandRequest::emptyPages(const EmptyPages& curr
     return EmptyPages{dlg.m_systems, dlg.m_measures};
 }
 
-std::optional<vl::edit::FormatChoices> ScoreCommandRequest::formatScore(const FormatStart& start) const
+std::optional<vl::edit::FormatChoices>
+ScoreCommandRequest::formatScore(const vl::edit::FormatStart& start) const
 {
     const bool metric = metricUnits();
     CFormatScoreDlg dlg(m_parent);

@@ -20,14 +20,6 @@ class CWnd;
 
 namespace vl::dialogs {
 
-// The lengths Format Score starts from, in layout units, and the largest page's room for music.
-struct FormatStart
-{
-    int measuresPerLine = 1;
-    std::int32_t firstIndent = 0, betweenSystems = 0, aboveStaff = 0, belowStaff = 0;
-    std::int32_t contentWidth = 0, contentHeight = 0;
-};
-
 // Unify Signatures' choices; the spacing reference is the cursor's to find (the part's first system or
 // the current line's).
 struct UnifyChoice
@@ -83,7 +75,7 @@ public:
     // Starts from the current page's lines and the current line's measures.
     std::optional<EmptyPages> emptyPages(const EmptyPages& current) const;
     // Lengths in the program's units (inches or centimetres).
-    std::optional<vl::edit::FormatChoices> formatScore(const FormatStart& start) const;
+    std::optional<vl::edit::FormatChoices> formatScore(const vl::edit::FormatStart& start) const;
     std::optional<GoToChoice> goTo(const GoToRange& range) const;
     std::optional<PageSetup> pageSetup(const CPageTemplateSet& templates, int partCount,
                                        bool keepWidths) const;

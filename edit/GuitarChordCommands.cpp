@@ -12,10 +12,10 @@ constexpr UINT kGuitarChordStep = 44066;
 
 } // namespace
 
-CGuitarChordChunk* insertGuitarChord(const CEditContext& context, CMeasure* measure, std::uint32_t time,
+CGuitarChordChunk* insertGuitarChord(const CEditContext& context, CMeasure* measure, MeasureTime time,
                                      PitchPosition position, const CGuitarChordChunk& chosen, bool hidden)
 {
-    CVerticalEventChunk* event = measure ? measure->FindNearestVerticalEvent(time, 0) : nullptr;
+    CVerticalEventChunk* event = measure ? measure->FindNearestVerticalEvent(time.value(), 0) : nullptr;
     CEditStep step(context, kGuitarChordStep);
     if (!event)
         return nullptr;

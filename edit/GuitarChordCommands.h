@@ -14,7 +14,7 @@ namespace vl::edit {
 
 /// A chord as `chosen` defines it on the column of the measure nearest `time`, at the vertical
 /// `position`; without a measure or a column there the step stays empty.
-CGuitarChordChunk* insertGuitarChord(const CEditContext& context, CMeasure* measure, std::uint32_t time,
+CGuitarChordChunk* insertGuitarChord(const CEditContext& context, CMeasure* measure, MeasureTime time,
                                      PitchPosition position, const CGuitarChordChunk& chosen, bool hidden);
 /// The chord takes the definition and display of `chosen`, keeping its place.
 void changeGuitarChord(const CEditContext& context, CGuitarChordChunk& chord,

@@ -32,6 +32,14 @@ std::vector<CVerticalEventChunk*> lyricColumnsOf(const CMeasure& measure)
     return columns;
 }
 
+CVerticalEventChunk* firstLyricColumn(const std::vector<CMeasure*>& measures)
+{
+    for (const CMeasure* measure : measures)
+        if (const auto columns = lyricColumnsOf(*measure); !columns.empty())
+            return columns.front();
+    return nullptr;
+}
+
 CVerticalEventChunk* neighbourLyricColumn(const CVerticalEventChunk& column, int direction)
 {
     const CMeasure* measure = column.GetMeasure();
@@ -80,6 +88,12 @@ std::optional<LONG> columnXInRow(CLineStaff& row, const CVerticalEventChunk* col
         if (const CLayoutArea* area = row.GetAreaPool()->Get(index); area && area->m_owner == column)
             return area->m_kind;
     return std::nullopt;
+}
+
+void setSyllable(const CEditContext& context, CVerticalEventChunk& column, int line, const CString& text,
+                 char separator)
+{
+    column.ChangeLyric(context.transaction(), line, text, separator);
 }
 
 void insertLyricLine(const CEditContext& context, const std::vector<CMeasure*>& measures, int line)

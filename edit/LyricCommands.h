@@ -5,6 +5,7 @@
 
 #include "edit/EditContext.h"
 
+#include "platform/core/String.h"
 #include "platform/core/Types.h"
 
 #include <optional>
@@ -23,6 +24,8 @@ constexpr int kLastLyricLine = 9;
 /// The columns that take syllables, in the measure's order: not grace notes, not hidden, in a shown
 /// measure.
 std::vector<CVerticalEventChunk*> lyricColumnsOf(const CMeasure& measure);
+/// The first column of the measures that takes syllables; null when none does.
+CVerticalEventChunk* firstLyricColumn(const std::vector<CMeasure*>& measures);
 /// The column next to this one in its staff (direction +1 or -1), across measures; null at either end.
 CVerticalEventChunk* neighbourLyricColumn(const CVerticalEventChunk& column, int direction);
 
@@ -33,6 +36,9 @@ CLineStaff* rowOfMeasure(const CPart& part, const CMeasure* measure);
 /// no area there.
 std::optional<LONG> columnXInRow(CLineStaff& row, const CVerticalEventChunk* column);
 
+/// The syllable on `line` of the column becomes `text` ended by `separator`, inside the caller's step.
+void setSyllable(const CEditContext& context, CVerticalEventChunk& column, int line, const CString& text,
+                 char separator);
 /// Every measure with room for another line opens line `line`, moving the lines from there down.
 void insertLyricLine(const CEditContext& context, const std::vector<CMeasure*>& measures, int line);
 /// The syllable on `line` of the column no longer joins the next one; when `dropEmptyLine` and the line

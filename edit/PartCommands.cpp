@@ -7,7 +7,11 @@
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace vl::edit {
@@ -68,6 +72,26 @@ void changeHeader(const CEditContext& context, CPart& part, const ScoreHeader& h
     styles.GetAt(kHeaderComposerStyle).colour = header.composerStyle.colour;
     if (!(styles == score.GetTextStyles()))
         score.ChangeTextStyles(*transaction, styles);
+}
+
+FormatStart formatStartOf(const CScore& score, const CPart& part, const CLayoutLine& line,
+                          const CLineStaff& row)
+{
+    FormatStart start;
+    start.measuresPerLine = line.GetSystemCount();
+    const CLayoutPage* firstPage = part.GetFirstPage();
+    const CLayoutLine* firstLine =
+        firstPage && firstPage->GetLineCount() > 0 ? firstPage->GetLine(0) : nullptr;
+    start.firstIndent = firstLine ? firstLine->GetLeftIndent() : 0;
+    start.betweenSystems = line.GetTopSpace();
+    start.aboveStaff = row.GetSpaceAbove();
+    start.belowStaff = row.GetSpaceBelow();
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        if (const CLayoutPage* page = score.GetPage(p)) {
+            start.contentWidth = std::max(start.contentWidth, page->GetContentWidth());
+            start.contentHeight = std::max(start.contentHeight, page->GetContentHeight());
+        }
+    return start;
 }
 
 void addEmptyPages(const CEditContext& context, CPart& part, int lines, int measures)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+class CLayoutLine;
+class CLineStaff;
 class CPageTemplateSet;
 class CPart;
 class CSystem;
@@ -36,6 +38,19 @@ void changeHeader(const CEditContext& context, CPart& part, const ScoreHeader& h
 
 /// `lines` more lines of `measures` measures each at the part's end.
 void addEmptyPages(const CEditContext& context, CPart& part, int lines, int measures);
+
+/// The lengths Format Score starts from, in layout units, and the largest page's room for music.
+struct FormatStart
+{
+    int measuresPerLine = 1;
+    std::int32_t firstIndent = 0, betweenSystems = 0, aboveStaff = 0, belowStaff = 0;
+    std::int32_t contentWidth = 0, contentHeight = 0;
+};
+
+/// Where Format Score starts: the current line's measures and top space, the current row's spaces, the
+/// part's first line's indent and the largest room for music of the score's pages.
+FormatStart formatStartOf(const CScore& score, const CPart& part, const CLayoutLine& line,
+                          const CLineStaff& row);
 
 /// The format job's choices; lengths in layout units, none when the dialog's could not be read.
 struct FormatChoices

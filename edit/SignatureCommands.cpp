@@ -67,7 +67,7 @@ void setKeySignature(const CEditContext& context, CMeasure& measure, std::uint32
     }
 }
 
-void setClef(const CEditContext& context, CClefChunk* clicked, CMeasure* measure, std::uint32_t position,
+void setClef(const CEditContext& context, CClefChunk* clicked, CMeasure* measure, MeasureTime time,
              std::int32_t kind, bool hidden)
 {
     CEditStep step(context, IDS_INSERT_CLEF);
@@ -76,9 +76,9 @@ void setClef(const CEditContext& context, CClefChunk* clicked, CMeasure* measure
     if (!clef && measure) {
         // At the measure's start its leading clef changes rather than a second one coming in.
         CClefChunk* leading = measure->GetOwnStartClef();
-        clef = position < 1 && leading
+        clef = time.value() < 1 && leading
                    ? leading
-                   : CClefChunk::CreateInMeasure(transaction, measure, position, context.newObjectId());
+                   : CClefChunk::CreateInMeasure(transaction, measure, time.value(), context.newObjectId());
     }
     if (clef) {
         clef->ChangeVisibility(transaction, hidden);

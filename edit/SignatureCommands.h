@@ -4,6 +4,7 @@
 // system), and an element shown or hidden. Each runs in one undo step.
 
 #include "edit/EditContext.h"
+#include "edit/EditValues.h"
 
 #include <cstdint>
 
@@ -29,8 +30,8 @@ void setKeySignature(const CEditContext& context, CMeasure& measure, std::uint32
                      bool hidden);
 
 /// A clef of `kind`: the clicked clef changes; else at the measure's start its leading clef changes, and
-/// elsewhere a new clef comes in at `position`. With neither a clef nor a measure the step stays empty.
-void setClef(const CEditContext& context, CClefChunk* clicked, CMeasure* measure, std::uint32_t position,
+/// elsewhere a new clef comes in at `time`. With neither a clef nor a measure the step stays empty.
+void setClef(const CEditContext& context, CClefChunk* clicked, CMeasure* measure, MeasureTime time,
              std::int32_t kind, bool hidden);
 
 /// The barline's kind; on a line's end side a left repeat that begins the next line keeps its repeat.

@@ -218,7 +218,7 @@ void createPedalLine(const CEditContext& context, const CSystemManager& grid, Pe
         return;
     // A line drawn right to left gives the same line as one drawn left to right.
     const auto place = [&grid](const PedalEnd& end) {
-        return std::pair(grid.IndexOfSystem(end.measure->GetSystem()), end.position);
+        return std::pair(grid.IndexOfSystem(end.measure->GetSystem()), end.time);
     };
     if (place(second) < place(first))
         std::swap(first, second);
@@ -227,7 +227,7 @@ void createPedalLine(const CEditContext& context, const CSystemManager& grid, Pe
         CUndoTransaction* transaction = context.transaction();
         if (CLongPedalChunkData* pedal = CLongPedalChunkData::Create(
                 transaction, line ? CLongPedalChunkData::kLine : CLongPedalChunkData::kBracket, first.measure,
-                first.position, second.measure, second.position)) {
+                first.time.value(), second.measure, second.time.value())) {
             pedal->ChangeVisibility(transaction, hidden);
             pedal->ChangeBasePitchEx(transaction, std::min(first.height, second.height));
             pedal->ChangeProperty(transaction, 0,
@@ -240,10 +240,10 @@ void createPedalLine(const CEditContext& context, const CSystemManager& grid, Pe
 }
 
 void addPedalStep(const CEditContext& context, CLongPedalChunkData& pedal, CMeasure& measure,
-                  std::uint32_t position)
+                  MeasureTime time)
 {
     CEditStep step(context, CLongPedalChunkData::kInsertText);
-    CLongPedalStepChunk::Create(context.transaction(), &measure, position, &pedal);
+    CLongPedalStepChunk::Create(context.transaction(), &measure, time.value(), &pedal);
 }
 
 bool createArpeggios(const CEditContext& context, const CScoreSelection& selection,

@@ -5,6 +5,7 @@
 // undo step; a selection that gives too few elements makes nothing.
 
 #include "edit/EditContext.h"
+#include "edit/EditValues.h"
 
 #include <cstdint>
 
@@ -40,11 +41,11 @@ bool createOttava(const CEditContext& context, const CScoreSelection& selection,
                   bool hidden);
 bool createTrill(const CEditContext& context, const CScoreSelection& selection, CStaff& staff, bool hidden);
 
-/// One end of a pedal line: a measure position and a packed height.
+/// One end of a pedal line: a time in a measure and a packed height.
 struct PedalEnd
 {
     CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
+    MeasureTime time;
     std::uint32_t height = 0;
 };
 
@@ -53,9 +54,9 @@ struct PedalEnd
 void createPedalLine(const CEditContext& context, const CSystemManager& grid, PedalEnd first, PedalEnd second,
                      bool line, bool hidden);
 
-/// A re-pedal step of the pedal line at the measure position.
+/// A re-pedal step of the pedal line at the time in the measure.
 void addPedalStep(const CEditContext& context, CLongPedalChunkData& pedal, CMeasure& measure,
-                  std::uint32_t position);
+                  MeasureTime time);
 
 /// Linked arpeggios down the staves from the first with a selected note, as long as each next staff has
 /// a selected chord at the same place (the two chords brought to one place); false when no staff has one.

@@ -13,14 +13,14 @@ constexpr UINT kTextStepInsert = 44125, kTextStepInsertExpression = 44189, kText
 
 } // namespace
 
-CTextChunk* insertText(const CEditContext& context, CMeasure& measure, std::uint32_t time,
+CTextChunk* insertText(const CEditContext& context, CMeasure& measure, MeasureTime time,
                        PitchPosition position, const CTextLines& lines)
 {
     if (lines.IsBlank() || !CTextChunk::FitsRecord(lines))
         return nullptr;
     CEditStep step(context, kTextStepInsert);
     CUndoTransaction* transaction = context.transaction();
-    CTextChunk* created = CTextChunk::Create(transaction, &measure, time);
+    CTextChunk* created = CTextChunk::Create(transaction, &measure, time.value());
     if (created) {
         created->ChangePitchPosition(transaction, position.word());
         created->ChangeText(transaction, lines);
@@ -37,12 +37,12 @@ void changeText(const CEditContext& context, CTextChunk& text, const CTextLines&
 }
 
 void setExpression(const CEditContext& context, CExpressionChunk* expression, CMeasure& measure,
-                   std::uint32_t time, PitchPosition position, const CString& text)
+                   MeasureTime time, PitchPosition position, const CString& text)
 {
     CEditStep step(context, expression ? kTextStepChangeExpression : kTextStepInsertExpression);
     CUndoTransaction* transaction = context.transaction();
     if (!expression) {
-        expression = CExpressionChunk::Create(transaction, &measure, time);
+        expression = CExpressionChunk::Create(transaction, &measure, time.value());
         if (expression)
             expression->ChangePitchPosition(transaction, position.word());
     }

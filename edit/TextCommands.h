@@ -17,7 +17,7 @@ namespace vl::edit {
 
 /// A new text of the lines at `time` and the vertical `position` of the measure, in one step; nothing
 /// for blank lines or lines too long for the text's record.
-CTextChunk* insertText(const CEditContext& context, CMeasure& measure, std::uint32_t time,
+CTextChunk* insertText(const CEditContext& context, CMeasure& measure, MeasureTime time,
                        PitchPosition position, const CTextLines& lines);
 /// The text takes the lines; blank lines delete it; the same lines change nothing.
 void changeText(const CEditContext& context, CTextChunk& text, const CTextLines& lines);
@@ -25,6 +25,6 @@ void changeText(const CEditContext& context, CTextChunk& text, const CTextLines&
 /// The expression takes the text; without an expression a new one comes in at `time` and the vertical
 /// `position` of the measure. The measure is shown. One step.
 void setExpression(const CEditContext& context, CExpressionChunk* expression, CMeasure& measure,
-                   std::uint32_t time, PitchPosition position, const CString& text);
+                   MeasureTime time, PitchPosition position, const CString& text);
 
 } // namespace vl::edit

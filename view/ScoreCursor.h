@@ -76,6 +76,9 @@ namespace vl::edit {
 struct FormatChoices;
 struct StaffProperties;
 } // namespace vl::edit
+namespace vl::view {
+struct LyricMove;
+} // namespace vl::view
 
 class CScoreCursor : public ILayoutCursor, public ISelectionPainter
 {
@@ -720,8 +723,9 @@ private:
     int documentPrefInt(UINT id, int fallback) const;
     // The layout no longer follows the scanned pages: the score's flag is cleared within the step.
     void clearScanLayoutFlag();
-    // The guitar chord dialog from the start chord; true after OK with the dialog's chord in chosen.
-    bool runGuitarChordDialog(const CGuitarChordChunk& start, CGuitarChordChunk& chosen);
+    // The guitar chord dialog on the chord (the last chord used for none); true after OK with the
+    // dialog's chord in chosen. Never without an undo transaction.
+    bool runGuitarChordDialog(const CGuitarChordChunk* current, CGuitarChordChunk& chosen);
     void beginStep(UINT nameId);
     void endStep();
     // What the edit layer's commands work on: the score, the transaction, the selection and the
@@ -760,6 +764,9 @@ private:
     CVerticalEventChunk* editedLyricColumn() const;
     bool onLyricKey(UINT key, bool shift);
     bool onLyricChar(char32_t code);
+    // Commits the syllable in one step (with the line opened or the syllable unjoined the move asks)
+    // and opens the editor where the move goes on.
+    void runLyricMove(CVerticalEventChunk& column, const vl::view::LyricMove& move);
     // Commits the syllable inside the caller's step and lays the line's lyrics out again.
     void commitLyric();
 
@@ -814,7 +821,7 @@ private:
     struct EditTarget
     {
         CMeasure* measure = nullptr;
-        std::uint32_t time = 0;
+        vl::edit::MeasureTime time;
         vl::edit::PitchPosition vertical;
         std::uint32_t textId = 0;
         // A lyric syllable: its column, line and whether a separator typed changed it.

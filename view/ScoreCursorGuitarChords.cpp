@@ -3,31 +3,24 @@
 
 #include "view/ScoreCursor.h"
 
-#include "dialogs/chords/GuchMainDlg.h"
+#include "dialogs/MarkTextRequest.h"
 #include "edit/GuitarChordCommands.h"
 #include "elements/GuitarChordChunk.h"
 #include "host/ScoreHost.h"
 #include "score/Score.h"
 #include "view/Velmora4View.h"
 
-bool CScoreCursor::runGuitarChordDialog(const CGuitarChordChunk& start, CGuitarChordChunk& chosen)
+bool CScoreCursor::runGuitarChordDialog(const CGuitarChordChunk* current, CGuitarChordChunk& chosen)
 {
-    if (!m_transaction)
-        return false;
     IScoreHost* host = m_score ? m_score->GetDocument() : nullptr;
-    CGuchMainDlg dlg(m_view, host ? host->GetDocumentSettings() : nullptr);
-    dlg.GetChord().Assign(start);
-    if (dlg.DoModal() != IDOK)
-        return false;
-    chosen.Assign(dlg.GetChord());
-    return true;
+    return m_transaction && vl::dialogs::MarkTextRequest(m_view).guitarChord(
+                                current, host ? host->GetDocumentSettings() : nullptr, chosen);
 }
 
 void CScoreCursor::EditGuitarChord(CGuitarChordChunk& chord)
 {
-    CGuchMainDlg::ClearLastChordMarker();
     CGuitarChordChunk chosen;
-    if (!runGuitarChordDialog(chord, chosen))
+    if (!runGuitarChordDialog(&chord, chosen))
         return;
     // The chord keeps its place: a click anywhere on its diagram would otherwise move it by the offset.
     vl::edit::changeGuitarChord(editContext(), chord, chosen);
@@ -37,12 +30,10 @@ void CScoreCursor::EditGuitarChord(CGuitarChordChunk& chord)
 void CScoreCursor::InsertGuitarChordAt(LONG x, std::uint32_t position, bool hidden)
 {
     CGuitarChordChunk chosen;
-    if (!runGuitarChordDialog(CGuchMainDlg::LastChordUsed(), chosen))
+    if (!runGuitarChordDialog(nullptr, chosen))
         return;
-    CMeasure* measure = nullptr;
-    std::uint32_t at = 0;
-    FindMeasurePosition(x, measure, at);
-    vl::edit::insertGuitarChord(editContext(), measure, at, vl::edit::PitchPosition(position), chosen,
-                                hidden);
+    const vl::view::MeasureHit hit = measureAt(x);
+    vl::edit::insertGuitarChord(editContext(), hit.measure, hit.time, vl::edit::PitchPosition(position),
+                                chosen, hidden);
     SyncWithScore();
 }

@@ -16,6 +16,7 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "view/InPlaceTextEditor.h"
+#include "view/LyricTyping.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 
@@ -97,103 +98,69 @@ void CScoreCursor::commitLyric()
 bool CScoreCursor::onLyricKey(UINT key, bool shift)
 {
     CVerticalEventChunk* column = editedLyricColumn();
-    const int line = m_editTarget.lyricLine;
     if (!column)
         return false;
     moveToLyricRow(*column);
-    switch (key) {
-    case VK_RETURN: {
-        // The next line, from the row's first column; Shift first makes room for it in every column.
-        if (line >= vl::edit::kLastLyricLine || !m_row)
-            return true;
-        CLineStaff* row = m_row;
-        beginStep(kSetLyricStep);
-        commitLyric();
-        if (shift)
-            vl::edit::insertLyricLine(editContext(), row->GetMeasures(), line + 1);
-        endStep();
-        if (shift && row->GetLine())
-            row->GetLine()->RelayoutLyrics();
-        for (CMeasure* measure : row->GetMeasures())
-            if (const auto columns = vl::edit::lyricColumnsOf(*measure); !columns.empty())
-                return openLyricEditor(columns.front(), line + 1, false), true;
-        return true;
+    const auto move = vl::view::LyricTyping::forKey(key, shift, m_editTarget.lyricLine,
+                                                    m_editor->IsCaretAtStart(), m_editor->IsCaretAtEnd());
+    if (!move)
+        return false;
+    runLyricMove(*column, *move);
+    return true;
+}
+
+void CScoreCursor::runLyricMove(CVerticalEventChunk& column, const vl::view::LyricMove& move)
+{
+    using Column = vl::view::LyricMove::Column;
+    CLineStaff* row = m_row;
+    const int line = m_editTarget.lyricLine;
+    if (move.column == Column::none || (!row && (move.column == Column::rowStart || move.unjoinPrevious)))
+        return;
+    CVerticalEventChunk* target = &column;
+    if (move.column == Column::previous || move.column == Column::next) {
+        target = vl::edit::neighbourLyricColumn(column, move.column == Column::previous ? -1 : 1);
+        if (!target)
+            return;
     }
-    case VK_UP:
-    case VK_DOWN: {
-        const int to = key == VK_UP ? line - 1 : line + 1;
-        if (to < 0 || to > vl::edit::kLastLyricLine)
-            return true;
-        beginStep(kSetLyricStep);
-        commitLyric();
-        endStep();
-        openLyricEditor(column, to, true);
-        return true;
-    }
-    case VK_LEFT:
-    case VK_RIGHT: {
-        const bool left = key == VK_LEFT;
-        if (left ? !m_editor->IsCaretAtStart() : !m_editor->IsCaretAtEnd())
-            return false;
-        CVerticalEventChunk* next = vl::edit::neighbourLyricColumn(*column, left ? -1 : 1);
-        if (!next)
-            return true;
-        beginStep(kSetLyricStep);
-        commitLyric();
-        endStep();
-        openLyricEditor(next, line, left);
-        return true;
-    }
-    case VK_BACK: {
-        if (!m_editor->IsCaretAtStart())
-            return false;
-        CVerticalEventChunk* previous = vl::edit::neighbourLyricColumn(*column, -1);
-        if (!previous || !m_row)
-            return true;
-        CLineStaff* row = m_row;
-        CLineStaff* previousRow = vl::edit::rowOfMeasure(*m_part, previous->GetMeasure());
-        // The previous syllable no longer joins this one; back into the line before, a lyric line this row
-        // now leaves empty everywhere goes from it.
-        beginStep(kSetLyricStep);
-        commitLyric();
-        vl::edit::unjoinSyllable(editContext(), *previous, line, row->GetMeasures(), previousRow != row);
-        endStep();
-        for (CLineStaff* changed : {row, previousRow})
+    // Back into the line before, a lyric line this row now leaves empty everywhere goes from it.
+    CLineStaff* targetRow =
+        move.unjoinPrevious && m_part ? vl::edit::rowOfMeasure(*m_part, target->GetMeasure()) : row;
+    beginStep(kSetLyricStep);
+    commitLyric();
+    if (move.openLine)
+        vl::edit::insertLyricLine(editContext(), row->GetMeasures(), move.line);
+    if (move.unjoinPrevious)
+        vl::edit::unjoinSyllable(editContext(), *target, line, row->GetMeasures(), targetRow != row);
+    endStep();
+    if (move.openLine || move.unjoinPrevious)
+        for (CLineStaff* changed : {row, targetRow != row ? targetRow : nullptr})
             if (changed && changed->GetLine())
                 changed->GetLine()->RelayoutLyrics();
-        openLyricEditor(previous, line, true);
-        return true;
-    }
-    default:
-        return false;
-    }
+    if (move.column == Column::rowStart)
+        target = vl::edit::firstLyricColumn(row->GetMeasures());
+    if (target)
+        openLyricEditor(target, move.line, move.caretAtEnd);
 }
 
 bool CScoreCursor::onLyricChar(char32_t code)
 {
-    if (code != U' ' && code != U'\t' && code != U'-' && code != U'_')
-        return false;
     CVerticalEventChunk* column = editedLyricColumn();
-    if (!column)
+    const auto separator =
+        column ? vl::view::LyricTyping::forChar(code, m_editor->GetLines().IsBlank()) : std::nullopt;
+    if (!separator)
         return false;
     moveToLyricRow(*column);
-    const int line = m_editTarget.lyricLine;
-    const bool empty = m_editor->GetLines().IsBlank();
-    // A hyphen or an extender typed first is the syllable itself; otherwise the character ends it.
-    const bool asText = empty && (code == U'-' || code == U'_');
-    if (asText) {
+    if (separator->asText)
         m_editor->InsertChar(code);
-        m_editor->SetSeparator(' ');
-    } else {
-        m_editor->SetSeparator(static_cast<char>(code));
-    }
-    if (code != U'\t')
+    m_editor->SetSeparator(separator->separator);
+    if (separator->changes)
         m_editTarget.lyricChanged = true;
+    const int line = m_editTarget.lyricLine;
     CVerticalEventChunk* next = vl::edit::neighbourLyricColumn(*column, 1);
     beginStep(kSetLyricStep);
     commitLyric();
-    // An extender runs over the next column, whose syllable becomes "_"; typing goes on after it.
-    if (code == U'_' && !asText && next) {
+    // Typing goes on after the column the extender runs over.
+    if (separator->extends && next) {
         vl::edit::extendSyllableOver(editContext(), *next, line);
         next = vl::edit::neighbourLyricColumn(*next, 1);
     }

@@ -3,7 +3,6 @@
 #include "view/ScoreCursor.h"
 
 #include "app/JobProgressDlg.h"
-#include "app/Velmora4Doc.h"
 #include "dialogs/ScoreCommandRequest.h"
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "edit/PartCommands.h"
@@ -26,21 +25,21 @@ constexpr UINT IDS_PAGE_SETTINGS = 44135;
 class BusyScope
 {
 public:
-    explicit BusyScope(CVelmora4View* view) : m_document(view ? view->GetDocument() : nullptr)
+    explicit BusyScope(CVelmora4View* view) : m_view(view)
     {
-        if (m_document)
-            m_document->SetBusy(true);
+        if (m_view)
+            m_view->SetDocumentBusy(true);
     }
     ~BusyScope()
     {
-        if (m_document)
-            m_document->SetBusy(false);
+        if (m_view)
+            m_view->SetDocumentBusy(false);
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    CVelmora4Doc* m_document;
+    CVelmora4View* m_view;
 };
 
 } // namespace

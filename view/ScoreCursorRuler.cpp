@@ -11,6 +11,7 @@
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "view/Ruler.h"
+#include "view/RulerGuides.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
@@ -20,34 +21,14 @@
 namespace {
 
 constexpr UINT IDS_CHANGE_POSITION = 44134;
-// Document settings: how part names show (the second offset's mark follows it), whether line and
-// system widths survive a re-layout.
+// Document setting: how part names show (the names offset's mark follows it).
 constexpr UINT kPrefPartNames = 8240;
 // Palette modes under which no guide shows: zoom and hand.
 constexpr std::uint32_t kNoGuideModes = 0x200800;
-constexpr COLORREF kSystemColour = 0;
-constexpr COLORREF kTopFill = 0x0000FF, kTopShadow = 0x000033, kTopLight = 0xCCCCFF;
-constexpr COLORREF kBottomFill = 0xFF0000, kBottomShadow = 0x330000, kBottomLight = 0xFFCCCC;
-// The part's layout mode under which its pages take the scanned pages' margins.
-constexpr std::int32_t kScannedPagesLayout = 5;
-// Row marks carry the row index in their id's low byte.
-constexpr int kMaxMarkedRows = 256;
-
-// The page margin a ruler mark kind moves, if any.
-std::optional<vl::edit::PageMargin> rulerMargin(UINT kind)
-{
-    using vl::edit::PageMargin;
-    constexpr std::pair<UINT, PageMargin> kRulerMargins[] = {{0x800, PageMargin::top},
-                                                             {0x900, PageMargin::bottom},
-                                                             {0xC00, PageMargin::left},
-                                                             {0xD00, PageMargin::right}};
-    for (const auto& [mark, margin] : kRulerMargins)
-        if (mark == kind)
-            return margin;
-    return std::nullopt;
-}
 
 } // namespace
+
+using vl::view::RulerGuides;
 
 void CScoreCursor::BuildRulerGuides(Ruler& vertical, Ruler& horizontal)
 {
@@ -55,54 +36,13 @@ void CScoreCursor::BuildRulerGuides(Ruler& vertical, Ruler& horizontal)
         return;
     vertical.ClearMarks();
     horizontal.ClearMarks();
-    if (!ResetPosition() || !m_page || !m_line || !m_part)
+    if (!ResetPosition() || !m_page || !m_line || !m_part || m_renderingForExport)
         return;
-    const CLayoutPage& page = *m_page;
-    const auto mark = [](Ruler& ruler, LONG position, std::uint32_t id, BYTE side, BYTE style) {
-        // Marks stand on the page: never before its edge.
-        ruler.AddRulerMarkColored(std::max<LONG>(position, 0), id, side, style, kSystemColour, kSystemColour,
-                                  kSystemColour);
-    };
-    if (m_renderingForExport)
-        return;
-    // The full pages show their margins, where the part's pages follow the scanned ones.
-    if (HasSavedViewState()) {
-        if (m_part->GetPageTemplates().GetLayoutMode() == kScannedPagesLayout) {
-            mark(vertical, page.m_top, 2048, 1, 0);
-            mark(vertical, page.m_height - page.m_bottom, 2304, 1, 0);
-            mark(horizontal, page.m_left, 3072, 1, 0);
-            mark(horizontal, page.m_width - page.m_right, 3328, 1, 0);
-        }
-        return;
-    }
-    if (GetPaletteModes() & kNoGuideModes)
-        return;
-    mark(horizontal, page.m_left + m_line->GetLeftIndent(), 256, 1, 0);
-    mark(horizontal, page.m_width - page.m_right - m_line->GetRightIndent(), 512, 1, 0);
-    const int names = documentPrefInt(kPrefPartNames, 3);
-    const bool firstLine = page.IsFirstPageOfPart() && page.IsFirstLine(m_line);
-    if (names == 0 || names == 2 || names == 4 || ((names == 1 || names == 3) && firstLine))
-        mark(horizontal, page.m_left + m_line->GetNamesOffset(), 768, 0, 0);
-    const LONG title = page.GetTitleHeight(), composer = page.GetComposerHeight();
-    if (title > 0)
-        mark(vertical, static_cast<LONG>(m_part->GetParam(2)) + title + page.m_top, 2560, 0, 1);
-    if (composer > 0)
-        mark(vertical, static_cast<LONG>(m_part->GetParam(3)) + composer + title + page.m_top, 2816, 0, 1);
-    mark(vertical, m_line->GetTop() + m_line->GetTopSpace(), 1024, 1, 1);
-    const int rows = std::min(m_line->GetRowCount(), kMaxMarkedRows);
-    for (int i = 0; i < rows; ++i) {
-        CLineStaff* row = m_line->GetRow(i);
-        const LONG top = m_line->GetStaffRowY(row);
-        const LONG bottom = top + row->GetStaffHeight();
-        const auto index = static_cast<std::uint32_t>(i);
-        vertical.AddRulerMarkColored(std::max<LONG>(top, 0), 1280 + index, 1, 0, kTopFill, kTopShadow,
-                                     kTopLight);
-        vertical.AddRulerMarkColored(std::max<LONG>(bottom, 0), 1536 + index, 0, 0, kBottomFill,
-                                     kBottomShadow, kBottomLight);
-        if (i == m_line->GetRowCount() - 1)
-            vertical.AddRulerMarkColored(std::max<LONG>(bottom + row->GetSpaceBelow(), 0), 1792 + index, 1, 0,
-                                         kTopFill, kTopShadow, kTopLight);
-    }
+    if (HasSavedViewState())
+        RulerGuides::addTo(RulerGuides::ofFullPage(*m_page, *m_part), vertical, horizontal);
+    else if (!(GetPaletteModes() & kNoGuideModes))
+        RulerGuides::addTo(RulerGuides::ofLine(*m_page, *m_line, *m_part, documentPrefInt(kPrefPartNames, 3)),
+                           vertical, horizontal);
 }
 
 bool CScoreCursor::ApplyRulerMark(UINT id, int position)
@@ -110,55 +50,56 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
     ResetPosition();
     if (!m_transaction || !m_part)
         return false;
-    const UINT kind = id & 0xFF00;
-    const int rowIndex = static_cast<int>(id & 0xFF);
+    const std::uint32_t kind = RulerGuides::kindOf(id);
+    const int rowIndex = RulerGuides::rowOf(id);
     // A line left without width for its music, or a page without room for it, is refused before any step.
-    if ((kind == 0x100 || kind == 0x200) && m_page && m_line &&
+    if ((kind == RulerGuides::kLineLeft || kind == RulerGuides::kLineRight) && m_page && m_line &&
         !vl::edit::indentLeavesRoom(
-            *m_page, *m_line, kind == 0x100 ? vl::edit::LineSide::left : vl::edit::LineSide::right, position))
+            *m_page, *m_line,
+            kind == RulerGuides::kLineLeft ? vl::edit::LineSide::left : vl::edit::LineSide::right, position))
         return false;
-    if (const auto margin = rulerMargin(kind);
+    if (const auto margin = RulerGuides::marginOf(kind);
         margin && m_page && !vl::edit::marginLeavesRoom(*m_page, *margin, position))
         return false;
     beginStep(IDS_CHANGE_POSITION);
     switch (kind) {
-    case 0x100:
+    case RulerGuides::kLineLeft:
         SetLineWidthFromLeft(position);
         break;
-    case 0x200:
+    case RulerGuides::kLineRight:
         SetLineWidthFromRight(position);
         break;
-    case 0x300:
+    case RulerGuides::kNamesOffset:
         SetLineSecondOffset(position);
         break;
-    case 0x400:
+    case RulerGuides::kTopSpace:
         SetLineTopSpace(position);
         break;
-    case 0x500:
+    case RulerGuides::kRowTop:
         SetRowTop(rowIndex, position);
         break;
-    case 0x600:
+    case RulerGuides::kRowSpacing:
         SetRowLineSpacing(rowIndex, position);
         break;
-    case 0x700:
+    case RulerGuides::kRowSpaceBelow:
         SetRowSpaceBelow(rowIndex, position);
         break;
-    case 0x800:
+    case RulerGuides::kTopMargin:
         SetTopMargin(position);
         break;
-    case 0x900:
+    case RulerGuides::kBottomMargin:
         SetBottomMargin(position);
         break;
-    case 0xA00:
+    case RulerGuides::kTitleOffset:
         SetFirstLineIndent(position);
         break;
-    case 0xB00:
+    case RulerGuides::kComposerOffset:
         SetFirstLineIndent2(position);
         break;
-    case 0xC00:
+    case RulerGuides::kLeftMargin:
         SetLeftMargin(position);
         break;
-    case 0xD00:
+    case RulerGuides::kRightMargin:
         SetRightMargin(position);
         break;
     default:
@@ -207,27 +148,27 @@ void CScoreCursor::SetFirstLineIndent2(int position)
 
 void CScoreCursor::SetTopMargin(int position)
 {
-    moveMargin(0x800, position);
+    moveMargin(RulerGuides::kTopMargin, position);
 }
 
 void CScoreCursor::SetBottomMargin(int position)
 {
-    moveMargin(0x900, position);
+    moveMargin(RulerGuides::kBottomMargin, position);
 }
 
 void CScoreCursor::SetLeftMargin(int position)
 {
-    moveMargin(0xC00, position);
+    moveMargin(RulerGuides::kLeftMargin, position);
 }
 
 void CScoreCursor::SetRightMargin(int position)
 {
-    moveMargin(0xD00, position);
+    moveMargin(RulerGuides::kRightMargin, position);
 }
 
 void CScoreCursor::moveMargin(UINT kind, int position)
 {
-    const auto margin = rulerMargin(kind);
+    const auto margin = RulerGuides::marginOf(kind);
     if (margin && m_page && m_part)
         vl::edit::moveMargin(editContext(), *m_part, m_page->GetPageNumber(), *margin,
                              vl::edit::marginMovedBy(*m_page, *margin, position),

@@ -4,10 +4,10 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/Velmora4Doc.h"
 #include "dialogs/ScoreCommandRequest.h"
 #include "edit/PartCommands.h"
 #include "platform/docview/DocTemplate.h"
+#include "platform/docview/Document.h"
 #include "platform/docview/FrameWnd.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -47,7 +47,7 @@ void CScoreCursor::RunGoToDialog()
     range.upper = {GetPartCount(), std::max(m_score->GetPageCount(), 1), last ? last->GetBarNumber() : 1};
     range.current = {m_partIndex + 1, m_pageIndex + 1, lineFirst ? lineFirst->GetBarNumber() : 1};
     // A new window needs the document's template to make its frame.
-    CDocument* document = m_view ? m_view->GetDocument() : nullptr;
+    CDocument* document = m_view ? m_view->CView::GetDocument() : nullptr;
     CDocTemplate* docTemplate = document ? document->GetDocTemplate() : nullptr;
     range.offerNewView = docTemplate != nullptr;
     const auto choice = vl::dialogs::ScoreCommandRequest(m_view).goTo(range);
@@ -82,21 +82,8 @@ void CScoreCursor::RunFormatScore()
 {
     if (!ResetPosition() || !m_part || !m_line || !m_row || !m_transaction)
         return;
-    vl::dialogs::FormatStart start;
-    start.measuresPerLine = m_line->GetSystemCount();
-    const CLayoutPage* firstPage = m_part->GetFirstPage();
-    const CLayoutLine* firstLine =
-        firstPage && firstPage->GetLineCount() > 0 ? firstPage->GetLine(0) : nullptr;
-    start.firstIndent = firstLine ? firstLine->GetLeftIndent() : 0;
-    start.betweenSystems = m_line->GetTopSpace();
-    start.aboveStaff = m_row->GetSpaceAbove();
-    start.belowStaff = m_row->GetSpaceBelow();
-    for (int p = 0; p < m_score->GetPageCount(); ++p)
-        if (const CLayoutPage* page = m_score->GetPage(p)) {
-            start.contentWidth = std::max(start.contentWidth, page->GetContentWidth());
-            start.contentHeight = std::max(start.contentHeight, page->GetContentHeight());
-        }
-    const auto choices = vl::dialogs::ScoreCommandRequest(m_view).formatScore(start);
+    const auto choices = vl::dialogs::ScoreCommandRequest(m_view).formatScore(
+        vl::edit::formatStartOf(*m_score, *m_part, *m_line, *m_row));
     if (!choices)
         return;
     runBusy([&](IProgressSink* progress) { FormatScoreJob(progress, *choices); });

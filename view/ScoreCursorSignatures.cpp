@@ -72,12 +72,9 @@ void CScoreCursor::SetClefAt(LONG x, int tool, bool hidden, CLayoutArea* touched
     // A percussion staff keeps its clef unless the clef itself is clicked.
     if (percussion && !clef)
         return;
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    if (!clef && !FindMeasurePosition(x, measure, position))
-        measure = nullptr;
-    vl::edit::setClef(editContext(), clef, measure, position, vl::view::PaletteToolArguments::clefKind(tool),
-                      hidden);
+    const vl::view::MeasureHit hit = clef ? vl::view::MeasureHit{} : measureAt(x);
+    vl::edit::setClef(editContext(), clef, hit.measure, hit.time,
+                      vl::view::PaletteToolArguments::clefKind(tool), hidden);
 }
 
 void CScoreCursor::ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, bool lineEndSide)

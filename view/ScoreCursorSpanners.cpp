@@ -116,7 +116,7 @@ void CScoreCursor::CreatePedalLine(const CScoreSelection& selection, int tool, b
         if (!m_row->FindMeasureAt(rowX(m_row, points[i]->docX), ends[i].measure, offset, true) ||
             !ends[i].measure)
             return;
-        ends[i].position = MeasurePosition(offset, *ends[i].measure);
+        ends[i].time = vl::edit::MeasureTime(MeasurePosition(offset, *ends[i].measure));
         m_context.SelectStaff(m_row);
         ends[i].height = static_cast<std::uint32_t>(m_context.GetPositionAtY(points[i]->deviceY, false, 0));
     }
@@ -134,7 +134,8 @@ void CScoreCursor::AddPedalStep(CLongChunkData* pedal, LONG x)
     LONG offset = 0;
     if (!m_row->FindMeasureAt(rowX(m_row, x), measure, offset, true) || !measure)
         return;
-    vl::edit::addPedalStep(editContext(), *data, *measure, MeasurePosition(offset, *measure));
+    vl::edit::addPedalStep(editContext(), *data, *measure,
+                           vl::edit::MeasureTime(MeasurePosition(offset, *measure)));
     SyncWithScore();
 }
 

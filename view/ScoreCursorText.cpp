@@ -2,8 +2,9 @@
 // and characters to it, painting it over the page and turning its text into one undoable edit; and the
 // expression marks, whose text comes from the expression dialog.
 
-#include "dialogs/text/ExpressionDlg.h"
+#include "dialogs/MarkTextRequest.h"
 #include "dialogs/text/TextStylesCommand.h"
+#include "edit/LyricCommands.h"
 #include "edit/TextCommands.h"
 #include "elements/ExpressionChunk.h"
 #include "elements/TextChunk.h"
@@ -25,12 +26,11 @@ bool CScoreCursor::BeginTextEdit(int px, int py)
 {
     CloseTextEditor();
     const ViewPoint point = MakeClickPoint(px, py);
-    CMeasure* measure = nullptr;
-    std::uint32_t time = 0;
-    if (!m_score || !FindMeasurePosition(point.docX, measure, time))
+    const vl::view::MeasureHit hit = m_score ? measureAt(point.docX) : vl::view::MeasureHit{};
+    if (!hit.measure)
         return false;
     m_context.SelectStaff(m_row);
-    m_editTarget = {measure, time,
+    m_editTarget = {hit.measure, hit.time,
                     vl::edit::PitchPosition(
                         static_cast<std::uint32_t>(m_context.GetPositionAtY(point.deviceY, false, 0))),
                     0};
@@ -48,7 +48,7 @@ bool CScoreCursor::EditTextElement(CTextChunk* text, const CLayoutArea& area)
     m_context.UpdateStaffGeometry();
     const int x = m_context.ToDeviceX(area.m_rect.left);
     const int y = m_context.PositionToY(static_cast<int>(text->GetPositionWord()));
-    m_editTarget = {nullptr, 0, {}, text->GetId()};
+    m_editTarget = {nullptr, {}, {}, text->GetId()};
     m_editor = std::make_unique<CInPlaceTextEditor>(x, y, GetZoom(), m_view, &m_score->GetTextStyles());
     m_editor->SetLines(text->GetText());
     m_editor->SetCaret(INT_MAX, INT_MAX);
@@ -78,7 +78,8 @@ void CScoreCursor::CloseTextEditor(bool relayout)
     if (column) {
         column->SetLyricIndexInEdit(-1);
         if (target.lyricChanged || editor->IsModified())
-            column->ChangeLyric(m_transaction, target.lyricLine, lines.GetLine(0), editor->GetSeparator());
+            vl::edit::setSyllable(editContext(), *column, target.lyricLine, lines.GetLine(0),
+                                  editor->GetSeparator());
     } else if (text) {
         text->SetEditing(false);
         vl::edit::changeText(editContext(), *text, lines);
@@ -170,16 +171,15 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
 {
     if (!m_transaction)
         return;
-    CExpressionDlg dlg(m_view);
-    if (expression)
-        dlg.m_text = expression->GetText();
-    // An emptied text changes nothing: deleting the mark is the delete tool's.
-    if (dlg.DoModal() != IDOK || dlg.m_text.IsEmpty())
+    const auto text =
+        vl::dialogs::MarkTextRequest(m_view).expression(expression ? expression->GetText() : CString());
+    if (!text)
         return;
-    CMeasure* measure = expression ? expression->GetMeasure() : nullptr;
-    std::uint32_t time = 0;
-    if (!measure && !FindMeasurePosition(x, measure, time))
+    vl::view::MeasureHit hit{expression ? expression->GetMeasure() : nullptr, {}};
+    if (!hit.measure)
+        hit = measureAt(x);
+    if (!hit.measure)
         return;
-    vl::edit::setExpression(editContext(), expression, *measure, time, vl::edit::PitchPosition(position),
-                            dlg.m_text);
+    vl::edit::setExpression(editContext(), expression, *hit.measure, hit.time,
+                            vl::edit::PitchPosition(position), *text);
 }

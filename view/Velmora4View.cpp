@@ -96,6 +96,12 @@ CVelmora4Doc* CVelmora4View::GetDocument() const
     return dynamic_cast<CVelmora4Doc*>(m_pDocument);
 }
 
+void CVelmora4View::SetDocumentBusy(bool busy)
+{
+    if (CVelmora4Doc* document = GetDocument())
+        document->SetBusy(busy);
+}
+
 void CVelmora4View::SetZoomFactor(double factor)
 {
     m_zoomFactor = std::clamp(factor, kMinZoom, kMaxZoom);

@@ -96,6 +96,8 @@ public:
     // Text sizes of the score measured again on the view's DC; false when the view has no window or its
     // document no score.
     bool RemeasureTexts();
+    // A long job on the document: its views paint "Please Wait..." until it ends.
+    void SetDocumentBusy(bool busy);
     // The palette's edit cursor and tool state, with the cursor's controller state.
     void RefreshPaletteTool(bool closed);
     // Removes the image pane of a two-pane split: column 1 of a column split, row 0 of a row split.

@@ -88,4 +88,22 @@ TEST(LyricCommands, SyllablesJoinUnjoinAndLinesOpenAndGo)
     EXPECT_EQ(grid.columns(0, 0)[0]->GetLyric(0).m_text, CString("Glo"));
 }
 
+// A typed syllable and its separator come in on its line as part of the step; the first column taking
+// syllables is found past measures without one.
+TEST(LyricCommands, ASyllableIsSetOnItsLine)
+{
+    EditGrid grid;
+    grid.AddStem(grid.at(0, 1), 100);
+    grid.AddStem(grid.at(0, 1), 9000);
+    CVerticalEventChunk* first = vl::edit::firstLyricColumn({grid.at(0, 0), grid.at(0, 1)});
+    ASSERT_EQ(first, grid.columns(0, 1)[0]);
+    EXPECT_EQ(vl::edit::firstLyricColumn({grid.at(0, 0)}), nullptr);
+    grid.expectUndoable("syllable", [&](CUndoTransaction&) {
+        vl::edit::setSyllable(grid.context(), *grid.columns(0, 1)[0], 1, "Ky", '-');
+    });
+    const CLyricEntry entry = grid.columns(0, 1)[0]->GetLyric(1);
+    EXPECT_EQ(entry.m_text, CString("Ky"));
+    EXPECT_EQ(entry.m_separator, '-');
+}
+
 } // namespace

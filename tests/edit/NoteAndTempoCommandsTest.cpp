@@ -53,6 +53,28 @@ TEST(NotePropertyCommands, ValueHeadAndArticulationInOneStep)
     EXPECT_NE(EditGrid::Head(grid.stemAt(0, 2))->GetHeadType(), 2);
 }
 
+// A turn's accidentals as the note dialog chose them: the upper and lower ornament accidentals of the
+// stem's articulation record (sharp 128, flat 32), its other marks kept; one step.
+TEST(NotePropertyCommands, TheOrnamentAccidentalsAreSetFromTheChoice)
+{
+    EditGrid grid;
+    CStemChunk* stem = grid.AddStem(grid.at(0, 0), 100);
+    CArticulationSet turn = stem->GetArticulations();
+    turn.Set(3, 0xFF); // a turn above
+    stem->SetArticulations(turn);
+    vl::edit::NoteProperties properties;
+    properties.value = vl::edit::NoteValue(stem->GetDurationCode());
+    properties.ornamentUp = 128;
+    properties.ornamentDown = 32;
+    grid.expectUndoable("ornament accidentals", [&](CUndoTransaction&) {
+        vl::edit::changeNoteProperties(grid.context(), *grid.stemAt(0, 0), nullptr, properties);
+    });
+    const CArticulationSet& marks = grid.stemAt(0, 0)->GetArticulations();
+    EXPECT_EQ(marks.Get(13), 128);
+    EXPECT_EQ(marks.Get(14), 32);
+    EXPECT_EQ(marks.Get(3), turn.Get(3));
+}
+
 // A rest takes its value and fermata but none of a stem's marks; a value outside the codes is clamped.
 TEST(NotePropertyCommands, ARestTakesItsValueButNoStemMarks)
 {
@@ -80,7 +102,9 @@ TEST(TempoCommands, AMarkComesInAndChangesInOneStepEach)
     data.dots = 1;
     data.tempo = 72;
     grid.expectUndoable("tempo mark", [&](CUndoTransaction&) {
-        EXPECT_NE(vl::edit::insertTempoMark(grid.context(), *grid.at(0, 1), 200, data, false), nullptr);
+        EXPECT_NE(vl::edit::insertTempoMark(grid.context(), *grid.at(0, 1), vl::edit::MeasureTime(200), data,
+                                            false),
+                  nullptr);
     });
     CTempoMarkChunk* mark = noteTempoMarkIn(*grid.at(0, 1));
     ASSERT_NE(mark, nullptr);
@@ -92,5 +116,30 @@ TEST(TempoCommands, AMarkComesInAndChangesInOneStepEach)
     EXPECT_EQ(noteTempoMarkIn(*grid.at(0, 1))->GetData().tempo, 96);
     // Without a transaction nothing comes in.
     vl::edit::CEditContext unrecorded(*grid.document.GetScore(), nullptr);
-    EXPECT_EQ(vl::edit::addTempoMark(unrecorded, *grid.at(0, 2), 200, data, true), nullptr);
+    EXPECT_EQ(vl::edit::addTempoMark(unrecorded, *grid.at(0, 2), vl::edit::MeasureTime(200), data, true),
+              nullptr);
+}
+
+// A mark painted on the tempo controllers takes its tempo from the height, 30 to 200 beats a minute, a
+// quarter hidden from display; the staff bits do not count and heights off the scale paint nothing.
+TEST(TempoCommands, APaintedMarkTakesItsTempoFromTheHeight)
+{
+    struct Case
+    {
+        std::uint32_t packedY;
+        std::optional<std::int32_t> tempo;
+    };
+    const Case cases[] = {
+        {0x7FF900, 30},  {0x7FF900 + 33, 31},      {0x2F7FF900 + 66, 32},
+        {0x800F00, 200}, {0x7FF8FF, std::nullopt}, {0x800F01, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto data = vl::edit::paintedTempoMark(c.packedY);
+        ASSERT_EQ(data.has_value(), c.tempo.has_value()) << std::hex << c.packedY;
+        if (!data)
+            continue;
+        EXPECT_EQ(data->tempo, *c.tempo) << std::hex << c.packedY;
+        EXPECT_EQ(data->beat, 4);
+        EXPECT_FALSE(data->display);
+    }
 }

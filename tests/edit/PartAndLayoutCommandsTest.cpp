@@ -93,10 +93,12 @@ TEST(PartCommands, UnifyIsOneStep)
     const vl::edit::CEditContext context = grid.context();
     for (int y = 0; y < 2; ++y) {
         vl::edit::setKeySignature(context, *grid.at(0, y), 2, 128, false);
-        vl::edit::setClef(context, nullptr, grid.at(1, y), 0, CClefChunk::kBass, false);
+        vl::edit::setClef(context, nullptr, grid.at(1, y), vl::edit::MeasureTime(0), CClefChunk::kBass,
+                          false);
     }
     vl::edit::setTimeSignature(context, *grid.system(2), 6, 8, false);
-    vl::edit::setClef(context, nullptr, grid.at(0, 3), 16384, CClefChunk::kBass, false);
+    vl::edit::setClef(context, nullptr, grid.at(0, 3), vl::edit::MeasureTime(16384), CClefChunk::kBass,
+                      false);
     grid.line();
     vl::edit::UnifyChoices choices;
     choices.keys = choices.times = choices.clefs = choices.parseClefChanges = true;
@@ -205,4 +207,21 @@ TEST(StaffCommands, TypeAndMeasuresPerLineForTheRowsStaff)
     EXPECT_FALSE(grid.staff(0)->IsTablatureStaff());
     EXPECT_TRUE(grid.staff(1)->IsTablatureStaff());
     EXPECT_EQ(grid.line().GetSystemCount(), 2);
+}
+
+// Format Score starts from the current line and row, the part's first line's indent and the pages' room.
+TEST(PartCommands, FormatStartsFromTheCurrentLineAndRow)
+{
+    LaidOutGrid grid;
+    CLayoutLine& line = grid.line();
+    const CLineStaff& row = *line.GetRow(1);
+    const vl::edit::FormatStart start =
+        vl::edit::formatStartOf(*grid.document.GetScore(), *grid.part, line, row);
+    EXPECT_EQ(start.measuresPerLine, line.GetSystemCount());
+    EXPECT_EQ(start.firstIndent, line.GetLeftIndent());
+    EXPECT_EQ(start.betweenSystems, line.GetTopSpace());
+    EXPECT_EQ(start.aboveStaff, row.GetSpaceAbove());
+    EXPECT_EQ(start.belowStaff, row.GetSpaceBelow());
+    EXPECT_EQ(start.contentWidth, grid.part->GetFirstPage()->GetContentWidth());
+    EXPECT_GT(start.contentHeight, 0);
 }

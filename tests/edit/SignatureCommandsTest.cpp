@@ -50,13 +50,17 @@ TEST(SignatureCommands, EachEditIsOneStepAndLeavesItsSignature)
              EXPECT_EQ(g.at(0, 1)->GetKeySignature()->GetKind(), CKeySignatureChunk::kFlats);
          }},
         {"a bass clef at the measure's start",
-         [](EditGrid& g) { vl::edit::setClef(g.context(), nullptr, g.at(0, 0), 0, 3, false); },
+         [](EditGrid& g) {
+             vl::edit::setClef(g.context(), nullptr, g.at(0, 0), vl::edit::MeasureTime(0), 3, false);
+         },
          [](EditGrid& g) {
              ASSERT_NE(g.at(0, 0)->GetOwnStartClef(), nullptr);
              EXPECT_EQ(g.at(0, 0)->GetOwnStartClef()->GetKind(), 3);
          }},
         {"a clef inside the measure",
-         [](EditGrid& g) { vl::edit::setClef(g.context(), nullptr, g.at(0, 1), 200, 2, true); },
+         [](EditGrid& g) {
+             vl::edit::setClef(g.context(), nullptr, g.at(0, 1), vl::edit::MeasureTime(200), 2, true);
+         },
          [](EditGrid& g) { EXPECT_EQ(g.at(0, 1)->GetOwnStartClef(), nullptr); }},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #include "edit/MarkPropertyCommands.h"
 
 #include "elements/DynamicsChunkData.h"
+#include "elements/LongPedalChunkData.h"
 #include "elements/SlurChunkData.h"
 #include "elements/TempoChunkData.h"
 #include "elements/TrillChunkData.h"
@@ -162,4 +163,32 @@ TEST(MarkPropertyCommands, OneMarkOrEveryMarkOfItsKind)
         vl::edit::changeTempoLine(grid.context(), *line, "faster", 100, 180, true);
     });
     EXPECT_EQ(find("acc-", 0, static_cast<CAccelerandoChunkData*>(nullptr))->GetEndValue(), 180);
+}
+
+// A pedal line between two times given last first runs from the earlier one, at the lower height and as
+// tall as the ends differ; a re-pedal step comes in on it; one undo step each.
+TEST(SpannerCommands, APedalLineRunsBetweenItsEndsInTimeOrder)
+{
+    EditGrid grid;
+    const vl::edit::PedalEnd late{grid.at(0, 1), vl::edit::MeasureTime(20000), 0x087FF400};
+    const vl::edit::PedalEnd early{grid.at(0, 0), vl::edit::MeasureTime(4000), 0x087FF000};
+    grid.expectUndoable("pedal line", [&](CUndoTransaction&) {
+        vl::edit::createPedalLine(grid.context(), grid.grid(), late, early, true, false);
+    });
+    const auto pedal = [&] {
+        grid.Staff()->RebuildSpanners();
+        return findSpanner<CLongPedalChunkData>(grid.Staff(), "ped-", 0);
+    };
+    ASSERT_NE(pedal(), nullptr);
+    EXPECT_EQ(pedal()->GetKind(), CLongPedalChunkData::kLine);
+    ASSERT_EQ(pedal()->GetSteps().size(), 2u);
+    EXPECT_EQ(pedal()->GetSteps().front()->GetMeasure(), grid.at(0, 0));
+    EXPECT_EQ(pedal()->GetSteps().front()->GetPosition(), 4000u);
+    EXPECT_EQ(pedal()->GetSteps().back()->GetPosition(), 20000u);
+    EXPECT_EQ(pedal()->GetBasePitchEx(), 0x087FF000u);
+    EXPECT_EQ(pedal()->GetProperty0(), 0x400);
+    grid.expectUndoable("pedal step", [&](CUndoTransaction&) {
+        vl::edit::addPedalStep(grid.context(), *pedal(), *grid.at(0, 0), vl::edit::MeasureTime(16000));
+    });
+    EXPECT_EQ(pedal()->GetSteps().size(), 3u);
 }

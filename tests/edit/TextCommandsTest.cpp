@@ -12,6 +12,7 @@
 
 namespace {
 
+using vl::edit::MeasureTime;
 using vl::edit::PitchPosition;
 using vl::test::EditGrid;
 
@@ -33,11 +34,12 @@ TEST(TextCommands, TextsComeChangeAndGoWhenBlanked)
 {
     EditGrid grid;
     const vl::edit::CEditContext context = grid.context();
-    EXPECT_EQ(vl::edit::insertText(context, *grid.at(0, 0), 100, PitchPosition(0x88010), CTextLines("", 0)),
+    EXPECT_EQ(vl::edit::insertText(context, *grid.at(0, 0), MeasureTime(100), PitchPosition(0x88010),
+                                   CTextLines("", 0)),
               nullptr);
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
     grid.expectUndoable("text", [&](CUndoTransaction&) {
-        EXPECT_NE(vl::edit::insertText(context, *grid.at(0, 0), 100, PitchPosition(0x88010),
+        EXPECT_NE(vl::edit::insertText(context, *grid.at(0, 0), MeasureTime(100), PitchPosition(0x88010),
                                        CTextLines("Allegro", 0)),
                   nullptr);
     });
@@ -62,14 +64,15 @@ TEST(TextCommands, ExpressionsComeOrTakeANewText)
     grid.at(0, 1)->SetShown(false);
     const vl::edit::CEditContext context = grid.context();
     grid.expectUndoable("expression", [&](CUndoTransaction&) {
-        vl::edit::setExpression(context, nullptr, *grid.at(0, 1), 2000, PitchPosition(0x88012), "dolce");
+        vl::edit::setExpression(context, nullptr, *grid.at(0, 1), MeasureTime(2000), PitchPosition(0x88012),
+                                "dolce");
     });
     EXPECT_TRUE(grid.at(0, 1)->IsShown());
     ASSERT_NE(onlyElementOf<CExpressionChunk>(grid.at(0, 1)), nullptr);
     EXPECT_EQ(onlyElementOf<CExpressionChunk>(grid.at(0, 1))->GetText(), CString("dolce"));
     grid.expectUndoable("new text", [&](CUndoTransaction&) {
-        vl::edit::setExpression(context, onlyElementOf<CExpressionChunk>(grid.at(0, 1)), *grid.at(0, 1), 0,
-                                PitchPosition(), "espressivo");
+        vl::edit::setExpression(context, onlyElementOf<CExpressionChunk>(grid.at(0, 1)), *grid.at(0, 1),
+                                MeasureTime(0), PitchPosition(), "espressivo");
     });
     ASSERT_NE(onlyElementOf<CExpressionChunk>(grid.at(0, 1)), nullptr);
     EXPECT_EQ(onlyElementOf<CExpressionChunk>(grid.at(0, 1))->GetText(), CString("espressivo"));
@@ -86,9 +89,9 @@ TEST(GuitarChordCommands, ChordsStandOnTheNearestColumn)
     CGuitarChordChunk chosen;
     chosen.SetDisplayMode(2);
     grid.expectUndoable("chord", [&](CUndoTransaction&) {
-        EXPECT_NE(
-            vl::edit::insertGuitarChord(context, grid.at(0, 0), 5000, PitchPosition(0x88014), chosen, false),
-            nullptr);
+        EXPECT_NE(vl::edit::insertGuitarChord(context, grid.at(0, 0), MeasureTime(5000),
+                                              PitchPosition(0x88014), chosen, false),
+                  nullptr);
     });
     CGuitarChordChunk* chord = onlyElementOf<CGuitarChordChunk>(grid.at(0, 0));
     ASSERT_NE(chord, nullptr);
@@ -100,8 +103,9 @@ TEST(GuitarChordCommands, ChordsStandOnTheNearestColumn)
     });
     EXPECT_EQ(onlyElementOf<CGuitarChordChunk>(grid.at(0, 0))->GetDisplayMode(), 3);
     const int steps = grid.undo().GetUndoCount();
-    EXPECT_EQ(vl::edit::insertGuitarChord(context, grid.at(0, 1), 0, PitchPosition(), chosen, false),
-              nullptr);
+    EXPECT_EQ(
+        vl::edit::insertGuitarChord(context, grid.at(0, 1), MeasureTime(0), PitchPosition(), chosen, false),
+        nullptr);
     EXPECT_EQ(grid.undo().GetUndoCount(), steps);
 }
 

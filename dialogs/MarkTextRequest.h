@@ -1,0 +1,32 @@
+#pragma once
+// The dialogs that give a mark its words: an expression mark's text and a guitar chord symbol's chord.
+// Each is filled from the mark (or, for a new chord, from the last chord used) and answers the choice
+// for the edit layer, or nothing on Cancel.
+
+#include "platform/core/String.h"
+
+#include <optional>
+
+class CGuitarChordChunk;
+class CWnd;
+class IPropertiesOwner;
+
+namespace vl::dialogs {
+
+class MarkTextRequest
+{
+public:
+    explicit MarkTextRequest(CWnd* parent) : m_parent(parent) {}
+
+    // The text on OK; nothing on Cancel or for an emptied text (deleting the mark is the delete tool's).
+    std::optional<CString> expression(const CString& current) const;
+    // The chord dialog on an existing chord (its own definition) or, without one, on the last chord
+    // used; `settings` are the document's. On OK `chosen` takes the chord and display chosen.
+    bool guitarChord(const CGuitarChordChunk* current, IPropertiesOwner* settings,
+                     CGuitarChordChunk& chosen) const;
+
+private:
+    CWnd* m_parent;
+};
+
+} // namespace vl::dialogs

@@ -1,0 +1,62 @@
+#pragma once
+// The marks the score view's rulers show for the cursor's page and line, worked out from the laid-out
+// score alone: where each stands, which ruler holds it, and the id a released mark comes back with (its
+// kind in bits 8-15, a row index in bits 0-7).
+
+#include "edit/LayoutCommands.h"
+#include "view/Ruler.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CLayoutLine;
+class CLayoutPage;
+class CPart;
+
+namespace vl::view {
+
+struct RulerGuide
+{
+    Ruler::Orientation ruler = Ruler::kHorizontal;
+    Ruler::Mark mark;
+};
+
+class RulerGuides
+{
+public:
+    enum Kind : std::uint32_t {
+        kLineLeft = 0x100,
+        kLineRight = 0x200,
+        kNamesOffset = 0x300,
+        kTopSpace = 0x400,
+        kRowTop = 0x500,
+        kRowSpacing = 0x600,
+        kRowSpaceBelow = 0x700,
+        kTopMargin = 0x800,
+        kBottomMargin = 0x900,
+        kTitleOffset = 0xA00,
+        kComposerOffset = 0xB00,
+        kLeftMargin = 0xC00,
+        kRightMargin = 0xD00,
+    };
+    // Row marks carry the row index in their id's low byte.
+    static constexpr int kMaxMarkedRows = 256;
+
+    static std::uint32_t kindOf(std::uint32_t id) { return id & 0xFF00; }
+    static int rowOf(std::uint32_t id) { return static_cast<int>(id & 0xFF); }
+    // The page margin a mark kind moves, if any.
+    static std::optional<vl::edit::PageMargin> marginOf(std::uint32_t kind);
+
+    // The line's indents and names offset, the header spacings of its page, its top space and each row's
+    // top, bottom and (the last row) space below. `partNames` is how part names show (document setting
+    // 8240): the names offset shows wherever names do.
+    static std::vector<RulerGuide> ofLine(const CLayoutPage& page, CLayoutLine& line, const CPart& part,
+                                          int partNames);
+    // In full-page display: the page's four margins, where the part's pages follow the scanned ones.
+    static std::vector<RulerGuide> ofFullPage(const CLayoutPage& page, const CPart& part);
+    // Puts the marks on their rulers.
+    static void addTo(const std::vector<RulerGuide>& guides, Ruler& vertical, Ruler& horizontal);
+};
+
+} // namespace vl::view
