@@ -72,6 +72,10 @@ class Ruler;
 namespace vl::dialogs {
 struct UnifyChoice;
 }
+namespace vl::view {
+class PaletteToolState;
+struct ScoreClick;
+} // namespace vl::view
 namespace vl::edit {
 struct FormatChoices;
 struct StaffProperties;
@@ -318,6 +322,18 @@ public:
     int GetCurrentVoice() const { return m_currentVoice; }
     void SetCurrentVoice(int voice) { m_currentVoice = std::clamp(voice, 1, 4); }
     void DeleteModeClick(const ViewPoint& point);
+    // A spanner or tuplet tool's press: the selection goes and a band is drawn from the point; the
+    // release makes the element over what the band selects.
+    void BeginSpannerBand(const ViewPoint& point);
+    // What the edit layer's commands work on: the score, the transaction, the selection and the
+    // palette's modes as they stand now.
+    vl::edit::CEditContext editContext() const;
+    // The palette's tools as they stand now, read once for an input event; a tool selected on the palette.
+    static vl::view::PaletteToolState paletteTools();
+    static void selectPaletteTool(int id);
+    // The part's selection marks and highlight marks cleared, as asked.
+    void clearPartMarks(bool selection, bool highlight);
+    const vl::view::ScoreHitTest& GetHitTest() const { return m_hitTest; }
     void DeleteBarline(CLayoutArea* area);
     int GetDragKind() const { return m_dragKind; }
     ViewPoint GetDragStart() const { return m_dragPoint; }
@@ -724,9 +740,6 @@ private:
     bool runGuitarChordDialog(const CGuitarChordChunk& start, CGuitarChordChunk& chosen);
     void beginStep(UINT nameId);
     void endStep();
-    // What the edit layer's commands work on: the score, the transaction, the selection and the
-    // palette's modes as they stand now.
-    vl::edit::CEditContext editContext() const;
     // After a note command: the palette's beam tools move on when the stem took one, and the new head
     // sounds. Returns the stem.
     CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
@@ -741,7 +754,6 @@ private:
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
     LONG rowX(const CLineStaff* row, LONG docX) const { return m_hitTest.rowX(row, docX); }
     void navigateTo(int page, int line);
-    void clearPartMarks(bool selection, bool highlight);
     void fitTextEditor();
     // Stands on the row (its line, page and part, by pointer and by index); false without a page.
     bool moveToRow(CLineStaff* row);
@@ -749,8 +761,8 @@ private:
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
     CChunk* findElementById(std::uint32_t id) const;
-    // Delete by group on the touched element: the first of the rules for the tool and the element's kind.
-    void deleteTouched(CLayoutArea& area, int tool);
+    // A press on the current row read once: the tools, the touched area, the step and height there.
+    vl::view::ScoreClick readClick(const ViewPoint& point, bool left) const;
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.
     CLayoutArea* touchedAreaForTool(int tool) const;
     // Lyric typing: the editor on a column's line, the moves between syllables and lines.
