@@ -6,6 +6,7 @@
 #include "edit/ClipboardCommands.h"
 #include "edit/EditContext.h"
 #include "edit/NoteCommands.h"
+#include "edit/TupletCommands.h"
 #include "host/LayoutCursor.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
@@ -811,13 +812,7 @@ private:
     BYTE m_controllerDisplay = 0;
     std::uint32_t m_flashedId = 0;
     // The last tuplet inserted over a band, for telling a repeated one.
-    struct LastTuplet
-    {
-        int tool = 0;
-        std::int32_t actual = 0;
-        std::int32_t normal = 0;
-        CString pattern;
-    } m_lastTuplet;
+    vl::edit::TupletRepeat m_lastTuplet;
     bool m_flashing = false;
     // The index of the system whose first bar playback marks; -1 while nothing plays.
     int m_followedSystem = -1;
