@@ -8,9 +8,12 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreObjectList.h"
 #include "score/ScoreSelection.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+
+#include <unordered_set>
 
 namespace vl::edit {
 
@@ -156,6 +159,36 @@ void collectAll(const CPart& part, int staffIndex, CScoreSelection& selection)
                         selection.AddChunk(voice);
         }
     });
+}
+
+bool namesOnlyLiveObjects(const CScore& score, std::initializer_list<const CScoreSelection*> selections)
+{
+    std::unordered_set<const CMeasure*> measures;
+    std::unordered_set<const CChunk*> chunks;
+    for (const CScoreSelection* selection : selections)
+        if (selection) {
+            measures.insert(selection->GetMeasures().begin(), selection->GetMeasures().end());
+            chunks.insert(selection->GetChunks().begin(), selection->GetChunks().end());
+        }
+    // Most selections name nothing and need no search.
+    for (int p = 0; p < score.GetPartCount() && !(measures.empty() && chunks.empty()); ++p) {
+        CPart& part = *score.GetPart(p);
+        // Spanner pieces and visiting copies are never stored but can be picked: the measures hold them.
+        forEachMeasureOf(part, [&](const CMeasure& measure, int) {
+            measures.erase(&measure);
+            for (const CChunk* chunk : measure.GetChunks())
+                chunks.erase(chunk);
+        });
+        if (chunks.empty())
+            continue;
+        CScoreObjectList list;
+        part.AppendToList(list);
+        for (const CScoreObject* object : list)
+            if (const auto* chunk = dynamic_cast<const CChunk*>(object))
+                chunks.erase(chunk);
+        list.Clear();
+    }
+    return measures.empty() && chunks.empty();
 }
 
 } // namespace vl::edit

@@ -7,9 +7,11 @@
 
 #include "edit/EditContext.h"
 
+#include <initializer_list>
 #include <vector>
 
 class CPart;
+class CScore;
 class CScoreSelection;
 class CStemChunk;
 
@@ -49,5 +51,9 @@ std::vector<CStemChunk*> selectedStems(const CPart& part);
 /// Every measure of the staff (of every staff with -1) goes into the selection, with its elements and
 /// each column's voices.
 void collectAll(const CPart& part, int staffIndex, CScoreSelection& selection);
+/// Whether every measure and element the selections (each may be null) name is still held by a part of
+/// the score: a part read back in place by an undo or redo holds new objects. What they name is only
+/// compared as addresses, never reached.
+bool namesOnlyLiveObjects(const CScore& score, std::initializer_list<const CScoreSelection*> selections);
 
 } // namespace vl::edit

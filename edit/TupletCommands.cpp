@@ -33,7 +33,48 @@ CMeasure* tupletMeasureOf(const CSystem& system, const CStaff& staff)
     return nullptr;
 }
 
+// The elements form one beamed group: every one is beamed, all by the same beam.
+bool tupletOverOneBeam(const std::vector<CDurationChunk*>& elements)
+{
+    const CBeamChunkData* beam = elements.empty() ? nullptr : elements.front()->GetBeam();
+    return beam && std::all_of(elements.begin(), elements.end(),
+                               [beam](const CDurationChunk* e) { return e->GetBeam() == beam; });
+}
+
 } // namespace
+
+std::optional<TupletRatio> tupletCounts(TupletRatio tool, std::int32_t customActual,
+                                        std::int32_t customNormal)
+{
+    const TupletRatio ratio = tool.actual == 0 ? TupletRatio{customActual, customNormal} : tool;
+    if (!CTupletChunkData::IsValidCount(ratio.actual) || !CTupletChunkData::IsValidCount(ratio.normal))
+        return std::nullopt;
+    return ratio;
+}
+
+CString tupletLabel(TupletRatio ratio, bool ratioForm)
+{
+    CString label;
+    if (ratioForm)
+        label.Format("%i:%i", ratio.actual, ratio.normal);
+    else
+        label.Format("%i", ratio.actual);
+    return label;
+}
+
+bool TupletRepeat::note(int tool, TupletRatio ratio, const CTupletChunkData& tuplet)
+{
+    const CString pattern = tuplet.GetRhythmSignature();
+    const bool habitual = ratio.actual >= 2 && ratio.actual <= 15;
+    const bool repeated = habitual && tupletOverOneBeam(tuplet.GetElements()) && tool == m_tool &&
+                          ratio.actual == m_ratio.actual && ratio.normal == m_ratio.normal &&
+                          pattern == m_pattern;
+    if (habitual && !repeated)
+        m_pattern = pattern;
+    m_tool = tool;
+    m_ratio = ratio;
+    return repeated;
+}
 
 CTupletChunkData* insertTuplet(const CEditContext& context, const CDurationChunkListManager& elements,
                                TupletRatio ratio, const CString& label, BracketHeights heights, bool hidden)

@@ -1,12 +1,14 @@
 #pragma once
 // Commands on tuplets: a tuplet over the notes and rests of a selection, and the same tuplet over every
-// beamed group of a staff with a given rhythm. Each runs in one undo step.
+// beamed group of a staff with a given rhythm. Each runs in one undo step. Also what a new tuplet's tool
+// gives it (counts and label) and whether it repeats the last one.
 
 #include "edit/EditContext.h"
 #include "edit/EditValues.h"
 #include "platform/core/String.h"
 
 #include <cstdint>
+#include <optional>
 
 class CDurationChunkListManager;
 class CScoreSelection;
@@ -21,6 +23,29 @@ struct TupletRatio
 {
     std::int32_t actual = 0;
     std::int32_t normal = 0;
+};
+
+/// A tuplet tool's counts: the tool's own, or the custom counts for the custom tool (whose ratio is
+/// {0, 0}); nothing when a count cannot time a group (no notes, or more than 65535).
+std::optional<TupletRatio> tupletCounts(TupletRatio tool, std::int32_t customActual,
+                                        std::int32_t customNormal);
+/// The label a new tuplet shows: its actual count, "actual:normal" in the custom tool's ratio form.
+CString tupletLabel(TupletRatio ratio, bool ratioForm);
+
+/// Tells a tuplet made again by the same tool, with the same counts (2 to 15 notes), over one beamed
+/// group with the same rhythm as the last: a habit the program may offer to apply to every such group.
+class TupletRepeat
+{
+public:
+    /// Notes the tuplet the tool made; true when it repeats the last one.
+    bool note(int tool, TupletRatio ratio, const CTupletChunkData& tuplet);
+    /// The counts of the last tuplet noted.
+    TupletRatio last() const { return m_ratio; }
+
+private:
+    int m_tool = 0;
+    TupletRatio m_ratio;
+    CString m_pattern;
 };
 
 /// Where the bracket of a new tuplet may stand: under the lowest element or over the highest.

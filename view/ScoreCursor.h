@@ -6,6 +6,7 @@
 #include "edit/ClipboardCommands.h"
 #include "edit/EditContext.h"
 #include "edit/NoteCommands.h"
+#include "edit/TupletCommands.h"
 #include "host/LayoutCursor.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
@@ -72,6 +73,10 @@ class Ruler;
 namespace vl::dialogs {
 struct UnifyChoice;
 }
+namespace vl::view {
+class PaletteToolState;
+struct ScoreClick;
+} // namespace vl::view
 namespace vl::edit {
 struct FormatChoices;
 struct StaffProperties;
@@ -321,6 +326,18 @@ public:
     int GetCurrentVoice() const { return m_currentVoice; }
     void SetCurrentVoice(int voice) { m_currentVoice = std::clamp(voice, 1, 4); }
     void DeleteModeClick(const ViewPoint& point);
+    // A spanner or tuplet tool's press: the selection goes and a band is drawn from the point; the
+    // release makes the element over what the band selects.
+    void BeginSpannerBand(const ViewPoint& point);
+    // What the edit layer's commands work on: the score, the transaction, the selection and the
+    // palette's modes as they stand now.
+    vl::edit::CEditContext editContext() const;
+    // The palette's tools as they stand now, read once for an input event; a tool selected on the palette.
+    static vl::view::PaletteToolState paletteTools();
+    static void selectPaletteTool(int id);
+    // The part's selection marks and highlight marks cleared, as asked.
+    void clearPartMarks(bool selection, bool highlight);
+    const vl::view::ScoreHitTest& GetHitTest() const { return m_hitTest; }
     void DeleteBarline(CLayoutArea* area);
     int GetDragKind() const { return m_dragKind; }
     ViewPoint GetDragStart() const { return m_dragPoint; }
@@ -728,9 +745,6 @@ private:
     bool runGuitarChordDialog(const CGuitarChordChunk* current, CGuitarChordChunk& chosen);
     void beginStep(UINT nameId);
     void endStep();
-    // What the edit layer's commands work on: the score, the transaction, the selection and the
-    // palette's modes as they stand now.
-    vl::edit::CEditContext editContext() const;
     // After a note command: the palette's beam tools move on when the stem took one, and the new head
     // sounds. Returns the stem.
     CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
@@ -745,7 +759,6 @@ private:
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
     LONG rowX(const CLineStaff* row, LONG docX) const { return m_hitTest.rowX(row, docX); }
     void navigateTo(int page, int line);
-    void clearPartMarks(bool selection, bool highlight);
     void fitTextEditor();
     // Stands on the row (its line, page and part, by pointer and by index); false without a page.
     bool moveToRow(CLineStaff* row);
@@ -753,8 +766,8 @@ private:
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
     CChunk* findElementById(std::uint32_t id) const;
-    // Delete by group on the touched element: the first of the rules for the tool and the element's kind.
-    void deleteTouched(CLayoutArea& area, int tool);
+    // A press on the current row read once: the tools, the touched area, the step and height there.
+    vl::view::ScoreClick readClick(const ViewPoint& point, bool left) const;
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.
     CLayoutArea* touchedAreaForTool(int tool) const;
     // Lyric typing: the editor on a column's line, the moves between syllables and lines.
@@ -806,13 +819,7 @@ private:
     BYTE m_controllerDisplay = 0;
     std::uint32_t m_flashedId = 0;
     // The last tuplet inserted over a band, for telling a repeated one.
-    struct LastTuplet
-    {
-        int tool = 0;
-        std::int32_t actual = 0;
-        std::int32_t normal = 0;
-        CString pattern;
-    } m_lastTuplet;
+    vl::edit::TupletRepeat m_lastTuplet;
     bool m_flashing = false;
     // The index of the system whose first bar playback marks; -1 while nothing plays.
     int m_followedSystem = -1;

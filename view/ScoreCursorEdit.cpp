@@ -5,7 +5,6 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/toolbars/Palette.h"
 #include "dialogs/commands/AltEndRepDlg.h"
 #include "edit/MeasureSymbolCommands.h"
 #include "edit/NoteCommands.h"
@@ -23,6 +22,7 @@
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolArguments.h"
+#include "view/PaletteToolState.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
@@ -31,24 +31,16 @@ namespace {
 
 using vl::view::PaletteToolArguments;
 
-// The head type of the palette's notehead tool in use; 0 for the normal head.
-int paletteHeadType(const CPalette& palette)
-{
-    return PaletteToolArguments::headType([&palette](int tool) {
-        return palette.IsChecked(tool) && (palette.GetToolState(tool) & CPalette::kExclusive);
-    });
-}
-
 // A note click's entry with the look the palette's notehead and beam tools give it.
-vl::edit::NoteEntry noteEntry(int code, std::uint32_t step, int dots, bool hidden)
+vl::edit::NoteEntry noteEntry(const vl::view::PaletteToolState& tools, int code, std::uint32_t step, int dots,
+                              bool hidden)
 {
-    const CPalette& palette = CPalette::Instance();
     return {.value = vl::edit::NoteValue(code),
             .step = vl::edit::StaffStep(step),
             .dots = dots,
             .hidden = hidden,
-            .headType = paletteHeadType(palette),
-            .beam = PaletteToolArguments::beamTool([&palette](int tool) { return palette.IsChecked(tool); })};
+            .headType = tools.headType(),
+            .beam = tools.beamTool()};
 }
 
 vl::edit::RestEntry restEntry(int code, std::uint32_t step, int dots, bool hidden)
@@ -93,8 +85,7 @@ void CScoreCursor::endStep()
 
 bool CScoreCursor::isToolCurrent(int id) const
 {
-    const CPalette& palette = CPalette::Instance();
-    return palette.IsChecked(id) && palette.IsEnabled(id);
+    return paletteTools().isCurrent(id);
 }
 
 vl::edit::CEditContext CScoreCursor::editContext() const
@@ -125,7 +116,7 @@ CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered, v
 {
     // Beaming to the next note and to the previous one alternate, so that a run of clicks beams a group.
     if (entered.tookBeamTool && beam != vl::edit::BeamTool::toBoth && beam != vl::edit::BeamTool::none)
-        CPalette::Instance().SelectTool(beam == vl::edit::BeamTool::toNext ? 16410 : 16412);
+        selectPaletteTool(beam == vl::edit::BeamTool::toNext ? 16410 : 16412);
     AuditionNote(entered.head);
     return entered.stem;
 }
@@ -137,7 +128,7 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
     const int space = m_row ? m_row->GetLineSpacing() : 0;
     x -= grace ? space * 9 / 16 : space * 9 / 8;
     const vl::view::MeasureHit hit = measureAt(x);
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
+    const vl::edit::NoteEntry entry = noteEntry(paletteTools(), code, step, dots, hidden);
     return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time, entry, stemUp, grace),
                           entry.beam);
 }
@@ -145,7 +136,7 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
 CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots,
                                      bool stemUp, bool hidden)
 {
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
+    const vl::edit::NoteEntry entry = noteEntry(paletteTools(), code, step, dots, hidden);
     return afterNoteEntry(vl::edit::insertNote(editContext(), event, entry, stemUp), entry.beam);
 }
 
@@ -175,8 +166,8 @@ void CScoreCursor::InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dot
 
 CNoteChunk* CScoreCursor::AddNotehead(CStemChunk* stem, std::uint32_t step)
 {
-    CNoteChunk* note = vl::edit::addNotehead(editContext(), stem, vl::edit::StaffStep(step),
-                                             paletteHeadType(CPalette::Instance()));
+    CNoteChunk* note =
+        vl::edit::addNotehead(editContext(), stem, vl::edit::StaffStep(step), paletteTools().headType());
     AuditionNote(note);
     return note;
 }
@@ -209,7 +200,7 @@ void CScoreCursor::ChangeNoteDuration(CDurationChunk* stem, int code, int dots)
 void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip,
                               bool hidden)
 {
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
+    const vl::edit::NoteEntry entry = noteEntry(paletteTools(), code, step, dots, hidden);
     afterNoteEntry(vl::edit::changeNote(editContext(), stem, entry, flip), entry.beam);
 }
 

@@ -7,122 +7,33 @@
 #include "app/toolbars/Palette.h"
 #include "edit/HandleDragCommands.h"
 #include "edit/NoteCommands.h"
-#include "edit/NoteMarkCommands.h"
 #include "edit/SignatureCommands.h"
 #include "elements/BarlineChunk.h"
-#include "elements/ExpressionChunk.h"
-#include "elements/GuitarChordChunk.h"
-#include "elements/NoteChunk.h"
-#include "elements/OpMeasureChunk.h"
-#include "elements/RestChunk.h"
-#include "elements/StemChunk.h"
-#include "elements/TabulatureStemChunk.h"
-#include "elements/TextChunk.h"
 #include "elements/TimeSignatureChunk.h"
-#include "elements/TrillChunkData.h"
 #include "elements/UndoTransaction.h"
-#include "elements/VerticalEventChunk.h"
 #include "platform/dlg/MessageBox.h"
-#include "score/LongChunk.h"
 #include "score/Measure.h"
-#include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/System.h"
-#include "score/SystemManager.h"
-#include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
-#include "view/PaletteToolArguments.h"
+#include "view/ScoreClickRules.h"
 #include "view/Velmora4View.h"
 
 #include <utility>
-
-using vl::makeTag;
 
 namespace {
 
 constexpr std::uint32_t kInsert = CPalette::kModeInsert, kDeleteGroup = CPalette::kModeDeleteGroup,
                         kSelect = CPalette::kModeSelect, kZoom = CPalette::kModeZoom;
 constexpr UINT kBarlineQuestion = 54055;
-constexpr int kStepMargin = 11;
-constexpr int kLyricTool = 16530;
-
-using MouseTools = vl::view::PaletteToolArguments;
-using vl::view::ToolFamily;
-
-bool mouseToolIs(int tool, ToolFamily family)
-{
-    return MouseTools::familyOf(tool) == family;
-}
 
 bool ctrlDown(UINT keys)
 {
     return (keys & MK_CONTROL) != 0;
-}
-
-// Tool ids the mouse's rules name one by one.
-constexpr int kMouseClusterTool = 16409, kMouseTieTool = 16414, kMouseMultipleTieTool = 16415,
-              kMouseDotTool = 16432, kMouseDoubleDotTool = 16433, kMouseFermataTool = 16439,
-              kMouseEndingStartTool = 16468, kMouseEndingEndTool = 16469, kMouseGlissandoTool = 16557;
-
-// Which tools a rule of the mouse answers.
-template <ToolFamily family> bool mouseInFamily(int tool)
-{
-    return mouseToolIs(tool, family);
-}
-template <int id> bool mouseOnly(int tool)
-{
-    return tool == id;
-}
-bool mouseAnyTool(int)
-{
-    return true;
-}
-bool mouseNoteOrNone(int tool)
-{
-    return tool == 0 || mouseToolIs(tool, ToolFamily::note);
-}
-bool mouseRestOrNone(int tool)
-{
-    return tool == 0 || mouseToolIs(tool, ToolFamily::rest);
-}
-bool mouseBarlineOrNone(int tool)
-{
-    return tool == 0 || mouseToolIs(tool, ToolFamily::barline);
-}
-bool mouseDotTool(int tool)
-{
-    return tool == kMouseDotTool || tool == kMouseDoubleDotTool;
-}
-bool mouseEndingTool(int tool)
-{
-    return tool == kMouseEndingStartTool || tool == kMouseEndingEndTool;
-}
-
-// A delete rule's work done by a cursor command on the touched element as its kind.
-template <class Element, void (CScoreCursor::*remove)(Element*)>
-void mouseRemove(CScoreCursor& cursor, CLayoutArea& area, int)
-{
-    (cursor.*remove)(static_cast<Element*>(area.m_owner));
-}
-
-// With no tool, a head's or rest's own marks (area kinds 0x600) go through the element's own delete;
-// else the element goes by the command.
-template <class Element, void (CScoreCursor::*remove)(Element*)>
-void mouseRemoveOrOwnMarks(CScoreCursor& cursor, CLayoutArea& area, int tool)
-{
-    if (tool == 0 && (area.m_flags & 0x600) != 0)
-        area.m_owner->Delete(cursor.GetTransaction(), static_cast<int>(area.m_flags));
-    else
-        mouseRemove<Element, remove>(cursor, area, tool);
-}
-
-void mouseDeleteOwn(CScoreCursor& cursor, CLayoutArea& area, int)
-{
-    area.m_owner->Delete(cursor.GetTransaction(), 0);
 }
 
 } // namespace
@@ -283,10 +194,33 @@ void CScoreCursor::PickToolFromElement(const ViewPoint& point)
 void CScoreCursor::ChangeVoiceOfTouched()
 {
     ResetPosition();
-    CLayoutArea* area = touchedAreaForTool(CPalette::Instance().GetActiveTool());
+    CLayoutArea* area = touchedAreaForTool(paletteTools().active());
     if (HasSavedViewState() || !m_part || !area || !area->m_owner)
         return;
     vl::edit::changeVoice(editContext(), m_part->GetSystemManager(), *area->m_owner, m_currentVoice - 1);
+}
+
+vl::view::PaletteToolState CScoreCursor::paletteTools()
+{
+    return vl::view::PaletteToolState::read(CPalette::Instance());
+}
+
+void CScoreCursor::selectPaletteTool(int id)
+{
+    CPalette::Instance().SelectTool(id);
+}
+
+vl::view::ScoreClick CScoreCursor::readClick(const ViewPoint& point, bool left) const
+{
+    vl::view::ScoreClick click{.point = point, .left = left, .tools = paletteTools()};
+    click.area = touchedAreaForTool(click.tools.active());
+    click.step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
+    click.position = m_hitTest.heightAt(m_row, point.deviceY);
+    const int step = static_cast<int>(click.step & 0xFFFF);
+    click.onLines = step <= m_row->GetTopStep() && step >= m_row->GetBottomStep();
+    click.hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
+    click.tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
+    return click;
 }
 
 void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
@@ -294,171 +228,16 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
     if (HasSavedViewState())
         return;
     ResetPosition();
-    if (!m_row)
-        return;
-    CPalette& palette = CPalette::Instance();
-    const std::uint32_t modes = GetPaletteModes();
-    const int active = palette.GetActiveTool();
-    const bool hidden = (modes & kHiddenSymbolsMode) != 0;
-    CLayoutArea* area = touchedAreaForTool(active);
-    CChunk* touched = area ? area->m_owner : nullptr;
-    const std::uint32_t tag = touched ? touched->GetTag() : 0;
-    const bool tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
-    const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
-    const std::uint32_t position = m_hitTest.heightAt(m_row, point.deviceY);
-    const int rawStep = static_cast<int>(step & 0xFFFF);
-    const auto withinLines = [&](int margin) {
-        return rawStep <= m_row->GetTopStep() + margin && rawStep >= m_row->GetBottomStep() - margin;
-    };
-    const int dots = isToolCurrent(kMouseDoubleDotTool) ? 2 : (isToolCurrent(kMouseDotTool) ? 1 : 0);
-    const auto belowMiddle = [&] {
-        return area && static_cast<LONG>(position) < (area->m_rect.top + area->m_rect.bottom) / 2;
-    };
+    if (m_row)
+        vl::view::ScoreClickRules::insert(*this, readClick(point, left));
+}
 
-    const auto checkedOf = [&palette](ToolFamily family) {
-        const auto [first, last] = MouseTools::idsOf(family);
-        return palette.FindCheckedTool(first, last);
-    };
-    if (const int barlineTool = checkedOf(ToolFamily::barline); barlineTool && tag == makeTag("brln"))
-        ChangeBarlineKind(static_cast<CBarlineChunk*>(touched), MouseTools::barlineKind(barlineTool),
-                          (area->m_flags & CBarlineChunk::kAreaEndsLine) != 0);
-    else if (barlineTool)
-        InsertBarlineAt(point.docX, MouseTools::barlineKind(barlineTool), hidden);
-    // Endings alternate between their start and end tools.
-    const bool endingStart = isToolCurrent(kMouseEndingStartTool) && touched && tag == makeTag("brln");
-    if (endingStart) {
-        EditAltRepeat(static_cast<CBarlineChunk*>(touched));
-        palette.SelectTool(kMouseEndingEndTool);
-    } else if (isToolCurrent(kMouseEndingEndTool) && touched && tag == makeTag("brln")) {
-        InsertAltRepeat(static_cast<CBarlineChunk*>(touched));
-        palette.SelectTool(kMouseEndingStartTool);
-    }
-
-    if (const int note = checkedOf(ToolFamily::note); note && palette.IsEnabled(note)) {
-        const int code = MouseTools::noteValue(note).code();
-        std::uint32_t noteStep = step;
-        // The preview's step while it stands where the press is.
-        if (m_preview->IsEnabled() && m_preview->GetShown().step && m_preview->GetShown().y == point.deviceY)
-            noteStep = static_cast<std::uint32_t>(m_preview->GetShown().step);
-        const int noteRaw = static_cast<int>(noteStep & 0xFFFF);
-        const int margin = tablature ? 0 : kStepMargin;
-        const bool allowed =
-            noteRaw <= m_row->GetTopStep() + margin && noteRaw >= m_row->GetBottomStep() - margin;
-        if (tag == makeTag("tstm")) {
-            ChangeNoteDuration(static_cast<CDurationChunk*>(touched), code, dots);
-        } else if (allowed) {
-            if (touched) {
-                if (tag == makeTag("vert")) {
-                    auto* event = static_cast<CVerticalEventChunk*>(touched);
-                    if (tablature)
-                        InsertTabNote(event, code, noteStep, dots, left);
-                    else
-                        InsertNote(event, code, noteStep, dots, left, hidden);
-                } else if (tag == makeTag("stem")) {
-                    ChangeNote(static_cast<CStemChunk*>(touched), code, noteStep, dots, false, hidden);
-                } else if (tag == makeTag("tnot")) {
-                    FlashElement(touched, false);
-                }
-                clearPartMarks(false, true);
-            } else if (tablature) {
-                InsertTabNoteAt(point.docX, code, noteStep, dots, left);
-            } else {
-                InsertNoteAt(point.docX, code, noteStep, dots, left, isToolCurrent(16413), hidden);
-            }
-        }
-    }
-    if (const int rest = checkedOf(ToolFamily::rest); rest && palette.IsEnabled(rest)) {
-        const int code = MouseTools::noteValue(rest).code();
-        if (tag == makeTag("vert"))
-            InsertRest(static_cast<CVerticalEventChunk*>(touched), code, step, dots, hidden, left);
-        else if (tag == makeTag("rest"))
-            ChangeRestDuration(static_cast<CRestChunk*>(touched), code, dots, hidden);
-        else if (!touched)
-            InsertRestAt(point.docX, code, step, dots, left, hidden);
-    }
-    if (isToolCurrent(kMouseClusterTool) && tag == makeTag("stem")) {
-        const int neighbour = m_hitTest.stepAt(m_row, point.deviceY, true);
-        AddNotehead(static_cast<CStemChunk*>(touched), static_cast<std::uint32_t>(neighbour));
-    }
-    if (mouseToolIs(active, ToolFamily::articulation) && tag == makeTag("stem"))
-        ChangeArticulation(static_cast<CStemChunk*>(touched), active, belowMiddle() ? 1 : 0);
-    if (mouseToolIs(active, ToolFamily::tremolo) && tag == makeTag("stem"))
-        InsertTremolo(static_cast<CStemChunk*>(touched), MouseTools::tremoloStrokes(active));
-    if (isToolCurrent(kMouseFermataTool) && touched)
-        if (auto* element = dynamic_cast<CDurationChunk*>(touched))
-            SetFermata(element, belowMiddle());
-    if (isToolCurrent(kMouseTieTool) && tag == makeTag("note")) {
-        DrawAreaHighlight(area, false, false);
-        TieNoteToNext(static_cast<CNoteChunk*>(touched), hidden, !left);
-    }
-    if (isToolCurrent(kMouseMultipleTieTool) && tag == makeTag("stem")) {
-        DrawAreaHighlight(area, false, false);
-        TieAllNotesOfStem(static_cast<CStemChunk*>(touched), !left);
-    }
-    if (isToolCurrent(kMouseGlissandoTool) && tag == makeTag("note")) {
-        DrawAreaHighlight(area, false, false);
-        static_cast<CNoteChunk*>(touched)->CreateGlissando(m_transaction);
-    }
-    if (!checkedOf(ToolFamily::note) && !checkedOf(ToolFamily::rest) && touched)
-        if (auto* element = dynamic_cast<CDurationChunk*>(touched)) {
-            if (isToolCurrent(kMouseDotTool))
-                ChangeDotsBy(element, 1);
-            if (isToolCurrent(kMouseDoubleDotTool))
-                ChangeDotsBy(element, 2);
-        }
-    if (const int accidental = checkedOf(ToolFamily::accidental); accidental && palette.IsEnabled(accidental))
-        if (tag == makeTag("note"))
-            InsertAccidental(static_cast<CNoteChunk*>(touched),
-                             MouseTools::accidental(accidental, isToolCurrent(16421)));
-    if (active == CTextChunk::kPaletteCommand && left) {
-        if (auto* text = dynamic_cast<CTextChunk*>(touched))
-            EditTextElement(text, *area);
-        else
-            BeginTextEdit(point.deviceX, point.deviceY);
-    }
-    if (active == kLyricTool && touched && tag == makeTag("vert")) {
-        EditLyricLine(*area, 3);
-        return;
-    }
-    if (mouseToolIs(active, ToolFamily::simpleSymbol)) {
-        InsertSimpleSymbol(active, point, area, position, hidden);
-        SetTouchedArea(nullptr);
-    }
-    if (mouseToolIs(active, ToolFamily::metronomeMark))
-        InsertTempoMark(point.docX, hidden);
-    if (active == static_cast<int>(CExpressionChunk::kPaletteCommand))
-        EditExpression(point.docX, position, dynamic_cast<CExpressionChunk*>(touched));
-    if (active == static_cast<int>(CGuitarChordChunk::kPaletteCommand)) {
-        if (auto* chord = dynamic_cast<CGuitarChordChunk*>(touched))
-            EditGuitarChord(*chord);
-        else
-            InsertGuitarChordAt(point.docX, position, hidden);
-    }
-    if (mouseToolIs(active, ToolFamily::clef))
-        SetClefAt(point.docX, active, hidden, area);
-    if (active == 16534 && left && tag == makeTag("ped~"))
-        if (auto* piece = dynamic_cast<CLongChunk*>(touched))
-            AddPedalStep(piece->GetData(), point.docX);
-    if (MouseTools::makesOverBand(active) && left && !(active == 16534 && touched)) {
-        // The range is chosen by the band; the spanner is made on the release.
-        DropSelection(true);
-        m_dragKind = 5;
-        BeginSelectionRect(point);
-    }
-    if (mouseToolIs(active, ToolFamily::timeSignature))
-        SetTimeSignatureAt(point.docX, active, palette.CustomValues()[1], palette.CustomValues()[2], hidden);
-    if (mouseToolIs(active, ToolFamily::keySignature))
-        SetKeySignatureAt(point.docX, active, hidden);
-    if (mouseToolIs(active, ToolFamily::jump) && tag == makeTag("brln"))
-        InsertJumpSymbol(static_cast<CBarlineChunk*>(touched), active, 0);
-    if (active == 16473 && withinLines(0))
-        InsertRepeatLast(point.docX);
-    if (active == 16431 && withinLines(0))
-        SetMultiRestAt(point.docX, palette.CustomValues()[0]);
-    if (active == 0 && hidden)
-        ToggleHidden();
-    if (m_dragKind != 5)
-        SyncWithScore();
+void CScoreCursor::BeginSpannerBand(const ViewPoint& point)
+{
+    // The range is chosen by the band; the element is made on the release.
+    DropSelection(true);
+    m_dragKind = 5;
+    BeginSelectionRect(point);
 }
 
 void CScoreCursor::DeleteModeClick(const ViewPoint& point)
@@ -468,107 +247,8 @@ void CScoreCursor::DeleteModeClick(const ViewPoint& point)
     ResetPosition();
     if (!m_row)
         return;
-    const int active = CPalette::Instance().GetActiveTool();
-    if (CLayoutArea* area = touchedAreaForTool(active); area && area->m_owner) {
-        deleteTouched(*area, active);
-    } else {
-        const LONG step = GetStepAt(point.deviceY);
-        if (active == 16473 || active == 0)
-            DeleteRepeatLast(point.docX, step);
-        if (active == 16431 || active == 0)
-            DeleteMultiRest(point.docX, step);
-    }
+    vl::view::ScoreClickRules::remove(*this, readClick(point, true));
     SyncWithScore();
-}
-
-void CScoreCursor::deleteTouched(CLayoutArea& area, int tool)
-{
-    // A rule answers some tools on an element of one tag (0: any element). The first that answers
-    // deletes, forgetting the touched element first when the element goes.
-    using Run = void (*)(CScoreCursor&, CLayoutArea&, int);
-    struct Rule
-    {
-        bool (*tools)(int tool);
-        std::uint32_t tag;
-        bool forget;
-        Run run;
-    };
-    static const Rule rules[] = {
-        {mouseInFamily<ToolFamily::accidental>, makeTag("note"), false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int) {
-             vl::edit::deleteAccidental(cursor.editContext(), *static_cast<CNoteChunk*>(area.m_owner));
-         }},
-        // The trill's accidental goes with the spanner edits.
-        {mouseInFamily<ToolFamily::accidental>, makeTag("tri~"), false, nullptr},
-        {mouseNoteOrNone, makeTag("stem"), true,
-         mouseRemoveOrOwnMarks<CStemChunk, &CScoreCursor::DeleteNote>},
-        {mouseNoteOrNone, makeTag("tstm"), true, mouseRemove<CDurationChunk, &CScoreCursor::DeleteNoteOnly>},
-        {mouseNoteOrNone, makeTag("tnot"), true, mouseDeleteOwn},
-        {mouseRestOrNone, makeTag("rest"), true,
-         mouseRemoveOrOwnMarks<CRestChunk, &CScoreCursor::DeleteRest>},
-        {mouseOnly<kMouseClusterTool>, makeTag("note"), true,
-         mouseRemove<CNoteChunk, &CScoreCursor::DeleteNotehead>},
-        {mouseOnly<kMouseClusterTool>, makeTag("tnot"), true, mouseDeleteOwn},
-        {mouseInFamily<ToolFamily::articulation>, makeTag("stem"), false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
-             cursor.DeleteArticulation(static_cast<CStemChunk*>(area.m_owner), tool);
-         }},
-        {mouseInFamily<ToolFamily::tremolo>, makeTag("stem"), false,
-         mouseRemove<CStemChunk, &CScoreCursor::DeleteTremolo>},
-        {mouseOnly<kMouseFermataTool>, 0, false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int) {
-             cursor.ClearFermata(dynamic_cast<CDurationChunk*>(area.m_owner));
-         }},
-        {mouseDotTool, 0, false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
-             cursor.ChangeDotsBy(dynamic_cast<CDurationChunk*>(area.m_owner),
-                                 tool == kMouseDotTool ? -1 : -2);
-         }},
-        {mouseAnyTool, makeTag("guch"), true, mouseRemove<CChunk, &CScoreCursor::DeleteElement>},
-        {mouseBarlineOrNone, makeTag("brln"), false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int) {
-             cursor.DeleteBarline(&area);
-             cursor.SetTouchedArea(nullptr);
-             cursor.ResetPosition();
-         }},
-        {mouseEndingTool, 0, false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
-             if (auto* barline = dynamic_cast<CBarlineChunk*>(area.m_owner)) {
-                 if (tool == kMouseEndingStartTool)
-                     cursor.RemoveAltRepeat(barline);
-                 else
-                     cursor.RemoveAltRepeatEnd(barline);
-             }
-             area.m_owner->Unhighlight();
-         }},
-        {mouseOnly<kMouseTieTool>, makeTag("note"), false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int) {
-             cursor.DrawAreaHighlight(&area, false, false);
-             static_cast<CNoteChunk*>(area.m_owner)->DeleteOutgoingTie(cursor.m_transaction);
-         }},
-        {mouseOnly<kMouseGlissandoTool>, makeTag("note"), false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int) {
-             static_cast<CNoteChunk*>(area.m_owner)->DeleteOutgoingGlissando(cursor.m_transaction);
-         }},
-        {mouseOnly<kMouseMultipleTieTool>, makeTag("stem"), false,
-         [](CScoreCursor& cursor, CLayoutArea& area, int) {
-             cursor.DrawAreaHighlight(&area, false, false);
-             static_cast<CStemChunk*>(area.m_owner)->DeleteMultipleTie(cursor.m_transaction);
-         }},
-        {MouseTools::deletesOwnElement, 0, true,
-         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
-             mouseDeleteOwn(cursor, area, tool);
-             cursor.SyncWithScore();
-         }},
-    };
-    for (const Rule& rule : rules)
-        if (rule.tools(tool) && (rule.tag == 0 || rule.tag == area.m_owner->GetTag())) {
-            if (rule.forget)
-                SetTouchedArea(nullptr);
-            if (rule.run)
-                rule.run(*this, area, tool);
-            return;
-        }
 }
 
 void CScoreCursor::DeleteBarline(CLayoutArea* area)

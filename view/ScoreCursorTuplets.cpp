@@ -4,7 +4,6 @@
 #include "view/ScoreCursor.h"
 
 #include "edit/TupletCommands.h"
-#include "elements/DurationChunk.h"
 #include "elements/TupletChunkData.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
@@ -16,7 +15,6 @@
 #include "view/PaletteToolArguments.h"
 #include "view/Velmora4View.h"
 
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -28,58 +26,25 @@ constexpr UINT IDS_AUTO_TUPLETS_QUESTION = 25100, IDS_FIRST_VALUE = 25101, IDS_N
                IDS_AUTO_TUPLETS_STOP = 25131;
 constexpr UINT kPrefSuggestAutoTuplets = 8253;
 
-// The elements form one beamed group: every one is beamed, all by the same beam.
-bool isOneBeamedGroup(const std::vector<CDurationChunk*>& elements)
-{
-    const CBeamChunkData* beam = elements.empty() ? nullptr : elements.front()->GetBeam();
-    return beam && std::all_of(elements.begin(), elements.end(),
-                               [beam](const CDurationChunk* e) { return e->GetBeam() == beam; });
-}
-
 } // namespace
 
 void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int tool, int customActual,
                                            int customNormal, bool hidden)
 {
     const std::optional<vl::edit::TupletRatio> kind = vl::view::PaletteToolArguments::tupletRatio(tool);
-    if (!kind)
-        return;
-    // The custom group's counts are the palette's.
-    const bool custom = kind->actual == 0;
-    const std::int32_t actual = custom ? customActual : kind->actual;
-    const std::int32_t normal = custom ? customNormal : kind->normal;
-    // A group of no notes, or in the time of none, cannot be timed.
-    if (!CTupletChunkData::IsValidCount(actual) || !CTupletChunkData::IsValidCount(normal))
-        return;
-    CString label;
-    if (custom)
-        label.Format("%i:%i", actual, normal);
-    else
-        label.Format("%i", actual);
-
-    const CStaff* staff = spannerStaff();
+    const std::optional<vl::edit::TupletRatio> ratio =
+        kind ? vl::edit::tupletCounts(*kind, customActual, customNormal) : std::nullopt;
+    const CStaff* staff = ratio ? spannerStaff() : nullptr;
     if (!staff)
         return;
-    const CTupletChunkData* tuplet =
-        vl::edit::insertTupletOnSelection(editContext(), selection, *staff, {actual, normal}, label, hidden);
+    const CTupletChunkData* tuplet = vl::edit::insertTupletOnSelection(
+        editContext(), selection, *staff, *ratio, vl::edit::tupletLabel(*ratio, kind->actual == 0), hidden);
     SyncWithScore();
-    if (!tuplet)
-        return;
-
-    // The same tuplet over a beamed group of the same rhythm as the last one suggests a habit.
-    const CString pattern = tuplet->GetRhythmSignature();
-    const bool repeated = actual >= 2 && actual <= 15 && isOneBeamedGroup(tuplet->GetElements()) &&
-                          tool == m_lastTuplet.tool && actual == m_lastTuplet.actual &&
-                          normal == m_lastTuplet.normal && pattern == m_lastTuplet.pattern;
-    if (repeated) {
+    if (tuplet && m_lastTuplet.note(tool, *ratio, *tuplet)) {
+        const CString pattern = tuplet->GetRhythmSignature();
         DropSelection(true);
-        OfferAutoTuplets(DescribeNoteGroup(pattern), actual, pattern.GetLength() / 2, pattern);
-    } else if (actual >= 2 && actual <= 15) {
-        m_lastTuplet.pattern = pattern;
+        OfferAutoTuplets(DescribeNoteGroup(pattern), ratio->actual, pattern.GetLength() / 2, pattern);
     }
-    m_lastTuplet.tool = tool;
-    m_lastTuplet.actual = actual;
-    m_lastTuplet.normal = normal;
 }
 
 CString CScoreCursor::DescribeNoteGroup(const CString& pattern)
@@ -113,8 +78,9 @@ void CScoreCursor::OfferAutoTuplets(const CString& description, int kind, int co
     if (!document || !document->GetPreferences() || !document->GetPrefBool(kPrefSuggestAutoTuplets))
         return;
     // Duplets to septuplets have a word; any other count is named by its label.
-    const CString word = kind >= 2 && kind <= 7 ? CString::Load(IDS_TUPLET_WORDS + static_cast<UINT>(kind))
-                                                : CTupletChunkData::DefaultLabel(kind, m_lastTuplet.normal);
+    const CString word = kind >= 2 && kind <= 7
+                             ? CString::Load(IDS_TUPLET_WORDS + static_cast<UINT>(kind))
+                             : CTupletChunkData::DefaultLabel(kind, m_lastTuplet.last().normal);
     CString question;
     question.Format(CString::Load(IDS_AUTO_TUPLETS_QUESTION).c_str(), word.c_str(), count,
                     description.c_str());
@@ -124,7 +90,7 @@ void CScoreCursor::OfferAutoTuplets(const CString& description, int kind, int co
         MB_YESNO | MB_ICONQUESTION, CString::Load(IDS_AUTO_TUPLETS_STOP), stop);
     if (answer == IDYES && m_row && m_part && m_row->GetStaff())
         vl::edit::applyTupletToSimilarGroups(editContext(), m_part->GetSystemManager(), *m_row->GetStaff(),
-                                             pattern, {m_lastTuplet.actual, m_lastTuplet.normal});
+                                             pattern, m_lastTuplet.last());
     if (stop)
         document->SetPrefBool(kPrefSuggestAutoTuplets, false);
     SyncWithScore();

@@ -1,9 +1,12 @@
 #include "edit/SelectionCommands.h"
 
+#include "edit/NoteCommands.h"
+
 #include "elements/ArticulationSet.h"
 #include "elements/StemChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/Score.h"
 #include "score/ScoreSelection.h"
 #include "tests/edit/EditGrid.h"
 
@@ -70,6 +73,27 @@ TEST(SelectionCommands, NothingSelectedChangesNothing)
     EXPECT_FALSE(vl::edit::applyAutoSpacing(context));
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
     EXPECT_EQ(grid.transaction().GetNestingLevel(), 0);
+}
+
+// A selection stays live while the score holds what it names: a note deleted, or a measure of another
+// score, makes it stale; no selection at all names nothing stale.
+TEST(SelectionCommands, SelectionsNamingObjectsTheScoreNoLongerHoldsAreStale)
+{
+    EditGrid grid, other;
+    CStemChunk* stem = grid.AddStem(grid.at(0, 1), 100);
+    const CScore& score = *grid.document.GetScore();
+    CScoreSelection held;
+    held.AddMeasure(grid.at(0, 1));
+    held.AddChunk(stem);
+    EXPECT_TRUE(vl::edit::namesOnlyLiveObjects(score, {&held, nullptr}));
+    EXPECT_TRUE(vl::edit::namesOnlyLiveObjects(score, {nullptr}));
+
+    CScoreSelection elsewhere;
+    elsewhere.AddMeasure(other.at(0, 0));
+    EXPECT_FALSE(vl::edit::namesOnlyLiveObjects(score, {&held, &elsewhere}));
+
+    vl::edit::deleteNote(grid.context(), stem);
+    EXPECT_FALSE(vl::edit::namesOnlyLiveObjects(score, {&held}));
 }
 
 // The selection's life asks the part outside any step: its selected stems in score order, everything of

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -56,6 +58,64 @@ TEST(TupletCommands, ATupletOverTheNotesThenOverEveryLikeGroup)
     });
     for (int system = 0; system < 3; ++system)
         EXPECT_EQ(grid.stemAt(0, system, 2)->GetTuplets().size(), 1u) << "system " << system;
+}
+
+// A tool's counts are its own or, for the custom tool, the custom ones while they can time a group; the
+// label is the actual count, or the ratio for the custom tool.
+TEST(TupletCommands, ToolsGiveCountsAndLabels)
+{
+    const struct
+    {
+        vl::edit::TupletRatio tool;
+        std::int32_t customActual, customNormal;
+        std::optional<std::pair<int, int>> counts;
+    } cases[] = {
+        {{3, 2}, 9, 9, std::pair{3, 2}},
+        {{0, 0}, 5, 4, std::pair{5, 4}},
+        {{0, 0}, 0, 4, std::nullopt},
+        {{0, 0}, 5, 65536, std::nullopt},
+        {{0, 0}, 65535, 1, std::pair{65535, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto counts = vl::edit::tupletCounts(c.tool, c.customActual, c.customNormal);
+        ASSERT_EQ(counts.has_value(), c.counts.has_value()) << c.customActual << ":" << c.customNormal;
+        if (counts) {
+            EXPECT_EQ(std::pair(counts->actual, counts->normal), *c.counts);
+        }
+    }
+    EXPECT_EQ(vl::edit::tupletLabel({5, 4}, true), CString("5:4"));
+    EXPECT_EQ(vl::edit::tupletLabel({3, 2}, false), CString("3"));
+}
+
+// The same tool's tuplet over a second beamed group of the same rhythm repeats the first; another tool,
+// or a group that is not one beam, does not.
+TEST(TupletCommands, ATupletRepeatsTheLastOverTheSameRhythm)
+{
+    EditGrid grid;
+    for (int system = 0; system < 2; ++system)
+        beamedTriplet(grid, system);
+    grid.AddStem(grid.at(0, 2), 100, EditGrid::kMiddleLine, 0, 5);
+    grid.AddStem(grid.at(0, 2), 4000, EditGrid::kMiddleLine, 0, 5);
+    grid.AddStem(grid.at(0, 2), 8000, EditGrid::kMiddleLine, 0, 5);
+    grid.Arrange();
+    const auto tripletIn = [&](int system) {
+        CDurationChunkListManager elements;
+        elements.Collect(std::list<CChunk*>{grid.stemAt(0, system, 0), grid.stemAt(0, system, 1),
+                                            grid.stemAt(0, system, 2)});
+        elements.Sort();
+        return vl::edit::insertTuplet(grid.context(), elements, {3, 2}, "3", {}, false);
+    };
+    const CTupletChunkData* first = tripletIn(0);
+    const CTupletChunkData* second = tripletIn(1);
+    const CTupletChunkData* unbeamed = tripletIn(2);
+    ASSERT_TRUE(first && second && unbeamed);
+
+    vl::edit::TupletRepeat repeat;
+    EXPECT_FALSE(repeat.note(16498, {3, 2}, *first));
+    EXPECT_TRUE(repeat.note(16498, {3, 2}, *second));
+    EXPECT_EQ(repeat.last().actual, 3);
+    EXPECT_FALSE(repeat.note(16499, {3, 2}, *first));
+    EXPECT_FALSE(repeat.note(16499, {3, 2}, *unbeamed));
 }
 
 // Elements across two measures take no tuplet and leave no step.

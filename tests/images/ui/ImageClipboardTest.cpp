@@ -1,6 +1,9 @@
 // Pictures handed to the system clipboard as one device-independent bitmap block.
 #include "images/ui/ImageClipboard.h"
 #include "platform/clip/Clipboard.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/WindowDC.h"
+#include "platform/wnd/Wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,49 @@ TEST(CopyDibToClipboard, RefusedPicturesReportFailure)
     EXPECT_FALSE(CopyDibToClipboard(nullptr, 40, pixels.data(), pixels.size()));
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_TRUE(CloseClipboard());
+}
+
+// What a drawing paints of a window's band becomes a 24-bit picture of the band's size; a band past the
+// caps, or a window not made, leaves the clipboard as it was.
+TEST(PutDrawingOnClipboard, PutsTheDrawnBandAsA24BitPicture)
+{
+    CWnd window;
+    ASSERT_TRUE(window.Create(nullptr, "picture", WS_OVERLAPPED, CRect(0, 0, 60, 40), nullptr, 0));
+    const auto red = [](CDC& dc, const CRect& band) {
+        CBrush brush(RGB(255, 0, 0));
+        dc.FillRect(&band, &brush);
+    };
+    ASSERT_TRUE(PutDrawingOnClipboard(window, CRect(13, 7, 10, 5), red));
+    const auto picture = [] {
+        std::vector<BYTE> bytes;
+        if (!OpenClipboard(nullptr))
+            return bytes;
+        if (HANDLE block = GetClipboardData(CF_DIB)) {
+            const auto* data = static_cast<const BYTE*>(GlobalLock(block));
+            bytes.assign(data, data + GlobalSize(block));
+            GlobalUnlock(block);
+        }
+        CloseClipboard();
+        return bytes;
+    };
+    const std::vector<BYTE> drawn = picture();
+    ASSERT_EQ(drawn.size(), sizeof(BITMAPINFOHEADER) + 2 * 12);
+    BITMAPINFOHEADER info{};
+    std::memcpy(&info, drawn.data(), sizeof info);
+    EXPECT_EQ(info.biWidth, 3);
+    EXPECT_EQ(info.biHeight, 2);
+    EXPECT_EQ(info.biBitCount, 24);
+    // Blue, green, red for each pixel of a row.
+    const BYTE* row = drawn.data() + sizeof info;
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ((std::vector<BYTE>(row + 3 * x, row + 3 * x + 3)), (std::vector<BYTE>{0, 0, 255})) << x;
+
+    CWnd unmade;
+    EXPECT_FALSE(PutDrawingOnClipboard(window, CRect(0, 0, 16385, 1), red));
+    EXPECT_FALSE(PutDrawingOnClipboard(window, CRect(0, 0, 0, 10), red));
+    EXPECT_FALSE(PutDrawingOnClipboard(unmade, CRect(0, 0, 2, 2), red));
+    EXPECT_EQ(picture(), drawn);
+    window.DestroyWindow();
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#include "view/PaletteToolState.h"
+
+#include "app/toolbars/Palette.h"
+
+#include <algorithm>
+
+namespace vl::view {
+
+PaletteToolState::PaletteToolState(const std::vector<Tool>& tools, int active,
+                                   const std::array<std::uint16_t, 5>& custom)
+    : m_active(active), m_custom(custom)
+{
+    if (tools.empty())
+        return;
+    const auto [low, high] = std::minmax_element(tools.begin(), tools.end(),
+                                                 [](const Tool& a, const Tool& b) { return a.id < b.id; });
+    m_first = low->id;
+    m_flags.assign(static_cast<size_t>(high->id - low->id + 1), 0);
+    for (const Tool& tool : tools)
+        m_flags[static_cast<size_t>(tool.id - m_first)] =
+            static_cast<std::uint8_t>((tool.checked ? kChecked : 0) | (tool.enabled ? kEnabled : 0) |
+                                      (tool.exclusive ? kExclusive : 0));
+}
+
+PaletteToolState PaletteToolState::read(CPalette& palette)
+{
+    std::vector<Tool> tools;
+    tools.reserve(vl::palette::kToolCount);
+    for (int id = vl::palette::kFirstTool; id <= vl::palette::kLastTool; ++id) {
+        const BYTE state = palette.GetToolState(id);
+        tools.push_back({id, (state & CPalette::kChecked) != 0, (state & CPalette::kEnabled) != 0,
+                         (state & CPalette::kExclusive) != 0});
+    }
+    return PaletteToolState(tools, palette.GetActiveTool(), palette.CustomValues());
+}
+
+bool PaletteToolState::has(int id, std::uint8_t bits) const
+{
+    if (id < m_first || id - m_first >= static_cast<int>(m_flags.size()))
+        return false;
+    return (m_flags[static_cast<size_t>(id - m_first)] & bits) == bits;
+}
+
+int PaletteToolState::checkedOf(ToolFamily family) const
+{
+    const auto [first, last] = PaletteToolArguments::idsOf(family);
+    for (int id = first; first != 0 && id <= last; ++id)
+        if (isChecked(id))
+            return id;
+    return 0;
+}
+
+int PaletteToolState::currentOf(ToolFamily family) const
+{
+    const int tool = checkedOf(family);
+    return isCurrent(tool) ? tool : 0;
+}
+
+int PaletteToolState::headType() const
+{
+    return PaletteToolArguments::headType([this](int tool) { return has(tool, kChecked | kExclusive); });
+}
+
+vl::edit::BeamTool PaletteToolState::beamTool() const
+{
+    return PaletteToolArguments::beamTool([this](int tool) { return isChecked(tool); });
+}
+
+} // namespace vl::view

@@ -1,0 +1,540 @@
+#include "view/ScoreClickRules.h"
+
+#include "edit/NoteMarkCommands.h"
+#include "elements/BarlineChunk.h"
+#include "elements/ExpressionChunk.h"
+#include "elements/GuitarChordChunk.h"
+#include "elements/NoteChunk.h"
+#include "elements/RestChunk.h"
+#include "elements/StemChunk.h"
+#include "elements/TextChunk.h"
+#include "elements/VerticalEventChunk.h"
+#include "score/LongChunk.h"
+#include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LineStaff.h"
+#include "view/NoteEntryPreview.h"
+#include "view/ScoreCursor.h"
+
+namespace vl::view {
+
+namespace {
+
+using ClickTools = PaletteToolArguments;
+
+// Tool ids the rules name one by one.
+constexpr int kClickClusterTool = 16409, kClickGraceTool = 16413, kClickTieTool = 16414,
+              kClickMultipleTieTool = 16415, kClickCautionaryTool = 16421, kClickMultiRestTool = 16431,
+              kClickDotTool = 16432, kClickDoubleDotTool = 16433, kClickFermataTool = 16439,
+              kClickEndingStartTool = 16468, kClickEndingEndTool = 16469, kClickRepeatLastTool = 16473,
+              kClickLyricTool = 16530, kClickPedalTool = 16534, kClickGlissandoTool = 16557;
+// How far above and below its lines a note may be entered on a staff.
+constexpr int kClickNoteMargin = 11;
+
+// --- Which tools a rule answers ---------------------------------------------------------------------
+
+template <int id> bool clickCurrent(const ScoreClick& click)
+{
+    return click.tools.isCurrent(id);
+}
+template <int id> bool clickActive(const ScoreClick& click)
+{
+    return click.tools.active() == id;
+}
+template <ToolFamily family> bool clickActiveIn(const ScoreClick& click)
+{
+    return ClickTools::familyOf(click.tools.active()) == family;
+}
+template <ToolFamily family> bool clickCurrentIn(const ScoreClick& click)
+{
+    return click.tools.currentOf(family) != 0;
+}
+bool clickBarlineChecked(const ScoreClick& click)
+{
+    return click.tools.checkedOf(ToolFamily::barline) != 0;
+}
+// The ending tools alternate: the end tool answers only when the start tool did not.
+bool clickEndingEnd(const ScoreClick& click)
+{
+    return click.tools.isCurrent(kClickEndingEndTool) && !click.tools.isCurrent(kClickEndingStartTool);
+}
+bool clickDotsWithoutValue(const ScoreClick& click)
+{
+    return !click.tools.checkedOf(ToolFamily::note) && !click.tools.checkedOf(ToolFamily::rest) &&
+           (click.tools.isCurrent(kClickDotTool) || click.tools.isCurrent(kClickDoubleDotTool));
+}
+bool clickLeftText(const ScoreClick& click)
+{
+    return click.left && click.tools.active() == static_cast<int>(CTextChunk::kPaletteCommand);
+}
+bool clickLeftPedal(const ScoreClick& click)
+{
+    return click.left && click.tools.active() == kClickPedalTool;
+}
+// Spanner and tuplet tools take a band; a pressed pedal line takes a pedal step instead.
+bool clickBeginsBand(const ScoreClick& click)
+{
+    const int tool = click.tools.active();
+    return click.left && ClickTools::makesOverBand(tool) && !(tool == kClickPedalTool && click.touched());
+}
+template <int id> bool clickActiveOnLines(const ScoreClick& click)
+{
+    return click.tools.active() == id && click.onLines;
+}
+bool clickHiddenWithoutTool(const ScoreClick& click)
+{
+    return click.tools.active() == 0 && click.hidden;
+}
+
+// The touched element as the kind its tag names (a rule's tag was checked), or as a kind that it may be.
+template <class Element> Element* clickAs(const ScoreClick& click)
+{
+    return static_cast<Element*>(click.touched());
+}
+template <class Element> Element* clickTouched(const ScoreClick& click)
+{
+    return dynamic_cast<Element*>(click.touched());
+}
+
+// --- What insert rules do ---------------------------------------------------------------------------
+
+void clickBarline(CScoreCursor& cursor, const ScoreClick& click)
+{
+    const std::int32_t kind = ClickTools::barlineKind(click.tools.checkedOf(ToolFamily::barline));
+    if (click.tag() == makeTag("brln"))
+        cursor.ChangeBarlineKind(clickAs<CBarlineChunk>(click), kind,
+                                 (click.area->m_flags & CBarlineChunk::kAreaEndsLine) != 0);
+    else
+        cursor.InsertBarlineAt(click.point.docX, kind, click.hidden);
+}
+
+void clickEndingStart(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.EditAltRepeat(clickAs<CBarlineChunk>(click));
+    cursor.selectPaletteTool(kClickEndingEndTool);
+}
+
+void clickEndingClose(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.InsertAltRepeat(clickAs<CBarlineChunk>(click));
+    cursor.selectPaletteTool(kClickEndingStartTool);
+}
+
+void clickNote(CScoreCursor& cursor, const ScoreClick& click)
+{
+    const int code = ClickTools::noteValue(click.tools.currentOf(ToolFamily::note)).code();
+    if (click.tag() == makeTag("tstm")) {
+        cursor.ChangeNoteDuration(clickAs<CDurationChunk>(click), code, click.dots());
+        return;
+    }
+    // The preview's step while it stands where the press is.
+    std::uint32_t step = click.step;
+    CNoteEntryPreview& preview = cursor.GetNoteEntryPreview();
+    if (preview.IsEnabled() && preview.GetShown().step && preview.GetShown().y == click.point.deviceY)
+        step = static_cast<std::uint32_t>(preview.GetShown().step);
+    const CLineStaff* row = cursor.GetCursorRow();
+    const int raw = static_cast<int>(step & 0xFFFF), margin = click.tablature ? 0 : kClickNoteMargin;
+    if (raw > row->GetTopStep() + margin || raw < row->GetBottomStep() - margin)
+        return;
+    const std::uint32_t tag = click.tag();
+    if (!click.touched()) {
+        if (click.tablature)
+            cursor.InsertTabNoteAt(click.point.docX, code, step, click.dots(), click.left);
+        else
+            cursor.InsertNoteAt(click.point.docX, code, step, click.dots(), click.left,
+                                click.tools.isCurrent(kClickGraceTool), click.hidden);
+        return;
+    }
+    if (tag == makeTag("vert") && click.tablature)
+        cursor.InsertTabNote(clickAs<CVerticalEventChunk>(click), code, step, click.dots(), click.left);
+    else if (tag == makeTag("vert"))
+        cursor.InsertNote(clickAs<CVerticalEventChunk>(click), code, step, click.dots(), click.left,
+                          click.hidden);
+    else if (tag == makeTag("stem"))
+        cursor.ChangeNote(clickAs<CStemChunk>(click), code, step, click.dots(), false, click.hidden);
+    else if (tag == makeTag("tnot"))
+        cursor.FlashElement(click.touched(), false);
+    cursor.clearPartMarks(false, true);
+}
+
+void clickRest(CScoreCursor& cursor, const ScoreClick& click)
+{
+    const int code = ClickTools::noteValue(click.tools.currentOf(ToolFamily::rest)).code();
+    if (click.tag() == makeTag("vert"))
+        cursor.InsertRest(clickAs<CVerticalEventChunk>(click), code, click.step, click.dots(), click.hidden,
+                          click.left);
+    else if (click.tag() == makeTag("rest"))
+        cursor.ChangeRestDuration(clickAs<CRestChunk>(click), code, click.dots(), click.hidden);
+    else if (!click.touched())
+        cursor.InsertRestAt(click.point.docX, code, click.step, click.dots(), click.left, click.hidden);
+}
+
+void clickClusterHead(CScoreCursor& cursor, const ScoreClick& click)
+{
+    const int neighbour = cursor.GetHitTest().stepAt(cursor.GetCursorRow(), click.point.deviceY, true);
+    cursor.AddNotehead(clickAs<CStemChunk>(click), static_cast<std::uint32_t>(neighbour));
+}
+
+void clickArticulation(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.ChangeArticulation(clickAs<CStemChunk>(click), click.tools.active(), click.belowMiddle() ? 1 : 0);
+}
+
+void clickTremolo(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.InsertTremolo(clickAs<CStemChunk>(click), ClickTools::tremoloStrokes(click.tools.active()));
+}
+
+void clickFermata(CScoreCursor& cursor, const ScoreClick& click)
+{
+    if (auto* element = clickTouched<CDurationChunk>(click))
+        cursor.SetFermata(element, click.belowMiddle());
+}
+
+void clickTie(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.DrawAreaHighlight(click.area, false, false);
+    cursor.TieNoteToNext(clickAs<CNoteChunk>(click), click.hidden, !click.left);
+}
+
+void clickMultipleTie(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.DrawAreaHighlight(click.area, false, false);
+    cursor.TieAllNotesOfStem(clickAs<CStemChunk>(click), !click.left);
+}
+
+void clickGlissando(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.DrawAreaHighlight(click.area, false, false);
+    clickAs<CNoteChunk>(click)->CreateGlissando(cursor.GetTransaction());
+}
+
+void clickDots(CScoreCursor& cursor, const ScoreClick& click)
+{
+    if (auto* element = clickTouched<CDurationChunk>(click))
+        for (const auto& [tool, count] : {std::pair{kClickDotTool, 1}, std::pair{kClickDoubleDotTool, 2}})
+            if (click.tools.isCurrent(tool))
+                cursor.ChangeDotsBy(element, count);
+}
+
+void clickAccidental(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.InsertAccidental(clickAs<CNoteChunk>(click),
+                            ClickTools::accidental(click.tools.currentOf(ToolFamily::accidental),
+                                                   click.tools.isCurrent(kClickCautionaryTool)));
+}
+
+void clickText(CScoreCursor& cursor, const ScoreClick& click)
+{
+    if (auto* text = clickTouched<CTextChunk>(click))
+        cursor.EditTextElement(text, *click.area);
+    else
+        cursor.BeginTextEdit(click.point.deviceX, click.point.deviceY);
+}
+
+void clickLyric(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.EditLyricLine(*click.area, 3);
+}
+
+void clickSimpleSymbol(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.InsertSimpleSymbol(click.tools.active(), click.point, click.area, click.position, click.hidden);
+    cursor.SetTouchedArea(nullptr);
+}
+
+void clickTempoMark(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.InsertTempoMark(click.point.docX, click.hidden);
+}
+
+void clickExpression(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.EditExpression(click.point.docX, click.position, clickTouched<CExpressionChunk>(click));
+}
+
+void clickGuitarChord(CScoreCursor& cursor, const ScoreClick& click)
+{
+    if (auto* chord = clickTouched<CGuitarChordChunk>(click))
+        cursor.EditGuitarChord(*chord);
+    else
+        cursor.InsertGuitarChordAt(click.point.docX, click.position, click.hidden);
+}
+
+void clickClef(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.SetClefAt(click.point.docX, click.tools.active(), click.hidden, click.area);
+}
+
+void clickPedalStep(CScoreCursor& cursor, const ScoreClick& click)
+{
+    if (auto* piece = clickTouched<CLongChunk>(click))
+        cursor.AddPedalStep(piece->GetData(), click.point.docX);
+}
+
+void clickBand(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.BeginSpannerBand(click.point);
+}
+
+void clickTimeSignature(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.SetTimeSignatureAt(click.point.docX, click.tools.active(), click.tools.custom(1),
+                              click.tools.custom(2), click.hidden);
+}
+
+void clickKeySignature(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.SetKeySignatureAt(click.point.docX, click.tools.active(), click.hidden);
+}
+
+void clickJump(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.InsertJumpSymbol(clickAs<CBarlineChunk>(click), click.tools.active(), 0);
+}
+
+void clickRepeatLast(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.InsertRepeatLast(click.point.docX);
+}
+
+void clickMultiRest(CScoreCursor& cursor, const ScoreClick& click)
+{
+    cursor.SetMultiRestAt(click.point.docX, click.tools.custom(0));
+}
+
+void clickToggleHidden(CScoreCursor& cursor, const ScoreClick&)
+{
+    cursor.ToggleHidden();
+}
+
+// --- What delete rules do ---------------------------------------------------------------------------
+
+// A delete rule's work done by a cursor command on the touched element as its kind.
+template <class Element, void (CScoreCursor::*remove)(Element*)>
+void clickRemove(CScoreCursor& cursor, CLayoutArea& area, int)
+{
+    (cursor.*remove)(static_cast<Element*>(area.m_owner));
+}
+
+// With no tool, a head's or rest's own marks (area kinds 0x600) go through the element's own delete;
+// else the element goes by the command.
+template <class Element, void (CScoreCursor::*remove)(Element*)>
+void clickRemoveOrOwnMarks(CScoreCursor& cursor, CLayoutArea& area, int tool)
+{
+    if (tool == 0 && (area.m_flags & 0x600) != 0)
+        area.m_owner->Delete(cursor.GetTransaction(), static_cast<int>(area.m_flags));
+    else
+        clickRemove<Element, remove>(cursor, area, tool);
+}
+
+void clickDeleteOwn(CScoreCursor& cursor, CLayoutArea& area, int)
+{
+    area.m_owner->Delete(cursor.GetTransaction(), 0);
+}
+
+template <ToolFamily family> bool clickToolIn(int tool)
+{
+    return ClickTools::familyOf(tool) == family;
+}
+template <int id> bool clickToolIs(int tool)
+{
+    return tool == id;
+}
+bool clickAnyTool(int)
+{
+    return true;
+}
+template <ToolFamily family> bool clickToolInOrNone(int tool)
+{
+    return tool == 0 || clickToolIn<family>(tool);
+}
+bool clickDotTool(int tool)
+{
+    return tool == kClickDotTool || tool == kClickDoubleDotTool;
+}
+bool clickEndingTool(int tool)
+{
+    return tool == kClickEndingStartTool || tool == kClickEndingEndTool;
+}
+
+// Delete by group on the touched element: a rule answers some tools on an element of one tag (0: any
+// element). The first that answers deletes, forgetting the touched element first when the element goes.
+void clickDeleteTouched(CScoreCursor& cursor, CLayoutArea& area, int tool)
+{
+    using Run = void (*)(CScoreCursor&, CLayoutArea&, int);
+    struct Rule
+    {
+        bool (*tools)(int tool);
+        std::uint32_t tag;
+        bool forget;
+        Run run;
+    };
+    static const Rule rules[] = {
+        {clickToolIn<ToolFamily::accidental>, makeTag("note"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             vl::edit::deleteAccidental(cursor.editContext(), *static_cast<CNoteChunk*>(area.m_owner));
+         }},
+        // The trill's accidental goes with the spanner edits.
+        {clickToolIn<ToolFamily::accidental>, makeTag("tri~"), false, nullptr},
+        {clickToolInOrNone<ToolFamily::note>, makeTag("stem"), true,
+         clickRemoveOrOwnMarks<CStemChunk, &CScoreCursor::DeleteNote>},
+        {clickToolInOrNone<ToolFamily::note>, makeTag("tstm"), true,
+         clickRemove<CDurationChunk, &CScoreCursor::DeleteNoteOnly>},
+        {clickToolInOrNone<ToolFamily::note>, makeTag("tnot"), true, clickDeleteOwn},
+        {clickToolInOrNone<ToolFamily::rest>, makeTag("rest"), true,
+         clickRemoveOrOwnMarks<CRestChunk, &CScoreCursor::DeleteRest>},
+        {clickToolIs<kClickClusterTool>, makeTag("note"), true,
+         clickRemove<CNoteChunk, &CScoreCursor::DeleteNotehead>},
+        {clickToolIs<kClickClusterTool>, makeTag("tnot"), true, clickDeleteOwn},
+        {clickToolIn<ToolFamily::articulation>, makeTag("stem"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
+             cursor.DeleteArticulation(static_cast<CStemChunk*>(area.m_owner), tool);
+         }},
+        {clickToolIn<ToolFamily::tremolo>, makeTag("stem"), false,
+         clickRemove<CStemChunk, &CScoreCursor::DeleteTremolo>},
+        {clickToolIs<kClickFermataTool>, 0, false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             cursor.ClearFermata(dynamic_cast<CDurationChunk*>(area.m_owner));
+         }},
+        {clickDotTool, 0, false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
+             cursor.ChangeDotsBy(dynamic_cast<CDurationChunk*>(area.m_owner),
+                                 tool == kClickDotTool ? -1 : -2);
+         }},
+        {clickAnyTool, makeTag("guch"), true, clickRemove<CChunk, &CScoreCursor::DeleteElement>},
+        {clickToolInOrNone<ToolFamily::barline>, makeTag("brln"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             cursor.DeleteBarline(&area);
+             cursor.SetTouchedArea(nullptr);
+             cursor.ResetPosition();
+         }},
+        {clickEndingTool, 0, false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
+             if (auto* barline = dynamic_cast<CBarlineChunk*>(area.m_owner)) {
+                 if (tool == kClickEndingStartTool)
+                     cursor.RemoveAltRepeat(barline);
+                 else
+                     cursor.RemoveAltRepeatEnd(barline);
+             }
+             area.m_owner->Unhighlight();
+         }},
+        {clickToolIs<kClickTieTool>, makeTag("note"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             cursor.DrawAreaHighlight(&area, false, false);
+             static_cast<CNoteChunk*>(area.m_owner)->DeleteOutgoingTie(cursor.GetTransaction());
+         }},
+        {clickToolIs<kClickGlissandoTool>, makeTag("note"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             static_cast<CNoteChunk*>(area.m_owner)->DeleteOutgoingGlissando(cursor.GetTransaction());
+         }},
+        {clickToolIs<kClickMultipleTieTool>, makeTag("stem"), false,
+         [](CScoreCursor& cursor, CLayoutArea& area, int) {
+             cursor.DrawAreaHighlight(&area, false, false);
+             static_cast<CStemChunk*>(area.m_owner)->DeleteMultipleTie(cursor.GetTransaction());
+         }},
+        {ClickTools::deletesOwnElement, 0, true,
+         [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
+             clickDeleteOwn(cursor, area, tool);
+             cursor.SyncWithScore();
+         }},
+    };
+    for (const Rule& rule : rules)
+        if (rule.tools(tool) && (rule.tag == 0 || rule.tag == area.m_owner->GetTag())) {
+            if (rule.forget)
+                cursor.SetTouchedArea(nullptr);
+            if (rule.run)
+                rule.run(cursor, area, tool);
+            return;
+        }
+}
+
+} // namespace
+
+CChunk* ScoreClick::touched() const
+{
+    return area ? area->m_owner : nullptr;
+}
+
+std::uint32_t ScoreClick::tag() const
+{
+    return touched() ? touched()->GetTag() : 0;
+}
+
+int ScoreClick::dots() const
+{
+    return tools.isCurrent(kClickDoubleDotTool) ? 2 : (tools.isCurrent(kClickDotTool) ? 1 : 0);
+}
+
+bool ScoreClick::belowMiddle() const
+{
+    return area && static_cast<LONG>(position) < (area->m_rect.top + area->m_rect.bottom) / 2;
+}
+
+void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
+{
+    // A rule answers some tools on an element of one tag (0: with or without an element); every rule
+    // that answers runs. After a last rule the click ends without laying the part out.
+    struct Rule
+    {
+        bool (*tools)(const ScoreClick&);
+        std::uint32_t tag;
+        void (*run)(CScoreCursor&, const ScoreClick&);
+        bool last = false;
+    };
+    static const Rule rules[] = {
+        {clickBarlineChecked, 0, clickBarline},
+        {clickCurrent<kClickEndingStartTool>, makeTag("brln"), clickEndingStart},
+        {clickEndingEnd, makeTag("brln"), clickEndingClose},
+        {clickCurrentIn<ToolFamily::note>, 0, clickNote},
+        {clickCurrentIn<ToolFamily::rest>, 0, clickRest},
+        {clickCurrent<kClickClusterTool>, makeTag("stem"), clickClusterHead},
+        {clickActiveIn<ToolFamily::articulation>, makeTag("stem"), clickArticulation},
+        {clickActiveIn<ToolFamily::tremolo>, makeTag("stem"), clickTremolo},
+        {clickCurrent<kClickFermataTool>, 0, clickFermata},
+        {clickCurrent<kClickTieTool>, makeTag("note"), clickTie},
+        {clickCurrent<kClickMultipleTieTool>, makeTag("stem"), clickMultipleTie},
+        {clickCurrent<kClickGlissandoTool>, makeTag("note"), clickGlissando},
+        {clickDotsWithoutValue, 0, clickDots},
+        {clickCurrentIn<ToolFamily::accidental>, makeTag("note"), clickAccidental},
+        {clickLeftText, 0, clickText},
+        {clickActive<kClickLyricTool>, makeTag("vert"), clickLyric, true},
+        {clickActiveIn<ToolFamily::simpleSymbol>, 0, clickSimpleSymbol},
+        {clickActiveIn<ToolFamily::metronomeMark>, 0, clickTempoMark},
+        {clickActive<CExpressionChunk::kPaletteCommand>, 0, clickExpression},
+        {clickActive<CGuitarChordChunk::kPaletteCommand>, 0, clickGuitarChord},
+        {clickActiveIn<ToolFamily::clef>, 0, clickClef},
+        {clickLeftPedal, makeTag("ped~"), clickPedalStep},
+        {clickBeginsBand, 0, clickBand},
+        {clickActiveIn<ToolFamily::timeSignature>, 0, clickTimeSignature},
+        {clickActiveIn<ToolFamily::keySignature>, 0, clickKeySignature},
+        {clickActiveIn<ToolFamily::jump>, makeTag("brln"), clickJump},
+        {clickActiveOnLines<kClickRepeatLastTool>, 0, clickRepeatLast},
+        {clickActiveOnLines<kClickMultiRestTool>, 0, clickMultiRest},
+        {clickHiddenWithoutTool, 0, clickToggleHidden},
+    };
+    for (const Rule& rule : rules)
+        if (rule.tools(click) && (rule.tag == 0 || rule.tag == click.tag())) {
+            rule.run(cursor, click);
+            if (rule.last)
+                return;
+        }
+    if (cursor.GetDragKind() != 5)
+        cursor.SyncWithScore();
+}
+
+void ScoreClickRules::remove(CScoreCursor& cursor, const ScoreClick& click)
+{
+    const int tool = click.tools.active();
+    if (click.touched()) {
+        clickDeleteTouched(cursor, *click.area, tool);
+        return;
+    }
+    const LONG step = static_cast<LONG>(click.step);
+    if (tool == kClickRepeatLastTool || tool == 0)
+        cursor.DeleteRepeatLast(click.point.docX, step);
+    if (tool == kClickMultiRestTool || tool == 0)
+        cursor.DeleteMultiRest(click.point.docX, step);
+}
+
+} // namespace vl::view
