@@ -66,7 +66,7 @@ void setPaneText(int pane, const CString& text)
 } // namespace
 
 CScoreCursor::CScoreCursor(CScore* score, CUndoTransaction* transaction, CVelmora4View* view)
-    : m_score(score), m_transaction(transaction), m_view(view),
+    : CursorPosition(score), m_transaction(transaction), m_view(view),
       m_context(score ? &score->GetTextStyles() : nullptr), m_selection(std::make_unique<CScoreSelection>()),
       m_preview(std::make_unique<CNoteEntryPreview>(&m_context))
 {
@@ -87,98 +87,17 @@ CScoreCursor::~CScoreCursor()
     DestroyPartImageWindows();
 }
 
-void CScoreCursor::clearResolved()
+void CScoreCursor::afterRefresh(bool found)
 {
-    m_part = nullptr;
-    m_page = nullptr;
-    m_line = nullptr;
-    m_row = nullptr;
-}
-
-void CScoreCursor::SetIndices(int page, int line, int row)
-{
-    m_pageIndex = page;
-    m_lineIndex = line;
-    m_rowIndex = row;
-    m_generation = 0;
-}
-
-bool CScoreCursor::Refresh()
-{
-    // Nothing found must leave nothing behind: the old pointers may name a layout that is gone.
-    clearResolved();
     dropStaleSelection();
-    const int pages = m_score ? m_score->GetPageCount() : 0;
-    m_pageIndex = std::clamp(m_pageIndex, 0, std::max(pages - 1, 0));
-    if (pages == 0)
-        return false;
-    CLayoutPage* page = m_score->GetPage(m_pageIndex);
-    if (!page || page->GetLineCount() == 0)
-        return false;
-    m_lineIndex = std::clamp(m_lineIndex, 0, page->GetLineCount() - 1);
-    CLayoutLine* line = page->GetLine(m_lineIndex);
-    if (!line)
-        return false;
-    const int rows = line->GetRowCount();
-    if (m_rowIndex >= rows)
-        m_rowIndex = rows - 1;
-    m_page = page;
-    m_part = page->GetPart();
-    m_partIndex = m_part ? static_cast<int>(m_part->GetIndex()) : 0;
-    m_line = line;
-    m_row = m_rowIndex >= 0 && m_rowIndex < rows ? line->GetRow(m_rowIndex) : nullptr;
-    m_score->RegisterGeometry(m_context);
-    m_generation = m_score->GetLayoutGeneration();
-    m_touchedIndex = -1;
-    m_touchedOwner = nullptr;
-    return true;
-}
-
-bool CScoreCursor::ResetPosition()
-{
-    if (m_score && m_generation != 0 && m_generation == m_score->GetLayoutGeneration())
-        return true;
-    return Refresh();
-}
-
-void CScoreCursor::SyncWithScore()
-{
-    if (m_part)
-        m_part->Repaginate();
-    ResetPosition();
-}
-
-void CScoreCursor::RelayoutPageRows()
-{
-    if (!ResetPosition() || !m_page)
-        return;
-    for (int i = 0; i < m_page->GetLineCount(); ++i)
-        if (CLayoutLine* line = m_page->GetLine(i))
-            line->RelayoutRows();
-}
-
-const CLayoutLine* CScoreCursor::GetCurrentLine()
-{
-    ResetPosition();
-    return m_line;
-}
-
-CString CScoreCursor::GetPageLabel()
-{
-    ResetPosition();
-    return m_page ? m_page->m_name : CString();
+    if (found)
+        m_score->RegisterGeometry(m_context);
 }
 
 CSize CScoreCursor::GetPageSizePixels() const
 {
     return CSize(DocToDevice(m_context.GetCanvasWidth(), m_context.GetZoom()),
                  DocToDevice(m_context.GetCanvasHeight(), m_context.GetZoom()));
-}
-
-CSize CScoreCursor::GetPageSize()
-{
-    ResetPosition();
-    return m_page ? m_page->GetPageSize() : CSize(0, 0);
 }
 
 CPoint CScoreCursor::GetPageOrigin(int flag)
@@ -189,24 +108,12 @@ CPoint CScoreCursor::GetPageOrigin(int flag)
     return flag == 1 ? m_context.GetPageOriginScaled(index) : m_context.GetPageOriginUnscaled(index);
 }
 
-int CScoreCursor::GetPageNumber()
-{
-    ResetPosition();
-    return m_page ? m_page->GetPageNumber() : 0;
-}
-
-int CScoreCursor::GetPartPageCount()
-{
-    ResetPosition();
-    return m_part ? m_part->GetPageCount() : 0;
-}
-
 void CScoreCursor::SetZoom(double percent)
 {
     if (std::isfinite(percent) && percent > 0)
         m_context.SetZoom(percent);
     // Every zoom re-resolves, even to the same value.
-    m_generation = 0;
+    Invalidate();
     RebuildPartImageWindows();
 }
 
@@ -285,20 +192,6 @@ void CScoreCursor::OnMouseLeave()
     if (CLayoutArea* touched = GetTouchedArea())
         DrawAreaHighlight(touched, false, true);
     SetTouchedArea(nullptr);
-}
-
-void CScoreCursor::SetTouchedArea(const CLayoutArea* area)
-{
-    m_touchedIndex = area && area->IsLive() ? area->m_index : -1;
-    m_touchedOwner = area ? area->m_owner : nullptr;
-}
-
-CLayoutArea* CScoreCursor::GetTouchedArea() const
-{
-    if (m_touchedIndex < 0 || !m_score)
-        return nullptr;
-    CLayoutArea* area = m_score->GetLayoutPools().areas.Get(m_touchedIndex);
-    return area && area->m_owner == m_touchedOwner ? area : nullptr;
 }
 
 void CScoreCursor::RedrawTouchedArea()
@@ -454,64 +347,12 @@ void CScoreCursor::SetControllerMode(int mode)
         m_view->RefreshPaletteTool(false);
 }
 
-void CScoreCursor::NextPage()
-{
-    ++m_pageIndex;
-    m_generation = 0;
-}
-
-void CScoreCursor::PreviousPage()
-{
-    if (m_pageIndex <= 0)
-        return;
-    --m_pageIndex;
-    m_generation = 0;
-}
-
-bool CScoreCursor::IsLastPage()
-{
-    ResetPosition();
-    const int pages = m_score ? m_score->GetPageCount() : 0;
-    return pages == 0 ? m_pageIndex == -1 : m_pageIndex == pages - 1;
-}
-
-int CScoreCursor::GetPartCount() const
-{
-    return m_score ? m_score->GetPartCount() : 0;
-}
-
 CRect CScoreCursor::GetCurrentPageRect()
 {
     if (!ResetPosition() || !m_page)
         return CRect(0, 0, 0, 0);
     const CScoreDrawContext::PageRecord* page = m_context.GetPage(m_context.IndexOfPage(m_page));
     return page ? page->rect : CRect(0, 0, 0, 0);
-}
-
-void CScoreCursor::MoveToArea(CLayoutArea* area)
-{
-    SetTouchedArea(area);
-    moveToRow(area ? area->m_row : nullptr);
-}
-
-bool CScoreCursor::moveToRow(CLineStaff* row)
-{
-    CLayoutLine* line = row ? row->GetLine() : nullptr;
-    CLayoutPage* page = line ? line->GetPage() : nullptr;
-    if (!page || !m_score)
-        return false;
-    m_row = row;
-    m_line = line;
-    m_page = page;
-    m_part = page->GetPart();
-    m_rowIndex = -1;
-    for (int i = 0; i < line->GetRowCount(); ++i)
-        if (line->GetRow(i) == row)
-            m_rowIndex = i;
-    m_lineIndex = std::max(page->IndexOfLine(line), 0);
-    m_pageIndex = std::max(m_score->IndexOfPage(page), 0);
-    m_partIndex = m_part ? static_cast<int>(m_part->GetIndex()) : 0;
-    return true;
 }
 
 int CScoreCursor::GetTempoPreset(int kind)

@@ -14,6 +14,7 @@
 #include "score/ScoreSelection.h"
 #include "score/SelectionRect.h"
 #include "score/layout/LayoutNode.h"
+#include "view/CursorPosition.h"
 #include "view/ScoreHitTest.h"
 
 #include <algorithm>
@@ -77,7 +78,9 @@ struct FormatChoices;
 struct StaffProperties;
 } // namespace vl::edit
 
-class CScoreCursor : public ILayoutCursor, public ISelectionPainter
+// The position it stands on is its own base: the commands, dialogs and tests ask it where the cursor
+// stands and move it through the score.
+class CScoreCursor : public vl::view::CursorPosition, public ILayoutCursor, public ISelectionPainter
 {
 public:
     // Preferences: print colours, show the active staff.
@@ -116,39 +119,16 @@ public:
     CScoreCursor(const CScoreCursor&) = delete;
     CScoreCursor& operator=(const CScoreCursor&) = delete;
 
-    CScore* GetScore() const { return m_score; }
     CVelmora4View* GetView() const { return m_view; }
     // The document's transaction that the cursor's edits go through (may be null).
     CUndoTransaction* GetTransaction() const { return m_transaction; }
     CScoreDrawContext& GetDrawContext() { return m_context; }
     void SetPrinting(bool printing) { m_printing = printing; }
 
-    // Position. Refresh re-resolves the indices (clamped downwards) and registers every page with the
-    // drawing context; false, with page, line, row and part cleared, when the score has no page or the
-    // page no line. ResetPosition refreshes only when the layout generation moved.
-    bool Refresh();
-    bool ResetPosition();
-    // The part re-lays out its pages; then the cursor follows.
-    void SyncWithScore();
-    void RelayoutPageRows();
-    // The current line, after re-resolving when the layout moved.
-    const CLayoutLine* GetCurrentLine();
-    CString GetPageLabel();
-    CPart* GetPart() const { return m_part; }
-    int GetPartIndex() const { return m_partIndex; }
-    int GetPageIndex() const { return m_pageIndex; }
-    int GetLineIndex() const { return m_lineIndex; }
-    int GetRowIndex() const { return m_rowIndex; }
-    void SetIndices(int page, int line, int row);
-    std::uint32_t GetLayoutGeneration() const { return m_generation; }
-
     // View queries: the canvas of all pages in pixels, the current page's size and origin.
     CSize GetPageSizePixels() const;
-    CSize GetPageSize();
     // Flag 0: document units; 1: device pixels. (0, 0) when the cursor cannot refresh.
     CPoint GetPageOrigin(int flag);
-    int GetPageNumber();
-    int GetPartPageCount();
 
     // Zoom and painting.
     void SetZoom(double percent);
@@ -170,8 +150,6 @@ public:
     void DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiveStaff) override;
     void SetObjectHighlight(CMeasure* measure, bool show) override;
     void RedrawTouchedArea();
-    void SetTouchedArea(const CLayoutArea* area);
-    CLayoutArea* GetTouchedArea() const;
 
     // Selection and rubber band.
     CScoreSelection* GetSelection() const { return m_selection.get(); }
@@ -219,16 +197,8 @@ public:
     }
     bool AnyControllersShown() const { return m_velocityMode || m_tempoMode; }
 
-    // Page stepping: the index moves without a clamp; the next refresh keeps it on the last page.
-    void NextPage();
-    void PreviousPage();
-    bool IsLastPage();
-    int GetPartCount() const;
-    bool HasSeveralParts() const { return GetPartCount() > 1; }
     // The current page's rectangle in the drawing context (device units); empty without a page.
     CRect GetCurrentPageRect();
-    // Makes the area the touched one and stands on its row.
-    void MoveToArea(CLayoutArea* area);
 
     // Tempo presets of the editing dialogs; an unknown kind reads 120 and writes nothing.
     static int GetTempoPreset(int kind);
@@ -339,20 +309,6 @@ public:
     using VoiceUseTable = std::array<std::array<int, 4>, kVoiceTableStaves>;
     void GetPartVoiceUse(VoiceUseTable& table);
     void GetLineVoiceUse(VoiceUseTable& table);
-    bool HasNextPart();
-    bool HasPreviousPart();
-    bool HasNextPage();
-    bool HasPreviousPage();
-    bool HasNextLine();
-    bool HasPreviousLine();
-    void NextLine();
-    void PreviousLine();
-    void GoToNextPage();
-    void GoToPreviousPage();
-    void NextPart();
-    void PreviousPart();
-    // Kind 0: part number, 1: page number, 2: bar number. A number the score lacks moves nothing.
-    void GoTo(int kind, int number);
     void ScrollToLine(int dx, const CRect* visible);
     // Playback: the bar of the system being played is marked and its line brought into view (scrolled
     // only when it is not already shown); null clears the mark when playback ends.
@@ -677,10 +633,15 @@ public:
     void SetVelocityMode(bool on) { m_velocityMode = on; }
     void SetTempoMode(bool on) { m_tempoMode = on; }
 
+protected:
+    // Each refresh drops a stale selection and, when it found a line, registers every page with the
+    // drawing context; a move through the score scrolls to its line.
+    void afterRefresh(bool found) override;
+    void afterNavigation() override { ScrollToLine(0, nullptr); }
+
 private:
     // Event times, layout and position after a signature or barline change.
     void afterSignatureChange();
-    void clearResolved();
     // Runs the edit (a command with its own step) on the current part; the selection dropped when asked.
     void runSelectionStep(bool dropSelection,
                           const std::function<void(const vl::edit::CEditContext&, CPart&)>& edit);
@@ -740,11 +701,8 @@ private:
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
     LONG rowX(const CLineStaff* row, LONG docX) const { return m_hitTest.rowX(row, docX); }
-    void navigateTo(int page, int line);
     void clearPartMarks(bool selection, bool highlight);
     void fitTextEditor();
-    // Stands on the row (its line, page and part, by pointer and by index); false without a page.
-    bool moveToRow(CLineStaff* row);
     // Erases and draws again the note-entry preview on the current row.
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
@@ -763,26 +721,13 @@ private:
     // Commits the syllable inside the caller's step and lays the line's lyrics out again.
     void commitLyric();
 
-    CScore* m_score;
     CUndoTransaction* m_transaction;
     CVelmora4View* m_view;
-    CPart* m_part = nullptr;
-    CLayoutPage* m_page = nullptr;
-    CLayoutLine* m_line = nullptr;
-    CLineStaff* m_row = nullptr;
     bool m_staffSpacingMode = false;
-    // The touched area by pool index and owner: the pool moves and reuses its records.
-    int m_touchedIndex = -1;
-    const CChunk* m_touchedOwner = nullptr;
     std::vector<CPartImageSlots> m_partImageWindows;
     CScoreDrawContext m_context;
     vl::view::ScoreHitTest m_hitTest{m_context};
-    int m_partIndex = 0;
-    int m_pageIndex = 0;
-    int m_lineIndex = 0;
-    int m_rowIndex = 0;
     int m_currentVoice = 1;
-    std::uint32_t m_generation = 0;
     bool m_renderingForExport = false;
     bool m_printing = false;
     bool m_velocityMode = false;

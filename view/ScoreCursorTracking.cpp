@@ -53,14 +53,7 @@ ViewPoint CScoreCursor::MakeClickPoint(int px, int py) const
 
 bool CScoreCursor::TrackPageAt(const ViewPoint& point)
 {
-    const int oldPart = m_partIndex;
-    const int index = m_context.PageAtPoint(CPoint(point.docX, point.docY));
-    if (index >= 0 && m_score && index < m_score->GetPageCount() && index != m_pageIndex) {
-        m_pageIndex = index;
-        m_generation = 0;
-        Refresh();
-    }
-    return m_partIndex != oldPart;
+    return trackPage(m_context.PageAtPoint(CPoint(point.docX, point.docY)));
 }
 
 bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD trackingFlags)
@@ -75,12 +68,7 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD tra
     if (!(modes & kShiftLock)) {
         CLayoutLine* line = nullptr;
         CLineStaff* row = m_hitTest.rowAt(m_page, point, line);
-        m_row = row;
-        m_rowIndex = row ? line->IndexOfStaffRow(row) : -1;
-        if (line) {
-            m_line = line;
-            m_lineIndex = std::max(m_page->IndexOfLine(line), 0);
-        }
+        trackRow(line, row);
     }
     const bool rowChanged = m_row != oldRow;
     const bool touchable = !AnyControllersShown();
@@ -270,130 +258,7 @@ void CScoreCursor::GetLineVoiceUse(VoiceUseTable& table)
     }
 }
 
-// --- Navigation ---------------------------------------------------------------------------------------
-
-bool CScoreCursor::HasNextPart()
-{
-    ResetPosition();
-    return m_partIndex < GetPartCount() - 1;
-}
-
-bool CScoreCursor::HasPreviousPart()
-{
-    ResetPosition();
-    return m_partIndex > 0;
-}
-
-bool CScoreCursor::HasNextPage()
-{
-    return HasNextPart() || (m_page && m_part && m_page->GetPageNumber() < m_part->GetPageCount() - 1);
-}
-
-bool CScoreCursor::HasPreviousPage()
-{
-    return HasPreviousPart() || (m_page && m_page->GetPageNumber() > 0);
-}
-
-bool CScoreCursor::HasNextLine()
-{
-    return HasNextPage() || (m_page && m_line && !m_page->IsLastLine(m_line));
-}
-
-bool CScoreCursor::HasPreviousLine()
-{
-    return HasPreviousPart() || (m_page && m_page->GetPageNumber() >= 1) ||
-           (m_page && m_line && !m_page->IsFirstLine(m_line));
-}
-
-void CScoreCursor::navigateTo(int page, int line)
-{
-    m_pageIndex = page;
-    m_lineIndex = line;
-    m_generation = 0;
-    if (Refresh())
-        ScrollToLine(0, nullptr);
-}
-
-void CScoreCursor::NextLine()
-{
-    if (!ResetPosition() || !m_page || !m_line)
-        return;
-    const bool lastLine = m_page->IsLastLine(m_line);
-    if (!HasNextPart() && m_page->GetPageNumber() >= m_part->GetPageCount() - 1 && lastLine)
-        return;
-    if (lastLine)
-        navigateTo(m_pageIndex + 1, 0);
-    else
-        navigateTo(m_pageIndex, m_lineIndex + 1);
-}
-
-void CScoreCursor::PreviousLine()
-{
-    if (!ResetPosition() || !m_page || !m_line)
-        return;
-    const bool firstLine = m_page->IsFirstLine(m_line);
-    if (m_partIndex == 0 && m_page->GetPageNumber() == 0 && firstLine)
-        return;
-    if (firstLine)
-        navigateTo(m_pageIndex - 1, std::numeric_limits<int>::max());
-    else
-        navigateTo(m_pageIndex, m_lineIndex - 1);
-}
-
-void CScoreCursor::GoToNextPage()
-{
-    if (!ResetPosition() || !m_page || !m_part)
-        return;
-    if (!HasNextPart() && m_page->GetPageNumber() >= m_part->GetPageCount() - 1)
-        return;
-    navigateTo(m_pageIndex + 1, 0);
-}
-
-void CScoreCursor::GoToPreviousPage()
-{
-    if (!ResetPosition() || !m_page)
-        return;
-    if (m_partIndex == 0 && m_page->GetPageNumber() < 1)
-        return;
-    navigateTo(m_pageIndex - 1, 0);
-}
-
-void CScoreCursor::NextPart()
-{
-    if (!ResetPosition() || !HasNextPart() || !m_part)
-        return;
-    navigateTo(m_score->IndexOfPage(m_part->GetLastPage()) + 1, 0);
-}
-
-void CScoreCursor::PreviousPart()
-{
-    if (!ResetPosition() || !HasPreviousPart() || !m_part)
-        return;
-    navigateTo(m_score->IndexOfPage(m_part->GetFirstPage()) - 1, 0);
-}
-
-void CScoreCursor::GoTo(int kind, int number)
-{
-    if (!ResetPosition() || !m_score)
-        return;
-    if (kind == 0) {
-        const CPart* part = number >= 1 && number <= GetPartCount() ? m_score->GetPart(number - 1) : nullptr;
-        const int page = part ? m_score->IndexOfPage(part->GetFirstPage()) : -1;
-        if (page >= 0)
-            navigateTo(page, 0);
-    } else if (kind == 1) {
-        if (number >= 1 && number <= m_score->GetPageCount())
-            navigateTo(number - 1, 0);
-    } else if (kind == 2 && m_part) {
-        for (int p = 0; p < m_part->GetPageCount(); ++p) {
-            const CLayoutPage* page = m_part->GetPage(p);
-            if (const CLayoutLine* line = page ? page->FindLineByMeasureNumber(number) : nullptr) {
-                navigateTo(m_score->IndexOfPage(page), page->IndexOfLine(line));
-                return;
-            }
-        }
-    }
-}
+// --- Scrolling ---------------------------------------------------------------------------------------
 
 void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
 {
