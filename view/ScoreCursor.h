@@ -309,12 +309,13 @@ public:
     using VoiceUseTable = std::array<std::array<int, 4>, kVoiceTableStaves>;
     void GetPartVoiceUse(VoiceUseTable& table);
     void GetLineVoiceUse(VoiceUseTable& table);
+    // The current line into view, dx document units right of its first row's start: without the visible
+    // rectangle its first row goes to the window's corner; with it, only a line out of sight moves in.
     void ScrollToLine(int dx, const CRect* visible);
     // Playback: the bar of the system being played is marked and its line brought into view (scrolled
     // only when it is not already shown); null clears the mark when playback ends.
     void FollowPlayback(CSystem* system);
     int GetFollowedSystemIndex() const { return m_followedSystem; }
-    void ScrollToRow(int dx, const CRect& visible);
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
     // The band's elements in the current row only, filtered as the part's band selection is.
     void SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);

@@ -290,37 +290,6 @@ void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
     m_view->ScrollToPixels(std::max<LONG>(target.x, 0), std::max<LONG>(target.y, 0));
 }
 
-void CScoreCursor::ScrollToRow(int dx, const CRect& visible)
-{
-    if (!ResetPosition() || !m_line || m_line->GetRowCount() == 0 || !m_view)
-        return;
-    const CLineStaff* first = m_line->GetRow(0);
-    const CLineStaff* last = m_line->GetRow(m_line->GetRowCount() - 1);
-    CPoint f, l;
-    m_context.GetStaffLeftTop(f, first);
-    m_context.GetStaffLeftTop(l, last);
-    const int lineHeight = l.y + 2 * m_context.GetStaffHeight(last) - f.y;
-    // A line taller than the window scrolls to the current row instead of its first.
-    const CLineStaff* reference = lineHeight >= visible.Height() && m_row ? m_row : first;
-    CPoint ref;
-    m_context.GetStaffLeftTop(ref, reference);
-    const int bottom = ref.y + 2 * m_context.GetStaffHeight(reference);
-    const int height = bottom - ref.y;
-    CPoint target(ref.x + TruncToInt(dx * GetZoom() / 100.0) - visible.Width() / 10, ref.y);
-    if (target.x > visible.left && target.x < visible.right)
-        target.x = visible.left;
-    if (ref.y < visible.top || bottom > visible.bottom) {
-        target.y = ref.y;
-        if (visible.Height() > height)
-            target.y = ref.y - (visible.Height() - height) / 6;
-    } else {
-        target.y = visible.top;
-    }
-    if (target == visible.TopLeft())
-        return;
-    m_view->ScrollToPixels(std::max<LONG>(target.x, 0), std::max<LONG>(target.y, 0));
-}
-
 // --- Selection life -------------------------------------------------------------------------------------
 
 void CScoreCursor::clearPartMarks(bool selection, bool highlight)
