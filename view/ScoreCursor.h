@@ -6,6 +6,7 @@
 #include "edit/ClipboardCommands.h"
 #include "edit/EditContext.h"
 #include "edit/NoteCommands.h"
+#include "edit/VoiceUse.h"
 #include "host/LayoutCursor.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
@@ -305,8 +306,9 @@ public:
     // While a layout dialog works on the current line, that line's rows show as the active ones.
     void SetStaffSpacingMode(bool on) { m_staffSpacingMode = on; }
     bool IsStaffSpacingMode() const { return m_staffSpacingMode; }
-    static constexpr int kVoiceTableStaves = 100;
-    using VoiceUseTable = std::array<std::array<int, 4>, kVoiceTableStaves>;
+    // The voices the current part's, or line's, staves use (vl::edit::partVoiceUse, lineVoiceUse); all 0
+    // without a part or line.
+    using VoiceUseTable = vl::edit::VoiceUseTable;
     void GetPartVoiceUse(VoiceUseTable& table);
     void GetLineVoiceUse(VoiceUseTable& table);
     // The current line into view, dx document units right of its first row's start: without the visible

@@ -7,6 +7,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "edit/SelectionCommands.h"
+#include "edit/VoiceUse.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
@@ -150,9 +151,7 @@ void CScoreCursor::UpdateInsertFeedback(int px, int py)
         return;
     }
     // Outside the row's measures nothing would be entered.
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    if (!m_row->FindMeasureAt(rowX(m_row, DeviceToDoc(x, GetZoom())), measure, offset, false))
+    if (!m_hitTest.measureAt(m_row, DeviceToDoc(x, GetZoom())).measure)
         show = false;
     m_preview->SetEnabled(show);
     if (!show)
@@ -173,29 +172,7 @@ void CScoreCursor::UpdateInsertFeedback(int px, int py)
 CPoint CScoreCursor::MapPointToImage(CPoint point, int& pageIndex)
 {
     pageIndex = -1;
-    if (!ResetPosition() || !m_row)
-        return point;
-    const LONG x = DeviceToDoc(point.x, GetZoom());
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    if (!m_row->FindMeasureAt(rowX(m_row, x), measure, offset, true) || !measure)
-        return point;
-    const CRecogRect& rect = measure->GetRecogRect();
-    const LONG width = measure->GetSystemWidth();
-    if (width <= 0 || !rect.HasPage())
-        return point;
-    m_context.SelectStaff(m_row);
-    const int y0 = m_context.StepToY(0x88000);
-    const int y8 = m_context.StepToY(0x88008);
-    // A staff without height maps nowhere.
-    if (y0 == y8)
-        return point;
-    const long long left = rect.m_left, right = rect.m_right, top = rect.m_top, bottom = rect.m_bottom;
-    CPoint image;
-    image.x = static_cast<LONG>(left + (right - left) * offset / width);
-    image.y = static_cast<LONG>(bottom - (bottom - top) * (y0 - point.y) / (y0 - y8));
-    pageIndex = rect.m_page;
-    return image;
+    return ResetPosition() ? m_hitTest.imagePointAt(m_row, point, pageIndex) : point;
 }
 
 bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
@@ -222,40 +199,16 @@ bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
 
 void CScoreCursor::GetPartVoiceUse(VoiceUseTable& table)
 {
-    for (auto& row : table)
-        row.fill(0);
-    if (!ResetPosition() || !m_part)
-        return;
-    const CSystemManager& grid = m_part->GetSystemManager();
-    for (int y = 0; y < grid.GetSystemCount(); ++y) {
-        const CSystem* system = grid.GetSystem(y);
-        for (int s = 0; system && s < kVoiceTableStaves; ++s) {
-            const CMeasure* measure = system->GetMeasureAt(s);
-            if (!measure)
-                break;
-            for (int v = 0; v < 4; ++v)
-                if (measure->HasVoice(v))
-                    table[static_cast<size_t>(s)][static_cast<size_t>(v)] = 1;
-        }
-    }
+    table = {};
+    if (ResetPosition() && m_part)
+        vl::edit::partVoiceUse(*m_part, table);
 }
 
 void CScoreCursor::GetLineVoiceUse(VoiceUseTable& table)
 {
-    for (auto& row : table)
-        row.fill(0);
-    if (!ResetPosition() || !m_line)
-        return;
-    for (int r = 0; r < m_line->GetRowCount(); ++r) {
-        const CLineStaff* row = m_line->GetRow(r);
-        const int staff = row ? row->GetStaffIndex() : -1;
-        if (staff < 0 || staff >= kVoiceTableStaves)
-            continue;
-        for (const CMeasure* measure : row->GetMeasures())
-            for (int v = 0; v < 4; ++v)
-                if (measure->HasVoice(v))
-                    table[static_cast<size_t>(staff)][static_cast<size_t>(v)] = 1;
-    }
+    table = {};
+    if (ResetPosition() && m_line)
+        vl::edit::lineVoiceUse(*m_line, table);
 }
 
 // --- Scrolling ---------------------------------------------------------------------------------------
