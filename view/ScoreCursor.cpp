@@ -380,36 +380,6 @@ std::uint32_t CScoreCursor::GetPaletteModes()
 
 // --- Flashed element -------------------------------------------------------------------------------
 
-CChunk* CScoreCursor::findElementById(std::uint32_t id) const
-{
-    if (!m_score || id == 0)
-        return nullptr;
-    // Every element of every measure with what it holds (voices, their notes).
-    for (int p = 0; p < m_score->GetPartCount(); ++p) {
-        const CPart* part = m_score->GetPart(p);
-        if (!part)
-            continue;
-        const CSystemManager& manager = part->GetSystemManager();
-        for (int y = 0; y < manager.GetSystemCount(); ++y) {
-            const CSystem* system = manager.GetSystem(y);
-            for (int m = 0; system && m < system->GetMeasureCount(); ++m) {
-                const CMeasure* measure = system->GetMeasureAt(m);
-                if (!measure)
-                    continue;
-                for (CMeasureChunk* element : measure->GetChunks()) {
-                    CScoreObjectList list;
-                    element->AppendToList(list);
-                    for (CScoreObject* object : list)
-                        if (object->GetId() == id)
-                            if (CChunk* chunk = dynamic_cast<CChunk*>(object))
-                                return chunk;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
 void CScoreCursor::FlashElement(CChunk* element, bool inserted)
 {
     EndFlash();

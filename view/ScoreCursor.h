@@ -5,6 +5,7 @@
 
 #include "edit/ClipboardCommands.h"
 #include "edit/EditContext.h"
+#include "edit/ElementLookup.h"
 #include "edit/NoteCommands.h"
 #include "edit/VoiceUse.h"
 #include "host/LayoutCursor.h"
@@ -709,7 +710,10 @@ private:
     // Erases and draws again the note-entry preview on the current row.
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
-    CChunk* findElementById(std::uint32_t id) const;
+    CChunk* findElementById(std::uint32_t id) const
+    {
+        return m_score ? vl::edit::findElement(*m_score, id) : nullptr;
+    }
     // Delete by group on the touched element: the first of the rules for the tool and the element's kind.
     void deleteTouched(CLayoutArea& area, int tool);
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.
