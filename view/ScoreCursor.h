@@ -298,7 +298,9 @@ public:
 
     // --- Tracking, navigation, selection life (ScoreCursorTracking.cpp) ---
     bool TrackPageAt(const ViewPoint& point);
-    bool TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD trackingFlags);
+    // The row under the point (unless Shift holds it) and the element the palette lets a press touch
+    // there become current; whether the row changed.
+    bool TrackTouchAt(const ViewPoint& point, DWORD trackingFlags);
     void TrackStemDirection(int py);
     void UpdateInsertFeedback(int px, int py);
     // The scanned image point under a view point and its page index (-1 when nothing maps).

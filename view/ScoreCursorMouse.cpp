@@ -149,7 +149,7 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
     const ViewPoint point = MakeClickPoint(px, py);
     ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
     TrackPageAt(point);
-    TrackTouchAt(point, false, ctrl ? 1u : 0u);
+    TrackTouchAt(point, ctrl ? 1u : 0u);
     if (!m_row)
         return true;
     m_dragKind = 0;
@@ -216,7 +216,7 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
         return;
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
-    TrackTouchAt(point, false, 0);
+    TrackTouchAt(point, 0);
     if (!m_row || AnyControllersShown())
         return;
     m_dragKind = 0;
@@ -638,7 +638,7 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     }
     m_dragPoint = point;
     const bool page = TrackPageAt(point);
-    const bool row = TrackTouchAt(point, false, ctrl ? 1u : 0u);
+    const bool row = TrackTouchAt(point, ctrl ? 1u : 0u);
     TrackStemDirection(py);
     // A new row or touched element moves the preview with it.
     if (row)

@@ -108,7 +108,7 @@ void CScoreCursor::InsertOssiaAt(int px, int py, bool above)
 {
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
-    TrackTouchAt(point, false, 0);
+    TrackTouchAt(point, 0);
     CMeasure* measure = nullptr;
     LONG offset = 0;
     const LONG x = rowX(m_row, point.docX);
@@ -122,7 +122,7 @@ void CScoreCursor::DeleteOssiaAt(int px, int py)
 {
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
-    TrackTouchAt(point, false, 0);
+    TrackTouchAt(point, 0);
     if (!m_row || !m_row->IsOssia() || !m_transaction)
         return;
     if (CLongChunkData* ossia = m_row->FindOssiaAt(rowX(m_row, point.docX))) {

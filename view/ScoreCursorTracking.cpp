@@ -57,9 +57,8 @@ bool CScoreCursor::TrackPageAt(const ViewPoint& point)
     return trackPage(m_context.PageAtPoint(CPoint(point.docX, point.docY)));
 }
 
-bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD trackingFlags)
+bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
 {
-    (void)lineTest;
     if (m_view && m_view->IsImagePane())
         return false;
     if (!ResetPosition())
