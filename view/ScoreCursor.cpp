@@ -1,7 +1,5 @@
 #include "view/ScoreCursor.h"
 
-#include "app/MainFrame.h"
-#include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/HitAreaPool.h"
@@ -21,7 +19,6 @@
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/ScoreObjectList.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
@@ -34,8 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -52,15 +47,6 @@ bool programPref(UINT id)
 IPropertiesOwner* programOwner()
 {
     return const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
-}
-
-constexpr UINT IDS_PAGE_STATUS = 24695;
-
-void setPaneText(int pane, const CString& text)
-{
-    if (CMainFrame* frame = GetMainFrame())
-        if (frame->GetStatusBar().GetSafeHwnd())
-            frame->GetStatusBar().SetPaneText(pane, text, TRUE);
 }
 
 } // namespace
@@ -267,67 +253,6 @@ void CScoreCursor::RebuildSelection()
         return;
     // The band is kept; areas that the layout released or gave to other elements go.
     m_selection->DropStaleAreas();
-}
-
-// --- Status texts ----------------------------------------------------------------------------------
-
-CString CScoreCursor::FormatPageStatus(int page, int count)
-{
-    CString format;
-    if (!format.LoadString(IDS_PAGE_STATUS))
-        format = " Page %d / %d";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format.c_str(), page, count);
-    return CString(buffer);
-}
-
-CString CScoreCursor::FormatPositionStatus(int docX, int docY, const CPoint& origin, int units)
-{
-    // Distances from the page's corner, positive on both sides of it as the rulers show them.
-    const double dx = std::abs(static_cast<double>(docX) - origin.x);
-    const double dy = std::abs(static_cast<double>(docY) - origin.y);
-    char buffer[64];
-    if (units == 1)
-        std::snprintf(buffer, sizeof buffer, " %.1lf,%.1lf cm", dx / 3600.0, dy / 3600.0);
-    else if (units == 0)
-        std::snprintf(buffer, sizeof buffer, " %.2lf,%.2lf inches", dx / 9144.0, dy / 9144.0);
-    else
-        buffer[0] = 0;
-    return CString(buffer);
-}
-
-CString CScoreCursor::FormatPageLabelStatus(const CString& label)
-{
-    return CString(" ") + label;
-}
-
-CString CScoreCursor::FormatZoomStatus(int percent)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%3d%%", percent);
-    return CString(buffer);
-}
-
-void CScoreCursor::ShowPageStatus(int page, int count)
-{
-    setPaneText(kPagePane, FormatPageStatus(page, count));
-}
-
-void CScoreCursor::ShowPositionStatus(int docX, int docY, const CPoint& origin)
-{
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    setPaneText(kPositionPane,
-                FormatPositionStatus(docX, docY, origin, program ? program->GetPrefInt(48) : 0));
-}
-
-void CScoreCursor::ShowPageLabelStatus(const CString& label)
-{
-    setPaneText(kPageLabelPane, FormatPageLabelStatus(label));
-}
-
-void CScoreCursor::ShowZoomStatus(int percent)
-{
-    setPaneText(kZoomPane, FormatZoomStatus(percent));
 }
 
 // --- Controllers, pages, presets -------------------------------------------------------------------

@@ -113,8 +113,6 @@ public:
     // Tempo preset settings: kinds 1-8 at 1052 + kind, kind 9 ("a tempo") at 1067.
     static constexpr UINT kTempoPresetBase = 1052, kTempoPresetATempo = 1067;
     static constexpr int kDefaultTempo = 120;
-    // Status bar panes the score view fills.
-    static constexpr int kPagePane = 1, kPositionPane = 2, kPageLabelPane = 3, kZoomPane = 9;
 
     CScoreCursor(CScore* score, CUndoTransaction* transaction = nullptr, CVelmora4View* view = nullptr);
     ~CScoreCursor() override;
@@ -166,17 +164,6 @@ public:
     ViewPoint& GetDragPoint() { return m_dragPoint; }
     // The view's timers; timer 2 scrolls while a band is dragged against an edge.
     void OnTimer(UINT_PTR id);
-
-    // Status texts: " Page 2 / 5", the distance of a document point from the page's origin in the display
-    // unit (0 inches, 1 centimetres, anything else nothing), " label", " 75%".
-    static CString FormatPageStatus(int page, int count);
-    static CString FormatPositionStatus(int docX, int docY, const CPoint& origin, int units);
-    static CString FormatPageLabelStatus(const CString& label);
-    static CString FormatZoomStatus(int percent);
-    void ShowPageStatus(int page, int count);
-    void ShowPositionStatus(int docX, int docY, const CPoint& origin);
-    void ShowPageLabelStatus(const CString& label);
-    void ShowZoomStatus(int percent);
 
     // Graphical controllers.
     int GetControllerMode() const { return m_controllerDisplay & 0x0F; }

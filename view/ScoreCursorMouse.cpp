@@ -36,6 +36,7 @@
 #include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/PaletteToolArguments.h"
+#include "view/ScoreStatusTexts.h"
 #include "view/Velmora4View.h"
 
 #include <utility>
@@ -147,7 +148,7 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
     }
     const bool ctrl = ctrlDown(keys) && !HasSavedViewState();
     const ViewPoint point = MakeClickPoint(px, py);
-    ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
+    vl::view::ScoreStatusTexts::ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
     TrackPageAt(point);
     TrackTouchAt(point, ctrl ? 1u : 0u);
     if (!m_row)
@@ -597,7 +598,7 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     const bool ctrl = ctrlDown(keys) && !HasSavedViewState();
     ResetPosition();
     const ViewPoint point = MakeClickPoint(px, py);
-    ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
+    vl::view::ScoreStatusTexts::ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
     m_preview->SetEnabled(false);
     UpdateInsertFeedback(px, py);
     switch (m_dragKind) {
