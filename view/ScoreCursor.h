@@ -693,7 +693,6 @@ private:
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
-    LONG rowX(const CLineStaff* row, LONG docX) const { return m_hitTest.rowX(row, docX); }
     void clearPartMarks(bool selection, bool highlight);
     void fitTextEditor();
     // Erases and draws again the note-entry preview on the current row.
