@@ -1,7 +1,5 @@
 #include "view/ScoreCursor.h"
 
-#include "app/MainFrame.h"
-#include "app/Velmora4App.h"
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/HitAreaPool.h"
@@ -21,7 +19,6 @@
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/ScoreObjectList.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
@@ -34,8 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -54,19 +49,10 @@ IPropertiesOwner* programOwner()
     return const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
 }
 
-constexpr UINT IDS_PAGE_STATUS = 24695;
-
-void setPaneText(int pane, const CString& text)
-{
-    if (CMainFrame* frame = GetMainFrame())
-        if (frame->GetStatusBar().GetSafeHwnd())
-            frame->GetStatusBar().SetPaneText(pane, text, TRUE);
-}
-
 } // namespace
 
 CScoreCursor::CScoreCursor(CScore* score, CUndoTransaction* transaction, CVelmora4View* view)
-    : m_score(score), m_transaction(transaction), m_view(view),
+    : CursorPosition(score), m_transaction(transaction), m_view(view),
       m_context(score ? &score->GetTextStyles() : nullptr), m_selection(std::make_unique<CScoreSelection>()),
       m_preview(std::make_unique<CNoteEntryPreview>(&m_context))
 {
@@ -87,98 +73,17 @@ CScoreCursor::~CScoreCursor()
     DestroyPartImageWindows();
 }
 
-void CScoreCursor::clearResolved()
+void CScoreCursor::afterRefresh(bool found)
 {
-    m_part = nullptr;
-    m_page = nullptr;
-    m_line = nullptr;
-    m_row = nullptr;
-}
-
-void CScoreCursor::SetIndices(int page, int line, int row)
-{
-    m_pageIndex = page;
-    m_lineIndex = line;
-    m_rowIndex = row;
-    m_generation = 0;
-}
-
-bool CScoreCursor::Refresh()
-{
-    // Nothing found must leave nothing behind: the old pointers may name a layout that is gone.
-    clearResolved();
     dropStaleSelection();
-    const int pages = m_score ? m_score->GetPageCount() : 0;
-    m_pageIndex = std::clamp(m_pageIndex, 0, std::max(pages - 1, 0));
-    if (pages == 0)
-        return false;
-    CLayoutPage* page = m_score->GetPage(m_pageIndex);
-    if (!page || page->GetLineCount() == 0)
-        return false;
-    m_lineIndex = std::clamp(m_lineIndex, 0, page->GetLineCount() - 1);
-    CLayoutLine* line = page->GetLine(m_lineIndex);
-    if (!line)
-        return false;
-    const int rows = line->GetRowCount();
-    if (m_rowIndex >= rows)
-        m_rowIndex = rows - 1;
-    m_page = page;
-    m_part = page->GetPart();
-    m_partIndex = m_part ? static_cast<int>(m_part->GetIndex()) : 0;
-    m_line = line;
-    m_row = m_rowIndex >= 0 && m_rowIndex < rows ? line->GetRow(m_rowIndex) : nullptr;
-    m_score->RegisterGeometry(m_context);
-    m_generation = m_score->GetLayoutGeneration();
-    m_touchedIndex = -1;
-    m_touchedOwner = nullptr;
-    return true;
-}
-
-bool CScoreCursor::ResetPosition()
-{
-    if (m_score && m_generation != 0 && m_generation == m_score->GetLayoutGeneration())
-        return true;
-    return Refresh();
-}
-
-void CScoreCursor::SyncWithScore()
-{
-    if (m_part)
-        m_part->Repaginate();
-    ResetPosition();
-}
-
-void CScoreCursor::RelayoutPageRows()
-{
-    if (!ResetPosition() || !m_page)
-        return;
-    for (int i = 0; i < m_page->GetLineCount(); ++i)
-        if (CLayoutLine* line = m_page->GetLine(i))
-            line->RelayoutRows();
-}
-
-const CLayoutLine* CScoreCursor::GetCurrentLine()
-{
-    ResetPosition();
-    return m_line;
-}
-
-CString CScoreCursor::GetPageLabel()
-{
-    ResetPosition();
-    return m_page ? m_page->m_name : CString();
+    if (found)
+        m_score->RegisterGeometry(m_context);
 }
 
 CSize CScoreCursor::GetPageSizePixels() const
 {
     return CSize(DocToDevice(m_context.GetCanvasWidth(), m_context.GetZoom()),
                  DocToDevice(m_context.GetCanvasHeight(), m_context.GetZoom()));
-}
-
-CSize CScoreCursor::GetPageSize()
-{
-    ResetPosition();
-    return m_page ? m_page->GetPageSize() : CSize(0, 0);
 }
 
 CPoint CScoreCursor::GetPageOrigin(int flag)
@@ -189,24 +94,12 @@ CPoint CScoreCursor::GetPageOrigin(int flag)
     return flag == 1 ? m_context.GetPageOriginScaled(index) : m_context.GetPageOriginUnscaled(index);
 }
 
-int CScoreCursor::GetPageNumber()
-{
-    ResetPosition();
-    return m_page ? m_page->GetPageNumber() : 0;
-}
-
-int CScoreCursor::GetPartPageCount()
-{
-    ResetPosition();
-    return m_part ? m_part->GetPageCount() : 0;
-}
-
 void CScoreCursor::SetZoom(double percent)
 {
     if (std::isfinite(percent) && percent > 0)
         m_context.SetZoom(percent);
     // Every zoom re-resolves, even to the same value.
-    m_generation = 0;
+    Invalidate();
     RebuildPartImageWindows();
 }
 
@@ -287,20 +180,6 @@ void CScoreCursor::OnMouseLeave()
     SetTouchedArea(nullptr);
 }
 
-void CScoreCursor::SetTouchedArea(const CLayoutArea* area)
-{
-    m_touchedIndex = area && area->IsLive() ? area->m_index : -1;
-    m_touchedOwner = area ? area->m_owner : nullptr;
-}
-
-CLayoutArea* CScoreCursor::GetTouchedArea() const
-{
-    if (m_touchedIndex < 0 || !m_score)
-        return nullptr;
-    CLayoutArea* area = m_score->GetLayoutPools().areas.Get(m_touchedIndex);
-    return area && area->m_owner == m_touchedOwner ? area : nullptr;
-}
-
 void CScoreCursor::RedrawTouchedArea()
 {
     if (CLayoutArea* touched = GetTouchedArea())
@@ -376,67 +255,6 @@ void CScoreCursor::RebuildSelection()
     m_selection->DropStaleAreas();
 }
 
-// --- Status texts ----------------------------------------------------------------------------------
-
-CString CScoreCursor::FormatPageStatus(int page, int count)
-{
-    CString format;
-    if (!format.LoadString(IDS_PAGE_STATUS))
-        format = " Page %d / %d";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format.c_str(), page, count);
-    return CString(buffer);
-}
-
-CString CScoreCursor::FormatPositionStatus(int docX, int docY, const CPoint& origin, int units)
-{
-    // Distances from the page's corner, positive on both sides of it as the rulers show them.
-    const double dx = std::abs(static_cast<double>(docX) - origin.x);
-    const double dy = std::abs(static_cast<double>(docY) - origin.y);
-    char buffer[64];
-    if (units == 1)
-        std::snprintf(buffer, sizeof buffer, " %.1lf,%.1lf cm", dx / 3600.0, dy / 3600.0);
-    else if (units == 0)
-        std::snprintf(buffer, sizeof buffer, " %.2lf,%.2lf inches", dx / 9144.0, dy / 9144.0);
-    else
-        buffer[0] = 0;
-    return CString(buffer);
-}
-
-CString CScoreCursor::FormatPageLabelStatus(const CString& label)
-{
-    return CString(" ") + label;
-}
-
-CString CScoreCursor::FormatZoomStatus(int percent)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%3d%%", percent);
-    return CString(buffer);
-}
-
-void CScoreCursor::ShowPageStatus(int page, int count)
-{
-    setPaneText(kPagePane, FormatPageStatus(page, count));
-}
-
-void CScoreCursor::ShowPositionStatus(int docX, int docY, const CPoint& origin)
-{
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    setPaneText(kPositionPane,
-                FormatPositionStatus(docX, docY, origin, program ? program->GetPrefInt(48) : 0));
-}
-
-void CScoreCursor::ShowPageLabelStatus(const CString& label)
-{
-    setPaneText(kPageLabelPane, FormatPageLabelStatus(label));
-}
-
-void CScoreCursor::ShowZoomStatus(int percent)
-{
-    setPaneText(kZoomPane, FormatZoomStatus(percent));
-}
-
 // --- Controllers, pages, presets -------------------------------------------------------------------
 
 void CScoreCursor::SetControllerMode(int mode)
@@ -454,64 +272,12 @@ void CScoreCursor::SetControllerMode(int mode)
         m_view->RefreshPaletteTool(false);
 }
 
-void CScoreCursor::NextPage()
-{
-    ++m_pageIndex;
-    m_generation = 0;
-}
-
-void CScoreCursor::PreviousPage()
-{
-    if (m_pageIndex <= 0)
-        return;
-    --m_pageIndex;
-    m_generation = 0;
-}
-
-bool CScoreCursor::IsLastPage()
-{
-    ResetPosition();
-    const int pages = m_score ? m_score->GetPageCount() : 0;
-    return pages == 0 ? m_pageIndex == -1 : m_pageIndex == pages - 1;
-}
-
-int CScoreCursor::GetPartCount() const
-{
-    return m_score ? m_score->GetPartCount() : 0;
-}
-
 CRect CScoreCursor::GetCurrentPageRect()
 {
     if (!ResetPosition() || !m_page)
         return CRect(0, 0, 0, 0);
     const CScoreDrawContext::PageRecord* page = m_context.GetPage(m_context.IndexOfPage(m_page));
     return page ? page->rect : CRect(0, 0, 0, 0);
-}
-
-void CScoreCursor::MoveToArea(CLayoutArea* area)
-{
-    SetTouchedArea(area);
-    moveToRow(area ? area->m_row : nullptr);
-}
-
-bool CScoreCursor::moveToRow(CLineStaff* row)
-{
-    CLayoutLine* line = row ? row->GetLine() : nullptr;
-    CLayoutPage* page = line ? line->GetPage() : nullptr;
-    if (!page || !m_score)
-        return false;
-    m_row = row;
-    m_line = line;
-    m_page = page;
-    m_part = page->GetPart();
-    m_rowIndex = -1;
-    for (int i = 0; i < line->GetRowCount(); ++i)
-        if (line->GetRow(i) == row)
-            m_rowIndex = i;
-    m_lineIndex = std::max(page->IndexOfLine(line), 0);
-    m_pageIndex = std::max(m_score->IndexOfPage(page), 0);
-    m_partIndex = m_part ? static_cast<int>(m_part->GetIndex()) : 0;
-    return true;
 }
 
 int CScoreCursor::GetTempoPreset(int kind)
@@ -538,36 +304,6 @@ std::uint32_t CScoreCursor::GetPaletteModes()
 }
 
 // --- Flashed element -------------------------------------------------------------------------------
-
-CChunk* CScoreCursor::findElementById(std::uint32_t id) const
-{
-    if (!m_score || id == 0)
-        return nullptr;
-    // Every element of every measure with what it holds (voices, their notes).
-    for (int p = 0; p < m_score->GetPartCount(); ++p) {
-        const CPart* part = m_score->GetPart(p);
-        if (!part)
-            continue;
-        const CSystemManager& manager = part->GetSystemManager();
-        for (int y = 0; y < manager.GetSystemCount(); ++y) {
-            const CSystem* system = manager.GetSystem(y);
-            for (int m = 0; system && m < system->GetMeasureCount(); ++m) {
-                const CMeasure* measure = system->GetMeasureAt(m);
-                if (!measure)
-                    continue;
-                for (CMeasureChunk* element : measure->GetChunks()) {
-                    CScoreObjectList list;
-                    element->AppendToList(list);
-                    for (CScoreObject* object : list)
-                        if (object->GetId() == id)
-                            if (CChunk* chunk = dynamic_cast<CChunk*>(object))
-                                return chunk;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
 
 void CScoreCursor::FlashElement(CChunk* element, bool inserted)
 {

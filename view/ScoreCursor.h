@@ -5,8 +5,10 @@
 
 #include "edit/ClipboardCommands.h"
 #include "edit/EditContext.h"
+#include "edit/ElementLookup.h"
 #include "edit/NoteCommands.h"
 #include "edit/TupletCommands.h"
+#include "edit/VoiceUse.h"
 #include "host/LayoutCursor.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/String.h"
@@ -15,6 +17,7 @@
 #include "score/ScoreSelection.h"
 #include "score/SelectionRect.h"
 #include "score/layout/LayoutNode.h"
+#include "view/CursorPosition.h"
 #include "view/ScoreHitTest.h"
 
 #include <algorithm>
@@ -85,7 +88,9 @@ namespace vl::view {
 struct LyricMove;
 } // namespace vl::view
 
-class CScoreCursor : public ILayoutCursor, public ISelectionPainter
+// The position it stands on is its own base: the commands, dialogs and tests ask it where the cursor
+// stands and move it through the score.
+class CScoreCursor : public vl::view::CursorPosition, public ILayoutCursor, public ISelectionPainter
 {
 public:
     // Preferences: print colours, show the active staff.
@@ -116,47 +121,22 @@ public:
     // Tempo preset settings: kinds 1-8 at 1052 + kind, kind 9 ("a tempo") at 1067.
     static constexpr UINT kTempoPresetBase = 1052, kTempoPresetATempo = 1067;
     static constexpr int kDefaultTempo = 120;
-    // Status bar panes the score view fills.
-    static constexpr int kPagePane = 1, kPositionPane = 2, kPageLabelPane = 3, kZoomPane = 9;
 
     CScoreCursor(CScore* score, CUndoTransaction* transaction = nullptr, CVelmora4View* view = nullptr);
     ~CScoreCursor() override;
     CScoreCursor(const CScoreCursor&) = delete;
     CScoreCursor& operator=(const CScoreCursor&) = delete;
 
-    CScore* GetScore() const { return m_score; }
     CVelmora4View* GetView() const { return m_view; }
     // The document's transaction that the cursor's edits go through (may be null).
     CUndoTransaction* GetTransaction() const { return m_transaction; }
     CScoreDrawContext& GetDrawContext() { return m_context; }
     void SetPrinting(bool printing) { m_printing = printing; }
 
-    // Position. Refresh re-resolves the indices (clamped downwards) and registers every page with the
-    // drawing context; false, with page, line, row and part cleared, when the score has no page or the
-    // page no line. ResetPosition refreshes only when the layout generation moved.
-    bool Refresh();
-    bool ResetPosition();
-    // The part re-lays out its pages; then the cursor follows.
-    void SyncWithScore();
-    void RelayoutPageRows();
-    // The current line, after re-resolving when the layout moved.
-    const CLayoutLine* GetCurrentLine();
-    CString GetPageLabel();
-    CPart* GetPart() const { return m_part; }
-    int GetPartIndex() const { return m_partIndex; }
-    int GetPageIndex() const { return m_pageIndex; }
-    int GetLineIndex() const { return m_lineIndex; }
-    int GetRowIndex() const { return m_rowIndex; }
-    void SetIndices(int page, int line, int row);
-    std::uint32_t GetLayoutGeneration() const { return m_generation; }
-
     // View queries: the canvas of all pages in pixels, the current page's size and origin.
     CSize GetPageSizePixels() const;
-    CSize GetPageSize();
     // Flag 0: document units; 1: device pixels. (0, 0) when the cursor cannot refresh.
     CPoint GetPageOrigin(int flag);
-    int GetPageNumber();
-    int GetPartPageCount();
 
     // Zoom and painting.
     void SetZoom(double percent);
@@ -178,8 +158,6 @@ public:
     void DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiveStaff) override;
     void SetObjectHighlight(CMeasure* measure, bool show) override;
     void RedrawTouchedArea();
-    void SetTouchedArea(const CLayoutArea* area);
-    CLayoutArea* GetTouchedArea() const;
 
     // Selection and rubber band.
     CScoreSelection* GetSelection() const { return m_selection.get(); }
@@ -194,17 +172,6 @@ public:
     ViewPoint& GetDragPoint() { return m_dragPoint; }
     // The view's timers; timer 2 scrolls while a band is dragged against an edge.
     void OnTimer(UINT_PTR id);
-
-    // Status texts: " Page 2 / 5", the distance of a document point from the page's origin in the display
-    // unit (0 inches, 1 centimetres, anything else nothing), " label", " 75%".
-    static CString FormatPageStatus(int page, int count);
-    static CString FormatPositionStatus(int docX, int docY, const CPoint& origin, int units);
-    static CString FormatPageLabelStatus(const CString& label);
-    static CString FormatZoomStatus(int percent);
-    void ShowPageStatus(int page, int count);
-    void ShowPositionStatus(int docX, int docY, const CPoint& origin);
-    void ShowPageLabelStatus(const CString& label);
-    void ShowZoomStatus(int percent);
 
     // Graphical controllers.
     int GetControllerMode() const { return m_controllerDisplay & 0x0F; }
@@ -227,16 +194,8 @@ public:
     }
     bool AnyControllersShown() const { return m_velocityMode || m_tempoMode; }
 
-    // Page stepping: the index moves without a clamp; the next refresh keeps it on the last page.
-    void NextPage();
-    void PreviousPage();
-    bool IsLastPage();
-    int GetPartCount() const;
-    bool HasSeveralParts() const { return GetPartCount() > 1; }
     // The current page's rectangle in the drawing context (device units); empty without a page.
     CRect GetCurrentPageRect();
-    // Makes the area the touched one and stands on its row.
-    void MoveToArea(CLayoutArea* area);
 
     // Tempo presets of the editing dialogs; an unknown kind reads 120 and writes nothing.
     static int GetTempoPreset(int kind);
@@ -346,7 +305,9 @@ public:
 
     // --- Tracking, navigation, selection life (ScoreCursorTracking.cpp) ---
     bool TrackPageAt(const ViewPoint& point);
-    bool TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD trackingFlags);
+    // The row under the point (unless Shift holds it) and the element the palette lets a press touch
+    // there become current; whether the row changed.
+    bool TrackTouchAt(const ViewPoint& point, DWORD trackingFlags);
     void TrackStemDirection(int py);
     void UpdateInsertFeedback(int px, int py);
     // The scanned image point under a view point and its page index (-1 when nothing maps).
@@ -355,30 +316,18 @@ public:
     // While a layout dialog works on the current line, that line's rows show as the active ones.
     void SetStaffSpacingMode(bool on) { m_staffSpacingMode = on; }
     bool IsStaffSpacingMode() const { return m_staffSpacingMode; }
-    static constexpr int kVoiceTableStaves = 100;
-    using VoiceUseTable = std::array<std::array<int, 4>, kVoiceTableStaves>;
+    // The voices the current part's, or line's, staves use (vl::edit::partVoiceUse, lineVoiceUse); all 0
+    // without a part or line.
+    using VoiceUseTable = vl::edit::VoiceUseTable;
     void GetPartVoiceUse(VoiceUseTable& table);
     void GetLineVoiceUse(VoiceUseTable& table);
-    bool HasNextPart();
-    bool HasPreviousPart();
-    bool HasNextPage();
-    bool HasPreviousPage();
-    bool HasNextLine();
-    bool HasPreviousLine();
-    void NextLine();
-    void PreviousLine();
-    void GoToNextPage();
-    void GoToPreviousPage();
-    void NextPart();
-    void PreviousPart();
-    // Kind 0: part number, 1: page number, 2: bar number. A number the score lacks moves nothing.
-    void GoTo(int kind, int number);
+    // The current line into view, dx document units right of its first row's start: without the visible
+    // rectangle its first row goes to the window's corner; with it, only a line out of sight moves in.
     void ScrollToLine(int dx, const CRect* visible);
     // Playback: the bar of the system being played is marked and its line brought into view (scrolled
     // only when it is not already shown); null clears the mark when playback ends.
     void FollowPlayback(CSystem* system);
     int GetFollowedSystemIndex() const { return m_followedSystem; }
-    void ScrollToRow(int dx, const CRect& visible);
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
     // The band's elements in the current row only, filtered as the part's band selection is.
     void SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
@@ -697,10 +646,15 @@ public:
     void SetVelocityMode(bool on) { m_velocityMode = on; }
     void SetTempoMode(bool on) { m_tempoMode = on; }
 
+protected:
+    // Each refresh drops a stale selection and, when it found a line, registers every page with the
+    // drawing context; a move through the score scrolls to its line.
+    void afterRefresh(bool found) override;
+    void afterNavigation() override { ScrollToLine(0, nullptr); }
+
 private:
     // Event times, layout and position after a signature or barline change.
     void afterSignatureChange();
-    void clearResolved();
     // Runs the edit (a command with its own step) on the current part; the selection dropped when asked.
     void runSelectionStep(bool dropSelection,
                           const std::function<void(const vl::edit::CEditContext&, CPart&)>& edit);
@@ -757,15 +711,14 @@ private:
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
-    LONG rowX(const CLineStaff* row, LONG docX) const { return m_hitTest.rowX(row, docX); }
-    void navigateTo(int page, int line);
     void fitTextEditor();
-    // Stands on the row (its line, page and part, by pointer and by index); false without a page.
-    bool moveToRow(CLineStaff* row);
     // Erases and draws again the note-entry preview on the current row.
     void erasePreview(CDC* dc);
     void redrawPreview(CDC* dc);
-    CChunk* findElementById(std::uint32_t id) const;
+    CChunk* findElementById(std::uint32_t id) const
+    {
+        return m_score ? vl::edit::findElement(*m_score, id) : nullptr;
+    }
     // A press on the current row read once: the tools, the touched area, the step and height there.
     vl::view::ScoreClick readClick(const ViewPoint& point, bool left) const;
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.
@@ -783,26 +736,13 @@ private:
     // Commits the syllable inside the caller's step and lays the line's lyrics out again.
     void commitLyric();
 
-    CScore* m_score;
     CUndoTransaction* m_transaction;
     CVelmora4View* m_view;
-    CPart* m_part = nullptr;
-    CLayoutPage* m_page = nullptr;
-    CLayoutLine* m_line = nullptr;
-    CLineStaff* m_row = nullptr;
     bool m_staffSpacingMode = false;
-    // The touched area by pool index and owner: the pool moves and reuses its records.
-    int m_touchedIndex = -1;
-    const CChunk* m_touchedOwner = nullptr;
     std::vector<CPartImageSlots> m_partImageWindows;
     CScoreDrawContext m_context;
     vl::view::ScoreHitTest m_hitTest{m_context};
-    int m_partIndex = 0;
-    int m_pageIndex = 0;
-    int m_lineIndex = 0;
-    int m_rowIndex = 0;
     int m_currentVoice = 1;
-    std::uint32_t m_generation = 0;
     bool m_renderingForExport = false;
     bool m_printing = false;
     bool m_velocityMode = false;

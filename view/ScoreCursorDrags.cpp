@@ -56,7 +56,7 @@ bool CScoreCursor::dragHandle(const ViewPoint& point)
     const bool neighbour = (node->m_words[2] & ~0xFEu) != 0;
     const int y = m_context.GetPositionAtY(
         point.deviceY, neighbour, static_cast<int>(static_cast<std::uint32_t>(node->m_y) & kStaffBits));
-    vl::edit::moveHandle(editContext(), *node, rowX(m_row, point.docX),
+    vl::edit::moveHandle(editContext(), *node, m_hitTest.rowX(m_row, point.docX),
                          vl::edit::PitchPosition(static_cast<std::uint32_t>(y)), m_line);
     m_row->EnsureLaidOut();
     if (CLayoutNode::FindHandleByReference(*m_row, m_grabbed))
@@ -79,7 +79,8 @@ bool CScoreCursor::dragVelocities(const ViewPoint& point)
         return false;
     m_context.SelectStaff(m_row);
     const LONG left = m_row->GetLeft();
-    const LONG x1 = rowX(m_row, m_dragPoint.docX) - left, x2 = rowX(m_row, point.docX) - left;
+    const LONG x1 = m_hitTest.rowX(m_row, m_dragPoint.docX) - left,
+               x2 = m_hitTest.rowX(m_row, point.docX) - left;
     const LONG y1 = m_context.GetPositionAtY(m_dragPoint.deviceY, false, 0);
     const LONG y2 = m_context.GetPositionAtY(point.deviceY, false, 0);
     const bool changed = m_row->DragVelocities(m_transaction, x1, y1, x2, y2);
@@ -109,8 +110,8 @@ bool CScoreCursor::dragTempo(const ViewPoint& point)
     m_context.SelectStaff(m_row);
     const int value = m_context.GetPositionAtY(m_dragPoint.deviceY, false, kOwnStaffPosition);
     const LONG left = m_row->GetLeft();
-    const LONG previous = rowX(m_row, m_dragPoint.docX) - left;
-    const LONG now = std::max<LONG>(rowX(m_row, point.docX) - left, 0);
+    const LONG previous = m_hitTest.rowX(m_row, m_dragPoint.docX) - left;
+    const LONG now = std::max<LONG>(m_hitTest.rowX(m_row, point.docX) - left, 0);
     bool changed = false;
     // Rightwards the marks passed over go, so the press's tempo reaches on; leftwards a mark at the
     // pointer takes the tempo back to the press height.

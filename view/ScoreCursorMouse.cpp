@@ -21,6 +21,7 @@
 #include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreClickRules.h"
+#include "view/ScoreStatusTexts.h"
 #include "view/Velmora4View.h"
 
 #include <utility>
@@ -58,9 +59,9 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
     }
     const bool ctrl = ctrlDown(keys) && !HasSavedViewState();
     const ViewPoint point = MakeClickPoint(px, py);
-    ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
+    vl::view::ScoreStatusTexts::ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
     TrackPageAt(point);
-    TrackTouchAt(point, false, ctrl ? 1u : 0u);
+    TrackTouchAt(point, ctrl ? 1u : 0u);
     if (!m_row)
         return true;
     m_dragKind = 0;
@@ -127,7 +128,7 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
         return;
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
-    TrackTouchAt(point, false, 0);
+    TrackTouchAt(point, 0);
     if (!m_row || AnyControllersShown())
         return;
     m_dragKind = 0;
@@ -277,7 +278,7 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     const bool ctrl = ctrlDown(keys) && !HasSavedViewState();
     ResetPosition();
     const ViewPoint point = MakeClickPoint(px, py);
-    ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
+    vl::view::ScoreStatusTexts::ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
     m_preview->SetEnabled(false);
     UpdateInsertFeedback(px, py);
     switch (m_dragKind) {
@@ -318,7 +319,7 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     }
     m_dragPoint = point;
     const bool page = TrackPageAt(point);
-    const bool row = TrackTouchAt(point, false, ctrl ? 1u : 0u);
+    const bool row = TrackTouchAt(point, ctrl ? 1u : 0u);
     TrackStemDirection(py);
     // A new row or touched element moves the preview with it.
     if (row)

@@ -89,7 +89,7 @@ void CScoreCursor::InsertBarlineAt(LONG x, std::int32_t kind, bool hidden)
         return;
     CMeasure* measure = nullptr;
     LONG offset = 0;
-    CSystem* system = m_row->FindMeasureAt(rowX(m_row, x), measure, offset, false) && measure
+    CSystem* system = m_row->FindMeasureAt(m_hitTest.rowX(m_row, x), measure, offset, false) && measure
                           ? measure->GetSystem()
                           : nullptr;
     vl::edit::insertBarline(editContext(), m_part->GetSystemManager(), m_row->GetLine(), system, offset, kind,

@@ -113,7 +113,7 @@ void CScoreCursor::CreatePedalLine(const CScoreSelection& selection, int tool, b
     const ViewPoint* points[2] = {&band->GetAnchor(), &band->GetCurrent()};
     for (int i = 0; i < 2; ++i) {
         LONG offset = 0;
-        if (!m_row->FindMeasureAt(rowX(m_row, points[i]->docX), ends[i].measure, offset, true) ||
+        if (!m_row->FindMeasureAt(m_hitTest.rowX(m_row, points[i]->docX), ends[i].measure, offset, true) ||
             !ends[i].measure)
             return;
         ends[i].time = vl::edit::MeasureTime(MeasurePosition(offset, *ends[i].measure));
@@ -132,7 +132,7 @@ void CScoreCursor::AddPedalStep(CLongChunkData* pedal, LONG x)
         return;
     CMeasure* measure = nullptr;
     LONG offset = 0;
-    if (!m_row->FindMeasureAt(rowX(m_row, x), measure, offset, true) || !measure)
+    if (!m_row->FindMeasureAt(m_hitTest.rowX(m_row, x), measure, offset, true) || !measure)
         return;
     vl::edit::addPedalStep(editContext(), *data, *measure,
                            vl::edit::MeasureTime(MeasurePosition(offset, *measure)));

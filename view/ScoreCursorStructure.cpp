@@ -108,10 +108,10 @@ void CScoreCursor::InsertOssiaAt(int px, int py, bool above)
 {
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
-    TrackTouchAt(point, false, 0);
+    TrackTouchAt(point, 0);
     CMeasure* measure = nullptr;
     LONG offset = 0;
-    const LONG x = rowX(m_row, point.docX);
+    const LONG x = m_hitTest.rowX(m_row, point.docX);
     if (!m_row || !m_line || !m_transaction || !m_row->FindMeasureAt(x, measure, offset, false))
         return;
     vl::edit::insertOssia(editContext(), *m_line, *m_row, *measure, x, above);
@@ -122,10 +122,10 @@ void CScoreCursor::DeleteOssiaAt(int px, int py)
 {
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
-    TrackTouchAt(point, false, 0);
+    TrackTouchAt(point, 0);
     if (!m_row || !m_row->IsOssia() || !m_transaction)
         return;
-    if (CLongChunkData* ossia = m_row->FindOssiaAt(rowX(m_row, point.docX))) {
+    if (CLongChunkData* ossia = m_row->FindOssiaAt(m_hitTest.rowX(m_row, point.docX))) {
         vl::edit::deleteOssia(editContext(), *m_row->GetStaff(), *ossia);
         SyncWithScore();
     }

@@ -7,6 +7,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "edit/SelectionCommands.h"
+#include "edit/VoiceUse.h"
 #include "elements/UndoTransaction.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/Midi.h"
@@ -53,19 +54,11 @@ ViewPoint CScoreCursor::MakeClickPoint(int px, int py) const
 
 bool CScoreCursor::TrackPageAt(const ViewPoint& point)
 {
-    const int oldPart = m_partIndex;
-    const int index = m_context.PageAtPoint(CPoint(point.docX, point.docY));
-    if (index >= 0 && m_score && index < m_score->GetPageCount() && index != m_pageIndex) {
-        m_pageIndex = index;
-        m_generation = 0;
-        Refresh();
-    }
-    return m_partIndex != oldPart;
+    return trackPage(m_context.PageAtPoint(CPoint(point.docX, point.docY)));
 }
 
-bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD trackingFlags)
+bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
 {
-    (void)lineTest;
     if (m_view && m_view->IsImagePane())
         return false;
     if (!ResetPosition())
@@ -75,12 +68,7 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, bool lineTest, DWORD tra
     if (!(modes & kShiftLock)) {
         CLayoutLine* line = nullptr;
         CLineStaff* row = m_hitTest.rowAt(m_page, point, line);
-        m_row = row;
-        m_rowIndex = row ? line->IndexOfStaffRow(row) : -1;
-        if (line) {
-            m_line = line;
-            m_lineIndex = std::max(m_page->IndexOfLine(line), 0);
-        }
+        trackRow(line, row);
     }
     const bool rowChanged = m_row != oldRow;
     const bool touchable = !AnyControllersShown();
@@ -162,9 +150,7 @@ void CScoreCursor::UpdateInsertFeedback(int px, int py)
         return;
     }
     // Outside the row's measures nothing would be entered.
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    if (!m_row->FindMeasureAt(rowX(m_row, DeviceToDoc(x, GetZoom())), measure, offset, false))
+    if (!m_hitTest.measureAt(m_row, DeviceToDoc(x, GetZoom())).measure)
         show = false;
     m_preview->SetEnabled(show);
     if (!show)
@@ -185,29 +171,7 @@ void CScoreCursor::UpdateInsertFeedback(int px, int py)
 CPoint CScoreCursor::MapPointToImage(CPoint point, int& pageIndex)
 {
     pageIndex = -1;
-    if (!ResetPosition() || !m_row)
-        return point;
-    const LONG x = DeviceToDoc(point.x, GetZoom());
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    if (!m_row->FindMeasureAt(rowX(m_row, x), measure, offset, true) || !measure)
-        return point;
-    const CRecogRect& rect = measure->GetRecogRect();
-    const LONG width = measure->GetSystemWidth();
-    if (width <= 0 || !rect.HasPage())
-        return point;
-    m_context.SelectStaff(m_row);
-    const int y0 = m_context.StepToY(0x88000);
-    const int y8 = m_context.StepToY(0x88008);
-    // A staff without height maps nowhere.
-    if (y0 == y8)
-        return point;
-    const long long left = rect.m_left, right = rect.m_right, top = rect.m_top, bottom = rect.m_bottom;
-    CPoint image;
-    image.x = static_cast<LONG>(left + (right - left) * offset / width);
-    image.y = static_cast<LONG>(bottom - (bottom - top) * (y0 - point.y) / (y0 - y8));
-    pageIndex = rect.m_page;
-    return image;
+    return ResetPosition() ? m_hitTest.imagePointAt(m_row, point, pageIndex) : point;
 }
 
 bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
@@ -234,166 +198,19 @@ bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
 
 void CScoreCursor::GetPartVoiceUse(VoiceUseTable& table)
 {
-    for (auto& row : table)
-        row.fill(0);
-    if (!ResetPosition() || !m_part)
-        return;
-    const CSystemManager& grid = m_part->GetSystemManager();
-    for (int y = 0; y < grid.GetSystemCount(); ++y) {
-        const CSystem* system = grid.GetSystem(y);
-        for (int s = 0; system && s < kVoiceTableStaves; ++s) {
-            const CMeasure* measure = system->GetMeasureAt(s);
-            if (!measure)
-                break;
-            for (int v = 0; v < 4; ++v)
-                if (measure->HasVoice(v))
-                    table[static_cast<size_t>(s)][static_cast<size_t>(v)] = 1;
-        }
-    }
+    table = {};
+    if (ResetPosition() && m_part)
+        vl::edit::partVoiceUse(*m_part, table);
 }
 
 void CScoreCursor::GetLineVoiceUse(VoiceUseTable& table)
 {
-    for (auto& row : table)
-        row.fill(0);
-    if (!ResetPosition() || !m_line)
-        return;
-    for (int r = 0; r < m_line->GetRowCount(); ++r) {
-        const CLineStaff* row = m_line->GetRow(r);
-        const int staff = row ? row->GetStaffIndex() : -1;
-        if (staff < 0 || staff >= kVoiceTableStaves)
-            continue;
-        for (const CMeasure* measure : row->GetMeasures())
-            for (int v = 0; v < 4; ++v)
-                if (measure->HasVoice(v))
-                    table[static_cast<size_t>(staff)][static_cast<size_t>(v)] = 1;
-    }
+    table = {};
+    if (ResetPosition() && m_line)
+        vl::edit::lineVoiceUse(*m_line, table);
 }
 
-// --- Navigation ---------------------------------------------------------------------------------------
-
-bool CScoreCursor::HasNextPart()
-{
-    ResetPosition();
-    return m_partIndex < GetPartCount() - 1;
-}
-
-bool CScoreCursor::HasPreviousPart()
-{
-    ResetPosition();
-    return m_partIndex > 0;
-}
-
-bool CScoreCursor::HasNextPage()
-{
-    return HasNextPart() || (m_page && m_part && m_page->GetPageNumber() < m_part->GetPageCount() - 1);
-}
-
-bool CScoreCursor::HasPreviousPage()
-{
-    return HasPreviousPart() || (m_page && m_page->GetPageNumber() > 0);
-}
-
-bool CScoreCursor::HasNextLine()
-{
-    return HasNextPage() || (m_page && m_line && !m_page->IsLastLine(m_line));
-}
-
-bool CScoreCursor::HasPreviousLine()
-{
-    return HasPreviousPart() || (m_page && m_page->GetPageNumber() >= 1) ||
-           (m_page && m_line && !m_page->IsFirstLine(m_line));
-}
-
-void CScoreCursor::navigateTo(int page, int line)
-{
-    m_pageIndex = page;
-    m_lineIndex = line;
-    m_generation = 0;
-    if (Refresh())
-        ScrollToLine(0, nullptr);
-}
-
-void CScoreCursor::NextLine()
-{
-    if (!ResetPosition() || !m_page || !m_line)
-        return;
-    const bool lastLine = m_page->IsLastLine(m_line);
-    if (!HasNextPart() && m_page->GetPageNumber() >= m_part->GetPageCount() - 1 && lastLine)
-        return;
-    if (lastLine)
-        navigateTo(m_pageIndex + 1, 0);
-    else
-        navigateTo(m_pageIndex, m_lineIndex + 1);
-}
-
-void CScoreCursor::PreviousLine()
-{
-    if (!ResetPosition() || !m_page || !m_line)
-        return;
-    const bool firstLine = m_page->IsFirstLine(m_line);
-    if (m_partIndex == 0 && m_page->GetPageNumber() == 0 && firstLine)
-        return;
-    if (firstLine)
-        navigateTo(m_pageIndex - 1, std::numeric_limits<int>::max());
-    else
-        navigateTo(m_pageIndex, m_lineIndex - 1);
-}
-
-void CScoreCursor::GoToNextPage()
-{
-    if (!ResetPosition() || !m_page || !m_part)
-        return;
-    if (!HasNextPart() && m_page->GetPageNumber() >= m_part->GetPageCount() - 1)
-        return;
-    navigateTo(m_pageIndex + 1, 0);
-}
-
-void CScoreCursor::GoToPreviousPage()
-{
-    if (!ResetPosition() || !m_page)
-        return;
-    if (m_partIndex == 0 && m_page->GetPageNumber() < 1)
-        return;
-    navigateTo(m_pageIndex - 1, 0);
-}
-
-void CScoreCursor::NextPart()
-{
-    if (!ResetPosition() || !HasNextPart() || !m_part)
-        return;
-    navigateTo(m_score->IndexOfPage(m_part->GetLastPage()) + 1, 0);
-}
-
-void CScoreCursor::PreviousPart()
-{
-    if (!ResetPosition() || !HasPreviousPart() || !m_part)
-        return;
-    navigateTo(m_score->IndexOfPage(m_part->GetFirstPage()) - 1, 0);
-}
-
-void CScoreCursor::GoTo(int kind, int number)
-{
-    if (!ResetPosition() || !m_score)
-        return;
-    if (kind == 0) {
-        const CPart* part = number >= 1 && number <= GetPartCount() ? m_score->GetPart(number - 1) : nullptr;
-        const int page = part ? m_score->IndexOfPage(part->GetFirstPage()) : -1;
-        if (page >= 0)
-            navigateTo(page, 0);
-    } else if (kind == 1) {
-        if (number >= 1 && number <= m_score->GetPageCount())
-            navigateTo(number - 1, 0);
-    } else if (kind == 2 && m_part) {
-        for (int p = 0; p < m_part->GetPageCount(); ++p) {
-            const CLayoutPage* page = m_part->GetPage(p);
-            if (const CLayoutLine* line = page ? page->FindLineByMeasureNumber(number) : nullptr) {
-                navigateTo(m_score->IndexOfPage(page), page->IndexOfLine(line));
-                return;
-            }
-        }
-    }
-}
+// --- Scrolling ---------------------------------------------------------------------------------------
 
 void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
 {
@@ -422,37 +239,6 @@ void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
         if (target == r.TopLeft())
             return;
     }
-    m_view->ScrollToPixels(std::max<LONG>(target.x, 0), std::max<LONG>(target.y, 0));
-}
-
-void CScoreCursor::ScrollToRow(int dx, const CRect& visible)
-{
-    if (!ResetPosition() || !m_line || m_line->GetRowCount() == 0 || !m_view)
-        return;
-    const CLineStaff* first = m_line->GetRow(0);
-    const CLineStaff* last = m_line->GetRow(m_line->GetRowCount() - 1);
-    CPoint f, l;
-    m_context.GetStaffLeftTop(f, first);
-    m_context.GetStaffLeftTop(l, last);
-    const int lineHeight = l.y + 2 * m_context.GetStaffHeight(last) - f.y;
-    // A line taller than the window scrolls to the current row instead of its first.
-    const CLineStaff* reference = lineHeight >= visible.Height() && m_row ? m_row : first;
-    CPoint ref;
-    m_context.GetStaffLeftTop(ref, reference);
-    const int bottom = ref.y + 2 * m_context.GetStaffHeight(reference);
-    const int height = bottom - ref.y;
-    CPoint target(ref.x + TruncToInt(dx * GetZoom() / 100.0) - visible.Width() / 10, ref.y);
-    if (target.x > visible.left && target.x < visible.right)
-        target.x = visible.left;
-    if (ref.y < visible.top || bottom > visible.bottom) {
-        target.y = ref.y;
-        if (visible.Height() > height)
-            target.y = ref.y - (visible.Height() - height) / 6;
-    } else {
-        target.y = visible.top;
-    }
-    if (target == visible.TopLeft())
-        return;
     m_view->ScrollToPixels(std::max<LONG>(target.x, 0), std::max<LONG>(target.y, 0));
 }
 

@@ -113,6 +113,32 @@ MeasureHit ScoreHitTest::measureAt(const CLineStaff* row, LONG docX) const
     return {measure, vl::edit::MeasureTime(measurePosition(offset, *measure))};
 }
 
+CPoint ScoreHitTest::imagePointAt(const CLineStaff* row, CPoint point, int& pageIndex) const
+{
+    pageIndex = -1;
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    const LONG x = DeviceToDoc(point.x, m_context.GetZoom());
+    if (!row || !row->FindMeasureAt(rowX(row, x), measure, offset, true) || !measure)
+        return point;
+    const CRecogRect& rect = measure->GetRecogRect();
+    const LONG width = measure->GetSystemWidth();
+    if (width <= 0 || !rect.HasPage())
+        return point;
+    m_context.SelectStaff(row);
+    const int y0 = m_context.StepToY(0x88000);
+    const int y8 = m_context.StepToY(0x88008);
+    // A staff without height maps nowhere.
+    if (y0 == y8)
+        return point;
+    const long long left = rect.m_left, right = rect.m_right, top = rect.m_top, bottom = rect.m_bottom;
+    CPoint image;
+    image.x = static_cast<LONG>(left + (right - left) * offset / width);
+    image.y = static_cast<LONG>(bottom - (bottom - top) * (y0 - point.y) / (y0 - y8));
+    pageIndex = rect.m_page;
+    return image;
+}
+
 std::uint32_t ScoreHitTest::measurePosition(LONG rowX, const CMeasure& measure)
 {
     const LONG inner = measure.GetSystemInnerWidth();

@@ -46,6 +46,10 @@ public:
                              UINT tool, DWORD flags) const;
     /// The measure of the row under a document x and the time there.
     MeasureHit measureAt(const CLineStaff* row, LONG docX) const;
+    /// The point of the scanned page under a view point on the row, from the measure's rectangle on its
+    /// page (the measure clamped to the row's), and that page's index; the point itself and no page when
+    /// the measure has no scanned page or the staff no height.
+    CPoint imagePointAt(const CLineStaff* row, CPoint point, int& pageIndex) const;
     /// The measure position of an x inside the row: 0 when the inner width is 0 or less.
     static std::uint32_t measurePosition(LONG rowX, const CMeasure& measure);
 

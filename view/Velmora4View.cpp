@@ -26,6 +26,7 @@
 #include "score/layout/LayoutPage.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
+#include "view/ScoreStatusTexts.h"
 #include "view/Velmora4ViewCommands.h"
 #include "view/ZoomWnd.h"
 
@@ -320,9 +321,10 @@ void CVelmora4View::generalUpdate()
     const int width = page.cx + client.Width() / 4;
     const int height = page.cy + client.Height() / 4;
     if (!IsImagePane()) {
-        m_cursor->ShowPageStatus(m_cursor->GetPageNumber() + 1, m_cursor->GetPartPageCount());
-        m_cursor->ShowPageLabelStatus(m_cursor->GetPageLabel());
-        m_cursor->ShowZoomStatus(static_cast<int>(std::ceil(GetZoomPercent())));
+        vl::view::ScoreStatusTexts::ShowPageStatus(m_cursor->GetPageNumber() + 1,
+                                                   m_cursor->GetPartPageCount());
+        vl::view::ScoreStatusTexts::ShowPageLabelStatus(m_cursor->GetPageLabel());
+        vl::view::ScoreStatusTexts::ShowZoomStatus(static_cast<int>(std::ceil(GetZoomPercent())));
     }
     UpdateRulerGuides();
     Invalidate(FALSE);

@@ -1105,58 +1105,6 @@ TEST(ScoreCursorMeasurePosition, AnInnerWidthOfNothingGivesTheStart)
     EXPECT_EQ(CScoreCursor::MeasurePosition(5000, *measure), 0u);
 }
 
-TEST_F(ScoreClick, NavigationThroughLinesPagesAndGoTo)
-{
-    open(60);
-    ASSERT_GE(score()->GetPageCount(), 2);
-    CScoreCursor* c = cursor();
-    c->GoTo(1, 2);
-    ASSERT_EQ(c->GetPageIndex(), 1);
-    EXPECT_EQ(c->GetLineIndex(), 0);
-    // The previous line of a page's first line is the last line of the page before.
-    c->PreviousLine();
-    EXPECT_EQ(c->GetPageIndex(), 0);
-    EXPECT_EQ(c->GetLineIndex(), score()->GetPage(0)->GetLineCount() - 1);
-    c->NextLine();
-    EXPECT_EQ(c->GetPageIndex(), 1);
-    EXPECT_EQ(c->GetLineIndex(), 0);
-    // Numbers the score lacks move nothing.
-    for (const auto& [kind, number] :
-         std::vector<std::pair<int, int>>{{0, 2}, {0, 0}, {1, 999}, {1, 0}, {2, 9999}}) {
-        c->GoTo(kind, number);
-        EXPECT_EQ(c->GetPageIndex(), 1) << kind << " " << number;
-        EXPECT_EQ(c->GetLineIndex(), 0) << kind << " " << number;
-    }
-    // One part: no next or previous part.
-    EXPECT_FALSE(c->HasNextPart());
-    EXPECT_FALSE(c->HasPreviousPart());
-    c->NextPart();
-    c->PreviousPart();
-    EXPECT_EQ(c->GetPageIndex(), 1);
-    // The first line of the score has nothing before it; the last nothing after it.
-    c->GoTo(1, 1);
-    EXPECT_FALSE(c->HasPreviousLine());
-    c->PreviousLine();
-    c->GoToPreviousPage();
-    EXPECT_EQ(c->GetPageIndex(), 0);
-    EXPECT_EQ(c->GetLineIndex(), 0);
-    const int last = score()->GetPageCount() - 1;
-    c->GoTo(1, last + 1);
-    c->NextLine();
-    for (int i = 0; i < 50; ++i)
-        c->NextLine();
-    EXPECT_EQ(c->GetPageIndex(), last);
-    EXPECT_EQ(c->GetLineIndex(), score()->GetPage(last)->GetLineCount() - 1);
-    EXPECT_FALSE(c->HasNextLine());
-    c->GoToNextPage();
-    EXPECT_EQ(c->GetPageIndex(), last);
-    // A bar number finds its line.
-    const std::int32_t bar = part()->GetSystemManager().GetSystem(30)->GetBarNumber();
-    c->GoTo(2, bar);
-    EXPECT_TRUE(c->GetCursorLine() &&
-                score()->GetPage(c->GetPageIndex())->FindLineByMeasureNumber(bar) == c->GetCursorLine());
-}
-
 // A full column and a tremolo without a partner are the edit layer's (tests/edit); here the press that
 // finds no measure under the pointer.
 TEST_F(ScoreClick, APressFindingNoMeasureRecordsNothing)

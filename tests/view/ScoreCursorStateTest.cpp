@@ -14,6 +14,7 @@
 #include "tests/render/EngravedScore.h"
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/ScoreCursor.h"
+#include "view/ScoreStatusTexts.h"
 #include "view/Velmora4View.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +47,13 @@ TEST(ScoreCursorState, StatusTexts)
         {5000, 5000, -1, ""},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(CScoreCursor::FormatPositionStatus(c.x, c.y, origin, c.units).c_str(), c.text)
+        EXPECT_STREQ(vl::view::ScoreStatusTexts::FormatPositionStatus(c.x, c.y, origin, c.units).c_str(),
+                     c.text)
             << c.x << "," << c.y << " units " << c.units;
-    EXPECT_STREQ(CScoreCursor::FormatPageStatus(2, 5).c_str(), " Page 2 / 5");
-    EXPECT_STREQ(CScoreCursor::FormatZoomStatus(75).c_str(), " 75%");
-    EXPECT_STREQ(CScoreCursor::FormatZoomStatus(1600).c_str(), "1600%");
-    EXPECT_STREQ(CScoreCursor::FormatPageLabelStatus("iv").c_str(), " iv");
+    EXPECT_STREQ(vl::view::ScoreStatusTexts::FormatPageStatus(2, 5).c_str(), " Page 2 / 5");
+    EXPECT_STREQ(vl::view::ScoreStatusTexts::FormatZoomStatus(75).c_str(), " 75%");
+    EXPECT_STREQ(vl::view::ScoreStatusTexts::FormatZoomStatus(1600).c_str(), "1600%");
+    EXPECT_STREQ(vl::view::ScoreStatusTexts::FormatPageLabelStatus("iv").c_str(), " iv");
 }
 
 TEST(ScoreCursorState, TempoPresets)

@@ -312,3 +312,41 @@ TEST(ScoreCursor, BandFramesAndSelectionMarksOnTheView)
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsEmpty());
 }
+
+// A move through the score brings its line's first row to the window's corner; with the visible rectangle
+// given, a line in sight moves nothing and one out of sight comes in a sixth of the room left below its top.
+TEST(ScoreCursor, AMoveScrollsItsLineIntoView)
+{
+    vl::test::ScoreWindow window(nullptr, 400, 300);
+    CVelmora4View* view = window.view;
+    ASSERT_NE(view, nullptr);
+    EngravedScore s(2, 60);
+    fillPages(s);
+    CScoreCursor cursor(s.document.GetScore(), nullptr, view);
+    cursor.SetZoom(2.0);
+    ASSERT_TRUE(cursor.Refresh());
+    view->SetScrollSizes(cursor.GetPageSizePixels().cx + 1000, cursor.GetPageSizePixels().cy + 1000, 10, 10);
+    CScoreDrawContext& context = cursor.GetDrawContext();
+    const auto topLeftOf = [&](const CLayoutLine* line, int row) {
+        CPoint corner;
+        context.GetStaffLeftTop(corner, line->GetRow(row));
+        return corner;
+    };
+    cursor.GoTo(1, 2);
+    const CLayoutLine* line = cursor.GetCursorLine();
+    ASSERT_EQ(line, s.part->GetPage(1)->GetLine(0));
+    EXPECT_EQ(view->GetScrollPosition(), topLeftOf(line, 0));
+
+    // In sight: the scroll stays.
+    const CPoint before = view->GetScrollPosition();
+    CRect visible(before.x - 100, before.y - 10, before.x + 300, before.y + 290);
+    cursor.ScrollToLine(0, &visible);
+    EXPECT_EQ(view->GetScrollPosition(), before);
+    // Out of sight below: the line's top a sixth of the spare height below the window's top.
+    visible.OffsetRect(0, -2000);
+    cursor.ScrollToLine(0, &visible);
+    const CPoint top = topLeftOf(line, 0), bottomRow = topLeftOf(line, 1);
+    const int height = bottomRow.y + 2 * context.GetStaffHeight(line->GetRow(1)) - top.y;
+    ASSERT_LT(height, visible.Height());
+    EXPECT_EQ(view->GetScrollPosition().y, top.y - (visible.Height() - height) / 6);
+}
