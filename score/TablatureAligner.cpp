@@ -3,7 +3,9 @@
 #include "elements/BeamChunkData.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/NoteBaseChunk.h"
+#include "elements/OpMeasureChunk.h"
 #include "elements/OpNoteHeadChgStem.h"
+#include "elements/RestChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
 #include "elements/TupletChunkData.h"
@@ -39,6 +41,19 @@ void placeAnchor(CUndoTransaction* transaction, CLongChunkEnd* anchor, CMeasure*
     if (anchor->GetMeasure() != measure)
         anchor->ChangeMeasure(transaction, measure);
     anchor->MoveTo(transaction, position);
+}
+
+// A column of rests alone.
+bool tablatureAlignerRestsOnly(const CVerticalEventChunk& event)
+{
+    bool any = false;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (const CDurationChunk* element = event.GetVoiceElement(slot)) {
+            if (!dynamic_cast<const CRestChunk*>(element))
+                return false;
+            any = true;
+        }
+    return any;
 }
 
 } // namespace
@@ -166,9 +181,10 @@ bool CTablatureAligner::Align(CUndoTransaction* transaction, CStaff& tablature, 
         if (partnered < static_cast<std::int64_t>(list.size()) - 2)
             continue;
         const int index = static_cast<int>(i);
-        AlignMeasure(transaction,
-                     index < tablature.GetMeasureCount() ? tablature.GetMeasureAt(index) : nullptr,
+        CMeasure* measure = index < tablature.GetMeasureCount() ? tablature.GetMeasureAt(index) : nullptr;
+        AlignMeasure(transaction, measure,
                      index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr, i);
+        AddNotationRests(transaction, measure, i);
     }
     tablature.RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(tablature.GetSpanners()))
@@ -255,6 +271,27 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
                 if (end && key >= keyOf(end))
                     placeAnchor(transaction, end, tablature, unitAfter(position));
             }
+        }
+    }
+}
+
+void CTablatureAligner::AddNotationRests(CUndoTransaction* transaction, CMeasure* tablature, size_t index)
+{
+    if (!tablature || index >= m_notation.size())
+        return;
+    for (const auto& y : m_notation[index]) {
+        const CVerticalEventChunk* column = y->GetEvent();
+        if (y->GetPartner() || !column || column->GetGrace() || !tablatureAlignerRestsOnly(*column))
+            continue;
+        CVerticalEventChunk* event = InsertVerticalEvent(transaction, tablature, column->GetPosition());
+        for (int slot = 0; event && slot < CVerticalEventChunk::kSlots; ++slot) {
+            const CDurationChunk* rest = column->GetVoiceElement(slot);
+            CRestChunk* copy =
+                rest ? CRestChunk::CreateInVoice(transaction, event, slot, rest->GetDurationCode()) : nullptr;
+            if (!copy)
+                continue;
+            copy->ChangeDots(transaction, rest->GetDots(), false);
+            copy->ChangeHidden(transaction, true);
         }
     }
 }

@@ -67,6 +67,9 @@ public:
     // False, nothing changed, when the staves do not match.
     bool Align(CUndoTransaction* transaction, CStaff& tablature, CStaff& notation);
     void AlignMeasure(CUndoTransaction* transaction, CMeasure* tablature, CMeasure* notation, size_t index);
+    // A tablature staff prints no rests, so where the notation rests in a column no fret stands under, the
+    // tablature takes the same rests, hidden, and its frets keep the notation's times.
+    void AddNotationRests(CUndoTransaction* transaction, CMeasure* tablature, size_t index);
 
     const std::vector<CEventProfileList>& GetTablatureProfiles() const { return m_tablature; }
 

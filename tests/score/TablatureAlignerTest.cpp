@@ -321,3 +321,38 @@ TEST(CTablatureAligner, NotationHeadsAreComparedWithTheKeyTheirMeasureHolds)
     for (CTabulatureStemChunk* stem : tabStems)
         EXPECT_EQ(stem->GetDurationCode(), 5);
 }
+
+// The tablature prints no rests: a measure that starts with a quarter rest and has an eighth rest between its
+// eighths gets both in its tablature, hidden, so that every fret sounds when its note does.
+TEST(CTablatureAligner, TablatureTakesTheNotationRestsHidden)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    f.AddRest(0, 0, 1000, 4);
+    const std::vector<CStemChunk*> stems = f.AddEighths({6000, 10000, 18000});
+    f.AddRest(0, 0, 14000, 5);
+    f.Arrange();
+    notation->RecomputePitches();
+    for (CStemChunk* stem : stems)
+        f.AddTab(tab, stem->GetVerticalEvent()->GetPosition(), {stem->GetNotes().front()->GetMidiPitch(false)});
+
+    f.grid().AlignTablatureStaves();
+    notation->ComputeEventTimes();
+
+    const std::vector<CVerticalEventChunk*> columns = tab->GetVerticalEvents();
+    ASSERT_EQ(columns.size(), 5u);
+    const std::vector<CVerticalEventChunk*> notationColumns = notation->GetVerticalEvents();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(columns[i]->GetPosition(), notationColumns[i]->GetPosition());
+        EXPECT_EQ(columns[i]->GetTime(), notationColumns[i]->GetTime());
+    }
+    for (size_t i : {size_t(0), size_t(3)}) {
+        auto* rest = dynamic_cast<CRestChunk*>(columns[i]->GetVoiceElement(0));
+        ASSERT_TRUE(rest);
+        EXPECT_TRUE(rest->IsHidden());
+        EXPECT_EQ(rest->GetDurationCode(), i == 0 ? 4 : 5);
+    }
+    EXPECT_GT(columns[2]->GetTime(), 0);
+}
