@@ -15,6 +15,8 @@
 #include "score/Staff.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,43 @@ void placeAnchor(CUndoTransaction* transaction, CLongChunkEnd* anchor, CMeasure*
     if (anchor->GetMeasure() != measure)
         anchor->ChangeMeasure(transaction, measure);
     anchor->MoveTo(transaction, position);
+}
+
+// Which pitch groups of two partner columns take each other's grouping: lowest with lowest while both
+// columns hold as many; otherwise each fret first finds a note of its pitch class, so that a second voice's
+// note (or a stray head) the tablature does not hold takes no fret's place, and the rest pair in order.
+std::vector<std::pair<size_t, size_t>> tablatureAlignerGroupPairs(const CEventPitchProfile& tablature,
+                                                                  const CEventPitchProfile& notation)
+{
+    const std::vector<CPitchGroup>& x = tablature.GetGroups();
+    const std::vector<CPitchGroup>& y = notation.GetGroups();
+    std::vector<std::pair<size_t, size_t>> pairs;
+    if (x.size() == y.size()) {
+        for (size_t g = 0; g < x.size(); ++g)
+            pairs.emplace_back(g, g);
+        return pairs;
+    }
+    std::vector<bool> tablatureTaken(x.size()), notationTaken(y.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        for (size_t j = 0; j < y.size(); ++j)
+            if (!notationTaken[j] && pitchClass(x[i].GetPitch()) == pitchClass(y[j].GetPitch())) {
+                pairs.emplace_back(i, j);
+                tablatureTaken[i] = notationTaken[j] = true;
+                break;
+            }
+    size_t j = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (tablatureTaken[i])
+            continue;
+        while (j < y.size() && notationTaken[j])
+            ++j;
+        if (j == y.size())
+            break;
+        pairs.emplace_back(i, j);
+        notationTaken[j] = true;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
 }
 
 // A column of rests alone.
@@ -203,10 +242,9 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
         const CEventPitchProfile* y = x->GetPartner();
         if (!y || x->GetGroups().empty())
             continue;
-        const size_t pairs = std::min(x->GetGroups().size(), y->GetGroups().size());
-        for (size_t g = 0; g < pairs; ++g) {
-            auto* t = dynamic_cast<CTabulatureNoteChunk*>(x->GetGroups()[g].Notes().front());
-            const CNoteBaseChunk* n = y->GetGroups()[g].Notes().front();
+        for (const auto& [tg, ng] : tablatureAlignerGroupPairs(*x, *y)) {
+            auto* t = dynamic_cast<CTabulatureNoteChunk*>(x->GetGroups()[tg].Notes().front());
+            const CNoteBaseChunk* n = y->GetGroups()[ng].Notes().front();
             CTabulatureStemChunk* stem = t ? t->GetStem() : nullptr;
             const CDurationChunk* partner = n ? n->GetOwner() : nullptr;
             CVerticalEventChunk* event = stem ? stem->GetVerticalEvent() : nullptr;

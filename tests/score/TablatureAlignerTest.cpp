@@ -356,3 +356,32 @@ TEST(CTablatureAligner, TablatureTakesTheNotationRestsHidden)
     }
     EXPECT_GT(columns[2]->GetTime(), 0);
 }
+
+// A column whose notation holds a note the tablature does not (a second voice's, or a mark read as a head)
+// pairs each fret with the note of its pitch class: the fret under a quarter F keeps the first voice and
+// takes the quarter, not the half of the low C below it.
+TEST(CTablatureAligner, FretsPairWithTheNotesOfTheirPitchClass)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::uint32_t positions[] = {2000, 10000, 18000};
+    std::vector<CStemChunk*> stems;
+    for (std::uint32_t position : positions)
+        stems.push_back(f.AddStem(notation, position, 0x80000 | 0x8006, 0, 4));
+    f.AddStem(notation, positions[0], 0x80000 | 0x7FFA, 1, 3);
+    f.Arrange();
+    notation->RecomputePitches();
+    std::vector<CTabulatureStemChunk*> tabStems;
+    for (CStemChunk* stem : stems)
+        tabStems.push_back(f.AddTab(tab, stem->GetVerticalEvent()->GetPosition(),
+                                    {stem->GetNotes().front()->GetMidiPitch(false)}, 9));
+
+    f.grid().AlignTablatureStaves();
+
+    for (CTabulatureStemChunk* stem : tabStems) {
+        EXPECT_EQ(stem->GetVoiceSlot(), 0);
+        EXPECT_EQ(stem->GetDurationCode(), 4);
+    }
+    EXPECT_FALSE(tab->GetVerticalEvents().front()->GetVoiceElement(1));
+}
