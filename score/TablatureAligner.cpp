@@ -15,6 +15,7 @@
 #include "score/Staff.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -158,6 +159,46 @@ bool CEventPitchProfile::Matches(CEventPitchProfile& x, CEventPitchProfile& y)
     return match;
 }
 
+void CEventPitchProfile::Link(CEventPitchProfile& x, CEventPitchProfile& y)
+{
+    x.m_partner = &y;
+    y.m_partner = &x;
+}
+
+void CTablatureAligner::PartnerByPlace(CEventProfileList& x, CEventProfileList& y)
+{
+    const auto placed = [](const CEventPitchProfile& profile) {
+        const CVerticalEventChunk* event = profile.GetEvent();
+        return event && !event->GetGrace();
+    };
+    const auto place = [](const CEventPitchProfile* profile) {
+        return std::int64_t(profile->GetEvent()->GetPosition());
+    };
+    std::vector<CEventPitchProfile*> columns;
+    for (const auto& profile : y)
+        if (placed(*profile))
+            columns.push_back(profile.get());
+    for (const auto& fret : x) {
+        if (fret->GetPartner() || fret->GetGroups().empty() || !placed(*fret) || columns.empty())
+            continue;
+        const std::int64_t at = place(fret.get());
+        size_t best = 0;
+        for (size_t j = 1; j < columns.size(); ++j)
+            if (std::llabs(place(columns[j]) - at) < std::llabs(place(columns[best]) - at))
+                best = j;
+        CEventPitchProfile& column = *columns[best];
+        if (column.GetPartner() || column.GetGroups().empty())
+            continue;
+        std::int64_t gap = INT64_MAX;
+        if (best > 0)
+            gap = place(&column) - place(columns[best - 1]);
+        if (best + 1 < columns.size())
+            gap = std::min(gap, place(columns[best + 1]) - place(&column));
+        if (gap == INT64_MAX || 3 * std::llabs(place(&column) - at) < gap)
+            CEventPitchProfile::Link(*fret, column);
+    }
+}
+
 bool CTablatureAligner::MeasuresMatch(CEventProfileList& x, CEventProfileList& y)
 {
     const std::int64_t sx = static_cast<std::int64_t>(x.size());
@@ -215,6 +256,8 @@ bool CTablatureAligner::Align(CUndoTransaction* transaction, CStaff& tablature, 
         return false;
     for (size_t i = 0; i < m_tablature.size(); ++i) {
         const CEventProfileList& list = m_tablature[i];
+        if (i < m_notation.size())
+            PartnerByPlace(m_tablature[i], m_notation[i]);
         const auto partnered = static_cast<std::int64_t>(std::count_if(
             list.begin(), list.end(), [](const auto& profile) { return profile->GetPartner(); }));
         if (partnered < static_cast<std::int64_t>(list.size()) - 2)

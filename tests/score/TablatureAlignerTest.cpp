@@ -385,3 +385,33 @@ TEST(CTablatureAligner, FretsPairWithTheNotesOfTheirPitchClass)
     }
     EXPECT_FALSE(tab->GetVerticalEvents().front()->GetVoiceElement(1));
 }
+
+// A fret whose column the pitch test leaves alone (its notation head misread) takes the grouping of the
+// notation column that stands right over it; one that stands between two columns keeps its own.
+TEST(CTablatureAligner, FretsUnderAMisreadHeadTakeItsColumnsGrouping)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t fretPosition;
+        int code;
+    };
+    const Case cases[] = {{"under the column", 10100, 5}, {"between two columns", 8000, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuitarPart f;
+        CMeasure* notation = f.at(0, 0);
+        CMeasure* tab = f.at(1, 0);
+        const std::vector<CStemChunk*> stems = f.AddEighths({2000, 6000, 10000, 14000});
+        f.Arrange();
+        notation->RecomputePitches();
+        const int pitch = stems[0]->GetNotes().front()->GetMidiPitch(false);
+        for (std::uint32_t position : {2000u, 6000u, 14000u})
+            f.AddTab(tab, position, {pitch}, 9);
+        CTabulatureStemChunk* other = f.AddTab(tab, c.fretPosition, {pitch + 2}, 9);
+
+        f.grid().AlignTablatureStaves();
+
+        EXPECT_EQ(other->GetDurationCode(), c.code);
+    }
+}
