@@ -3,7 +3,9 @@
 #include "elements/BeamChunkData.h"
 #include "elements/LongChunkEnd.h"
 #include "elements/NoteBaseChunk.h"
+#include "elements/OpMeasureChunk.h"
 #include "elements/OpNoteHeadChgStem.h"
+#include "elements/RestChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
 #include "elements/TupletChunkData.h"
@@ -13,6 +15,9 @@
 #include "score/Staff.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,56 @@ void placeAnchor(CUndoTransaction* transaction, CLongChunkEnd* anchor, CMeasure*
     if (anchor->GetMeasure() != measure)
         anchor->ChangeMeasure(transaction, measure);
     anchor->MoveTo(transaction, position);
+}
+
+// Which pitch groups of two partner columns take each other's grouping: lowest with lowest while both
+// columns hold as many; otherwise each fret first finds a note of its pitch class, so that a second voice's
+// note (or a stray head) the tablature does not hold takes no fret's place, and the rest pair in order.
+std::vector<std::pair<size_t, size_t>> tablatureAlignerGroupPairs(const CEventPitchProfile& tablature,
+                                                                  const CEventPitchProfile& notation)
+{
+    const std::vector<CPitchGroup>& x = tablature.GetGroups();
+    const std::vector<CPitchGroup>& y = notation.GetGroups();
+    std::vector<std::pair<size_t, size_t>> pairs;
+    if (x.size() == y.size()) {
+        for (size_t g = 0; g < x.size(); ++g)
+            pairs.emplace_back(g, g);
+        return pairs;
+    }
+    std::vector<bool> tablatureTaken(x.size()), notationTaken(y.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        for (size_t j = 0; j < y.size(); ++j)
+            if (!notationTaken[j] && pitchClass(x[i].GetPitch()) == pitchClass(y[j].GetPitch())) {
+                pairs.emplace_back(i, j);
+                tablatureTaken[i] = notationTaken[j] = true;
+                break;
+            }
+    size_t j = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (tablatureTaken[i])
+            continue;
+        while (j < y.size() && notationTaken[j])
+            ++j;
+        if (j == y.size())
+            break;
+        pairs.emplace_back(i, j);
+        notationTaken[j] = true;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// A column of rests alone.
+bool tablatureAlignerRestsOnly(const CVerticalEventChunk& event)
+{
+    bool any = false;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (const CDurationChunk* element = event.GetVoiceElement(slot)) {
+            if (!dynamic_cast<const CRestChunk*>(element))
+                return false;
+            any = true;
+        }
+    return any;
 }
 
 } // namespace
@@ -104,6 +159,46 @@ bool CEventPitchProfile::Matches(CEventPitchProfile& x, CEventPitchProfile& y)
     return match;
 }
 
+void CEventPitchProfile::Link(CEventPitchProfile& x, CEventPitchProfile& y)
+{
+    x.m_partner = &y;
+    y.m_partner = &x;
+}
+
+void CTablatureAligner::PartnerByPlace(CEventProfileList& x, CEventProfileList& y)
+{
+    const auto placed = [](const CEventPitchProfile& profile) {
+        const CVerticalEventChunk* event = profile.GetEvent();
+        return event && !event->GetGrace();
+    };
+    const auto place = [](const CEventPitchProfile* profile) {
+        return std::int64_t(profile->GetEvent()->GetPosition());
+    };
+    std::vector<CEventPitchProfile*> columns;
+    for (const auto& profile : y)
+        if (placed(*profile))
+            columns.push_back(profile.get());
+    for (const auto& fret : x) {
+        if (fret->GetPartner() || fret->GetGroups().empty() || !placed(*fret) || columns.empty())
+            continue;
+        const std::int64_t at = place(fret.get());
+        size_t best = 0;
+        for (size_t j = 1; j < columns.size(); ++j)
+            if (std::llabs(place(columns[j]) - at) < std::llabs(place(columns[best]) - at))
+                best = j;
+        CEventPitchProfile& column = *columns[best];
+        if (column.GetPartner() || column.GetGroups().empty())
+            continue;
+        std::int64_t gap = INT64_MAX;
+        if (best > 0)
+            gap = place(&column) - place(columns[best - 1]);
+        if (best + 1 < columns.size())
+            gap = std::min(gap, place(columns[best + 1]) - place(&column));
+        if (gap == INT64_MAX || 3 * std::llabs(place(&column) - at) < gap)
+            CEventPitchProfile::Link(*fret, column);
+    }
+}
+
 bool CTablatureAligner::MeasuresMatch(CEventProfileList& x, CEventProfileList& y)
 {
     const std::int64_t sx = static_cast<std::int64_t>(x.size());
@@ -161,14 +256,17 @@ bool CTablatureAligner::Align(CUndoTransaction* transaction, CStaff& tablature, 
         return false;
     for (size_t i = 0; i < m_tablature.size(); ++i) {
         const CEventProfileList& list = m_tablature[i];
+        if (i < m_notation.size())
+            PartnerByPlace(m_tablature[i], m_notation[i]);
         const auto partnered = static_cast<std::int64_t>(std::count_if(
             list.begin(), list.end(), [](const auto& profile) { return profile->GetPartner(); }));
         if (partnered < static_cast<std::int64_t>(list.size()) - 2)
             continue;
         const int index = static_cast<int>(i);
-        AlignMeasure(transaction,
-                     index < tablature.GetMeasureCount() ? tablature.GetMeasureAt(index) : nullptr,
+        CMeasure* measure = index < tablature.GetMeasureCount() ? tablature.GetMeasureAt(index) : nullptr;
+        AlignMeasure(transaction, measure,
                      index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr, i);
+        AddNotationRests(transaction, measure, i);
     }
     tablature.RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(tablature.GetSpanners()))
@@ -187,10 +285,9 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
         const CEventPitchProfile* y = x->GetPartner();
         if (!y || x->GetGroups().empty())
             continue;
-        const size_t pairs = std::min(x->GetGroups().size(), y->GetGroups().size());
-        for (size_t g = 0; g < pairs; ++g) {
-            auto* t = dynamic_cast<CTabulatureNoteChunk*>(x->GetGroups()[g].Notes().front());
-            const CNoteBaseChunk* n = y->GetGroups()[g].Notes().front();
+        for (const auto& [tg, ng] : tablatureAlignerGroupPairs(*x, *y)) {
+            auto* t = dynamic_cast<CTabulatureNoteChunk*>(x->GetGroups()[tg].Notes().front());
+            const CNoteBaseChunk* n = y->GetGroups()[ng].Notes().front();
             CTabulatureStemChunk* stem = t ? t->GetStem() : nullptr;
             const CDurationChunk* partner = n ? n->GetOwner() : nullptr;
             CVerticalEventChunk* event = stem ? stem->GetVerticalEvent() : nullptr;
@@ -255,6 +352,27 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
                 if (end && key >= keyOf(end))
                     placeAnchor(transaction, end, tablature, unitAfter(position));
             }
+        }
+    }
+}
+
+void CTablatureAligner::AddNotationRests(CUndoTransaction* transaction, CMeasure* tablature, size_t index)
+{
+    if (!tablature || index >= m_notation.size())
+        return;
+    for (const auto& y : m_notation[index]) {
+        const CVerticalEventChunk* column = y->GetEvent();
+        if (y->GetPartner() || !column || column->GetGrace() || !tablatureAlignerRestsOnly(*column))
+            continue;
+        CVerticalEventChunk* event = InsertVerticalEvent(transaction, tablature, column->GetPosition());
+        for (int slot = 0; event && slot < CVerticalEventChunk::kSlots; ++slot) {
+            const CDurationChunk* rest = column->GetVoiceElement(slot);
+            CRestChunk* copy =
+                rest ? CRestChunk::CreateInVoice(transaction, event, slot, rest->GetDurationCode()) : nullptr;
+            if (!copy)
+                continue;
+            copy->ChangeDots(transaction, rest->GetDots(), false);
+            copy->ChangeHidden(transaction, true);
         }
     }
 }

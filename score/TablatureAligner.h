@@ -45,6 +45,8 @@ public:
     void Sort();
     // The column test; on success the two become partners.
     static bool Matches(CEventPitchProfile& tablature, CEventPitchProfile& notation);
+    // Partners without the pitch test (columns that stand one under the other).
+    static void Link(CEventPitchProfile& tablature, CEventPitchProfile& notation);
 
     CEventPitchProfile* GetPartner() const { return m_partner; }
     const std::vector<CPitchGroup>& GetGroups() const { return m_groups; }
@@ -62,11 +64,18 @@ class CTablatureAligner
 {
 public:
     static bool MeasuresMatch(CEventProfileList& tablature, CEventProfileList& notation);
+    // A fret column the pitch test left alone partners the notation column of notes that stands right over
+    // it (nearer than a third of the gap to that column's neighbours) when that one has no partner either:
+    // a misread head or fret then no longer leaves its column without a duration.
+    static void PartnerByPlace(CEventProfileList& tablature, CEventProfileList& notation);
     // Fills both profile vectors; true when more than half of the tablature staff's measures match.
     bool StavesMatch(CStaff& tablature, CStaff& notation);
     // False, nothing changed, when the staves do not match.
     bool Align(CUndoTransaction* transaction, CStaff& tablature, CStaff& notation);
     void AlignMeasure(CUndoTransaction* transaction, CMeasure* tablature, CMeasure* notation, size_t index);
+    // A tablature staff prints no rests, so where the notation rests in a column no fret stands under, the
+    // tablature takes the same rests, hidden, and its frets keep the notation's times.
+    void AddNotationRests(CUndoTransaction* transaction, CMeasure* tablature, size_t index);
 
     const std::vector<CEventProfileList>& GetTablatureProfiles() const { return m_tablature; }
 

@@ -388,8 +388,10 @@ int ConfirmCommonTime(const CPageRecognizer& recognizer, const TRect16& box, con
     const TProjection right = ProjectColumnsOf(runs, half, l.y[2] + e, R, l.y[3], P);
     if (right.length <= 0 || right.maximum < right.mean + 2)
         return 0;
-    const TProjection a = ProjectRowsOf(runs, L, l.y[1], half, l.y[2], P);
-    const TProjection b = ProjectRowsOf(runs, L, l.y[2], half, l.y[3], P);
+    // The left bow inks every row of the two middle spaces; a small C (Gonville's) may stop a little short
+    // of the second and the fourth line.
+    const TProjection a = ProjectRowsOf(runs, L, l.y[1] + e, half, l.y[2], P);
+    const TProjection b = ProjectRowsOf(runs, L, l.y[2], half, l.y[3] - e, P);
     if (a.length <= 0 || b.length <= 0 || a.minimum == 0 || b.minimum == 0)
         return 0;
     return 1;

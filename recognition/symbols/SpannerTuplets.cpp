@@ -73,6 +73,18 @@ void CSpannerLocalizer::BoxFromStems(TRect32& box, int group) const
     }
 }
 
+bool CSpannerLocalizer::NumberOnGroupHead(const TRect32& number, int group) const
+{
+    const CLocBeamPage& beam = m_localizer->beams.Beam(group);
+    const int x = (number.left + number.right) / 2, y = (number.top + number.bottom) / 2;
+    for (int i = 0; i < beam.Count(); ++i) {
+        const TRect32& heads = beam.StemRecordAt(i).headBox;
+        if (x >= heads.left && x <= heads.right && y >= heads.top && y <= heads.bottom)
+            return true;
+    }
+    return false;
+}
+
 void CSpannerLocalizer::FindBeamTuplets()
 {
     if (!m_localizer)
@@ -124,7 +136,7 @@ void CSpannerLocalizer::FindBeamTuplets()
                 stems.right += (least - w) / 2;
             }
             value = ReadTupletNumber(number, stems, context);
-            if (value < 0)
+            if (value < 0 || NumberOnGroupHead(number, g))
                 continue;
             box = stems;
             direction = direction == 0 ? 1 : 0;

@@ -321,3 +321,97 @@ TEST(CTablatureAligner, NotationHeadsAreComparedWithTheKeyTheirMeasureHolds)
     for (CTabulatureStemChunk* stem : tabStems)
         EXPECT_EQ(stem->GetDurationCode(), 5);
 }
+
+// The tablature prints no rests: a measure that starts with a quarter rest and has an eighth rest between its
+// eighths gets both in its tablature, hidden, so that every fret sounds when its note does.
+TEST(CTablatureAligner, TablatureTakesTheNotationRestsHidden)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    f.AddRest(0, 0, 1000, 4);
+    const std::vector<CStemChunk*> stems = f.AddEighths({6000, 10000, 18000});
+    f.AddRest(0, 0, 14000, 5);
+    f.Arrange();
+    notation->RecomputePitches();
+    for (CStemChunk* stem : stems)
+        f.AddTab(tab, stem->GetVerticalEvent()->GetPosition(), {stem->GetNotes().front()->GetMidiPitch(false)});
+
+    f.grid().AlignTablatureStaves();
+    notation->ComputeEventTimes();
+
+    const std::vector<CVerticalEventChunk*> columns = tab->GetVerticalEvents();
+    ASSERT_EQ(columns.size(), 5u);
+    const std::vector<CVerticalEventChunk*> notationColumns = notation->GetVerticalEvents();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(columns[i]->GetPosition(), notationColumns[i]->GetPosition());
+        EXPECT_EQ(columns[i]->GetTime(), notationColumns[i]->GetTime());
+    }
+    for (size_t i : {size_t(0), size_t(3)}) {
+        auto* rest = dynamic_cast<CRestChunk*>(columns[i]->GetVoiceElement(0));
+        ASSERT_TRUE(rest);
+        EXPECT_TRUE(rest->IsHidden());
+        EXPECT_EQ(rest->GetDurationCode(), i == 0 ? 4 : 5);
+    }
+    EXPECT_GT(columns[2]->GetTime(), 0);
+}
+
+// A column whose notation holds a note the tablature does not (a second voice's, or a mark read as a head)
+// pairs each fret with the note of its pitch class: the fret under a quarter F keeps the first voice and
+// takes the quarter, not the half of the low C below it.
+TEST(CTablatureAligner, FretsPairWithTheNotesOfTheirPitchClass)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::uint32_t positions[] = {2000, 10000, 18000};
+    std::vector<CStemChunk*> stems;
+    for (std::uint32_t position : positions)
+        stems.push_back(f.AddStem(notation, position, 0x80000 | 0x8006, 0, 4));
+    f.AddStem(notation, positions[0], 0x80000 | 0x7FFA, 1, 3);
+    f.Arrange();
+    notation->RecomputePitches();
+    std::vector<CTabulatureStemChunk*> tabStems;
+    for (CStemChunk* stem : stems)
+        tabStems.push_back(f.AddTab(tab, stem->GetVerticalEvent()->GetPosition(),
+                                    {stem->GetNotes().front()->GetMidiPitch(false)}, 9));
+
+    f.grid().AlignTablatureStaves();
+
+    for (CTabulatureStemChunk* stem : tabStems) {
+        EXPECT_EQ(stem->GetVoiceSlot(), 0);
+        EXPECT_EQ(stem->GetDurationCode(), 4);
+    }
+    EXPECT_FALSE(tab->GetVerticalEvents().front()->GetVoiceElement(1));
+}
+
+// A fret whose column the pitch test leaves alone (its notation head misread) takes the grouping of the
+// notation column that stands right over it; one that stands between two columns keeps its own.
+TEST(CTablatureAligner, FretsUnderAMisreadHeadTakeItsColumnsGrouping)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t fretPosition;
+        int code;
+    };
+    const Case cases[] = {{"under the column", 10100, 5}, {"between two columns", 8000, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuitarPart f;
+        CMeasure* notation = f.at(0, 0);
+        CMeasure* tab = f.at(1, 0);
+        const std::vector<CStemChunk*> stems = f.AddEighths({2000, 6000, 10000, 14000});
+        f.Arrange();
+        notation->RecomputePitches();
+        const int pitch = stems[0]->GetNotes().front()->GetMidiPitch(false);
+        for (std::uint32_t position : {2000u, 6000u, 14000u})
+            f.AddTab(tab, position, {pitch}, 9);
+        CTabulatureStemChunk* other = f.AddTab(tab, c.fretPosition, {pitch + 2}, 9);
+
+        f.grid().AlignTablatureStaves();
+
+        EXPECT_EQ(other->GetDurationCode(), c.code);
+    }
+}

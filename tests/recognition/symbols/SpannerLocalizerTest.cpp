@@ -1,15 +1,21 @@
 // Slurs, ties and hairpins drawn on two synthetic staves: the arc record's tests as tables, the tracers on
 // drawn strokes, and the whole pass over a drawn page.
 #include "recognition/symbols/SpannerLocalizer.h"
-#include "recognition/run/RecogPageResult.h"
+#include "elements/LongChunkEnd.h"
+#include "elements/TupletChunkData.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/TupletNumber.h"
 #include "recognition/symbols/WorkBuffers.h"
 #include "recognition/text/GlyphRecord.h"
-#include "tests/recognition/symbols/GlyphPage.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -921,4 +928,24 @@ TEST(CSpannerLocalizer, APassStartsWithNoStaveOfTheLastPage)
     ASSERT_EQ(pass.spanners->Context().stave, &pass.records[1]);
     pass.spanners->Run(0, pass.work.Data(), nullptr, true);
     EXPECT_EQ(pass.spanners->Context().stave, nullptr);
+}
+
+// A triplet's 3 under its beam, then a pair of eighths whose stems go down too: nothing under or over that
+// pair's beam reads as a number, and the fall-back box over its heads holds the heads themselves, which are
+// no 3. The page's tuplets are its two triplets, one in each measure after the first.
+TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("triplet-before-eighths.tif", result, true));
+    CStaff* staff = result.GetPart()->GetSystemManager().GetStaff(0);
+    ASSERT_TRUE(staff);
+    staff->RebuildSpanners();
+    std::vector<int> measures;
+    for (const CLongChunkData* spanner : staff->GetSpanners())
+        if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(spanner))
+            if (const CLongChunkEnd* begin = tuplet->GetBeginAnchor(); begin && begin->GetMeasure())
+                measures.push_back(begin->GetMeasure()->GetIndex());
+    std::sort(measures.begin(), measures.end());
+    const std::vector<int> expected{1, 2};
+    EXPECT_EQ(measures, expected);
 }

@@ -32,7 +32,7 @@ bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJ
     return recognizer.RecognizePage(job, nullptr, result);
 }
 
-bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result)
+bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bool tuplets)
 {
     RasterImage* image = loadPage(sourceDir() + "/tests/data/recognition/engraved/" + name);
     if (!image)
@@ -40,6 +40,7 @@ bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result)
     RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
     TRecogPageJob job;
+    job.tuplets = tuplets;
     const bool recognized = recognizeImage(recognizer, image, job, result);
     DeleteImage(image);
     return recognized;

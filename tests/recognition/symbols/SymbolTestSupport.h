@@ -58,8 +58,9 @@ bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJ
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job,
                     CRecogPageResult& result);
 // A small page of tests/data/recognition/engraved (LilyPond, its source beside it) through a page
-// recognizer of its own into `result`; false when it was not read or not recognized.
-bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result);
+// recognizer of its own into `result`; false when it was not read or not recognized. With `tuplets` the
+// run's tuplet setting is on, and tuplets are looked for.
+bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bool tuplets = false);
 // The vertical events of staff `staff` of the result's part, measure by measure (on a page of one system,
 // its stave `staff`).
 std::vector<CVerticalEventChunk*> staffEvents(const CRecogPageResult& result, int staff);

@@ -108,3 +108,26 @@ TEST(TimeDigits, MuseScoreDigitsOnTheStaffLines)
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{6, 8}, {3, 8}};
     EXPECT_EQ(fractions, expected);
 }
+
+// Gonville's common-time C stands between the second and the fourth staff line, its right side a ball over
+// a tail with the middle line between them: at the start of the stave and after a barline it is read as
+// common time (a symbol form, denominator 0), as the 3/4 between them is read as digits.
+TEST(TimeSignatureShapes, GonvillesCommonTimeAtTheStartAndAfterABarline)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("common-time-gonville.tif", result));
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 7);
+    // The time signatures the page's measures start, in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fractions;
+    const CTimeSignatureChunk* last = nullptr;
+    for (int i = 0; i < grid.GetSystemCount(); ++i) {
+        const CMeasure* measure = grid.GetSystem(i)->GetMeasureAt(0);
+        const CTimeSignatureChunk* time = measure ? measure->GetTimeSignature() : nullptr;
+        if (time && time != last)
+            fractions.emplace_back(time->GetNumerator(), time->GetDenominator());
+        last = time;
+    }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{4, 0}, {3, 4}, {4, 0}};
+    EXPECT_EQ(fractions, expected);
+}
