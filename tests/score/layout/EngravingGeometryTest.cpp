@@ -37,6 +37,18 @@
 #include <vector>
 
 namespace {
+// Reads a file of tests/data/musicxml, named without its extension, and lays it out as the screen shows it
+// unless told not to.
+void engravingImport(CScore& score, const std::string& name, bool layOut = true)
+{
+    CString message;
+    const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/" + name + ".musicxml";
+    ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+    if (!layOut)
+        return;
+    score.MeasureTextsOnScreen();
+    score.Repaginate(nullptr);
+}
 
 // The extent of a line's ink on its page, layout units from the page's top and from its content's left.
 struct EngravingBox
@@ -175,11 +187,7 @@ TEST(EngravingGeometry, LinesKeepClearOfEachOtherAndInsideTheirPages)
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
         CScore score;
-        CString message;
-        const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/" + name + ".musicxml";
-        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
-        score.MeasureTextsOnScreen();
-        score.Repaginate(nullptr);
+        ASSERT_NO_FATAL_FAILURE(engravingImport(score, name));
         ASSERT_GT(score.GetPageCount(), 0);
         std::set<const CLongChunkData*> drawn;
         for (int p = 0; p < score.GetPageCount(); ++p) {
@@ -215,11 +223,7 @@ TEST(EngravingGeometry, EveryClefChangeIsDrawnClearOfTheNotes)
     // Clef changes of a piano staff at measure starts inside a line, inside a measure and at a line start:
     // each has an area in its row, and no head of the row stands under one.
     CScore score;
-    CString message;
-    const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/engraving/clef-changes.musicxml";
-    ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
-    score.MeasureTextsOnScreen();
-    score.Repaginate(nullptr);
+    ASSERT_NO_FATAL_FAILURE(engravingImport(score, "engraving/clef-changes"));
     std::map<const CClefChunk*, int> areas;
     for (int p = 0; p < score.GetPageCount(); ++p)
         for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i) {
@@ -352,9 +356,7 @@ TEST(EngravingGeometry, ImportedSlursArchByTheirLength)
     for (const char* name : {"engraving/dashed-slurs-and-hairpins", "collection/hand/ties-and-slurs"}) {
         SCOPED_TRACE(name);
         CScore score;
-        CString message;
-        const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/" + name + ".musicxml";
-        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+        ASSERT_NO_FATAL_FAILURE(engravingImport(score, name, false));
         const std::vector<EngravingSlurCurve> curves = engravingSlurCurves(score);
         ASSERT_FALSE(curves.empty());
         for (const EngravingSlurCurve& curve : curves) {
@@ -409,11 +411,7 @@ TEST(EngravingGeometry, BarNumbersStandClearOfTheSlursCrossingTheirBarlines)
                              "collection/hand/ties-and-slurs"}) {
         SCOPED_TRACE(name);
         CScore score;
-        CString message;
-        const std::string path = vl::test::sourceDir() + "/tests/data/musicxml/" + name + ".musicxml";
-        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
-        score.MeasureTextsOnScreen();
-        score.Repaginate(nullptr);
+        ASSERT_NO_FATAL_FAILURE(engravingImport(score, name));
         int numbers = 0, lifted = 0;
         for (int p = 0; p < score.GetPageCount(); ++p)
             for (int i = 0; i < score.GetPage(p)->GetLineCount(); ++i) {
@@ -449,12 +447,7 @@ TEST(EngravingGeometry, TextsDynamicsAndLyricsUnderTheStaffKeepClearOfTheMarksUn
     // under a note with a syllable: each text and dynamic under the staff stands under the lowest mark of
     // the notes above it and clear of the lyrics, and the lyrics stand under every mark of the row.
     CScore score;
-    CString message;
-    const std::string path =
-        vl::test::sourceDir() + "/tests/data/musicxml/engraving/articulations-and-directions.musicxml";
-    ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
-    score.MeasureTextsOnScreen();
-    score.Repaginate(nullptr);
+    ASSERT_NO_FATAL_FAILURE(engravingImport(score, "engraving/articulations-and-directions"));
     constexpr std::uint32_t kSelector = 0x2F000000;
     int lowered = 0, below = 0;
     LONG lyricDrop = 0;
@@ -518,10 +511,7 @@ TEST(EngravingGeometry, EveryStemOfTheCollectionPointsByTheRule)
     for (const std::string& name : engravingCollection()) {
         SCOPED_TRACE(name);
         CScore score;
-        CString message;
-        const std::string path =
-            vl::test::sourceDir() + "/tests/data/musicxml/engraving/" + name + ".musicxml";
-        ASSERT_TRUE(score.ImportMusicXml(CString(path), nullptr, message)) << message.str();
+        ASSERT_NO_FATAL_FAILURE(engravingImport(score, "engraving/" + name, false));
         const CSystemManager& grid = score.GetPart(0)->GetSystemManager();
         int stems = 0;
         for (int s = 0; s < grid.GetStaffCount(); ++s)
