@@ -64,8 +64,6 @@ public:
     CVerticalEventChunk* GetEvent() const { return m_event; }
 
 private:
-    void Clear();
-
     std::array<std::optional<CVoiceEntry>, kSlots> m_entries;
     Order m_permutation = kIdentity;
     CVerticalEventChunk* m_event = nullptr;

@@ -83,8 +83,6 @@ inline bool IsBilevelImage(const RasterImage* image)
 // Bytes per stored row for a bit count and width: rows are padded to 4 bytes.
 std::int32_t ImageStrideFor(int bitCount, int width);
 
-// Whole dots per inch: what the library stores (dpi x 39) reads back exactly, any other value (true pixels
-// per metre from a scanner or another program) as its nearest whole dpi; 0 when none is stated.
 // Whole dots per inch of a header's pixels per metre: a multiple of 39 is the library's own dpi x 39;
 // anything else is taken as true pixels per metre, so that another program's 11811 reads as the 300 dpi
 // it means. 0 for none; at most kMaxResolution.
