@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,14 +20,20 @@ constexpr LONG kMarksUnderStaffStep = 256;
 constexpr LONG kMarksUnderStaffMostDrop = 12;
 constexpr std::uint32_t kMarksUnderStaffSelector = 0x2F000000;
 
-// The lowest step a stem's ink reaches on the row's own staff; none when it reaches there no lower than
-// floor.
-LONG marksUnderStaffLowestStep(const CStemChunk& stem, LONG floor)
+// The place word of the lowest ink a stem reaches, when that lies on the row's own staff.
+std::optional<std::uint32_t> marksUnderStaffLowestInk(const CStemChunk& stem)
 {
     const auto word = static_cast<std::uint32_t>(stem.GetLowestMarkBelow());
     if ((word & kMarksUnderStaffSelector) != CLineStaff::kOwnStaffBits)
-        return floor;
-    return std::min<LONG>(floor, static_cast<LONG>((word >> 8) & 0xFFFF));
+        return std::nullopt;
+    return word;
+}
+
+// The lowest step a stem's ink reaches on the row's own staff; floor when it reaches there no lower.
+LONG marksUnderStaffLowestStep(const CStemChunk& stem, LONG floor)
+{
+    const std::optional<std::uint32_t> word = marksUnderStaffLowestInk(stem);
+    return word ? std::min<LONG>(floor, static_cast<LONG>((*word >> 8) & 0xFFFF)) : floor;
 }
 
 bool marksUnderStaffOverlap(const RECT& a, const RECT& b)
@@ -98,10 +105,9 @@ void lowerMarksUnderStaff(CLineStaff& row)
         LONG limit = mark->m_rect.bottom;
         for (const CLayoutArea* stem : stems)
             if (mark->m_rect.left < stem->m_rect.right && stem->m_rect.left < mark->m_rect.right) {
-                const auto word = static_cast<std::uint32_t>(
-                    static_cast<const CStemChunk*>(stem->m_owner)->GetLowestMarkBelow());
-                if ((word & kMarksUnderStaffSelector) == CLineStaff::kOwnStaffBits)
-                    limit = std::min(limit, static_cast<LONG>(word) - 2 * kMarksUnderStaffStep);
+                if (const auto word =
+                        marksUnderStaffLowestInk(*static_cast<const CStemChunk*>(stem->m_owner)))
+                    limit = std::min(limit, static_cast<LONG>(*word) - 2 * kMarksUnderStaffStep);
             }
         marksUnderStaffShift(*mark, mark->m_rect.bottom - limit);
         // Then under the lyrics it would meet (verses differ in count, so a lower one may follow).
