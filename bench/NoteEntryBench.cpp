@@ -31,6 +31,13 @@ namespace {
 constexpr int kNoteEntryStaves = 20;
 constexpr int kNoteEntrySystems = 400;
 
+// The baseline on its own, not inlined, so that an instruction count can be taken of it alone.
+[[gnu::noinline]] void noteEntryOneNoteRelayout(CDurationChunk* note, CMeasure* relaid)
+{
+    note->ChangeDurationCode(nullptr, note->GetDurationCode() == 5 ? 4 : 5);
+    relaid->GetSystem()->Respace(nullptr);
+}
+
 void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
 {
     vl::bench::BenchWindow opened(state, kNoteEntryStaves, kNoteEntrySystems);
@@ -82,8 +89,7 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
         if (note) {
             start = std::chrono::steady_clock::now();
             cpu = vl::bench::threadSeconds();
-            note->ChangeDurationCode(nullptr, note->GetDurationCode() == 5 ? 4 : 5);
-            relaid->GetSystem()->Respace(nullptr);
+            noteEntryOneNoteRelayout(note, relaid);
             relayoutSeconds += vl::bench::secondsSince(start);
             relayoutCpu += vl::bench::threadSeconds() - cpu;
         }

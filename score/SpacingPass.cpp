@@ -5,6 +5,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
+#include "score/PitchPassHold.h"
 #include "score/System.h"
 #include "score/TypeTag.h"
 
@@ -223,6 +224,9 @@ bool CSpacingPass::Compute()
 
 void CSpacingPass::Apply()
 {
+    // Nothing placed here reads pitches or voice arrangements: each moved measure's pitch pass runs once,
+    // after the last move, rather than after every moved element.
+    const vl::PitchPassHold pitchPasses;
     for (int staff = m_firstStaff; staff <= m_lastStaff; ++staff) {
         const CMeasure* measure = m_system->GetMeasureAt(staff);
         if (!IsSpaced(measure))
