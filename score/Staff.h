@@ -9,6 +9,7 @@
 #include "score/ScoreObject.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     void SetIndexWord(int index) { m_index = index; }
     // The manager's index of the staff; kNotFound when no manager holds it.
     int GetIndex() const;
+    // Where the manager last found the staff in its list: checked before the list is searched.
+    int GetSlotHint() const { return m_slotHint.load(std::memory_order_relaxed); }
+    void SetSlotHint(int slot) const { m_slotHint.store(slot, std::memory_order_relaxed); }
     // -1 for an ossia staff, else its index among the other staves.
     int GetMainStaffIndex() const;
     CStaff* GetNextStaff() const;
@@ -292,6 +296,7 @@ private:
     bool m_clefPropagation = true;
     CSystemManager* m_manager = nullptr;
     int m_index = 0;
+    mutable std::atomic<int> m_slotHint{-1};
     std::vector<CMeasure*> m_measures;
     std::vector<CLongChunkData*> m_spanners;
     std::int32_t m_ossiaKind = 0;

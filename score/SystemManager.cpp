@@ -117,9 +117,20 @@ CLongChunkData* CSystemManager::FindSpannerById(std::uint32_t id) const
 
 int CSystemManager::IndexOfStaff(const CStaff* staff) const
 {
+    if (!staff)
+        return kNotFound;
+    // Layout asks for a row's staff index thousands of times per edit: the list is searched only when
+    // the staff moved since it was last found.
+    const int hint = staff->GetSlotHint();
+    if (hint >= 0 && hint < GetStaffCount() && m_staves[static_cast<size_t>(hint)].get() == staff)
+        return hint;
     auto found =
         std::find_if(m_staves.begin(), m_staves.end(), [&](const auto& s) { return s.get() == staff; });
-    return staff && found != m_staves.end() ? static_cast<int>(found - m_staves.begin()) : kNotFound;
+    if (found == m_staves.end())
+        return kNotFound;
+    const int index = static_cast<int>(found - m_staves.begin());
+    staff->SetSlotHint(index);
+    return index;
 }
 
 int CSystemManager::GetMainStaffCount() const
