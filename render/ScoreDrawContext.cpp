@@ -206,8 +206,16 @@ int CScoreDrawContext::scaled(int layoutUnits) const
 
 void CScoreDrawContext::Reset(int pageViewMode)
 {
+    for (PageRecord& page : m_pages) {
+        page.staves.clear();
+        m_spareStaves.push_back(std::move(page.staves));
+    }
     m_pages.clear();
-    m_staffMap.clear();
+    if (m_staffMap.size() > 2 * m_registeredStaves + 64)
+        m_staffMap.clear();
+    if (++m_registration == 0)
+        m_registration = 1;
+    m_registeredStaves = 0;
     m_pageMap.clear();
     m_currentX = 0;
     m_runningY = 0;
@@ -230,6 +238,10 @@ void CScoreDrawContext::AddPage(const CLayoutPage* page, int width, int height, 
     m_currentStaff = -1;
     m_pageMap[page] = m_currentPage;
     PageRecord record;
+    if (!m_spareStaves.empty()) {
+        record.staves = std::move(m_spareStaves.back());
+        m_spareStaves.pop_back();
+    }
     record.rect = CRect(m_nextPageX, m_nextPageY, m_nextPageX + width, m_nextPageY + height);
     record.margins = {topMargin, leftMargin, thirdMargin, fourthMargin};
     m_pages.push_back(std::move(record));
@@ -275,7 +287,8 @@ void CScoreDrawContext::AddStaff(int staffIndex, const CLineStaff* row, int xOff
         return; // a staff belongs to a page; none is registered yet
     PageRecord& page = m_pages[m_currentPage];
     m_currentStaff = static_cast<int>(page.staves.size());
-    m_staffMap[row] = {m_currentPage, m_currentStaff};
+    m_staffMap[row] = StaffSlot{m_currentPage, m_currentStaff, m_registration};
+    ++m_registeredStaves;
     m_runningY += spaceAbove;
 
     const double z = m_zoom / 100.0;
@@ -307,13 +320,19 @@ void CScoreDrawContext::SelectStaff(const CLineStaff* row)
     // A row the context was never given has no record: it draws nowhere rather than over the first row
     // of the first page, and the map keeps no entry for it.
     const auto found = m_staffMap.find(row);
-    if (found != m_staffMap.end()) {
-        m_currentPage = found->second.first;
-        m_currentStaff = found->second.second;
+    if (found != m_staffMap.end() && found->second.registration == m_registration) {
+        m_currentPage = found->second.page;
+        m_currentStaff = found->second.staff;
     } else {
         m_currentStaff = -1;
     }
     m_currentStaffKey = row;
+}
+
+bool CScoreDrawContext::IsStaffRegistered(const CLineStaff* row) const
+{
+    const auto found = row ? m_staffMap.find(row) : m_staffMap.end();
+    return found != m_staffMap.end() && found->second.registration == m_registration;
 }
 
 const CScoreDrawContext::StaffRecord* CScoreDrawContext::recordAt(int page, int staff) const

@@ -8,6 +8,7 @@
 #include "render/ScoreFontSet.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -139,8 +140,8 @@ public:
                   int spaceBelow, int rowCount, bool join, bool pass, bool firstRow, bool lastRow,
                   bool partial, const std::vector<std::pair<int, int>>& ranges, int topStep, int bottomStep);
     void SelectStaff(const CLineStaff* row);
-    // Whether the row was registered (selecting an unknown row makes an entry for it).
-    bool IsStaffRegistered(const CLineStaff* row) const { return row && m_staffMap.count(row) != 0; }
+    // Whether the row was registered since the last Reset.
+    bool IsStaffRegistered(const CLineStaff* row) const;
     const CLineStaff* GetCurrentStaffId() const { return m_currentStaffKey; }
     void UpdateStaffGeometry();
     int GetStaffSpace() const;
@@ -399,9 +400,21 @@ private:
     int m_currentPage = 0;
     int m_currentStaff = -1;
     const CLineStaff* m_currentStaffKey = nullptr;
-    std::unordered_map<const CLineStaff*, std::pair<int, int>> m_staffMap;
+    // Where each row's record is. Rows mostly outlive a layout, so Reset keeps the entries and starts a new
+    // registration: an entry of an earlier one is stale (dropped once the stale ones outnumber the rest).
+    struct StaffSlot
+    {
+        int page = 0;
+        int staff = 0;
+        std::uint32_t registration = 0;
+    };
+    std::unordered_map<const CLineStaff*, StaffSlot> m_staffMap;
+    std::uint32_t m_registration = 1;
+    size_t m_registeredStaves = 0;
     std::unordered_map<const CLayoutPage*, int> m_pageMap;
     std::vector<PageRecord> m_pages;
+    // The staff lists of the pages before the last Reset, emptied, for the next pages to fill.
+    std::vector<std::vector<StaffRecord>> m_spareStaves;
     const CETextStyleMgr* m_textStyles;
 
     // The layout cursor.

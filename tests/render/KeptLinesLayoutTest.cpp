@@ -2,6 +2,8 @@
 // rows, system placements and the drawn pages must be what a layout from nothing gives.
 
 #include "elements/BarlineChunk.h"
+#include "render/ScoreDrawContext.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -48,6 +51,43 @@ std::string describeLayout(const CPart& part)
         }
     }
     return out.str();
+}
+
+// The geometry a drawing context holds for every row of the part, as drawing and hit tests select it.
+std::string describeRegistration(CScoreDrawContext& context, const CPart& part)
+{
+    std::ostringstream out;
+    out << context.GetPageCount() << " pages " << context.GetCanvasWidth() << 'x' << context.GetCanvasHeight()
+        << '\n';
+    for (int p = 0; p < part.GetPageCount(); ++p) {
+        const CLayoutPage* page = part.GetPage(p);
+        out << "page " << context.IndexOfPage(page) << '\n';
+        for (int l = 0; l < page->GetLineCount(); ++l)
+            for (int r = 0; r < page->GetLine(l)->GetRowCount(); ++r) {
+                const CLineStaff* row = page->GetLine(l)->GetRow(r);
+                context.SelectStaff(row);
+                const CScoreDrawContext::StaffRecord* record = context.CurrentStaff();
+                out << " row " << context.IsStaffRegistered(row) << ' ' << context.GetCurrentPage() << ' '
+                    << context.GetCurrentStaff();
+                if (record)
+                    out << ' ' << record->topY << ' ' << record->space << ' ' << record->x << ' '
+                        << record->spaceAbove << ' ' << record->spaceBelow << ' ' << record->rowCount << ' '
+                        << record->topStep << ' ' << record->bottomStep << ' ' << record->flags << ' '
+                        << record->staffIndex << ' ' << record->partial << ' ' << record->ranges.size();
+                out << '\n';
+            }
+    }
+    return out.str();
+}
+
+std::vector<const CLineStaff*> rowsOf(const CPart& part)
+{
+    std::vector<const CLineStaff*> rows;
+    for (int p = 0; p < part.GetPageCount(); ++p)
+        for (int l = 0; l < part.GetPage(p)->GetLineCount(); ++l)
+            for (int r = 0; r < part.GetPage(p)->GetLine(l)->GetRowCount(); ++r)
+                rows.push_back(part.GetPage(p)->GetLine(l)->GetRow(r));
+    return rows;
 }
 
 std::vector<QImage> drawPages(vl::test::EngravedScore& s)
@@ -108,12 +148,28 @@ TEST(CSystemManagerLayout, KeptLinesLayOutAndDrawAsALayoutFromNothingAfterEachEd
         {"undo of the key signature", [&] { s.document.GetUndoList().Undo(); }},
         {"a staff grouped with the next", [&] { grid.GetStaff(0)->SetGroupingFlags(16 | 32); }},
     };
+    // One context registers the score after every edit, as a view's does.
+    CScore& score = *s.document.GetScore();
+    CScoreDrawContext registered(&score.GetTextStyles());
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.what);
         // Rows drawn before the edit are laid out; a kept line must forget that as a new one would.
         drawPages(s);
+        score.RegisterGeometry(registered);
+        const std::vector<const CLineStaff*> rowsBefore = rowsOf(*s.part);
         edit.apply();
         s.layOut();
+        // The registration over the kept lines holds what a new context would; a row the layout dropped
+        // is unknown to it (its address is only compared, never followed).
+        score.RegisterGeometry(registered);
+        CScoreDrawContext anew(&score.GetTextStyles());
+        score.RegisterGeometry(anew);
+        EXPECT_EQ(describeRegistration(registered, *s.part), describeRegistration(anew, *s.part));
+        const std::vector<const CLineStaff*> rowsAfter = rowsOf(*s.part);
+        for (const CLineStaff* row : rowsBefore) {
+            const bool kept = std::find(rowsAfter.begin(), rowsAfter.end(), row) != rowsAfter.end();
+            EXPECT_TRUE(kept || !registered.IsStaffRegistered(row));
+        }
         const std::string kept = describeLayout(*s.part);
         const std::vector<QImage> keptPages = drawPages(s);
         s.part->ClearPages();
