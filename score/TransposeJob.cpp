@@ -55,6 +55,18 @@ int normalisedKey(int key)
     return key;
 }
 
+// The key signature chains and clef links of every grid the measures belong to.
+void transposeRelinkSignatures(const std::vector<CMeasure*>& measures)
+{
+    std::set<CSystemManager*> grids;
+    for (CMeasure* measure : measures)
+        if (CStaff* staff = measure ? measure->GetStaff() : nullptr)
+            if (CSystemManager* grid = staff->GetSystemManager())
+                grids.insert(grid);
+    for (CSystemManager* grid : grids)
+        grid->RelinkStaffSignatures();
+}
+
 } // namespace
 
 CTransposeJob::CTransposeJob(std::vector<CMeasure*> measures, const CTransposeChoice& choice)
@@ -102,31 +114,27 @@ bool CTransposeJob::Run(IProgressSink* progress)
     m_source.clef = m_choice.oldClef;
     {
         // Every moved head asks for its measure's pitch pass and its column's voice arrangement: they
-        // run once a measure and once a column, when all the heads have moved.
+        // run once a measure and once a column, after the new signatures are in force and linked (the
+        // arrangement reads the heads' places and written accidentals, which the pass leaves alone).
         const vl::PitchPassHold pitchPasses;
         for (CMeasure* measure : m_measures)
             if (measure)
                 TransposeMeasure(*measure);
+        if (progress)
+            progress->Step(1);
+        if (m_choice.mode == CTransposeContext::kKeyMode)
+            ChangeKeySignatures(progress);
+        else if (m_choice.mode == CTransposeContext::kClefMode)
+            ChangeClefs(progress);
+        if (progress)
+            progress->Step(1);
+        transposeRelinkSignatures(m_measures);
+        for (CMeasure* measure : m_measures)
+            if (measure)
+                measure->RecomputePitches();
     }
-    if (progress)
-        progress->Step(1);
-    if (m_choice.mode == CTransposeContext::kKeyMode)
-        ChangeKeySignatures(progress);
-    else if (m_choice.mode == CTransposeContext::kClefMode)
-        ChangeClefs(progress);
-    if (progress)
-        progress->Step(1);
+    // Ties are shaped over the arranged heads.
     DeleteBrokenTies();
-    std::set<CSystemManager*> grids;
-    for (CMeasure* measure : m_measures)
-        if (CStaff* staff = measure ? measure->GetStaff() : nullptr)
-            if (CSystemManager* grid = staff->GetSystemManager())
-                grids.insert(grid);
-    for (CSystemManager* grid : grids)
-        grid->RelinkStaffSignatures();
-    for (CMeasure* measure : m_measures)
-        if (measure)
-            measure->RecomputePitches();
     if (progress) {
         progress->Step(1);
         progress->EndStage();

@@ -428,6 +428,67 @@ TEST(TransposeJob, MovingIntoAKeyShiftsEverySoundingPitchByTheInterval)
     }
 }
 
+// What a measure's pitch pass and its columns' arrangement leave: the saved bytes (pitch words, steps and
+// accidental states) and, per head, its side of the stem, accidental column and its stem's shift.
+std::vector<std::int64_t> transposeDerivedState(ScoreFixture& f)
+{
+    CScoreWriteStream out;
+    EXPECT_TRUE(f.score.Write(out));
+    const std::vector<BYTE> bytes = vl::test::bytesOf(out);
+    std::vector<std::int64_t> state(bytes.begin(), bytes.end());
+    for (CMeasure* measure : f.measures)
+        for (const CVerticalEventChunk* event : measure->GetVerticalEvents())
+            for (int slot = 0; slot < 4; ++slot)
+                if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+                    for (const CNoteChunk* head : stem->GetNotes())
+                        state.insert(state.end(), {head->GetHeadSide(), head->GetAccidentalOffset(),
+                                                   stem->GetHorizontalShift()});
+    return state;
+}
+
+TEST(TransposeJob, EveryModeLeavesTheMeasuresAsAFreshPassOverTheNewSignaturesWould)
+{
+    struct Case
+    {
+        const char* what;
+        int mode, x, y;
+    };
+    const Case cases[] = {
+        {"key, C up to G", CTransposeContext::kKeyMode, 1, CTransposeContext::kUp},
+        {"key, C down to B flat", CTransposeContext::kKeyMode, -2, CTransposeContext::kDown},
+        {"key, C to G keeping the pitch", CTransposeContext::kKeyMode, 1, CTransposeContext::kKeepPitch},
+        {"clef, treble to bass", CTransposeContext::kClefMode, CClefChunk::kBass, 0},
+        {"pitch, a semitone up", CTransposeContext::kPitchMode, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ScoreFixture f;
+        // A cluster whose accidentals stack, and notes whose spelling depends on the key in force.
+        CStemChunk* cluster = f.note(0, 1000, kE4)->GetStem();
+        cluster->AddNote(new CNoteChunk(f.nextId++, kF4, vl::kSharp));
+        cluster->AddNote(new CNoteChunk(f.nextId++, kG4, vl::kFlat));
+        f.note(0, 3000, kF4);
+        f.note(1, 1000, kF4, vl::kNatural);
+        f.note(1, 3000, kB4);
+        f.note(2, 1000, kC5, vl::kSharp);
+        for (CMeasure* m : f.measures)
+            m->RecomputePitches();
+        CTransposeChoice choice;
+        choice.mode = c.mode;
+        choice.newKey = c.mode == CTransposeContext::kKeyMode ? c.x : 0;
+        CTransposeJob job(f.measures, choice);
+        f.transaction.Begin(ScoreFixture::kTransposeText);
+        job.SetMode(&f.transaction, c.x, c.y, false);
+        ASSERT_TRUE(job.Run(nullptr)) << c.what;
+        f.transaction.End();
+        const std::vector<std::int64_t> transposed = transposeDerivedState(f);
+        for (CMeasure* m : f.measures) {
+            m->RecomputePitches();
+            m->RefreshStemGeometry();
+        }
+        EXPECT_EQ(transposed, transposeDerivedState(f)) << c.what;
+    }
+}
+
 TEST(TransposeJob, PitchModeSpellsRepeatedSharpsOncePerMeasureAndKeepsTheKey)
 {
     ScoreFixture f;
