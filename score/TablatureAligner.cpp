@@ -332,6 +332,8 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
             }
             const std::uint32_t position = stem->GetPosition();
             for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(partner->GetTuplets())) {
+                if (HoldsOwnTuplet(*stem, *tuplet))
+                    continue;
                 CTupletChunkData*& mirror = m_tuplets[tuplet->GetId()];
                 if (!mirror) {
                     mirror = CTupletChunkData::CreateSpan(transaction, tablature, unitBefore(position),
@@ -460,4 +462,15 @@ bool CTablatureAligner::LeavesRoomAt(const CMeasure& notation, std::uint32_t pos
     if (next == places.begin() || next == places.end())
         return true;
     return 2 * (*next - *(next - 1)) >= 3 * usual;
+}
+
+bool CTablatureAligner::HoldsOwnTuplet(const CDurationChunk& stem, const CTupletChunkData& tuplet) const
+{
+    for (const CTupletChunkData* own : stem.GetTuplets()) {
+        const bool mirror = std::any_of(m_tuplets.begin(), m_tuplets.end(),
+                                        [own](const auto& entry) { return entry.second == own; });
+        if (!mirror && own->GetActual() == tuplet.GetActual() && own->GetNormal() == tuplet.GetNormal())
+            return true;
+    }
+    return false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CBeamChunkData;
+class CDurationChunk;
 class CMeasure;
 class CNoteBaseChunk;
 class CStaff;
@@ -87,6 +88,9 @@ public:
     // Whether the notation's columns stand at least half as far again apart around the position as they
     // usually do in the measure (room for a column it lost), or the position lies outside them.
     static bool LeavesRoomAt(const CMeasure& notation, std::uint32_t position);
+    // Whether the tablature stem lies in a tuplet of the ratio read on the page (MuseScore prints the number
+    // under the tablature's beams too), not one mirrored here: it then takes no second from the notation.
+    bool HoldsOwnTuplet(const CDurationChunk& stem, const CTupletChunkData& tuplet) const;
 
     const std::vector<CEventProfileList>& GetTablatureProfiles() const { return m_tablature; }
 

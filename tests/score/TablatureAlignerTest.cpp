@@ -511,3 +511,37 @@ TEST(CTablatureAligner, LongestValueWithin)
         }
     }
 }
+
+// MuseScore prints a triplet's number under the tablature's beams as well, so the frets come from the page
+// in a triplet of their own: they take no second one from the notation's, and keep a triplet eighth's time.
+TEST(CTablatureAligner, FretsInATripletOfTheirOwnTakeNoSecond)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::vector<CStemChunk*> stems = f.AddEighths({2000, 6000, 10000});
+    f.AddBeam({stems[0], stems[1], stems[2]});
+    CTupletChunkData* triplet = CTupletChunkData::CreateSpan(&f.direct, notation, 1990, notation, 10010);
+    ASSERT_TRUE(triplet);
+    triplet->SetData(3, 2, "3");
+    const int pitch = stems[0]->GetNotes().front()->GetMidiPitch(false);
+    std::vector<CTabulatureStemChunk*> frets;
+    for (std::uint32_t position : {2000u, 6000u, 10000u})
+        frets.push_back(f.AddTab(tab, position, {pitch}, 5));
+    CTupletChunkData* own = CTupletChunkData::CreateSpan(&f.direct, tab, 1990, tab, 10010);
+    ASSERT_TRUE(own);
+    own->SetData(3, 2, "3");
+    f.Arrange();
+    notation->RecomputePitches();
+    notation->ComputeEventTimes();
+
+    f.grid().AlignTablatureStaves();
+
+    EXPECT_FALSE(vl::test::findSpanner<CTupletChunkData>(f.staff(1), "tup-", 1));
+    const std::int32_t third = CDurationChunk::DottedDurationToTime(5, 0) * 2 / 3;
+    for (std::size_t k = 0; k < frets.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(frets[k]->GetTuplets().size(), 1u);
+        EXPECT_EQ(frets[k]->GetVerticalEvent()->GetTime(), third * std::int32_t(k));
+    }
+}
