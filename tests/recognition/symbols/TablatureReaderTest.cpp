@@ -198,35 +198,55 @@ TEST(TablatureReader, ChordsCommitAsTablatureStems)
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{0, 5}, {5, 3}}));
 }
 
+namespace {
+
+// A six-line stave at a space of 20 on a glyph page for frets printed in a serif face; `finish` draws the
+// page, prepares the recognizer's runs and gives the stave its block and the barlines at its two ends.
+struct PrintedTab
+{
+    static constexpr int kSpace = 20, kTop = 200;
+    vl::test::GlyphPage picture{1200, 500};
+    std::vector<int> rows = picture.stave(kTablatureReaderLeft, kTablatureReaderRight, kTop, kSpace, 6);
+    std::unique_ptr<vl::test::DrawnPage> page;
+    CPageRecognizer recognizer;
+    TStaveBlock block;
+    TBarlineList barlines;
+
+    QRect fret(const char* text, int x, int string)
+    {
+        return picture.text(text, x, rows[std::size_t(string)] + 1, 3 * kSpace / 2, true);
+    }
+    void finish()
+    {
+        page = std::make_unique<vl::test::DrawnPage>(picture.drawn());
+        ASSERT_NE(vl::test::prepare(recognizer, *page, 300), 0);
+        block.count = 1;
+        block.records[0] = vl::test::staveFromRows(rows, kTablatureReaderLeft, kTablatureReaderRight, 2);
+        SetBarlineCount(barlines, 2);
+        vl::test::setBarline(barlines, 0, kTablatureReaderLeft, kTop, kTablatureReaderLeft + 2, rows.back());
+        vl::test::setBarline(barlines, 1, kTablatureReaderRight - 2, kTop, kTablatureReaderRight,
+                             rows.back());
+    }
+};
+
+} // namespace
+
 // Frets printed as an engraver prints them, digits in a serif face a little taller than a space on a gap
 // cut in their line, each read from the page image as one digit: "1" and "2" two pixels apart on one
 // string are 12, a chord of 0 and 3, a 7 alone.
 TEST(TablatureReader, PrintedFretsAreReadFromThePage)
 {
-    const int s = 20, top = 200;
-    vl::test::GlyphPage picture(1200, 500);
-    const std::vector<int> rows = picture.stave(kTablatureReaderLeft, kTablatureReaderRight, top, s, 6);
-    const auto fret = [&](const char* text, int x, int string) {
-        return picture.text(text, x, rows[std::size_t(string)] + 1, 3 * s / 2, true);
-    };
-    fret("2", fret("1", 200, 2).right() + 3, 2);
-    fret("0", 400, 0);
-    fret("3", 400, 1);
-    fret("7", 800, 5);
-    const vl::test::DrawnPage page = picture.drawn();
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
-    const std::vector<BYTE> dib = page.packedDib();
-    TStaveBlock block;
-    block.count = 1;
-    block.records[0] = vl::test::staveFromRows(rows, kTablatureReaderLeft, kTablatureReaderRight, 2);
-    TBarlineList barlines;
-    SetBarlineCount(barlines, 2);
-    vl::test::setBarline(barlines, 0, kTablatureReaderLeft, top, kTablatureReaderLeft + 2, rows.back());
-    vl::test::setBarline(barlines, 1, kTablatureReaderRight - 2, top, kTablatureReaderRight, rows.back());
-    CTablatureReader reader(recognizer.GetRunLengthImage());
-    reader.Find(block, {&barlines},
-                CPageLocalizer::PageNumberReader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())), nullptr);
+    PrintedTab tab;
+    tab.fret("2", tab.fret("1", 200, 2).right() + 3, 2);
+    tab.fret("0", 400, 0);
+    tab.fret("3", 400, 1);
+    tab.fret("7", 800, 5);
+    ASSERT_NO_FATAL_FAILURE(tab.finish());
+    const std::vector<BYTE> dib = tab.page->packedDib();
+    CTablatureReader reader(tab.recognizer.GetRunLengthImage());
+    reader.Find(tab.block, {&tab.barlines},
+                CPageLocalizer::PageNumberReader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())),
+                nullptr);
     std::vector<std::tuple<int, int, int>> frets; // left, string, value
     for (const CTablatureReader::TFret& f : reader.Frets())
         frets.emplace_back(f.rect.left / 100, f.string, f.value);
@@ -239,9 +259,7 @@ TEST(TablatureReader, PrintedFretsAreReadFromThePage)
 // ink matches (a 3 like the read 3), and one like no read fret (a 4 among 3s and 0s) stays unread.
 TEST(TablatureReader, RefusedFretsTakeTheValueOfTheirLikeness)
 {
-    const int s = 20, top = 200;
-    vl::test::GlyphPage picture(1200, 500);
-    const std::vector<int> rows = picture.stave(kTablatureReaderLeft, kTablatureReaderRight, top, s, 6);
+    PrintedTab tab;
     struct TCase
     {
         const char* digit;
@@ -253,17 +271,8 @@ TEST(TablatureReader, RefusedFretsTakeTheValueOfTheirLikeness)
                                    {"3", 600, 2, true, 3},  {"4", 750, 5, true, -1}, {"0", 900, 4, true, 0}};
     std::vector<QRect> boxes;
     for (const TCase& c : cases)
-        boxes.push_back(picture.text(c.digit, c.x, rows[std::size_t(c.string)] + 1, 3 * s / 2, true));
-    const vl::test::DrawnPage page = picture.drawn();
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
-    TStaveBlock block;
-    block.count = 1;
-    block.records[0] = vl::test::staveFromRows(rows, kTablatureReaderLeft, kTablatureReaderRight, 2);
-    TBarlineList barlines;
-    SetBarlineCount(barlines, 2);
-    vl::test::setBarline(barlines, 0, kTablatureReaderLeft, top, kTablatureReaderLeft + 2, rows.back());
-    vl::test::setBarline(barlines, 1, kTablatureReaderRight - 2, top, kTablatureReaderRight, rows.back());
+        boxes.push_back(tab.fret(c.digit, c.x, c.string));
+    ASSERT_NO_FATAL_FAILURE(tab.finish());
     // Reads the drawn digit whose box holds the fret box's middle, unless the case is refused.
     const auto reader = [&](const TRect32& r) {
         const QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -272,8 +281,8 @@ TEST(TablatureReader, RefusedFretsTakeTheValueOfTheirLikeness)
                 return cases[k].refused ? -1 : std::atoi(cases[k].digit);
         return -1;
     };
-    CTablatureReader tablature(recognizer.GetRunLengthImage());
-    tablature.Find(block, {&barlines}, reader, nullptr);
+    CTablatureReader tablature(tab.recognizer.GetRunLengthImage());
+    tablature.Find(tab.block, {&tab.barlines}, reader, nullptr);
     std::vector<std::pair<int, int>> read; // x, value
     for (const CTablatureReader::TFret& f : tablature.Frets())
         read.emplace_back(f.rect.left / 50 * 50, f.value);
