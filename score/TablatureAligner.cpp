@@ -15,6 +15,7 @@
 #include "score/Staff.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -267,6 +268,8 @@ bool CTablatureAligner::Align(CUndoTransaction* transaction, CStaff& tablature, 
         AlignMeasure(transaction, measure,
                      index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr, i);
         AddNotationRests(transaction, measure, i);
+        TimeUnpartneredFrets(transaction, measure,
+                             index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr, i);
     }
     tablature.RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(tablature.GetSpanners()))
@@ -329,6 +332,8 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
             }
             const std::uint32_t position = stem->GetPosition();
             for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(partner->GetTuplets())) {
+                if (HoldsOwnTuplet(*stem, *tuplet))
+                    continue;
                 CTupletChunkData*& mirror = m_tuplets[tuplet->GetId()];
                 if (!mirror) {
                     mirror = CTupletChunkData::CreateSpan(transaction, tablature, unitBefore(position),
@@ -375,4 +380,97 @@ void CTablatureAligner::AddNotationRests(CUndoTransaction* transaction, CMeasure
             copy->ChangeHidden(transaction, true);
         }
     }
+}
+
+bool CTablatureAligner::LongestValueWithin(std::int32_t length, std::int32_t& code, std::int32_t& dots)
+{
+    std::int32_t best = 0;
+    for (std::int32_t c = 1; CDurationChunk::IsValidCode(c); ++c)
+        for (std::int32_t d = 0; d <= 1; ++d) {
+            const std::int32_t value = CDurationChunk::DottedDurationToTime(c, d);
+            if (value <= length && value > best) {
+                best = value;
+                code = c;
+                dots = d;
+            }
+        }
+    return best > 0;
+}
+
+void CTablatureAligner::TimeUnpartneredFrets(CUndoTransaction* transaction, CMeasure* tablature,
+                                             const CMeasure* notation, size_t index)
+{
+    if (!tablature || !notation || index >= m_tablature.size())
+        return;
+    // The stems of a fret column take the longest note value within the length.
+    const auto last = [&](CVerticalEventChunk* event, std::int64_t length) {
+        std::int32_t code = 0, dots = 0;
+        if (length <= 0 || length > INT32_MAX || !LongestValueWithin(std::int32_t(length), code, dots))
+            return;
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (auto* stem = dynamic_cast<CTabulatureStemChunk*>(event->GetVoiceElement(slot))) {
+                stem->ChangeDurationCode(transaction, code);
+                stem->ChangeDots(transaction, dots, false);
+            }
+        tablature->ComputeEventTimes();
+    };
+    tablature->ComputeEventTimes();
+    std::vector<CVerticalEventChunk*> alone;
+    for (const auto& x : m_tablature[index]) {
+        CVerticalEventChunk* event = x->GetEvent();
+        if (x->GetPartner() || x->GetGroups().empty() || !event || event->GetGrace() ||
+            event->GetMeasure() != tablature)
+            continue;
+        alone.push_back(event);
+        std::int64_t until = notation->GetMeasureLength();
+        for (const CVerticalEventChunk* column : notation->GetVerticalEvents())
+            if (!column->GetGrace() && column->GetTime() >= 0 &&
+                column->GetPosition() > event->GetPosition()) {
+                until = column->GetTime();
+                break;
+            }
+        last(event, until - event->GetTime());
+    }
+    // The notation lost the note above a lone fret as well when the measure still falls short and its
+    // spacing leaves room for a column there: that fret takes what is missing.
+    const std::int64_t missing = std::int64_t(notation->GetMeasureLength()) - tablature->GetUsedLength();
+    if (alone.size() == 1 && missing > 0 && LeavesRoomAt(*notation, alone.front()->GetPosition()))
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (const CDurationChunk* stem = alone.front()->GetVoiceElement(slot)) {
+                last(alone.front(), stem->GetLength(true) + missing);
+                break;
+            }
+}
+
+bool CTablatureAligner::LeavesRoomAt(const CMeasure& notation, std::uint32_t position)
+{
+    std::vector<std::int64_t> places;
+    for (const CVerticalEventChunk* column : notation.GetVerticalEvents())
+        if (!column->GetGrace())
+            places.push_back(column->GetPosition());
+    std::sort(places.begin(), places.end());
+    if (places.size() < 3)
+        return true;
+    std::vector<std::int64_t> gaps;
+    for (size_t k = 1; k < places.size(); ++k)
+        gaps.push_back(places[k] - places[k - 1]);
+    std::vector<std::int64_t> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+    const std::int64_t usual = sorted[sorted.size() / 2];
+    const auto next = std::upper_bound(places.begin(), places.end(), std::int64_t(position));
+    // Before the first column or after the last the fret stands in room of the measure's own.
+    if (next == places.begin() || next == places.end())
+        return true;
+    return 2 * (*next - *(next - 1)) >= 3 * usual;
+}
+
+bool CTablatureAligner::HoldsOwnTuplet(const CDurationChunk& stem, const CTupletChunkData& tuplet) const
+{
+    for (const CTupletChunkData* own : stem.GetTuplets()) {
+        const bool mirror = std::any_of(m_tuplets.begin(), m_tuplets.end(),
+                                        [own](const auto& entry) { return entry.second == own; });
+        if (!mirror && own->GetActual() == tuplet.GetActual() && own->GetNormal() == tuplet.GetNormal())
+            return true;
+    }
+    return false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CBeamChunkData;
+class CDurationChunk;
 class CMeasure;
 class CNoteBaseChunk;
 class CStaff;
@@ -76,6 +77,20 @@ public:
     // A tablature staff prints no rests, so where the notation rests in a column no fret stands under, the
     // tablature takes the same rests, hidden, and its frets keep the notation's times.
     void AddNotationRests(CUndoTransaction* transaction, CMeasure* tablature, size_t index);
+    // A fret column no notation column partners (the notes above it were not read) lasts from its time to
+    // the time of the next notation column, or to the measure's end: the longest note value, dotted or
+    // not, that fits the gap, so the frets after it keep the notation's times.
+    void TimeUnpartneredFrets(CUndoTransaction* transaction, CMeasure* tablature, const CMeasure* notation,
+                              size_t index);
+    // The duration code and dots of the longest note value no longer than `length` (false when even the
+    // shortest is longer).
+    static bool LongestValueWithin(std::int32_t length, std::int32_t& code, std::int32_t& dots);
+    // Whether the notation's columns stand at least half as far again apart around the position as they
+    // usually do in the measure (room for a column it lost), or the position lies outside them.
+    static bool LeavesRoomAt(const CMeasure& notation, std::uint32_t position);
+    // Whether the tablature stem lies in a tuplet of the ratio read on the page (MuseScore prints the number
+    // under the tablature's beams too), not one mirrored here: it then takes no second from the notation.
+    bool HoldsOwnTuplet(const CDurationChunk& stem, const CTupletChunkData& tuplet) const;
 
     const std::vector<CEventProfileList>& GetTablatureProfiles() const { return m_tablature; }
 

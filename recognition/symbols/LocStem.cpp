@@ -503,10 +503,15 @@ bool CLocStem::ResolveOverlap(CLocStem& a, CLocStem& b, int& dropFirst, int heig
         }
         if (shared == 0)
             return false;
-        // The shared heads between the voices: the chosen stem keeps the boundary head.
+        // The shared heads between the voices: the chosen stem keeps the boundary head. Heads standing
+        // between a stem down on their left and a stem up on their right are two voices a third or less
+        // apart, each stem running on through the other voice's head: the stem down keeps the lowest.
         CLocStem& chosen = (b.direction < 0 && heldHeads(a) >= 2) || heldHeads(b) == 1 ? b : a;
         CLocStem& other = &chosen == &a ? b : a;
-        const int boundary = chosen.direction < 0 ? highest : lowest;
+        const CLocStem& down = a.direction < 0 ? a : b;
+        const CLocStem& up = a.direction < 0 ? b : a;
+        const bool voices = shared >= 2 && down.stem.right <= up.stem.left;
+        const int boundary = (chosen.direction < 0) != voices ? highest : lowest;
         giveUpMarked(other, &chosen == &a ? mb : ma, boundary, true);
         giveUpMarked(chosen, &chosen == &a ? ma : mb, boundary, false);
         return false;

@@ -11,6 +11,8 @@
 #include "score/Measure.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -213,6 +215,78 @@ void CTablatureReader::ReadFrets(const TNumberReader& reader)
 {
     for (TFret& f : m_frets)
         f.value = reader ? reader(f.rect) : -1;
+    ReadFretsByLikeness();
+}
+
+std::vector<std::uint8_t> CTablatureReader::InkOf(const TRect32& rect) const
+{
+    const int w = std::max(rect.right - rect.left, 0), h = std::max(rect.bottom - rect.top, 0);
+    std::vector<std::uint8_t> ink(std::size_t(w) * std::size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            const TPixelRun run = TPixelRun::InRow(m_runs, rect.left + x, rect.top + y);
+            const int end = std::min(std::max(run.end - rect.left, x + 1), w);
+            if (run.black)
+                std::fill(ink.begin() + y * w + x, ink.begin() + y * w + end, std::uint8_t(1));
+            x = end;
+        }
+    return ink;
+}
+
+double CTablatureReader::Likeness(const TRect32& a, const TRect32& b) const
+{
+    const int wa = a.right - a.left, ha = a.bottom - a.top, wb = b.right - b.left, hb = b.bottom - b.top;
+    if (wa <= 0 || ha <= 0 || std::abs(wa - wb) > 2 || std::abs(ha - hb) > 2)
+        return 0;
+    const std::vector<std::uint8_t> inkA = InkOf(a), inkB = InkOf(b);
+    const auto at = [](const std::vector<std::uint8_t>& ink, int w, int h, int x, int y) {
+        return x >= 0 && x < w && y >= 0 && y < h && ink[std::size_t(y * w + x)];
+    };
+    // Boxes of one font may differ by a pixel in where they start: the best of the shifts by one.
+    double best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int both = 0, either = 0;
+            for (int y = std::min(0, dy); y < std::max(ha, hb + dy); ++y)
+                for (int x = std::min(0, dx); x < std::max(wa, wb + dx); ++x) {
+                    const bool p = at(inkA, wa, ha, x, y), q = at(inkB, wb, hb, x - dx, y - dy);
+                    both += p && q;
+                    either += p || q;
+                }
+            if (either > 0)
+                best = std::max(best, double(both) / either);
+        }
+    return best;
+}
+
+void CTablatureReader::ReadFretsByLikeness()
+{
+    // One digit printed twice in a face measured 0.69 to 0.91 alike on MuseScore's pages, two different
+    // digits at most 0.55.
+    constexpr double kAlike = 0.68, kMargin = 0.15;
+    std::vector<std::size_t> read;
+    for (std::size_t k = 0; k < m_frets.size(); ++k)
+        if (m_frets[k].value >= 0 && m_frets[k].value <= 9)
+            read.push_back(k);
+    for (TFret& f : m_frets) {
+        if (f.value >= 0)
+            continue;
+        std::array<double, 10> best{};
+        for (std::size_t k : read) {
+            double& b = best[std::size_t(m_frets[k].value)];
+            b = std::max(b, Likeness(f.rect, m_frets[k].rect));
+        }
+        const auto first = std::max_element(best.begin(), best.end());
+        const double rival = [&] {
+            double r = 0;
+            for (auto it = best.begin(); it != best.end(); ++it)
+                if (it != first)
+                    r = std::max(r, *it);
+            return r;
+        }();
+        if (*first >= kAlike && *first - rival >= kMargin)
+            f.value = int(first - best.begin());
+    }
 }
 
 void CTablatureReader::MergeTwoDigitFrets()

@@ -6,6 +6,7 @@
 
 #include "recognition/driver/Rect16.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -52,12 +53,21 @@ public:
     void FindFretRegions(const TRect32& band, int y, int stave, int string);
     void RefineTopBottom(TRect32& rect, int y);
     void ReadFrets(const TNumberReader& reader);
+    // A fret the reader refused takes the value of the read single-digit fret of the page whose ink it
+    // matches best, when the match is close and no fret of another value comes near it: a font the reader
+    // knows in most places may still be refused where the string line or a stem below cuts a digit's edge.
+    void ReadFretsByLikeness();
     void MergeTwoDigitFrets();
     void GroupChords();
 
 private:
     // Black counts per row (or column) of a rectangle, zero off the page.
     std::vector<int> Project(const TRect32& rect, bool rows) const;
+    // A rectangle's pixels row by row, 1 for ink.
+    std::vector<std::uint8_t> InkOf(const TRect32& rect) const;
+    // The share of two boxes' ink they hold in common, the better of the shifts by up to a pixel; 0 for boxes
+    // whose sizes differ by more than two pixels.
+    double Likeness(const TRect32& a, const TRect32& b) const;
 
     const CRunLengthImage& m_runs;
     std::vector<TFret> m_frets;

@@ -415,3 +415,133 @@ TEST(CTablatureAligner, FretsUnderAMisreadHeadTakeItsColumnsGrouping)
         EXPECT_EQ(other->GetDurationCode(), c.code);
     }
 }
+
+// A fret no notation column partners takes the time the notation leaves it: up to the next notation
+// column's time (the column over it read as other notes and standing too far off), or, as the only such
+// fret where the notation's spacing leaves room for a lost column, what the measure still misses; a fret
+// between evenly spaced columns of a full measure keeps its own value.
+TEST(CTablatureAligner, UnpartneredFretsTakeTheTimeTheNotationLeaves)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, int>> notation; // position, duration code
+        std::vector<std::uint32_t> frets;                    // under the notation's pitch
+        std::uint32_t lone;                                  // a fret of another pitch
+        int code;                                            // the lone fret's code after the alignment
+    };
+    const std::vector<std::pair<std::uint32_t, int>> eighths{{2000, 5},  {6000, 5},  {10000, 5}, {14000, 5},
+                                                             {18000, 5}, {22000, 5}, {26000, 5}, {30000, 5}};
+    const Case cases[] = {
+        {"the notation lost the eighth over it",
+         {{2000, 5}, {6000, 5}, {14000, 5}, {18000, 5}, {22000, 5}, {26000, 5}, {30000, 5}},
+         {2000, 6000, 14000, 18000, 22000, 26000, 30000},
+         10000,
+         5},
+        {"a quarter read over it, too far off",
+         {{2000, 5}, {6000, 5}, {10000, 4}, {18000, 5}, {22000, 5}, {26000, 5}, {30000, 5}},
+         {2000, 6000, 18000, 22000, 26000, 30000},
+         12500,
+         4},
+        {"between the columns of a full measure",
+         eighths,
+         {2000, 6000, 10000, 14000, 18000, 22000, 26000, 30000},
+         8000,
+         9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuitarPart f;
+        CMeasure* notation = f.at(0, 0);
+        CMeasure* tab = f.at(1, 0);
+        std::vector<CStemChunk*> stems;
+        for (const auto& [position, code] : c.notation)
+            stems.push_back(f.AddStem(notation, position, 0x80000 | 0x8004, 0, code));
+        f.Arrange();
+        notation->RecomputePitches();
+        notation->ComputeEventTimes();
+        const int pitch = stems.front()->GetNotes().front()->GetMidiPitch(false);
+        std::vector<CTabulatureStemChunk*> frets;
+        for (std::uint32_t position : c.frets)
+            frets.push_back(f.AddTab(tab, position, {pitch}, 9));
+        CTabulatureStemChunk* lone = f.AddTab(tab, c.lone, {pitch + 2}, 9);
+
+        f.grid().AlignTablatureStaves();
+
+        EXPECT_EQ(lone->GetDurationCode(), c.code);
+        EXPECT_EQ(lone->GetDots(), 0);
+        // The frets after it start at the times of the music (the notation's eighths stand 4000 apart).
+        if (c.code != 9)
+            for (CTabulatureStemChunk* fret : frets) {
+                const std::uint32_t position = fret->GetVerticalEvent()->GetPosition();
+                if (position > c.lone) {
+                    EXPECT_EQ(fret->GetVerticalEvent()->GetTime(),
+                              CDurationChunk::DottedDurationToTime(5, 0) * std::int32_t(position / 4000))
+                        << position;
+                }
+            }
+    }
+}
+
+// The longest note value within a length, dotted or not.
+TEST(CTablatureAligner, LongestValueWithin)
+{
+    const std::int32_t eighth = CDurationChunk::DottedDurationToTime(5, 0);
+    struct Case
+    {
+        std::int32_t length;
+        bool found;
+        std::int32_t code, dots;
+    };
+    const Case cases[] = {{eighth, true, 5, 0},
+                          {eighth * 3 / 2, true, 5, 1},
+                          {eighth * 3 / 2 - 1, true, 5, 0},
+                          {eighth * 2, true, 4, 0},
+                          {eighth * 5, true, 3, 0},
+                          {eighth * 7, true, 3, 1},
+                          {eighth / 16 - 1, false, 0, 0},
+                          {0, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::int32_t code = 0, dots = 0;
+        EXPECT_EQ(CTablatureAligner::LongestValueWithin(c.length, code, dots), c.found);
+        if (c.found) {
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(dots, c.dots);
+        }
+    }
+}
+
+// MuseScore prints a triplet's number under the tablature's beams as well, so the frets come from the page
+// in a triplet of their own: they take no second one from the notation's, and keep a triplet eighth's time.
+TEST(CTablatureAligner, FretsInATripletOfTheirOwnTakeNoSecond)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::vector<CStemChunk*> stems = f.AddEighths({2000, 6000, 10000});
+    f.AddBeam({stems[0], stems[1], stems[2]});
+    CTupletChunkData* triplet = CTupletChunkData::CreateSpan(&f.direct, notation, 1990, notation, 10010);
+    ASSERT_TRUE(triplet);
+    triplet->SetData(3, 2, "3");
+    const int pitch = stems[0]->GetNotes().front()->GetMidiPitch(false);
+    std::vector<CTabulatureStemChunk*> frets;
+    for (std::uint32_t position : {2000u, 6000u, 10000u})
+        frets.push_back(f.AddTab(tab, position, {pitch}, 5));
+    CTupletChunkData* own = CTupletChunkData::CreateSpan(&f.direct, tab, 1990, tab, 10010);
+    ASSERT_TRUE(own);
+    own->SetData(3, 2, "3");
+    f.Arrange();
+    notation->RecomputePitches();
+    notation->ComputeEventTimes();
+
+    f.grid().AlignTablatureStaves();
+
+    EXPECT_FALSE(vl::test::findSpanner<CTupletChunkData>(f.staff(1), "tup-", 1));
+    const std::int32_t third = CDurationChunk::DottedDurationToTime(5, 0) * 2 / 3;
+    for (std::size_t k = 0; k < frets.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(frets[k]->GetTuplets().size(), 1u);
+        EXPECT_EQ(frets[k]->GetVerticalEvent()->GetTime(), third * std::int32_t(k));
+    }
+}

@@ -1,13 +1,19 @@
 // Stems that disagree: a stem of two voices split in two, twin stems over one chord, an accidental's or a
 // flag's stroke taken for a stem, and note groups that cannot be, on stem records built in code (a staff space
 // of 20 pixels, the stave 80 high, position 128 the bottom line at row 400).
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/StemHeads.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -176,6 +182,45 @@ TEST(LocStemConflicts, OneHeadEachOfTwoStems)
     CLocStem a = up, other = makeStem(500, y - 70, y + 8, {{131, true}}, 1);
     int dropFirst = -1;
     EXPECT_FALSE(CLocStem::ResolveOverlap(a, other, dropFirst, kLocStemConflictsHeight));
+}
+
+TEST(LocStemConflicts, VoicesAThirdApartKeepTheirOwnHeads)
+{
+    // Two voices a third apart in one column, the stem up right of the heads and the stem down left of them:
+    // the heads touch, so each stem runs on through both. The stem up keeps the upper head, the stem down
+    // the lower, whichever of the two comes first.
+    const CLocStem up = makeStem(300, rowOf(135) - 100, rowOf(133) + 9, {{135, true}, {133, true}}, 1);
+    const CLocStem down =
+        makeStem(300 - kHeadWidth - 3, rowOf(135) - 8, rowOf(133) + 70, {{135, false}, {133, false}}, -1);
+    for (const bool upFirst : {true, false}) {
+        SCOPED_TRACE(upFirst);
+        CLocStem a = upFirst ? up : down, b = upFirst ? down : up;
+        for (int i = 0; i < 2; ++i)
+            b.heads[i].rect = a.heads[i].rect;
+        b.UpdateHeadBox();
+        int dropFirst = -1;
+        EXPECT_FALSE(CLocStem::ResolveOverlap(a, b, dropFirst, kLocStemConflictsHeight));
+        const CLocStem& u = upFirst ? a : b;
+        const CLocStem& d = upFirst ? b : a;
+        ASSERT_EQ(u.headCount, 1);
+        ASSERT_EQ(d.headCount, 1);
+        EXPECT_EQ(u.heads[0].position, 135);
+        EXPECT_EQ(d.heads[0].position, 133);
+    }
+}
+
+// The same on LilyPond's page (voices-at-a-third.ly, in the bass clef): of the first column's two stems the
+// eighth up holds the G and the quarter down the E flat.
+TEST(LocStemConflicts, VoicesAThirdApartOnAnEngravedPage)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("voices-at-a-third.tif", result));
+    std::vector<std::pair<int, int>> first; // duration code, pitch
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        if (first.size() < 2 && chord->GetNotes().size() == 1)
+            first.emplace_back(chord->GetDurationCode(), chord->GetNotes().front()->GetMidiPitch(false));
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::pair<int, int>>{{4, 51}, {5, 55}}));
 }
 
 TEST(LocStemConflicts, AStrokeOfANaturalIsNoStem)

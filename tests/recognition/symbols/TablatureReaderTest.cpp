@@ -1,25 +1,31 @@
 // The tablature reader on drawn six-line staves at interlines 17 and 23: "1" and "2" two pixels apart on
 // one string read as 12, on neighbouring strings as 1 and 2 of one chord; a fret beside a chord's outer
 // eighth starts a chord of its own; a five-line stave, a measure narrower than 2 (i + 1) and a reading
-// that is no number give nothing; LilyPond's frets cut into the string line are read whole.
+// that is no number give nothing, unless its ink matches a read fret's; LilyPond's frets cut into the string
+// line and MuseScore's on the bottom string are read whole.
 #include "recognition/symbols/TablatureReader.h"
 
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TabulatureStemChunk.h"
 #include "elements/VerticalEventChunk.h"
+#include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
-#include "recognition/run/RecogPageResult.h"
-#include "images/RasterImage.h"
 #include "recognition/run/RecogPageJob.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SymbolStage.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "tests/images/ImageTestSupport.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/driver/StaffTruth.h"
 #include "tests/recognition/run/RecogTestSupport.h"
-#include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/CorpusPageRun.h"
+#include "tests/recognition/symbols/DrawnRun.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -32,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -191,41 +198,100 @@ TEST(TablatureReader, ChordsCommitAsTablatureStems)
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{0, 5}, {5, 3}}));
 }
 
+namespace {
+
+// A six-line stave at a space of 20 on a glyph page for frets printed in a serif face; `finish` draws the
+// page, prepares the recognizer's runs and gives the stave its block and the barlines at its two ends.
+struct PrintedTab
+{
+    static constexpr int kSpace = 20, kTop = 200;
+    vl::test::GlyphPage picture{1200, 500};
+    std::vector<int> rows = picture.stave(kTablatureReaderLeft, kTablatureReaderRight, kTop, kSpace, 6);
+    std::unique_ptr<vl::test::DrawnPage> page;
+    CPageRecognizer recognizer;
+    TStaveBlock block;
+    TBarlineList barlines;
+
+    QRect fret(const char* text, int x, int string)
+    {
+        return picture.text(text, x, rows[std::size_t(string)] + 1, 3 * kSpace / 2, true);
+    }
+    void finish()
+    {
+        page = std::make_unique<vl::test::DrawnPage>(picture.drawn());
+        ASSERT_NE(vl::test::prepare(recognizer, *page, 300), 0);
+        block.count = 1;
+        block.records[0] = vl::test::staveFromRows(rows, kTablatureReaderLeft, kTablatureReaderRight, 2);
+        SetBarlineCount(barlines, 2);
+        vl::test::setBarline(barlines, 0, kTablatureReaderLeft, kTop, kTablatureReaderLeft + 2, rows.back());
+        vl::test::setBarline(barlines, 1, kTablatureReaderRight - 2, kTop, kTablatureReaderRight,
+                             rows.back());
+    }
+};
+
+} // namespace
+
 // Frets printed as an engraver prints them, digits in a serif face a little taller than a space on a gap
 // cut in their line, each read from the page image as one digit: "1" and "2" two pixels apart on one
 // string are 12, a chord of 0 and 3, a 7 alone.
 TEST(TablatureReader, PrintedFretsAreReadFromThePage)
 {
-    const int s = 20, top = 200;
-    vl::test::GlyphPage picture(1200, 500);
-    const std::vector<int> rows = picture.stave(kTablatureReaderLeft, kTablatureReaderRight, top, s, 6);
-    const auto fret = [&](const char* text, int x, int string) {
-        return picture.text(text, x, rows[std::size_t(string)] + 1, 3 * s / 2, true);
-    };
-    fret("2", fret("1", 200, 2).right() + 3, 2);
-    fret("0", 400, 0);
-    fret("3", 400, 1);
-    fret("7", 800, 5);
-    const vl::test::DrawnPage page = picture.drawn();
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page, 300), 0);
-    const std::vector<BYTE> dib = page.packedDib();
-    TStaveBlock block;
-    block.count = 1;
-    block.records[0] = vl::test::staveFromRows(rows, kTablatureReaderLeft, kTablatureReaderRight, 2);
-    TBarlineList barlines;
-    SetBarlineCount(barlines, 2);
-    vl::test::setBarline(barlines, 0, kTablatureReaderLeft, top, kTablatureReaderLeft + 2, rows.back());
-    vl::test::setBarline(barlines, 1, kTablatureReaderRight - 2, top, kTablatureReaderRight, rows.back());
-    CTablatureReader reader(recognizer.GetRunLengthImage());
-    reader.Find(block, {&barlines},
-                CPageLocalizer::PageNumberReader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())), nullptr);
+    PrintedTab tab;
+    tab.fret("2", tab.fret("1", 200, 2).right() + 3, 2);
+    tab.fret("0", 400, 0);
+    tab.fret("3", 400, 1);
+    tab.fret("7", 800, 5);
+    ASSERT_NO_FATAL_FAILURE(tab.finish());
+    const std::vector<BYTE> dib = tab.page->packedDib();
+    CTablatureReader reader(tab.recognizer.GetRunLengthImage());
+    reader.Find(tab.block, {&tab.barlines},
+                CPageLocalizer::PageNumberReader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())),
+                nullptr);
     std::vector<std::tuple<int, int, int>> frets; // left, string, value
     for (const CTablatureReader::TFret& f : reader.Frets())
         frets.emplace_back(f.rect.left / 100, f.string, f.value);
     std::sort(frets.begin(), frets.end());
     EXPECT_EQ(frets, (std::vector<std::tuple<int, int, int>>{{2, 2, 12}, {4, 0, 0}, {4, 1, 3}, {8, 5, 7}}));
     EXPECT_EQ(reader.Chords().size(), 3u);
+}
+
+// Frets of one face where the digit reader refuses some: a refused fret takes the value of the read fret its
+// ink matches (a 3 like the read 3), and one like no read fret (a 4 among 3s and 0s) stays unread.
+TEST(TablatureReader, RefusedFretsTakeTheValueOfTheirLikeness)
+{
+    PrintedTab tab;
+    struct TCase
+    {
+        const char* digit;
+        int x, string;
+        bool refused;
+        int expected;
+    };
+    const std::vector<TCase> cases{{"3", 200, 5, false, 3}, {"0", 300, 5, false, 0}, {"3", 450, 5, true, 3},
+                                   {"3", 600, 2, true, 3},  {"4", 750, 5, true, -1}, {"0", 900, 4, true, 0}};
+    std::vector<QRect> boxes;
+    for (const TCase& c : cases)
+        boxes.push_back(tab.fret(c.digit, c.x, c.string));
+    ASSERT_NO_FATAL_FAILURE(tab.finish());
+    // Reads the drawn digit whose box holds the fret box's middle, unless the case is refused.
+    const auto reader = [&](const TRect32& r) {
+        const QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        for (std::size_t k = 0; k < cases.size(); ++k)
+            if (boxes[k].contains(middle))
+                return cases[k].refused ? -1 : std::atoi(cases[k].digit);
+        return -1;
+    };
+    CTablatureReader tablature(tab.recognizer.GetRunLengthImage());
+    tablature.Find(tab.block, {&tab.barlines}, reader, nullptr);
+    std::vector<std::pair<int, int>> read; // x, value
+    for (const CTablatureReader::TFret& f : tablature.Frets())
+        read.emplace_back(f.rect.left / 50 * 50, f.value);
+    std::sort(read.begin(), read.end());
+    std::vector<std::pair<int, int>> expected;
+    for (const TCase& c : cases)
+        if (c.expected >= 0)
+            expected.emplace_back(c.x / 50 * 50, c.expected);
+    EXPECT_EQ(read, expected);
 }
 
 namespace {
@@ -279,6 +345,32 @@ TEST(TablatureReader, FretsAcrossTheStringLineAreReadWhole)
             read.emplace_back(f.string, f.value);
     const std::vector<TStringFret> expected{{2, 4}, {3, 7}, {3, 4}, {3, 6}, {3, 2}, {4, 6},
                                             {4, 2}, {1, 2}, {4, 7}, {5, 4}, {3, 4}};
+    EXPECT_EQ(read, expected);
+}
+
+// A tablature staff engraved by MuseScore, the frets in a serif face on gaps in their string lines and the
+// rhythm's stems just below the bottom string, recognized as the program recognizes a page: the digit
+// reader refuses most of the bottom string's 3s and 5s, which take their value from the frets of the page
+// read alike. Every fret of the two measures is read.
+TEST(TablatureReader, MuseScoreFretsOnTheBottomStringAreRead)
+{
+    CScore score;
+    ASSERT_TRUE(vl::test::recognizedStaff(
+        vl::test::sourceDir() + "/tests/data/recognition/engraved/tablature-threes-musescore.tif", score));
+    const CStaff* tablature = score.GetPart(0)->GetSystemManager().GetStaff(1);
+    ASSERT_NE(tablature, nullptr);
+    std::vector<TStringFret> read; // string from the bottom line, fret
+    for (int m = 0; m < tablature->GetMeasureCount(); ++m)
+        for (const CVerticalEventChunk* event : tablature->GetMeasureAt(m)->GetVerticalEvents())
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (const auto* stem =
+                        dynamic_cast<const CTabulatureStemChunk*>(event->GetVoiceElement(slot)))
+                    for (const CTabulatureNoteChunk* note : stem->GetNotes())
+                        read.emplace_back(note->GetParam(CTabulatureNoteChunk::kParamString),
+                                          note->GetParam(CTabulatureNoteChunk::kParamFret));
+    const std::vector<TStringFret> expected{{1, 1}, {0, 4}, {0, 3}, {1, 0}, {0, 3}, {0, 5},
+                                            {0, 1}, {0, 0}, {0, 3}, {0, 1}, {0, 5}, {0, 3},
+                                            {1, 0}, {1, 3}, {1, 0}, {0, 3}, {0, 5}, {0, 0}};
     EXPECT_EQ(read, expected);
 }
 
