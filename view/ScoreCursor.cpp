@@ -388,67 +388,8 @@ CChunk* CScoreCursor::GetFlashedElement()
 
 CSelectionRect& CScoreCursor::BeginSelectionRect(const ViewPoint& point)
 {
-    if (!m_selectionRect)
-        m_selectionRect = std::make_unique<CSelectionRect>();
-    m_selectionRect->SetAnchor(point);
     m_dragPoint = point;
-    return *m_selectionRect;
-}
-
-void CScoreCursor::ArmSelectionRect(bool show)
-{
-    if (m_selectionRect)
-        m_selectionRect->Arm(show);
-}
-
-void CScoreCursor::DrawSelectionRect()
-{
-    if (!m_selectionRect || !m_view)
-        return;
-    std::unique_ptr<CDC> dc = m_view->GetDrawingDC();
-    if (!dc)
-        return;
-    CRect client;
-    m_view->GetClientRect(&client);
-    const CPoint scroll = m_view->GetScrollPosition();
-    m_context.BeginDraw(dc.get(), false, false);
-    DrawSelectionFrames(client, scroll.x, scroll.y);
-    m_context.EndDraw();
-}
-
-void CScoreCursor::DrawSelectionFrames(const CRect& client, int scrollX, int scrollY)
-{
-    if (!m_selectionRect)
-        return;
-    const CSelectionRect::Frames frames = m_selectionRect->PrepareFrames(client, scrollX, scrollY);
-    m_context.DrawDragFrame(frames.current, 2, 2, frames.hasOld ? &frames.old : nullptr, 2, 2, client,
-                            &frames.shiftedClient);
-}
-
-void CScoreCursor::MoveSelectionRect(int wx, int wy, ViewPoint& dragPoint, const CRect& client)
-{
-    const double zoom = m_context.GetZoom();
-    // The band's corner stays inside the visible area.
-    if (wx < client.left + 1)
-        OffsetViewPoint(dragPoint, client.left - wx + 1, 0, zoom);
-    if (wx > client.right - 2)
-        OffsetViewPoint(dragPoint, client.right - wx - 2, 0, zoom);
-    if (wy < client.top + 1)
-        OffsetViewPoint(dragPoint, 0, client.top - wy + 1, zoom);
-    if (wy > client.bottom - 2)
-        OffsetViewPoint(dragPoint, 0, client.bottom - wy - 2, zoom);
-    if (!m_selectionRect)
-        return;
-    m_selectionRect->SetCurrent(dragPoint);
-    if (!m_view)
-        return;
-    std::unique_ptr<CDC> dc = m_view->GetDrawingDC();
-    if (!dc)
-        return;
-    const CPoint scroll = m_view->GetScrollPosition();
-    m_context.BeginDraw(dc.get(), false, false);
-    DrawSelectionFrames(client, scroll.x, scroll.y);
-    m_context.EndDraw();
+    return m_band.begin(point);
 }
 
 void CScoreCursor::OnTimer(UINT_PTR id)
@@ -471,44 +412,11 @@ void CScoreCursor::OnTimer(UINT_PTR id)
             m_editor->Measure(dc.get(), true);
         return;
     }
-    if (id != kAutoScrollTimer || !m_view)
+    if (id != kAutoScrollTimer)
         return;
-    CRect r;
-    m_view->GetClientRect(&r);
-    const double zoom = m_context.GetZoom();
-    bool scrolled = false;
-    // Half the distance by which the mouse is outside the window, per tick.
-    auto scrollBar = [&](int bar, int d) {
-        const CPoint pos = m_view->GetScrollPosition();
-        const int from = bar == SB_HORZ ? pos.x : pos.y;
-        m_view->SetScrollPositionPixels(bar, SB_THUMBPOSITION, from + d);
-        if (CScrollZoomView* partner = m_view->GetPartnerPane())
-            partner->SetScrollPositionPixels(bar, SB_THUMBPOSITION, from + d);
-        OffsetViewPoint(m_dragPoint, bar == SB_HORZ ? d : 0, bar == SB_VERT ? d : 0, zoom);
-        scrolled = true;
-    };
-    CPoint pos = m_view->GetScrollPosition();
-    int wx = m_dragPoint.deviceX - pos.x;
-    int wy = m_dragPoint.deviceY - pos.y;
-    if (wx < r.left && pos.x != 0)
-        scrollBar(SB_HORZ, (wx - r.left) / 2);
-    else if (wx > r.right && pos.x < m_view->GetScrollLimitPixels(SB_HORZ))
-        scrollBar(SB_HORZ, (wx - r.right) / 2);
-    if (wy < r.top && pos.y != 0)
-        scrollBar(SB_VERT, (wy - r.top) / 2);
-    else if (wy > r.bottom && pos.y < m_view->GetScrollLimitPixels(SB_VERT))
-        scrollBar(SB_VERT, (wy - r.bottom) / 2);
-    if (!scrolled)
-        return;
-    m_view->SetSkipOverlays(true);
-    m_view->UpdateWindow();
-    pos = m_view->GetScrollPosition();
-    wx = m_dragPoint.deviceX - pos.x;
-    wy = m_dragPoint.deviceY - pos.y;
     // The music scrolled under the band: its selection follows, as at a move of the pointer.
-    if (m_dragKind == 2 || m_dragKind == 3 || m_dragKind == 5)
-        selectUnderBandAt(m_dragPoint, (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && !HasSavedViewState());
-    // The band follows a copy: the drag point itself stays outside, so the next tick scrolls again.
-    ViewPoint moved = m_dragPoint;
-    MoveSelectionRect(wx, wy, moved, r);
+    m_band.autoScroll(m_dragPoint, [this] {
+        if (m_dragKind == 2 || m_dragKind == 3 || m_dragKind == 5)
+            selectUnderBandAt(m_dragPoint, (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && !HasSavedViewState());
+    });
 }

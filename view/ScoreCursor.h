@@ -19,6 +19,7 @@
 #include "score/layout/LayoutNode.h"
 #include "view/CursorPosition.h"
 #include "view/ScoreHitTest.h"
+#include "view/SelectionBand.h"
 
 #include <algorithm>
 #include <array>
@@ -162,13 +163,15 @@ public:
     // Selection and rubber band.
     CScoreSelection* GetSelection() const { return m_selection.get(); }
     void SetSelection(std::unique_ptr<CScoreSelection> selection) { m_selection = std::move(selection); }
-    CSelectionRect* GetSelectionRect() const { return m_selectionRect.get(); }
+    CSelectionRect* GetSelectionRect() const { return m_band.rect(); }
     // Anchors a new band at the point (making one when there is none).
     CSelectionRect& BeginSelectionRect(const ViewPoint& point);
-    void ArmSelectionRect(bool show);
-    void DrawSelectionRect();
-    void DrawSelectionFrames(const CRect& client, int scrollX, int scrollY);
-    void MoveSelectionRect(int wx, int wy, ViewPoint& dragPoint, const CRect& client);
+    void ArmSelectionRect(bool show) { m_band.arm(show); }
+    void DrawSelectionRect() { m_band.draw(); }
+    void MoveSelectionRect(int wx, int wy, ViewPoint& dragPoint, const CRect& client)
+    {
+        m_band.moveCorner(wx, wy, dragPoint, client);
+    }
     ViewPoint& GetDragPoint() { return m_dragPoint; }
     // The view's timers; timer 2 scrolls while a band is dragged against an edge.
     void OnTimer(UINT_PTR id);
@@ -329,8 +332,6 @@ public:
     void FollowPlayback(CSystem* system);
     int GetFollowedSystemIndex() const { return m_followedSystem; }
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
-    // The band's elements in the current row only, filtered as the part's band selection is.
-    void SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
     // Every measure of the part, or of one staff of it (by index), with its elements.
     void SelectAll(int staffIndex = -1);
     void DropSelection(bool deleteIt);
@@ -706,8 +707,11 @@ private:
     // The measure under a document x on the current row and the time there; no measure without one.
     vl::view::MeasureHit measureAt(LONG x);
     bool isToolCurrent(int id) const;
-    // A band's elements through the part, or in the current row for the tempo lines' band.
-    void selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
+    // What a band picks up by the palette's filter: through the part, or in the current row for the tempo
+    // lines' band.
+    vl::edit::BandPick bandPick(DWORD extra) const;
+    // The band goes at the end of its drag; the preview draws afresh.
+    void endBandDrag();
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
@@ -752,10 +756,9 @@ private:
     // The stem direction bits the last tracking pass left in the palette's mode word.
     std::uint32_t m_stemBits = 0;
     std::unique_ptr<CScoreSelection> m_selection;
-    std::unique_ptr<CScoreSelection> m_previousSelection;
-    std::unique_ptr<CSelectionRect> m_selectionRect;
     ViewPoint m_dragPoint;
     std::unique_ptr<CNoteEntryPreview> m_preview;
+    vl::view::SelectionBand m_band{m_context, *this, m_selection, m_view};
     BYTE m_controllerDisplay = 0;
     std::uint32_t m_flashedId = 0;
     // The last tuplet inserted over a band, for telling a repeated one.

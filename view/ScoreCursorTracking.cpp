@@ -250,81 +250,41 @@ void CScoreCursor::clearPartMarks(bool selection, bool highlight)
         vl::edit::clearMarks(*m_part, selection, highlight);
 }
 
-void CScoreCursor::SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra)
-{
-    if (m_row)
-        m_row->SelectAreasInRect(selection, m_context, true, mode, tool, extra);
-}
-
-void CScoreCursor::selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra)
+vl::edit::BandPick CScoreCursor::bandPick(DWORD extra) const
 {
     // A tempo line belongs to one staff: a band for it that reaches into other rows takes their notes
     // neither into the highlight nor into the line's range.
-    if (m_dragKind == 5 && (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552)))
-        SelectInRowRect(selection, mode, tool, extra);
-    else if (m_part)
-        m_part->SelectInRect(selection, m_context, mode, tool, extra);
+    const bool rowOnly =
+        m_dragKind == 5 && (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552));
+    return {.byTool = true,
+            .rowOnly = rowOnly,
+            .modes = GetPaletteModes() & kExclusiveModes,
+            .tool = static_cast<UINT>(CPalette::Instance().GetActiveTool()),
+            .extra = extra,
+            .row = m_row};
 }
 
 void CScoreCursor::selectUnderBandAt(const ViewPoint& pointer, bool ctrl)
 {
-    // The frame on screen is moved after the highlights, from the corner it was drawn at.
-    const ViewPoint drawn = m_selectionRect ? m_selectionRect->GetCurrent() : ViewPoint{};
-    if (m_selectionRect)
-        m_selectionRect->SetCurrent(pointer);
-    auto fresh = std::make_unique<CScoreSelection>();
-    fresh->SetBand(m_selectionRect.get());
-    if (m_part && m_selectionRect) {
-        if (m_dragKind == 3) {
-            m_part->AddRectToSelection(*fresh, m_context);
-            if (m_view && m_view->GetSafeHwnd())
-                m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
-        } else {
-            selectInBand(*fresh, GetPaletteModes() & kExclusiveModes,
-                         static_cast<UINT>(CPalette::Instance().GetActiveTool()), ctrl ? 1 : 0);
-        }
+    if (m_dragKind != 3) {
+        m_band.selectUnder(m_part, pointer, bandPick(ctrl ? 1 : 0));
+        return;
     }
-    if (m_selection) {
-        CScoreSelection gone = m_selection->Difference(*fresh);
-        gone.Draw(*this, false);
-    }
-    fresh->Draw(*this, true);
-    m_selection = std::move(fresh);
-    if (m_selectionRect)
-        m_selectionRect->SetCurrent(drawn);
+    if (m_part && m_band.rect() && m_view && m_view->GetSafeHwnd())
+        m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
+    m_band.selectUnder(m_part, pointer, {.areas = true});
 }
 
 void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
 {
     if (!ResetPosition())
         return;
-    if (m_selection) {
+    if (m_selection)
         clearPartMarks(true, false);
-        m_selection->ClearAreas();
-    }
-    const std::uint32_t modes = GetPaletteModes() & kExclusiveModes;
-    const UINT tool = static_cast<UINT>(CPalette::Instance().GetActiveTool());
-    if (!m_previousSelection) {
-        auto pending = std::make_unique<CScoreSelection>();
-        pending->SetBand(m_selectionRect.get());
-        if (m_part && m_selectionRect) {
-            if (filterByTool)
-                selectInBand(*pending, modes, tool, 0);
-            if (extendByArea) {
-                m_part->AddRectToSelection(*pending, m_context);
-                pending->FillMeasureBlock(m_part->GetSystemManager());
-            }
-        }
-        if (!pending->IsEmpty())
-            m_previousSelection = std::move(pending);
-    }
-    m_selection = std::move(m_previousSelection);
-    if (m_selection) {
-        if (m_selectionRect)
-            m_selectionRect->ComputeUpward();
-        m_selection->CollectChunks(modes, tool);
-        m_selection->SelectAll();
-    }
+    vl::edit::BandPick pick = bandPick(0);
+    pick.byTool = filterByTool;
+    pick.areas = pick.wholeMeasures = extendByArea;
+    m_band.commit(m_part, pick);
 }
 
 std::vector<CStemChunk*> CScoreCursor::CollectSelectedStems()
@@ -336,34 +296,25 @@ void CScoreCursor::SelectAll(int staffIndex)
 {
     if (!ResetPosition() || !m_part)
         return;
-    if (m_selection)
-        m_selection->ClearAreas();
     auto selection = std::make_unique<CScoreSelection>();
     vl::edit::collectAll(*m_part, staffIndex, *selection);
-    m_previousSelection.reset();
-    if (selection->IsEmpty()) {
-        m_selection.reset();
-        return;
-    }
-    if (m_selection)
-        selection->CopyBandFrom(*m_selection);
-    selection->SelectAll();
-    m_selection = std::move(selection);
+    m_band.replaceSelection(std::move(selection));
 }
 
 void CScoreCursor::DropSelection(bool deleteIt)
 {
     ResetPosition();
     if (deleteIt) {
-        if (m_previousSelection) {
-            m_previousSelection->Draw(*this, false);
-            m_previousSelection.reset();
-        }
         clearPartMarks(true, false);
         m_selection.reset();
         clearPartMarks(false, true);
     }
-    m_selectionRect.reset();
+    endBandDrag();
+}
+
+void CScoreCursor::endBandDrag()
+{
+    m_band.end();
     m_dragKind = 0;
     m_preview->SetSkipCount(0, 1);
 }
@@ -375,17 +326,12 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
         const ViewPoint point = MakeClickPoint(devicePoint.x, devicePoint.y);
         m_view->ZoomAboutPoint(point.docX, point.docY, 0.7071067811865475);
     } else if (m_dragKind == 2 || m_dragKind == 3) {
-        if (!m_selection)
-            m_selection = std::make_unique<CScoreSelection>();
-        m_selection->ClearAreas();
-        m_selection->SetBand(m_selectionRect.get());
+        m_band.bindSelection();
         CommitSelectionRect(false, true);
         if (m_selection)
             m_selection->SelectAll();
         ResetPosition();
-        m_selectionRect.reset();
-        m_dragKind = 0;
-        m_preview->SetSkipCount(0, 1);
+        endBandDrag();
         clearPartMarks(false, true);
     }
     if (m_view && m_view->GetSafeHwnd()) {
