@@ -61,15 +61,11 @@ CScoreCursor::CScoreCursor(CScore* score, CUndoTransaction* transaction, CVelmor
 
 CScoreCursor::~CScoreCursor()
 {
-    if (CChunk* flashed = m_flashing ? findElementById(m_flashedId) : nullptr)
-        flashed->SetFlash(0);
     // A text left open in the editor is shown again as it was in the document's other views.
     if (auto* text = m_editor ? dynamic_cast<CTextChunk*>(findElementById(m_editTarget.textId)) : nullptr)
         text->SetEditing(false);
-    if (m_view && m_view->GetSafeHwnd()) {
-        m_view->KillTimer(kFlashTimer);
+    if (m_view && m_view->GetSafeHwnd())
         m_view->KillTimer(kCaretTimer);
-    }
     DestroyPartImageWindows();
 }
 
@@ -186,67 +182,6 @@ void CScoreCursor::RedrawTouchedArea()
         DrawAreaHighlight(touched, true, true);
 }
 
-void CScoreCursor::erasePreview(CDC* dc)
-{
-    // The preview is inverted drawing: it goes before anything is drawn over it.
-    m_preview->DrawFirstOnly(dc, 0, m_row, false);
-}
-
-void CScoreCursor::redrawPreview(CDC* dc)
-{
-    m_preview->DrawFirstOnly(dc, 0, m_row, false);
-}
-
-void CScoreCursor::DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiveStaff)
-{
-    CChunk* owner = area ? area->m_owner : nullptr;
-    if (!owner)
-        return;
-    const bool activeStaff = useActiveStaff && programPref(kPrefShowActiveStaff);
-    if (show)
-        owner->Highlight();
-    else
-        owner->Unhighlight();
-    std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr;
-    if (!dc || !area->m_row)
-        return;
-    erasePreview(dc.get());
-    m_context.BeginDraw(dc.get(), false, false);
-    // Elements draw against their own row; the active staff only shades rows (not drawn here yet).
-    (void)activeStaff;
-    m_context.SelectStaff(area->m_row);
-    m_context.UpdateStaffGeometry();
-    const DWORD state =
-        8 | (owner->IsSelected() ? 1 : 0) | (owner->IsHighlighted() ? 2 : 0) | (owner->IsHidden() ? 16 : 0);
-    if (!show) {
-        // Anti-aliased edges need several passes in the page colour to go.
-        for (int i = 0; i < 10; ++i)
-            owner->Draw(m_context, area, CScoreDrawContext::kStateBackground);
-    }
-    owner->Draw(m_context, area, state);
-    m_context.EndDraw();
-    redrawPreview(dc.get());
-}
-
-void CScoreCursor::SetObjectHighlight(CMeasure* measure, bool show)
-{
-    if (!measure)
-        return;
-    std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr;
-    if (dc) {
-        erasePreview(dc.get());
-        // The erased preview is not on the screen: its next update must not erase it again.
-        m_preview->SetSkipCount(0, 1);
-        m_context.BeginDraw(dc.get(), false, false);
-    }
-    if (show)
-        measure->Highlight();
-    else
-        measure->Unhighlight();
-    if (dc)
-        m_context.EndDraw();
-}
-
 void CScoreCursor::RebuildSelection()
 {
     if (!m_selection)
@@ -303,46 +238,6 @@ std::uint32_t CScoreCursor::GetPaletteModes()
     return CPalette::Instance().GetMode();
 }
 
-// --- Flashed element -------------------------------------------------------------------------------
-
-void CScoreCursor::FlashElement(CChunk* element, bool inserted)
-{
-    EndFlash();
-    if (!element)
-        return;
-    element->SetFlash(inserted ? 1 : 2);
-    m_flashedId = element->GetId();
-    m_flashing = true;
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    const int seconds = program ? program->GetPrefInt(kPrefFlashSeconds) : 0;
-    m_flashPeriod = seconds > 0 ? static_cast<UINT>(std::min(seconds, 3600)) * 1000u : 0u;
-    if (m_view && m_view->GetSafeHwnd()) {
-        if (m_flashPeriod != 0)
-            m_view->SetTimer(kFlashTimer, m_flashPeriod, nullptr);
-        m_view->Invalidate(TRUE);
-    }
-}
-
-void CScoreCursor::EndFlash()
-{
-    if (!m_flashing)
-        return;
-    // Found again by id: the element may be gone since it was flashed. A tablature note loses its
-    // fret entry frame with the flash.
-    if (CChunk* flashed = findElementById(m_flashedId)) {
-        flashed->SetFlash(0);
-        if (auto* note = dynamic_cast<CTabulatureNoteChunk*>(flashed))
-            note->SetEntryState(0);
-    }
-    m_flashing = false;
-    m_flashedId = 0;
-    m_flashPeriod = 0;
-    if (m_view && m_view->GetSafeHwnd()) {
-        m_view->KillTimer(kFlashTimer);
-        m_view->Invalidate(TRUE);
-    }
-}
-
 void CScoreCursor::AuditionNote(const CNoteBaseChunk* note)
 {
     const CMidiNote* twin = note ? note->GetMidiNote() : nullptr;
@@ -354,36 +249,9 @@ void CScoreCursor::AuditionNote(const CNoteBaseChunk* note)
 
 bool CScoreCursor::OnFlashedNoteKey(UINT key)
 {
-    auto* note = dynamic_cast<CTabulatureNoteChunk*>(GetFlashedElement());
-    if (!note)
-        return false;
-    if (key >= '0' && key <= '9')
-        note->TypeFretDigit(m_transaction, static_cast<int>(key - '0'));
-    else if (key == VK_DELETE || key == VK_BACK)
-        note->DeleteFretDigit(m_transaction);
-    else {
-        EndFlash();
-        return false;
-    }
-    AuditionNote(note);
-    // Flashing again ends the flash first, which clears the entry state the typing goes on with.
-    const std::int32_t entry = note->GetEntryState();
-    FlashElement(note, false);
-    note->SetEntryState(entry);
-    return true;
-}
-
-CChunk* CScoreCursor::GetFlashedElement()
-{
-    if (!m_flashing)
-        return nullptr;
-    CChunk* flashed = findElementById(m_flashedId);
-    if (!flashed) {
-        // A vanished element is forgotten.
-        m_flashing = false;
-        m_flashedId = 0;
-    }
-    return flashed;
+    const CTabulatureNoteChunk* typed = m_flash.typeFret(key, m_transaction);
+    AuditionNote(typed);
+    return typed != nullptr;
 }
 
 CSelectionRect& CScoreCursor::BeginSelectionRect(const ViewPoint& point)
@@ -394,29 +262,31 @@ CSelectionRect& CScoreCursor::BeginSelectionRect(const ViewPoint& point)
 
 void CScoreCursor::OnTimer(UINT_PTR id)
 {
-    if (id == kFlashTimer) {
+    switch (id) {
+    case kFlashTimer:
         EndFlash();
-        return;
-    }
-    if (id == kDeferredUpdateTimer) {
+        break;
+    case kDeferredUpdateTimer:
         // One update of all views, then the timer is done.
         if (m_view) {
             m_view->KillTimer(kDeferredUpdateTimer);
             if (CDocument* doc = m_view->GetDocument())
                 doc->UpdateAllViews(nullptr, 0, nullptr);
         }
-        return;
-    }
-    if (id == kCaretTimer) {
+        break;
+    case kCaretTimer:
         if (std::unique_ptr<CDC> dc = m_editor && m_view ? m_view->GetDrawingDC() : nullptr)
             m_editor->Measure(dc.get(), true);
-        return;
+        break;
+    case kAutoScrollTimer:
+        // The music scrolled under the band: its selection follows, as at a move of the pointer.
+        m_band.autoScroll(m_dragPoint, [this] {
+            if (m_dragKind == 2 || m_dragKind == 3 || m_dragKind == 5)
+                selectUnderBandAt(m_dragPoint,
+                                  (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && !HasSavedViewState());
+        });
+        break;
+    default:
+        break;
     }
-    if (id != kAutoScrollTimer)
-        return;
-    // The music scrolled under the band: its selection follows, as at a move of the pointer.
-    m_band.autoScroll(m_dragPoint, [this] {
-        if (m_dragKind == 2 || m_dragKind == 3 || m_dragKind == 5)
-            selectUnderBandAt(m_dragPoint, (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && !HasSavedViewState());
-    });
 }

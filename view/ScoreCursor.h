@@ -18,6 +18,8 @@
 #include "score/SelectionRect.h"
 #include "score/layout/LayoutNode.h"
 #include "view/CursorPosition.h"
+#include "view/ElementFlash.h"
+#include "view/ScoreHighlights.h"
 #include "view/ScoreHitTest.h"
 #include "view/SelectionBand.h"
 
@@ -97,7 +99,7 @@ public:
     // Preferences: print colours, show the active staff.
     static constexpr UINT kPrefPrintColours = 1539, kPrefShowActiveStaff = 65;
     // Preference: seconds an edited element stays flashed (0: until the next flash).
-    static constexpr UINT kPrefFlashSeconds = 70;
+    static constexpr UINT kPrefFlashSeconds = vl::view::ElementFlash::kPrefSeconds;
     // Document preference: keep the widths of lines when parts or staves change.
     static constexpr UINT kPrefKeepLineWidths = 8251;
     // Document setting: rehearsal marks as letters. Program setting: colouring mode in the low two bits
@@ -106,7 +108,7 @@ public:
     // The view's timers the cursor serves: auto-scroll while a band is dragged, the text editor's caret,
     // one deferred update of all views, the end of a flash.
     static constexpr UINT_PTR kAutoScrollTimer = 2, kCaretTimer = 3, kDeferredUpdateTimer = 4,
-                              kFlashTimer = 7;
+                              kFlashTimer = vl::view::ElementFlash::kTimer;
     // Graphical controllers: how they show (low four bits) and which kind (high four bits).
     enum ControllerMode {
         kControllersInvisible = 0,
@@ -156,8 +158,14 @@ public:
     void OnMouseLeave();
 
     // Highlights.
-    void DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiveStaff) override;
-    void SetObjectHighlight(CMeasure* measure, bool show) override;
+    void DrawAreaHighlight(CLayoutArea* area, bool show, bool /*useActiveStaff*/) override
+    {
+        m_highlights.drawArea(area, show, m_row);
+    }
+    void SetObjectHighlight(CMeasure* measure, bool show) override
+    {
+        m_highlights.markMeasure(measure, show, m_row);
+    }
     void RedrawTouchedArea();
 
     // Selection and rubber band.
@@ -212,15 +220,15 @@ public:
 
     // The element flashed after an edit (flash word 1 inserted, 2 changed) until timer 7, the next
     // flash or EndFlash. It is kept by id: undo or a delete may free it before the timer fires.
-    void FlashElement(CChunk* element, bool inserted);
-    void EndFlash();
+    void FlashElement(CChunk* element, bool inserted) { m_flash.flash(element, inserted); }
+    void EndFlash() { m_flash.end(); }
     // The flashed element found again; null (and the flash forgotten) when it is gone.
-    CChunk* GetFlashedElement();
+    CChunk* GetFlashedElement() { return m_flash.flashed(); }
     // A flashed tablature note takes its fret from the digit keys, Delete and Backspace take the last
     // digit off, and it flashes on; any other key ends the flash and is not consumed.
     bool OnFlashedNoteKey(UINT key);
     // Timer 7's period in milliseconds, 0 when the flash lasts until the next one.
-    UINT GetFlashPeriod() const { return m_flashPeriod; }
+    UINT GetFlashPeriod() const { return m_flash.period(); }
 
     // The ghost of the note a click would enter.
     CNoteEntryPreview& GetNoteEntryPreview() { return *m_preview; }
@@ -716,9 +724,6 @@ private:
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
     void fitTextEditor();
-    // Erases and draws again the note-entry preview on the current row.
-    void erasePreview(CDC* dc);
-    void redrawPreview(CDC* dc);
     CChunk* findElementById(std::uint32_t id) const
     {
         return m_score ? vl::edit::findElement(*m_score, id) : nullptr;
@@ -759,14 +764,13 @@ private:
     ViewPoint m_dragPoint;
     std::unique_ptr<CNoteEntryPreview> m_preview;
     vl::view::SelectionBand m_band{m_context, *this, m_selection, m_view};
+    vl::view::ScoreHighlights m_highlights{m_context, *m_preview, m_view};
+    vl::view::ElementFlash m_flash{m_score, m_view};
     BYTE m_controllerDisplay = 0;
-    std::uint32_t m_flashedId = 0;
     // The last tuplet inserted over a band, for telling a repeated one.
     vl::edit::TupletRepeat m_lastTuplet;
-    bool m_flashing = false;
     // The index of the system whose first bar playback marks; -1 while nothing plays.
     int m_followedSystem = -1;
-    UINT m_flashPeriod = 0;
     // What the open editor's text becomes: a new text at a measure's time and height, or the text by id.
     struct EditTarget
     {
