@@ -22,6 +22,7 @@
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
+#include "view/LineScroll.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
@@ -216,30 +217,14 @@ void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
 {
     if (!ResetPosition() || !m_line || m_line->GetRowCount() == 0 || !m_view)
         return;
-    const CLineStaff* first = m_line->GetRow(0);
-    const CLineStaff* last = m_line->GetRow(m_line->GetRowCount() - 1);
-    CPoint f, l;
-    m_context.GetStaffLeftTop(f, first);
-    m_context.GetStaffLeftTop(l, last);
-    const int bottom = l.y + 2 * m_context.GetStaffHeight(last);
-    CPoint target(f.x + TruncToInt(dx * GetZoom() / 100.0), f.y);
-    if (visible) {
-        const CRect& r = *visible;
-        target.x = target.x - r.Width() / 10;
-        if (target.x > r.left && target.x < r.right)
-            target.x = r.left;
-        const int height = bottom - f.y;
-        if (f.y < r.top || bottom > r.bottom) {
-            target.y = f.y;
-            if (r.Height() > height)
-                target.y = f.y - (r.Height() - height) / 6;
-        } else {
-            target.y = r.top;
-        }
-        if (target == r.TopLeft())
-            return;
-    }
-    m_view->ScrollToPixels(std::max<LONG>(target.x, 0), std::max<LONG>(target.y, 0));
+    const CLineStaff* lastRow = m_line->GetRow(m_line->GetRowCount() - 1);
+    CPoint first, last;
+    m_context.GetStaffLeftTop(first, m_line->GetRow(0));
+    m_context.GetStaffLeftTop(last, lastRow);
+    const CRect line(first.x, first.y, first.x, last.y + 2 * m_context.GetStaffHeight(lastRow));
+    if (const std::optional<CPoint> target =
+            vl::view::lineScrollTarget(line, TruncToInt(dx * GetZoom() / 100.0), visible))
+        m_view->ScrollToPixels(std::max<LONG>(target->x, 0), std::max<LONG>(target->y, 0));
 }
 
 // --- Selection life -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/DC.h"
 #include "render/ScoreDrawContext.h"
+#include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/layout/LayoutArea.h"
 #include "view/NoteEntryPreview.h"
