@@ -24,6 +24,8 @@
 #include "score/layout/LineStaff.h"
 #include "view/LineScroll.h"
 #include "view/NoteEntryPreview.h"
+#include "view/PaletteToolState.h"
+#include "view/ScoreClickRules.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
@@ -131,40 +133,23 @@ void CScoreCursor::UpdateInsertFeedback(int px, int py)
     if (!ResetPosition())
         return;
     m_preview->SetEnabled(false);
-    const CPalette& palette = CPalette::Instance();
-    if (!(palette.GetMode() & CPalette::kModeInsert) || AnyControllersShown())
+    const vl::view::PaletteToolState tools = paletteTools();
+    if (!(GetPaletteModes() & CPalette::kModeInsert) || AnyControllersShown() ||
+        !vl::view::ScoreClickRules::entersHead(tools) || !m_row || !m_context.IsStaffRegistered(m_row))
         return;
-    const bool cluster = palette.IsChecked(kClusterTool);
-    if (!palette.FindCheckedTool(16400, 16408) && !cluster)
-        return;
-    bool show = px >= 0 && py >= 0;
-    if (!m_row || !m_context.IsStaffRegistered(m_row))
-        return;
-    m_context.SelectStaff(m_row);
-    int x = px;
-    if (CLayoutArea* touched = GetTouchedArea()) {
-        const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
-        const LONG docX = (record ? record->x : 0) + touched->m_rect.left - 4;
-        x = DocToDevice(docX, GetZoom());
-    } else if (palette.GetActiveTool() == kClusterTool) {
+    CLayoutArea* touched = GetTouchedArea();
+    // The cluster tool adds heads to a stem only.
+    if (!touched && tools.active() == kClusterTool) {
         m_preview->SetSkipCount(0, 1);
         return;
     }
+    const int x = touched ? m_hitTest.deviceXBefore(m_row, *touched) : px;
     // Outside the row's measures nothing would be entered.
-    if (!m_hitTest.measureAt(m_row, DeviceToDoc(x, GetZoom())).measure)
-        show = false;
+    const bool show = px >= 0 && py >= 0 && m_hitTest.measureAt(m_row, DeviceToDoc(x, GetZoom())).measure;
     m_preview->SetEnabled(show);
-    if (!show)
-        return;
-    CNoteEntryPreview::Mark& mark = m_preview->GetNew();
-    mark.x = x;
-    mark.y = py;
-    mark.step = GetStepAt(py);
-    if (std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr) {
-        const bool tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
-        m_preview->DrawBoth(dc.get(), 0, m_row, tablature);
-        m_preview->AcceptNew();
-    }
+    if (show)
+        m_preview->moveTo(x, py, GetStepAt(py), m_view ? m_view->GetDrawingDC().get() : nullptr, m_row,
+                          !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature());
 }
 
 // --- Queries ------------------------------------------------------------------------------------------
