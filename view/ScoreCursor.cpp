@@ -171,9 +171,7 @@ std::unique_ptr<CScoreSelection> CScoreCursor::CopySelection() const
 void CScoreCursor::OnMouseLeave()
 {
     ResetPosition();
-    if (CLayoutArea* touched = GetTouchedArea())
-        DrawAreaHighlight(touched, false, true);
-    SetTouchedArea(nullptr);
+    touchArea(nullptr);
 }
 
 void CScoreCursor::RedrawTouchedArea()

@@ -712,6 +712,8 @@ private:
     // sounds. Returns the stem.
     CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
     void afterTabNoteEntry(CTabulatureNoteChunk* note);
+    // The touched area becomes the one given: the old one loses its highlight, the new one gains one.
+    void touchArea(CLayoutArea* area);
     // The measure under a document x on the current row and the time there; no measure without one.
     vl::view::MeasureHit measureAt(LONG x);
     bool isToolCurrent(int id) const;
@@ -720,6 +722,8 @@ private:
     vl::edit::BandPick bandPick(DWORD extra) const;
     // The band goes at the end of its drag; the preview draws afresh.
     void endBandDrag();
+    // A release ends every drag: no drag kind is left, and no edit step open.
+    void closeInteraction();
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);

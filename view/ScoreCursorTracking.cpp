@@ -62,9 +62,7 @@ bool CScoreCursor::TrackPageAt(const ViewPoint& point)
 
 bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
 {
-    if (m_view && m_view->IsImagePane())
-        return false;
-    if (!ResetPosition())
+    if ((m_view && m_view->IsImagePane()) || !ResetPosition())
         return false;
     const std::uint32_t modes = GetPaletteModes();
     const CLineStaff* oldRow = m_row;
@@ -74,38 +72,31 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
         trackRow(line, row);
     }
     const bool rowChanged = m_row != oldRow;
-    const bool touchable = !AnyControllersShown();
-    if (rowChanged) {
-        if (CLayoutArea* old = GetTouchedArea())
-            DrawAreaHighlight(old, false, true);
-        SetTouchedArea(nullptr);
-    }
-    if (m_row) {
-        const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
-        CLayoutArea* area =
-            touchable ? m_hitTest.touchableAt(m_row, point, step, modes & kTrackedModes,
-                                              static_cast<UINT>(CPalette::Instance().GetActiveTool()),
-                                              trackingFlags)
-                      : nullptr;
-        if (area) {
-            CLayoutArea* old = GetTouchedArea();
-            if (old != area) {
-                if (old)
-                    DrawAreaHighlight(old, false, true);
-                DrawAreaHighlight(area, true, true);
-            }
-            SetTouchedArea(area);
-            return rowChanged;
-        }
-    }
-    if (CLayoutArea* old = GetTouchedArea()) {
-        // The cluster tool keeps the stem it adds heads to while the pointer moves off it.
-        if (!((modes & CPalette::kModeInsert) && CPalette::Instance().IsChecked(kClusterTool))) {
-            DrawAreaHighlight(old, false, true);
-            SetTouchedArea(nullptr);
-        }
-    }
+    if (rowChanged)
+        touchArea(nullptr);
+    const CPalette& palette = CPalette::Instance();
+    CLayoutArea* area =
+        m_row && !AnyControllersShown()
+            ? m_hitTest.touchableAt(m_row, point, static_cast<std::uint32_t>(GetStepAt(point.deviceY)),
+                                    modes & kTrackedModes, static_cast<UINT>(palette.GetActiveTool()),
+                                    trackingFlags)
+            : nullptr;
+    // The cluster tool keeps the stem it adds heads to while the pointer moves off it.
+    if (area || !((modes & CPalette::kModeInsert) && palette.IsChecked(kClusterTool)))
+        touchArea(area);
     return rowChanged;
+}
+
+void CScoreCursor::touchArea(CLayoutArea* area)
+{
+    CLayoutArea* old = GetTouchedArea();
+    if (old == area)
+        return;
+    if (old)
+        DrawAreaHighlight(old, false, true);
+    if (area)
+        DrawAreaHighlight(area, true, true);
+    SetTouchedArea(area);
 }
 
 void CScoreCursor::TrackStemDirection(int py)
@@ -310,6 +301,11 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
         if (CDocument* doc = m_view->GetDocument())
             doc->UpdateAllViews(nullptr, 0, nullptr);
     }
+    closeInteraction();
+}
+
+void CScoreCursor::closeInteraction()
+{
     m_dragKind = 0;
     m_preview->SetSkipCount(0, 3);
     // No interaction may leave an edit step open.
