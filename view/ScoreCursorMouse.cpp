@@ -376,9 +376,5 @@ void CScoreCursor::OnLButtonUp()
     }
     if (m_view && m_view->GetSafeHwnd())
         m_view->KillTimer(kAutoScrollTimer);
-    m_dragKind = 0;
-    m_preview->SetSkipCount(0, 3);
-    // No drag may leave an edit step open.
-    while (m_transaction && m_transaction->GetNestingLevel() > 0)
-        m_transaction->End();
+    closeInteraction();
 }
