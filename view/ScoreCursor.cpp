@@ -2,34 +2,24 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
-#include "elements/HitAreaPool.h"
 #include "elements/NoteBaseChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TextChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/DurationEvent.h"
-#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/KeyState.h"
 #include "platform/msg/Messages.h"
 #include "playback/MidiPlayback.h"
 #include "score/Chunk.h"
-#include "score/Measure.h"
-#include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/System.h"
-#include "score/SystemManager.h"
-#include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
-#include "score/layout/LayoutPools.h"
-#include "score/layout/LineStaff.h"
 #include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -14,13 +14,8 @@
 #include "platform/gdi/DC.h"
 #include "score/Measure.h"
 #include "score/Part.h"
-#include "score/Score.h"
-#include "score/System.h"
-#include "score/SystemManager.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
 #include "view/LineScroll.h"
 #include "view/NoteEntryPreview.h"
@@ -29,7 +24,6 @@
 #include "view/Velmora4View.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
