@@ -12,6 +12,7 @@
 #include "score/ScoreSelection.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/layout/LineStaff.h"
 
 #include <unordered_set>
 
@@ -159,6 +160,26 @@ void collectAll(const CPart& part, int staffIndex, CScoreSelection& selection)
                         selection.AddChunk(voice);
         }
     });
+}
+
+std::unique_ptr<CScoreSelection> pickUnderBand(const CPart* part, CScoreDrawContext& context,
+                                               const CSelectionRect* band, const BandPick& pick)
+{
+    auto selection = std::make_unique<CScoreSelection>();
+    selection->SetBand(band);
+    if (!part || !band)
+        return selection;
+    if (pick.byTool && pick.rowOnly) {
+        if (pick.row)
+            pick.row->SelectAreasInRect(*selection, context, true, pick.modes, pick.tool, pick.extra);
+    } else if (pick.byTool)
+        part->SelectInRect(*selection, context, pick.modes, pick.tool, pick.extra);
+    if (pick.areas) {
+        part->AddRectToSelection(*selection, context);
+        if (pick.wholeMeasures)
+            selection->FillMeasureBlock(part->GetSystemManager());
+    }
+    return selection;
 }
 
 bool namesOnlyLiveObjects(const CScore& score, std::initializer_list<const CScoreSelection*> selections)

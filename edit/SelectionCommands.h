@@ -7,12 +7,17 @@
 
 #include "edit/EditContext.h"
 
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
+class CLineStaff;
 class CPart;
 class CScore;
+class CScoreDrawContext;
 class CScoreSelection;
+class CSelectionRect;
 class CStemChunk;
 
 namespace vl::edit {
@@ -51,6 +56,24 @@ std::vector<CStemChunk*> selectedStems(const CPart& part);
 /// Every measure of the staff (of every staff with -1) goes into the selection, with its elements and
 /// each column's voices.
 void collectAll(const CPart& part, int staffIndex, CScoreSelection& selection);
+/// What a band picks up: with `byTool` the elements inside it that pass the palette's filter (`modes`,
+/// `tool`, `extra`) through every line of the part, or with `rowOnly` in `row` alone (nothing without
+/// one); with `areas` the measures inside it, widened to whole measure blocks with `wholeMeasures`.
+struct BandPick
+{
+    bool byTool = false;
+    bool rowOnly = false;
+    bool areas = false;
+    bool wholeMeasures = false;
+    std::uint32_t modes = 0;
+    UINT tool = 0;
+    DWORD extra = 0;
+    const CLineStaff* row = nullptr;
+};
+/// A new selection bound to the band, holding what the band picks up on the part as the drawing context
+/// laid it out; bound but empty without a part or a band.
+std::unique_ptr<CScoreSelection> pickUnderBand(const CPart* part, CScoreDrawContext& context,
+                                               const CSelectionRect* band, const BandPick& pick);
 /// Whether every measure and element the selections (each may be null) name is still held by a part of
 /// the score: a part read back in place by an undo or redo holds new objects. What they name is only
 /// compared as addresses, never reached.

@@ -89,6 +89,17 @@ void CNoteEntryPreview::DrawBoth(CDC* dc, int xOffset, const CLineStaff* row, bo
     m_context->EndDraw();
 }
 
+void CNoteEntryPreview::moveTo(int x, int y, int step, CDC* dc, const CLineStaff* row, bool tablature)
+{
+    m_new.x = x;
+    m_new.y = y;
+    m_new.step = step;
+    if (!dc)
+        return;
+    DrawBoth(dc, 0, row, tablature);
+    AcceptNew();
+}
+
 void CNoteEntryPreview::DrawFirstOnly(CDC* dc, int xOffset, const CLineStaff* row, bool linesOnly)
 {
     if (!dc || !m_context)

@@ -42,6 +42,9 @@ public:
     // (keeping the step it found). x offset: device pixels subtracted from the previews' x.
     void DrawFirst(int xOffset, const CLineStaff* row, bool linesOnly);
     void DrawSecond(int xOffset, const CLineStaff* row, bool linesOnly);
+    // The new preview at a view point and its step; with a DC it is drawn there (the shown one erased)
+    // and becomes the shown one.
+    void moveTo(int x, int y, int step, CDC* dc, const CLineStaff* row, bool tablature);
     // Each in a pass of its own on dc.
     void DrawBoth(CDC* dc, int xOffset, const CLineStaff* row, bool linesOnly);
     void DrawFirstOnly(CDC* dc, int xOffset, const CLineStaff* row, bool linesOnly);

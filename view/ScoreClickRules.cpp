@@ -471,6 +471,11 @@ bool ScoreClick::belowMiddle() const
     return area && static_cast<LONG>(position) < (area->m_rect.top + area->m_rect.bottom) / 2;
 }
 
+bool ScoreClickRules::entersHead(const PaletteToolState& tools)
+{
+    return tools.checkedOf(ToolFamily::note) != 0 || tools.isChecked(kClickClusterTool);
+}
+
 void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
 {
     // A rule answers some tools on an element of one tag (0: with or without an element); every rule

@@ -49,6 +49,9 @@ public:
     /// Delete by group: on the touched element the first rule that answers deletes; with nothing
     /// touched, the repeat-last sign and the multi-measure rest under the point go.
     static void remove(CScoreCursor& cursor, const ScoreClick& click);
+    /// Whether a click with these tools would enter a note head, so that the preview shows where: a note
+    /// value or the cluster tool is checked.
+    static bool entersHead(const PaletteToolState& tools);
 };
 
 } // namespace vl::view

@@ -2,34 +2,24 @@
 
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
-#include "elements/HitAreaPool.h"
 #include "elements/NoteBaseChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "elements/TextChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/DurationEvent.h"
-#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/msg/KeyState.h"
 #include "platform/msg/Messages.h"
 #include "playback/MidiPlayback.h"
 #include "score/Chunk.h"
-#include "score/Measure.h"
-#include "score/MeasureChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/System.h"
-#include "score/SystemManager.h"
-#include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
-#include "score/layout/LayoutPools.h"
-#include "score/layout/LineStaff.h"
 #include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,15 +51,11 @@ CScoreCursor::CScoreCursor(CScore* score, CUndoTransaction* transaction, CVelmor
 
 CScoreCursor::~CScoreCursor()
 {
-    if (CChunk* flashed = m_flashing ? findElementById(m_flashedId) : nullptr)
-        flashed->SetFlash(0);
     // A text left open in the editor is shown again as it was in the document's other views.
     if (auto* text = m_editor ? dynamic_cast<CTextChunk*>(findElementById(m_editTarget.textId)) : nullptr)
         text->SetEditing(false);
-    if (m_view && m_view->GetSafeHwnd()) {
-        m_view->KillTimer(kFlashTimer);
+    if (m_view && m_view->GetSafeHwnd())
         m_view->KillTimer(kCaretTimer);
-    }
     DestroyPartImageWindows();
 }
 
@@ -175,76 +161,13 @@ std::unique_ptr<CScoreSelection> CScoreCursor::CopySelection() const
 void CScoreCursor::OnMouseLeave()
 {
     ResetPosition();
-    if (CLayoutArea* touched = GetTouchedArea())
-        DrawAreaHighlight(touched, false, true);
-    SetTouchedArea(nullptr);
+    touchArea(nullptr);
 }
 
 void CScoreCursor::RedrawTouchedArea()
 {
     if (CLayoutArea* touched = GetTouchedArea())
         DrawAreaHighlight(touched, true, true);
-}
-
-void CScoreCursor::erasePreview(CDC* dc)
-{
-    // The preview is inverted drawing: it goes before anything is drawn over it.
-    m_preview->DrawFirstOnly(dc, 0, m_row, false);
-}
-
-void CScoreCursor::redrawPreview(CDC* dc)
-{
-    m_preview->DrawFirstOnly(dc, 0, m_row, false);
-}
-
-void CScoreCursor::DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiveStaff)
-{
-    CChunk* owner = area ? area->m_owner : nullptr;
-    if (!owner)
-        return;
-    const bool activeStaff = useActiveStaff && programPref(kPrefShowActiveStaff);
-    if (show)
-        owner->Highlight();
-    else
-        owner->Unhighlight();
-    std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr;
-    if (!dc || !area->m_row)
-        return;
-    erasePreview(dc.get());
-    m_context.BeginDraw(dc.get(), false, false);
-    // Elements draw against their own row; the active staff only shades rows (not drawn here yet).
-    (void)activeStaff;
-    m_context.SelectStaff(area->m_row);
-    m_context.UpdateStaffGeometry();
-    const DWORD state =
-        8 | (owner->IsSelected() ? 1 : 0) | (owner->IsHighlighted() ? 2 : 0) | (owner->IsHidden() ? 16 : 0);
-    if (!show) {
-        // Anti-aliased edges need several passes in the page colour to go.
-        for (int i = 0; i < 10; ++i)
-            owner->Draw(m_context, area, CScoreDrawContext::kStateBackground);
-    }
-    owner->Draw(m_context, area, state);
-    m_context.EndDraw();
-    redrawPreview(dc.get());
-}
-
-void CScoreCursor::SetObjectHighlight(CMeasure* measure, bool show)
-{
-    if (!measure)
-        return;
-    std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr;
-    if (dc) {
-        erasePreview(dc.get());
-        // The erased preview is not on the screen: its next update must not erase it again.
-        m_preview->SetSkipCount(0, 1);
-        m_context.BeginDraw(dc.get(), false, false);
-    }
-    if (show)
-        measure->Highlight();
-    else
-        measure->Unhighlight();
-    if (dc)
-        m_context.EndDraw();
 }
 
 void CScoreCursor::RebuildSelection()
@@ -303,46 +226,6 @@ std::uint32_t CScoreCursor::GetPaletteModes()
     return CPalette::Instance().GetMode();
 }
 
-// --- Flashed element -------------------------------------------------------------------------------
-
-void CScoreCursor::FlashElement(CChunk* element, bool inserted)
-{
-    EndFlash();
-    if (!element)
-        return;
-    element->SetFlash(inserted ? 1 : 2);
-    m_flashedId = element->GetId();
-    m_flashing = true;
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    const int seconds = program ? program->GetPrefInt(kPrefFlashSeconds) : 0;
-    m_flashPeriod = seconds > 0 ? static_cast<UINT>(std::min(seconds, 3600)) * 1000u : 0u;
-    if (m_view && m_view->GetSafeHwnd()) {
-        if (m_flashPeriod != 0)
-            m_view->SetTimer(kFlashTimer, m_flashPeriod, nullptr);
-        m_view->Invalidate(TRUE);
-    }
-}
-
-void CScoreCursor::EndFlash()
-{
-    if (!m_flashing)
-        return;
-    // Found again by id: the element may be gone since it was flashed. A tablature note loses its
-    // fret entry frame with the flash.
-    if (CChunk* flashed = findElementById(m_flashedId)) {
-        flashed->SetFlash(0);
-        if (auto* note = dynamic_cast<CTabulatureNoteChunk*>(flashed))
-            note->SetEntryState(0);
-    }
-    m_flashing = false;
-    m_flashedId = 0;
-    m_flashPeriod = 0;
-    if (m_view && m_view->GetSafeHwnd()) {
-        m_view->KillTimer(kFlashTimer);
-        m_view->Invalidate(TRUE);
-    }
-}
-
 void CScoreCursor::AuditionNote(const CNoteBaseChunk* note)
 {
     const CMidiNote* twin = note ? note->GetMidiNote() : nullptr;
@@ -354,161 +237,44 @@ void CScoreCursor::AuditionNote(const CNoteBaseChunk* note)
 
 bool CScoreCursor::OnFlashedNoteKey(UINT key)
 {
-    auto* note = dynamic_cast<CTabulatureNoteChunk*>(GetFlashedElement());
-    if (!note)
-        return false;
-    if (key >= '0' && key <= '9')
-        note->TypeFretDigit(m_transaction, static_cast<int>(key - '0'));
-    else if (key == VK_DELETE || key == VK_BACK)
-        note->DeleteFretDigit(m_transaction);
-    else {
-        EndFlash();
-        return false;
-    }
-    AuditionNote(note);
-    // Flashing again ends the flash first, which clears the entry state the typing goes on with.
-    const std::int32_t entry = note->GetEntryState();
-    FlashElement(note, false);
-    note->SetEntryState(entry);
-    return true;
-}
-
-CChunk* CScoreCursor::GetFlashedElement()
-{
-    if (!m_flashing)
-        return nullptr;
-    CChunk* flashed = findElementById(m_flashedId);
-    if (!flashed) {
-        // A vanished element is forgotten.
-        m_flashing = false;
-        m_flashedId = 0;
-    }
-    return flashed;
+    const CTabulatureNoteChunk* typed = m_flash.typeFret(key, m_transaction);
+    AuditionNote(typed);
+    return typed != nullptr;
 }
 
 CSelectionRect& CScoreCursor::BeginSelectionRect(const ViewPoint& point)
 {
-    if (!m_selectionRect)
-        m_selectionRect = std::make_unique<CSelectionRect>();
-    m_selectionRect->SetAnchor(point);
     m_dragPoint = point;
-    return *m_selectionRect;
-}
-
-void CScoreCursor::ArmSelectionRect(bool show)
-{
-    if (m_selectionRect)
-        m_selectionRect->Arm(show);
-}
-
-void CScoreCursor::DrawSelectionRect()
-{
-    if (!m_selectionRect || !m_view)
-        return;
-    std::unique_ptr<CDC> dc = m_view->GetDrawingDC();
-    if (!dc)
-        return;
-    CRect client;
-    m_view->GetClientRect(&client);
-    const CPoint scroll = m_view->GetScrollPosition();
-    m_context.BeginDraw(dc.get(), false, false);
-    DrawSelectionFrames(client, scroll.x, scroll.y);
-    m_context.EndDraw();
-}
-
-void CScoreCursor::DrawSelectionFrames(const CRect& client, int scrollX, int scrollY)
-{
-    if (!m_selectionRect)
-        return;
-    const CSelectionRect::Frames frames = m_selectionRect->PrepareFrames(client, scrollX, scrollY);
-    m_context.DrawDragFrame(frames.current, 2, 2, frames.hasOld ? &frames.old : nullptr, 2, 2, client,
-                            &frames.shiftedClient);
-}
-
-void CScoreCursor::MoveSelectionRect(int wx, int wy, ViewPoint& dragPoint, const CRect& client)
-{
-    const double zoom = m_context.GetZoom();
-    // The band's corner stays inside the visible area.
-    if (wx < client.left + 1)
-        OffsetViewPoint(dragPoint, client.left - wx + 1, 0, zoom);
-    if (wx > client.right - 2)
-        OffsetViewPoint(dragPoint, client.right - wx - 2, 0, zoom);
-    if (wy < client.top + 1)
-        OffsetViewPoint(dragPoint, 0, client.top - wy + 1, zoom);
-    if (wy > client.bottom - 2)
-        OffsetViewPoint(dragPoint, 0, client.bottom - wy - 2, zoom);
-    if (!m_selectionRect)
-        return;
-    m_selectionRect->SetCurrent(dragPoint);
-    if (!m_view)
-        return;
-    std::unique_ptr<CDC> dc = m_view->GetDrawingDC();
-    if (!dc)
-        return;
-    const CPoint scroll = m_view->GetScrollPosition();
-    m_context.BeginDraw(dc.get(), false, false);
-    DrawSelectionFrames(client, scroll.x, scroll.y);
-    m_context.EndDraw();
+    return m_band.begin(point);
 }
 
 void CScoreCursor::OnTimer(UINT_PTR id)
 {
-    if (id == kFlashTimer) {
+    switch (id) {
+    case kFlashTimer:
         EndFlash();
-        return;
-    }
-    if (id == kDeferredUpdateTimer) {
+        break;
+    case kDeferredUpdateTimer:
         // One update of all views, then the timer is done.
         if (m_view) {
             m_view->KillTimer(kDeferredUpdateTimer);
             if (CDocument* doc = m_view->GetDocument())
                 doc->UpdateAllViews(nullptr, 0, nullptr);
         }
-        return;
-    }
-    if (id == kCaretTimer) {
+        break;
+    case kCaretTimer:
         if (std::unique_ptr<CDC> dc = m_editor && m_view ? m_view->GetDrawingDC() : nullptr)
             m_editor->Measure(dc.get(), true);
-        return;
+        break;
+    case kAutoScrollTimer:
+        // The music scrolled under the band: its selection follows, as at a move of the pointer.
+        m_band.autoScroll(m_dragPoint, [this] {
+            if (m_dragKind == 2 || m_dragKind == 3 || m_dragKind == 5)
+                selectUnderBandAt(m_dragPoint,
+                                  (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && !HasSavedViewState());
+        });
+        break;
+    default:
+        break;
     }
-    if (id != kAutoScrollTimer || !m_view)
-        return;
-    CRect r;
-    m_view->GetClientRect(&r);
-    const double zoom = m_context.GetZoom();
-    bool scrolled = false;
-    // Half the distance by which the mouse is outside the window, per tick.
-    auto scrollBar = [&](int bar, int d) {
-        const CPoint pos = m_view->GetScrollPosition();
-        const int from = bar == SB_HORZ ? pos.x : pos.y;
-        m_view->SetScrollPositionPixels(bar, SB_THUMBPOSITION, from + d);
-        if (CScrollZoomView* partner = m_view->GetPartnerPane())
-            partner->SetScrollPositionPixels(bar, SB_THUMBPOSITION, from + d);
-        OffsetViewPoint(m_dragPoint, bar == SB_HORZ ? d : 0, bar == SB_VERT ? d : 0, zoom);
-        scrolled = true;
-    };
-    CPoint pos = m_view->GetScrollPosition();
-    int wx = m_dragPoint.deviceX - pos.x;
-    int wy = m_dragPoint.deviceY - pos.y;
-    if (wx < r.left && pos.x != 0)
-        scrollBar(SB_HORZ, (wx - r.left) / 2);
-    else if (wx > r.right && pos.x < m_view->GetScrollLimitPixels(SB_HORZ))
-        scrollBar(SB_HORZ, (wx - r.right) / 2);
-    if (wy < r.top && pos.y != 0)
-        scrollBar(SB_VERT, (wy - r.top) / 2);
-    else if (wy > r.bottom && pos.y < m_view->GetScrollLimitPixels(SB_VERT))
-        scrollBar(SB_VERT, (wy - r.bottom) / 2);
-    if (!scrolled)
-        return;
-    m_view->SetSkipOverlays(true);
-    m_view->UpdateWindow();
-    pos = m_view->GetScrollPosition();
-    wx = m_dragPoint.deviceX - pos.x;
-    wy = m_dragPoint.deviceY - pos.y;
-    // The music scrolled under the band: its selection follows, as at a move of the pointer.
-    if (m_dragKind == 2 || m_dragKind == 3 || m_dragKind == 5)
-        selectUnderBandAt(m_dragPoint, (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && !HasSavedViewState());
-    // The band follows a copy: the drag point itself stays outside, so the next tick scrolls again.
-    ViewPoint moved = m_dragPoint;
-    MoveSelectionRect(wx, wy, moved, r);
 }

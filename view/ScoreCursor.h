@@ -18,7 +18,10 @@
 #include "score/SelectionRect.h"
 #include "score/layout/LayoutNode.h"
 #include "view/CursorPosition.h"
+#include "view/ElementFlash.h"
+#include "view/ScoreHighlights.h"
 #include "view/ScoreHitTest.h"
+#include "view/SelectionBand.h"
 
 #include <algorithm>
 #include <array>
@@ -96,7 +99,7 @@ public:
     // Preferences: print colours, show the active staff.
     static constexpr UINT kPrefPrintColours = 1539, kPrefShowActiveStaff = 65;
     // Preference: seconds an edited element stays flashed (0: until the next flash).
-    static constexpr UINT kPrefFlashSeconds = 70;
+    static constexpr UINT kPrefFlashSeconds = vl::view::ElementFlash::kPrefSeconds;
     // Document preference: keep the widths of lines when parts or staves change.
     static constexpr UINT kPrefKeepLineWidths = 8251;
     // Document setting: rehearsal marks as letters. Program setting: colouring mode in the low two bits
@@ -105,7 +108,7 @@ public:
     // The view's timers the cursor serves: auto-scroll while a band is dragged, the text editor's caret,
     // one deferred update of all views, the end of a flash.
     static constexpr UINT_PTR kAutoScrollTimer = 2, kCaretTimer = 3, kDeferredUpdateTimer = 4,
-                              kFlashTimer = 7;
+                              kFlashTimer = vl::view::ElementFlash::kTimer;
     // Graphical controllers: how they show (low four bits) and which kind (high four bits).
     enum ControllerMode {
         kControllersInvisible = 0,
@@ -155,20 +158,28 @@ public:
     void OnMouseLeave();
 
     // Highlights.
-    void DrawAreaHighlight(CLayoutArea* area, bool show, bool useActiveStaff) override;
-    void SetObjectHighlight(CMeasure* measure, bool show) override;
+    void DrawAreaHighlight(CLayoutArea* area, bool show, bool /*useActiveStaff*/) override
+    {
+        m_highlights.drawArea(area, show, m_row);
+    }
+    void SetObjectHighlight(CMeasure* measure, bool show) override
+    {
+        m_highlights.markMeasure(measure, show, m_row);
+    }
     void RedrawTouchedArea();
 
     // Selection and rubber band.
     CScoreSelection* GetSelection() const { return m_selection.get(); }
     void SetSelection(std::unique_ptr<CScoreSelection> selection) { m_selection = std::move(selection); }
-    CSelectionRect* GetSelectionRect() const { return m_selectionRect.get(); }
+    CSelectionRect* GetSelectionRect() const { return m_band.rect(); }
     // Anchors a new band at the point (making one when there is none).
     CSelectionRect& BeginSelectionRect(const ViewPoint& point);
-    void ArmSelectionRect(bool show);
-    void DrawSelectionRect();
-    void DrawSelectionFrames(const CRect& client, int scrollX, int scrollY);
-    void MoveSelectionRect(int wx, int wy, ViewPoint& dragPoint, const CRect& client);
+    void ArmSelectionRect(bool show) { m_band.arm(show); }
+    void DrawSelectionRect() { m_band.draw(); }
+    void MoveSelectionRect(int wx, int wy, ViewPoint& dragPoint, const CRect& client)
+    {
+        m_band.moveCorner(wx, wy, dragPoint, client);
+    }
     ViewPoint& GetDragPoint() { return m_dragPoint; }
     // The view's timers; timer 2 scrolls while a band is dragged against an edge.
     void OnTimer(UINT_PTR id);
@@ -209,15 +220,15 @@ public:
 
     // The element flashed after an edit (flash word 1 inserted, 2 changed) until timer 7, the next
     // flash or EndFlash. It is kept by id: undo or a delete may free it before the timer fires.
-    void FlashElement(CChunk* element, bool inserted);
-    void EndFlash();
+    void FlashElement(CChunk* element, bool inserted) { m_flash.flash(element, inserted); }
+    void EndFlash() { m_flash.end(); }
     // The flashed element found again; null (and the flash forgotten) when it is gone.
-    CChunk* GetFlashedElement();
+    CChunk* GetFlashedElement() { return m_flash.flashed(); }
     // A flashed tablature note takes its fret from the digit keys, Delete and Backspace take the last
     // digit off, and it flashes on; any other key ends the flash and is not consumed.
     bool OnFlashedNoteKey(UINT key);
     // Timer 7's period in milliseconds, 0 when the flash lasts until the next one.
-    UINT GetFlashPeriod() const { return m_flashPeriod; }
+    UINT GetFlashPeriod() const { return m_flash.period(); }
 
     // The ghost of the note a click would enter.
     CNoteEntryPreview& GetNoteEntryPreview() { return *m_preview; }
@@ -329,8 +340,6 @@ public:
     void FollowPlayback(CSystem* system);
     int GetFollowedSystemIndex() const { return m_followedSystem; }
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
-    // The band's elements in the current row only, filtered as the part's band selection is.
-    void SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
     // Every measure of the part, or of one staff of it (by index), with its elements.
     void SelectAll(int staffIndex = -1);
     void DropSelection(bool deleteIt);
@@ -703,18 +712,22 @@ private:
     // sounds. Returns the stem.
     CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
     void afterTabNoteEntry(CTabulatureNoteChunk* note);
+    // The touched area becomes the one given: the old one loses its highlight, the new one gains one.
+    void touchArea(CLayoutArea* area);
     // The measure under a document x on the current row and the time there; no measure without one.
     vl::view::MeasureHit measureAt(LONG x);
     bool isToolCurrent(int id) const;
-    // A band's elements through the part, or in the current row for the tempo lines' band.
-    void selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
+    // What a band picks up by the palette's filter: through the part, or in the current row for the tempo
+    // lines' band.
+    vl::edit::BandPick bandPick(DWORD extra) const;
+    // The band goes at the end of its drag; the preview draws afresh.
+    void endBandDrag();
+    // A release ends every drag: no drag kind is left, and no edit step open.
+    void closeInteraction();
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
     void fitTextEditor();
-    // Erases and draws again the note-entry preview on the current row.
-    void erasePreview(CDC* dc);
-    void redrawPreview(CDC* dc);
     CChunk* findElementById(std::uint32_t id) const
     {
         return m_score ? vl::edit::findElement(*m_score, id) : nullptr;
@@ -752,18 +765,16 @@ private:
     // The stem direction bits the last tracking pass left in the palette's mode word.
     std::uint32_t m_stemBits = 0;
     std::unique_ptr<CScoreSelection> m_selection;
-    std::unique_ptr<CScoreSelection> m_previousSelection;
-    std::unique_ptr<CSelectionRect> m_selectionRect;
     ViewPoint m_dragPoint;
     std::unique_ptr<CNoteEntryPreview> m_preview;
+    vl::view::SelectionBand m_band{m_context, *this, m_selection, m_view};
+    vl::view::ScoreHighlights m_highlights{m_context, *m_preview, m_view};
+    vl::view::ElementFlash m_flash{m_score, m_view};
     BYTE m_controllerDisplay = 0;
-    std::uint32_t m_flashedId = 0;
     // The last tuplet inserted over a band, for telling a repeated one.
     vl::edit::TupletRepeat m_lastTuplet;
-    bool m_flashing = false;
     // The index of the system whose first bar playback marks; -1 while nothing plays.
     int m_followedSystem = -1;
-    UINT m_flashPeriod = 0;
     // What the open editor's text becomes: a new text at a measure's time and height, or the text by id.
     struct EditTarget
     {

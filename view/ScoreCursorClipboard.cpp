@@ -89,20 +89,14 @@ void CScoreCursor::forgetSelectionForRebuild()
     // A paste rebuilds the part: the selection's measures and areas go with the old one, unmarked.
     if (!GetScoreClipboard().HasFragment())
         return;
-    m_selection.reset();
-    m_previousSelection.reset();
-    m_selectionRect.reset();
+    m_band.forgetAll();
 }
 
 void CScoreCursor::dropStaleSelection()
 {
     // The undo of a paste, or its redo, reads the part back in place: its objects are new ones.
-    if (m_score &&
-        !vl::edit::namesOnlyLiveObjects(*m_score, {m_selection.get(), m_previousSelection.get()})) {
-        m_selection.reset();
-        m_previousSelection.reset();
-        m_selectionRect.reset();
-    }
+    if (m_score && !vl::edit::namesOnlyLiveObjects(*m_score, {m_selection.get()}))
+        m_band.forgetAll();
 }
 
 bool CScoreCursor::pasteAt(const vl::edit::PastePlace& place, bool replace)

@@ -339,9 +339,7 @@ void CScoreCursor::OnLButtonUp()
             m_selection->SetBand(nullptr);
         }
         ResetPosition();
-        m_selectionRect.reset();
-        m_dragKind = 0;
-        m_preview->SetSkipCount(0, 1);
+        endBandDrag();
         clearPartMarks(false, true);
     } else if (m_dragKind == 5) {
         if (GetPaletteModes() & kInsert) {
@@ -351,17 +349,15 @@ void CScoreCursor::OnLButtonUp()
             // The band's marks go while their areas still stand: the spanner's re-layout replaces them.
             range.Draw(*this, false);
             if (!range.GetBand())
-                range.SetBand(m_selectionRect.get());
+                range.SetBand(GetSelectionRect());
             CreateSpannersOnRelease(range);
         }
         DropSelection(true);
     } else if (m_dragKind == 6) {
-        if (m_view && m_selectionRect)
-            m_view->ZoomToRect(*m_selectionRect, 0);
+        if (m_view && GetSelectionRect())
+            m_view->ZoomToRect(*GetSelectionRect(), 0);
         ResetPosition();
-        m_selectionRect.reset();
-        m_dragKind = 0;
-        m_preview->SetSkipCount(0, 1);
+        endBandDrag();
     } else if (m_dragKind == 8 && m_transaction && m_transaction->GetNestingLevel() > 0) {
         // The nudged element's line keeps the widths it shows, and the columns are timed again.
         m_dragKind = 0;
@@ -380,9 +376,5 @@ void CScoreCursor::OnLButtonUp()
     }
     if (m_view && m_view->GetSafeHwnd())
         m_view->KillTimer(kAutoScrollTimer);
-    m_dragKind = 0;
-    m_preview->SetSkipCount(0, 3);
-    // No drag may leave an edit step open.
-    while (m_transaction && m_transaction->GetNestingLevel() > 0)
-        m_transaction->End();
+    closeInteraction();
 }

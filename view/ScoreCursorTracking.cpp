@@ -14,19 +14,16 @@
 #include "platform/gdi/DC.h"
 #include "score/Measure.h"
 #include "score/Part.h"
-#include "score/Score.h"
-#include "score/System.h"
-#include "score/SystemManager.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/LayoutPools.h"
 #include "score/layout/LineStaff.h"
+#include "view/LineScroll.h"
 #include "view/NoteEntryPreview.h"
+#include "view/PaletteToolState.h"
+#include "view/ScoreClickRules.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -59,9 +56,7 @@ bool CScoreCursor::TrackPageAt(const ViewPoint& point)
 
 bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
 {
-    if (m_view && m_view->IsImagePane())
-        return false;
-    if (!ResetPosition())
+    if ((m_view && m_view->IsImagePane()) || !ResetPosition())
         return false;
     const std::uint32_t modes = GetPaletteModes();
     const CLineStaff* oldRow = m_row;
@@ -71,38 +66,31 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
         trackRow(line, row);
     }
     const bool rowChanged = m_row != oldRow;
-    const bool touchable = !AnyControllersShown();
-    if (rowChanged) {
-        if (CLayoutArea* old = GetTouchedArea())
-            DrawAreaHighlight(old, false, true);
-        SetTouchedArea(nullptr);
-    }
-    if (m_row) {
-        const std::uint32_t step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
-        CLayoutArea* area =
-            touchable ? m_hitTest.touchableAt(m_row, point, step, modes & kTrackedModes,
-                                              static_cast<UINT>(CPalette::Instance().GetActiveTool()),
-                                              trackingFlags)
-                      : nullptr;
-        if (area) {
-            CLayoutArea* old = GetTouchedArea();
-            if (old != area) {
-                if (old)
-                    DrawAreaHighlight(old, false, true);
-                DrawAreaHighlight(area, true, true);
-            }
-            SetTouchedArea(area);
-            return rowChanged;
-        }
-    }
-    if (CLayoutArea* old = GetTouchedArea()) {
-        // The cluster tool keeps the stem it adds heads to while the pointer moves off it.
-        if (!((modes & CPalette::kModeInsert) && CPalette::Instance().IsChecked(kClusterTool))) {
-            DrawAreaHighlight(old, false, true);
-            SetTouchedArea(nullptr);
-        }
-    }
+    if (rowChanged)
+        touchArea(nullptr);
+    const CPalette& palette = CPalette::Instance();
+    CLayoutArea* area =
+        m_row && !AnyControllersShown()
+            ? m_hitTest.touchableAt(m_row, point, static_cast<std::uint32_t>(GetStepAt(point.deviceY)),
+                                    modes & kTrackedModes, static_cast<UINT>(palette.GetActiveTool()),
+                                    trackingFlags)
+            : nullptr;
+    // The cluster tool keeps the stem it adds heads to while the pointer moves off it.
+    if (area || !((modes & CPalette::kModeInsert) && palette.IsChecked(kClusterTool)))
+        touchArea(area);
     return rowChanged;
+}
+
+void CScoreCursor::touchArea(CLayoutArea* area)
+{
+    CLayoutArea* old = GetTouchedArea();
+    if (old == area)
+        return;
+    if (old)
+        DrawAreaHighlight(old, false, true);
+    if (area)
+        DrawAreaHighlight(area, true, true);
+    SetTouchedArea(area);
 }
 
 void CScoreCursor::TrackStemDirection(int py)
@@ -130,40 +118,23 @@ void CScoreCursor::UpdateInsertFeedback(int px, int py)
     if (!ResetPosition())
         return;
     m_preview->SetEnabled(false);
-    const CPalette& palette = CPalette::Instance();
-    if (!(palette.GetMode() & CPalette::kModeInsert) || AnyControllersShown())
+    const vl::view::PaletteToolState tools = paletteTools();
+    if (!(GetPaletteModes() & CPalette::kModeInsert) || AnyControllersShown() ||
+        !vl::view::ScoreClickRules::entersHead(tools) || !m_row || !m_context.IsStaffRegistered(m_row))
         return;
-    const bool cluster = palette.IsChecked(kClusterTool);
-    if (!palette.FindCheckedTool(16400, 16408) && !cluster)
-        return;
-    bool show = px >= 0 && py >= 0;
-    if (!m_row || !m_context.IsStaffRegistered(m_row))
-        return;
-    m_context.SelectStaff(m_row);
-    int x = px;
-    if (CLayoutArea* touched = GetTouchedArea()) {
-        const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
-        const LONG docX = (record ? record->x : 0) + touched->m_rect.left - 4;
-        x = DocToDevice(docX, GetZoom());
-    } else if (palette.GetActiveTool() == kClusterTool) {
+    CLayoutArea* touched = GetTouchedArea();
+    // The cluster tool adds heads to a stem only.
+    if (!touched && tools.active() == kClusterTool) {
         m_preview->SetSkipCount(0, 1);
         return;
     }
+    const int x = touched ? m_hitTest.deviceXBefore(m_row, *touched) : px;
     // Outside the row's measures nothing would be entered.
-    if (!m_hitTest.measureAt(m_row, DeviceToDoc(x, GetZoom())).measure)
-        show = false;
+    const bool show = px >= 0 && py >= 0 && m_hitTest.measureAt(m_row, DeviceToDoc(x, GetZoom())).measure;
     m_preview->SetEnabled(show);
-    if (!show)
-        return;
-    CNoteEntryPreview::Mark& mark = m_preview->GetNew();
-    mark.x = x;
-    mark.y = py;
-    mark.step = GetStepAt(py);
-    if (std::unique_ptr<CDC> dc = m_view ? m_view->GetDrawingDC() : nullptr) {
-        const bool tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
-        m_preview->DrawBoth(dc.get(), 0, m_row, tablature);
-        m_preview->AcceptNew();
-    }
+    if (show)
+        m_preview->moveTo(x, py, GetStepAt(py), m_view ? m_view->GetDrawingDC().get() : nullptr, m_row,
+                          !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature());
 }
 
 // --- Queries ------------------------------------------------------------------------------------------
@@ -216,30 +187,14 @@ void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
 {
     if (!ResetPosition() || !m_line || m_line->GetRowCount() == 0 || !m_view)
         return;
-    const CLineStaff* first = m_line->GetRow(0);
-    const CLineStaff* last = m_line->GetRow(m_line->GetRowCount() - 1);
-    CPoint f, l;
-    m_context.GetStaffLeftTop(f, first);
-    m_context.GetStaffLeftTop(l, last);
-    const int bottom = l.y + 2 * m_context.GetStaffHeight(last);
-    CPoint target(f.x + TruncToInt(dx * GetZoom() / 100.0), f.y);
-    if (visible) {
-        const CRect& r = *visible;
-        target.x = target.x - r.Width() / 10;
-        if (target.x > r.left && target.x < r.right)
-            target.x = r.left;
-        const int height = bottom - f.y;
-        if (f.y < r.top || bottom > r.bottom) {
-            target.y = f.y;
-            if (r.Height() > height)
-                target.y = f.y - (r.Height() - height) / 6;
-        } else {
-            target.y = r.top;
-        }
-        if (target == r.TopLeft())
-            return;
-    }
-    m_view->ScrollToPixels(std::max<LONG>(target.x, 0), std::max<LONG>(target.y, 0));
+    const CLineStaff* lastRow = m_line->GetRow(m_line->GetRowCount() - 1);
+    CPoint first, last;
+    m_context.GetStaffLeftTop(first, m_line->GetRow(0));
+    m_context.GetStaffLeftTop(last, lastRow);
+    const CRect line(first.x, first.y, first.x, last.y + 2 * m_context.GetStaffHeight(lastRow));
+    if (const std::optional<CPoint> target =
+            vl::view::lineScrollTarget(line, TruncToInt(dx * GetZoom() / 100.0), visible))
+        m_view->ScrollToPixels(std::max<LONG>(target->x, 0), std::max<LONG>(target->y, 0));
 }
 
 // --- Selection life -------------------------------------------------------------------------------------
@@ -250,81 +205,41 @@ void CScoreCursor::clearPartMarks(bool selection, bool highlight)
         vl::edit::clearMarks(*m_part, selection, highlight);
 }
 
-void CScoreCursor::SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra)
-{
-    if (m_row)
-        m_row->SelectAreasInRect(selection, m_context, true, mode, tool, extra);
-}
-
-void CScoreCursor::selectInBand(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra)
+vl::edit::BandPick CScoreCursor::bandPick(DWORD extra) const
 {
     // A tempo line belongs to one staff: a band for it that reaches into other rows takes their notes
     // neither into the highlight nor into the line's range.
-    if (m_dragKind == 5 && (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552)))
-        SelectInRowRect(selection, mode, tool, extra);
-    else if (m_part)
-        m_part->SelectInRect(selection, m_context, mode, tool, extra);
+    const bool rowOnly =
+        m_dragKind == 5 && (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552));
+    return {.byTool = true,
+            .rowOnly = rowOnly,
+            .modes = GetPaletteModes() & kExclusiveModes,
+            .tool = static_cast<UINT>(CPalette::Instance().GetActiveTool()),
+            .extra = extra,
+            .row = m_row};
 }
 
 void CScoreCursor::selectUnderBandAt(const ViewPoint& pointer, bool ctrl)
 {
-    // The frame on screen is moved after the highlights, from the corner it was drawn at.
-    const ViewPoint drawn = m_selectionRect ? m_selectionRect->GetCurrent() : ViewPoint{};
-    if (m_selectionRect)
-        m_selectionRect->SetCurrent(pointer);
-    auto fresh = std::make_unique<CScoreSelection>();
-    fresh->SetBand(m_selectionRect.get());
-    if (m_part && m_selectionRect) {
-        if (m_dragKind == 3) {
-            m_part->AddRectToSelection(*fresh, m_context);
-            if (m_view && m_view->GetSafeHwnd())
-                m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
-        } else {
-            selectInBand(*fresh, GetPaletteModes() & kExclusiveModes,
-                         static_cast<UINT>(CPalette::Instance().GetActiveTool()), ctrl ? 1 : 0);
-        }
+    if (m_dragKind != 3) {
+        m_band.selectUnder(m_part, pointer, bandPick(ctrl ? 1 : 0));
+        return;
     }
-    if (m_selection) {
-        CScoreSelection gone = m_selection->Difference(*fresh);
-        gone.Draw(*this, false);
-    }
-    fresh->Draw(*this, true);
-    m_selection = std::move(fresh);
-    if (m_selectionRect)
-        m_selectionRect->SetCurrent(drawn);
+    if (m_part && m_band.rect() && m_view && m_view->GetSafeHwnd())
+        m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
+    m_band.selectUnder(m_part, pointer, {.areas = true});
 }
 
 void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
 {
     if (!ResetPosition())
         return;
-    if (m_selection) {
+    if (m_selection)
         clearPartMarks(true, false);
-        m_selection->ClearAreas();
-    }
-    const std::uint32_t modes = GetPaletteModes() & kExclusiveModes;
-    const UINT tool = static_cast<UINT>(CPalette::Instance().GetActiveTool());
-    if (!m_previousSelection) {
-        auto pending = std::make_unique<CScoreSelection>();
-        pending->SetBand(m_selectionRect.get());
-        if (m_part && m_selectionRect) {
-            if (filterByTool)
-                selectInBand(*pending, modes, tool, 0);
-            if (extendByArea) {
-                m_part->AddRectToSelection(*pending, m_context);
-                pending->FillMeasureBlock(m_part->GetSystemManager());
-            }
-        }
-        if (!pending->IsEmpty())
-            m_previousSelection = std::move(pending);
-    }
-    m_selection = std::move(m_previousSelection);
-    if (m_selection) {
-        if (m_selectionRect)
-            m_selectionRect->ComputeUpward();
-        m_selection->CollectChunks(modes, tool);
-        m_selection->SelectAll();
-    }
+    vl::edit::BandPick pick = bandPick(0);
+    pick.byTool = filterByTool;
+    pick.areas = pick.wholeMeasures = extendByArea;
+    m_band.commit(m_part, pick);
 }
 
 std::vector<CStemChunk*> CScoreCursor::CollectSelectedStems()
@@ -336,34 +251,25 @@ void CScoreCursor::SelectAll(int staffIndex)
 {
     if (!ResetPosition() || !m_part)
         return;
-    if (m_selection)
-        m_selection->ClearAreas();
     auto selection = std::make_unique<CScoreSelection>();
     vl::edit::collectAll(*m_part, staffIndex, *selection);
-    m_previousSelection.reset();
-    if (selection->IsEmpty()) {
-        m_selection.reset();
-        return;
-    }
-    if (m_selection)
-        selection->CopyBandFrom(*m_selection);
-    selection->SelectAll();
-    m_selection = std::move(selection);
+    m_band.replaceSelection(std::move(selection));
 }
 
 void CScoreCursor::DropSelection(bool deleteIt)
 {
     ResetPosition();
     if (deleteIt) {
-        if (m_previousSelection) {
-            m_previousSelection->Draw(*this, false);
-            m_previousSelection.reset();
-        }
         clearPartMarks(true, false);
         m_selection.reset();
         clearPartMarks(false, true);
     }
-    m_selectionRect.reset();
+    endBandDrag();
+}
+
+void CScoreCursor::endBandDrag()
+{
+    m_band.end();
     m_dragKind = 0;
     m_preview->SetSkipCount(0, 1);
 }
@@ -375,17 +281,12 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
         const ViewPoint point = MakeClickPoint(devicePoint.x, devicePoint.y);
         m_view->ZoomAboutPoint(point.docX, point.docY, 0.7071067811865475);
     } else if (m_dragKind == 2 || m_dragKind == 3) {
-        if (!m_selection)
-            m_selection = std::make_unique<CScoreSelection>();
-        m_selection->ClearAreas();
-        m_selection->SetBand(m_selectionRect.get());
+        m_band.bindSelection();
         CommitSelectionRect(false, true);
         if (m_selection)
             m_selection->SelectAll();
         ResetPosition();
-        m_selectionRect.reset();
-        m_dragKind = 0;
-        m_preview->SetSkipCount(0, 1);
+        endBandDrag();
         clearPartMarks(false, true);
     }
     if (m_view && m_view->GetSafeHwnd()) {
@@ -394,6 +295,11 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
         if (CDocument* doc = m_view->GetDocument())
             doc->UpdateAllViews(nullptr, 0, nullptr);
     }
+    closeInteraction();
+}
+
+void CScoreCursor::closeInteraction()
+{
     m_dragKind = 0;
     m_preview->SetSkipCount(0, 3);
     // No interaction may leave an edit step open.

@@ -104,6 +104,13 @@ CLayoutArea* ScoreHitTest::touchableAt(CLineStaff* row, const ViewPoint& point, 
     return best;
 }
 
+int ScoreHitTest::deviceXBefore(const CLineStaff* row, const CLayoutArea& area) const
+{
+    m_context.SelectStaff(row);
+    const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
+    return DocToDevice((record ? record->x : 0) + area.m_rect.left - 4, m_context.GetZoom());
+}
+
 MeasureHit ScoreHitTest::measureAt(const CLineStaff* row, LONG docX) const
 {
     CMeasure* measure = nullptr;

@@ -44,6 +44,8 @@ public:
     /// within half a staff space.
     CLayoutArea* touchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step, DWORD mask,
                              UINT tool, DWORD flags) const;
+    /// The view x a preview beside the area stands at: just left of its start on the row.
+    int deviceXBefore(const CLineStaff* row, const CLayoutArea& area) const;
     /// The measure of the row under a document x and the time there.
     MeasureHit measureAt(const CLineStaff* row, LONG docX) const;
     /// The point of the scanned page under a view point on the row, from the measure's rectangle on its

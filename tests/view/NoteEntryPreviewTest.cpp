@@ -121,6 +121,34 @@ TEST(NoteEntryPreview, DrawnTwiceLeavesThePictureAsItWas)
     EXPECT_EQ(f.differing(shown), 0);
 }
 
+// Moved without a DC the preview only takes the new point; with one it is drawn there, erased from where
+// it stood, and stands there.
+TEST(NoteEntryPreview, MovedToAPointItIsDrawnThereWhenItCanBe)
+{
+    EngravedScore s(1, 1);
+    s.layOut();
+    PreviewFixture f(s);
+    CLineStaff* row = f.row(0);
+    const QImage before = f.image.copy();
+    f.preview().Reset();
+    f.preview().SetEnabled(true);
+    const int step = CLineStaff::kFiveLineBottom + 3;
+    const CPoint p = f.at(row, 3000, step), q = f.at(row, 6000, step);
+    f.preview().moveTo(p.x, p.y, step | kOwn, nullptr, row, false);
+    EXPECT_EQ(f.preview().GetNew().x, p.x);
+    EXPECT_EQ(f.preview().GetShown().x, 0);
+    EXPECT_EQ(f.differing(before), 0);
+    f.preview().moveTo(p.x, p.y, step | kOwn, &f.dc, row, false);
+    EXPECT_EQ(f.preview().GetShown().x, p.x);
+    const int ink = f.inkPixels();
+    EXPECT_GT(ink, 0);
+    f.preview().moveTo(q.x, q.y, step | kOwn, &f.dc, row, false);
+    EXPECT_EQ(f.preview().GetShown().x, q.x);
+    EXPECT_EQ(f.inkPixels(), ink);
+    f.preview().DrawFirstOnly(&f.dc, 0, row, false);
+    EXPECT_EQ(f.differing(before), 0);
+}
+
 TEST(NoteEntryPreview, OutsideTheStaffAndMarginNothingIsDrawn)
 {
     EngravedScore s(1, 1);

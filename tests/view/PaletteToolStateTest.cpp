@@ -1,6 +1,7 @@
 #include "view/PaletteToolState.h"
 
 #include "app/toolbars/Palette.h"
+#include "view/ScoreClickRules.h"
 
 #include <gtest/gtest.h>
 
@@ -55,3 +56,21 @@ TEST(PaletteToolState, AnswersNothingOutsideItsTools)
 }
 
 } // namespace
+
+// The insert preview shows where a click would enter a head: with a note value or the cluster tool
+// checked (enabled or not), not with a rest or a mark.
+TEST(ScoreClickRules, AHeadToolShowsWhereTheClickWouldEnter)
+{
+    struct Case
+    {
+        int id;
+        bool enabled;
+        bool entersHead;
+    } cases[] = {{16400, true, true},  {16408, false, true}, {16409, true, true},
+                 {16424, true, false}, {16432, true, false}, {16413, true, false}};
+    for (const Case& c : cases) {
+        const PaletteToolState tools({{c.id, true, c.enabled, true}}, c.id, {});
+        EXPECT_EQ(vl::view::ScoreClickRules::entersHead(tools), c.entersHead) << c.id;
+    }
+    EXPECT_FALSE(vl::view::ScoreClickRules::entersHead(PaletteToolState()));
+}

@@ -336,6 +336,12 @@ TEST(ScoreCursor, AMoveScrollsItsLineIntoView)
     const CLayoutLine* line = cursor.GetCursorLine();
     ASSERT_EQ(line, s.part->GetPage(1)->GetLine(0));
     EXPECT_EQ(view->GetScrollPosition(), topLeftOf(line, 0));
+    // Scrolled to again with the window's own rectangle, the line standing at its corner stays there.
+    CRect client;
+    view->GetClientRect(&client);
+    const CRect window0(view->GetScrollPosition(), client.Size());
+    cursor.ScrollToLine(0, &window0);
+    EXPECT_EQ(view->GetScrollPosition(), topLeftOf(line, 0));
 
     // In sight: the scroll stays.
     const CPoint before = view->GetScrollPosition();
