@@ -352,6 +352,27 @@ TEST(BarlineSystems, StemsFromTheBottomLineToBeamsMakeNoBarline)
     }
 }
 
+// A blurred system of four staves engraved by MuseScore (tests/data/recognition/systems): the blur wiped
+// the thin top lines of the first two staves at their start, so their lines are first found only past
+// the clef, but the bar at the system's start still joins all four there.
+TEST(BarlineSystems, StavesWithWipedStartsStayOneSystem)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/systems/musescore-blurred-starts.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 4);
+    for (int s = 0; s < 4; ++s) {
+        const int flags = block.records[s].systemFlags;
+        EXPECT_EQ((flags & kStaveJoinedAbove) != 0, s > 0) << "stave " << s;
+        EXPECT_EQ((flags & kStaveJoinedBelow) != 0, s < 3) << "stave " << s;
+        EXPECT_NEAR(block.records[s].left, 116, 10) << "stave " << s;
+    }
+}
+
 // A speck of paper or a worn scan that broke the line at the staves' start in their gap leaves them
 // joined.
 TEST(BarlineSystems, StartLineBrokenInTheGapStillJoins)
