@@ -285,14 +285,32 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     // A barline runs from the first to the last line; a stem stops at its note head or short of the
     // outer line. Where a scan broke the outer line beside the stroke, it may have taken the stroke's end
     // with it: a fifth of a space is allowed there.
+    // On a bowed page an outer line may cross the stroke a few rows off the slice's line: the line is
+    // taken at the nearest row within a quarter space that is inked across on both sides of the stroke,
+    // as a staff line is (a head beside a stem's end fills one side only).
+    const auto seated = [&](int line) {
+        const int side = 2 * u;
+        const auto across = [&](int y) {
+            const std::uint16_t* row = m_runs.GetRowRecord(y);
+            return CountInkInSpan(sx - u - side, sx - u, row) == side &&
+                   CountInkInSpan(sr + u, sr + u + side, row) == side;
+        };
+        for (int d = 0; d <= ld / 4; ++d)
+            for (const int y : {line - d, line + d})
+                if (across(y))
+                    return y;
+        return line;
+    };
     const int reach = ld / 2;
     const auto shortfall = [&](int line) {
         const bool broken = colMin(sx - u, line - u, sx, line + u + 1) == 0 ||
                             colMin(sr, line - u, sr + u, line + u + 1) == 0;
         return broken ? 2 * ld / 5 : 0;
     };
-    if (2 * colMax(sx, y1, sr, y1 + reach) < 2 * reach - u - shortfall(y1) ||
-        2 * colMax(sx, yn + 1 - reach, sr, yn + 1) < 2 * reach - u - shortfall(yn))
+    const int seatedTop = seated(y1), seatedBottom = seated(yn);
+    if (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
+        2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
+            2 * reach - u - shortfall(seatedBottom))
         return 0;
     // 10. The stroke ends above and below the stave.
     const int el = sx - u, er = sr + std::max(2, u / 2);

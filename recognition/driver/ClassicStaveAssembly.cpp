@@ -75,11 +75,23 @@ void CPageRecognizer::PlaceWipedLines(TWorkStave& stave, int slot, const TLongRu
         SetLineFromLongRun(stave, slot + k - 1, runBetween(above, below, k, gaps), m_dpiSixth);
 }
 
-bool CPageRecognizer::HasLineInBands(int row, int distance, int L, int bands)
+bool CPageRecognizer::HasLineInBands(int row, int distance, int L, int bands, int left, int right)
 {
     TLongRun probe;
     for (int k = 1; k <= bands; ++k)
-        if (ProbeLineInBand(row - L / 4 + k * distance, L / 2 + 1, probe))
+        if (ProbeStaveLine(row - L / 4 + k * distance, L / 2 + 1, left, right, probe))
+            return true;
+    return false;
+}
+
+bool CPageRecognizer::ProbeStaveLine(int row, int rows, int left, int right, TLongRun& found)
+{
+    // The probe looks at the page's centre only, where a beam or a slur crossing the band looks like a
+    // line; a staff line, even a broken one, runs along much of its stave.
+    if (!ProbeLineInBand(row, rows, found))
+        return false;
+    for (int y = std::max(row, 0); y < std::min(row + rows, int(m_info.height)); ++y)
+        if (4 * CountInkInSpan(left, right, m_runs.GetRowRecord(y)) >= right - left)
             return true;
     return false;
 }
@@ -212,6 +224,9 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     int slot = second + 1;
     const int firstPairLength =
         cand(i).w[kRunRightX] - cand(i).w[kRunLeftX] + cand(i + 1).w[kRunRightX] - cand(i + 1).w[kRunLeftX];
+    // The columns both lines of the first pair span: the stave's other lines run along them too.
+    const int spanLeft = std::max(cand(i).w[kRunLeftX], cand(i + 1).w[kRunLeftX]);
+    const int spanRight = std::min(cand(i).w[kRunRightX], cand(i + 1).w[kRunRightX]);
     if (pairGaps > 0) {
         // 6. The following candidates.
         int p = i + 1;
@@ -232,7 +247,8 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
             if (std::abs(sc - s) < 16 && std::abs(g - dist) <= L / 4 + 1) {
                 dist = (g + dist) / 2;
                 accept = true;
-            } else if (wiped == 3 && !HasLineInBands(middleY(stave.Slot(slot - 1)), dist, L, 2)) {
+            } else if (wiped == 3 &&
+                       !HasLineInBands(middleY(stave.Slot(slot - 1)), dist, L, 2, spanLeft, spanRight)) {
                 PlaceWipedLines(stave, slot, cand(p), cand(c), wiped);
                 slot += wiped - 1;
                 dist = (g / wiped + dist) / 2;
@@ -283,7 +299,7 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     for (int above = 3; above >= 1; --above) {
         const int row = middleY(stave.Slot(above + 1)) - L / 4 - dist;
         TLongRun probe;
-        if (row < u || !ProbeLineInBand(row, L / 2 + 2, probe))
+        if (row < u || !ProbeStaveLine(row, L / 2 + 2, spanLeft, spanRight, probe))
             break;
         SetLineFromLongRun(stave, above, probe, s6);
         first = above;
@@ -293,7 +309,7 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     while (slot < 11) {
         const int row = middleY(stave.Slot(slot - 1)) - L / 4 + dist;
         TLongRun probe;
-        if (row + L + 4 > h || !ProbeLineInBand(row, L / 2 + 2, probe))
+        if (row + L + 4 > h || !ProbeStaveLine(row, L / 2 + 2, spanLeft, spanRight, probe))
             break;
         SetLineFromLongRun(stave, slot, probe, s6);
         ++slot;

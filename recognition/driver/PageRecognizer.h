@@ -191,8 +191,12 @@ public:
     // The `gaps` - 1 lines evenly between two lines found, from `slot` on: lines a blur or a coarse scan
     // wiped out, which leave no ink to find.
     void PlaceWipedLines(TWorkStave& stave, int slot, const TLongRun& above, const TLongRun& below, int gaps);
-    // A line in any of the `bands` bands a line distance apart below `row`.
-    bool HasLineInBands(int row, int distance, int L, int bands);
+    // A line of the stave spanning the columns `left` to `right` in any of the `bands` bands a line
+    // distance apart below `row`.
+    bool HasLineInBands(int row, int distance, int L, int bands, int left, int right);
+    // A line in the `rows` rows from `row` that the probe finds and that is inked along a quarter of the
+    // columns `left` to `right` at the least.
+    bool ProbeStaveLine(int row, int rows, int left, int right, TLongRun& found);
     int NormalizeLineCount(TWorkStave& stave, bool guideLines);
     int ExportWorkStave(TStaveBlock& block, const TWorkStave& stave);
     static int InterpolateLineY(int x, const std::int16_t* line);

@@ -124,7 +124,12 @@ int CPageRecognizer::GetSystems()
         block->records[count - 1].systemFlags &= ~kStaveJoinedBelow;
     }
 
-    // Joining neighbours at their left ends.
+    // Joining neighbours at their left ends. A stave whose lines a blur wiped at its start has its start
+    // found too far in, and so has its neighbour's: the bar joining them may stand as far out as the
+    // page's first stave start.
+    int pageLeft = pageWidth;
+    for (int i = 0; i < count; ++i)
+        pageLeft = std::min<int>(pageLeft, block->records[i].left);
     int joined = 0;
     int previousBar = 0, barBefore = 0;
     for (int i = 0; i + 1 < count; ++i) {
@@ -133,31 +138,39 @@ int CPageRecognizer::GetSystems()
         const int D = std::max(up.lineDistance, lo.lineDistance);
         const int upBottom = bottomLine(up.slices[0]), loTop = topLine(lo.slices[0]);
         const int g = std::max(0, loTop - upBottom - 2 * D);
-        const int boxLeft = std::max<int>(u, std::min(up.left, lo.left) - 2 * D);
         const int boxRight = std::min(pageWidth, std::max(up.left, lo.left) + 2 * D);
-        if (boxRight - boxLeft >= pageWidth) {
+        if (boxRight - std::max<int>(u, pageLeft - 2 * D) >= pageWidth) {
             Ask("Get systems: Not enough memory.", "ERROR", MB_OK | MB_ICONSTOP);
             return 0;
         }
-        SystemBox box = project(boxLeft, upBottom + g / 4, boxRight, loTop - g / 4);
+        // A bar at the staves' start lies 2D into the box: close staves (a small g) must not push it out.
+        const int far = std::max(4 * g, 2 * D + 2 * u);
+        SystemBox box;
+        int bar = 0;
+        bool stroke = false;
         // The last column at least 3g/4. A column's count may add up marks that lie above one another (a
         // bracket's hook over a chord name): the bar is the last such column that is one stroke through
         // most of the gap.
-        // A bar at the staves' start lies 2D into the box: close staves (a small g) must not push it out.
-        const int far = std::max(4 * g, 2 * D + 2 * u);
-        int bar = box.rect.left - 1 - u;
-        bool stroke = false;
-        const int boxHeight = box.rect.bottom - box.rect.top;
-        // The box is g/2 + 2D high: staves more than ten spaces apart (room made for a hairpin or words
-        // between them) leave it lower than 3g/4, which no bar could then reach.
-        const int reach = std::min(3 * g / 4, 3 * boxHeight / 4);
-        for (int x = box.valid ? box.rect.right - 1 : -1; x >= box.rect.left && !stroke; --x)
-            if (profile[x - box.rect.left] >= reach &&
-                4 * longestColumnRun(x, box.rect.top, box.rect.bottom, D / 2, boxHeight / 4) >
-                    3 * boxHeight) {
-                bar = x - u;
-                stroke = true;
-            }
+        const auto findBar = [&](int from) {
+            const int boxLeft = std::max<int>(u, from - 2 * D);
+            box = project(boxLeft, upBottom + g / 4, boxRight, loTop - g / 4);
+            bar = box.rect.left - 1 - u;
+            stroke = false;
+            const int boxHeight = box.rect.bottom - box.rect.top;
+            // The box is g/2 + 2D high: staves more than ten spaces apart (room made for a hairpin or words
+            // between them) leave it lower than 3g/4, which no bar could then reach.
+            const int reach = std::min(3 * g / 4, 3 * boxHeight / 4);
+            for (int x = box.valid ? box.rect.right - 1 : -1; x >= box.rect.left && !stroke; --x)
+                if (profile[x - box.rect.left] >= reach &&
+                    4 * longestColumnRun(x, box.rect.top, box.rect.bottom, D / 2, boxHeight / 4) >
+                        3 * boxHeight) {
+                    bar = x - u;
+                    stroke = true;
+                }
+        };
+        findBar(std::min(up.left, lo.left));
+        if (!stroke && pageLeft < std::min(up.left, lo.left) - 2 * D)
+            findBar(pageLeft);
         if (!box.valid || box.maximum <= g / 2 + g / 8 || !stroke || bar - box.rect.left < u ||
             bar - box.rect.left >= far) {
             up.systemFlags &= ~kStaveJoinedBelow;

@@ -430,7 +430,7 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
         // The dots may lie beyond the candidate: a third of the ink height right of the head.
         const int dotRight = std::min(headRight + (I + 2) / 3, int(runs.GetInfo().width));
         for (int space = 0; space < 4; ++space) {
-            int x0 = r.right, x1 = r.left;
+            int x0 = r.right, x1 = r.left, y0 = r.bottom, y1 = r.top;
             const int a = r.top + space * H / 4 + 1, b = r.top + (space + 1) * H / 4;
             for (int y = a; y < b; ++y) {
                 int s = 0, e = 0;
@@ -441,11 +441,16 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
                     if (ink1 && s >= headRight - 1 && e - s <= size + 2) {
                         x0 = std::min(x0, s);
                         x1 = std::max(x1, e);
+                        y0 = std::min(y0, y);
+                        y1 = std::max(y1, y + 1);
                     }
                     x = e;
                 }
             }
-            if (x1 > x0 && x1 - x0 >= size / 2 && x1 - x0 <= size + 2) {
+            // A dot stands apart in its space, with white above and below it; a flag or a sign's stroke
+            // beside a stem crosses the space from line to line.
+            const bool apart = y0 > a && y1 < b && y1 - y0 <= size + 2;
+            if (apart && x1 > x0 && x1 - x0 >= size / 2 && x1 - x0 <= size + 2) {
                 ++dots;
                 if (space > 1)
                     ++irregular;

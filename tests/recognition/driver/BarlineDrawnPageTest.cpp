@@ -295,6 +295,30 @@ TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
     EXPECT_EQ(lines.kinds[0].size(), 3u);
 }
 
+// A stave of a bowed page engraved by MuseScore (tests/data/recognition/barlines): at its first barline
+// the bottom line runs three rows above where the stave's slices put it, and the barline ends there.
+// All three barlines inside the stave are still found.
+TEST(BarlineKinds, BarlineEndingOnABowedLineStaysOne)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/barlines/musescore-bowed-stave.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 1);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    const TBarlineList& list = recognizer.GetBarlineTable()[0];
+    std::vector<int> inner;
+    for (int i = 1; i < BarlineCount(list); ++i)
+        if (list.slots[i].left > block.records[0].left + 100 &&
+            list.slots[i].right < block.records[0].right - 100)
+            inner.push_back(list.slots[i].left);
+    ASSERT_EQ(inner.size(), 3u);
+    EXPECT_NEAR(inner[0], 692, 10);
+}
+
 // Two staves joined by a line at their start and barlines through the gap make one line of two
 // staves; a wavy arpeggio across the gap is not a barline.
 TEST(BarlineSystems, JoinedStavesMakeOneLine)
@@ -349,6 +373,27 @@ TEST(BarlineSystems, StemsFromTheBottomLineToBeamsMakeNoBarline)
                 inner.push_back(list.slots[i].left);
         ASSERT_EQ(inner.size(), 1u) << "stave " << s;
         EXPECT_NEAR(inner[0], 1350, 10) << "stave " << s;
+    }
+}
+
+// A blurred system of four staves engraved by MuseScore (tests/data/recognition/systems): the blur wiped
+// the thin top lines of the first two staves at their start, so their lines are first found only past
+// the clef, but the bar at the system's start still joins all four there.
+TEST(BarlineSystems, StavesWithWipedStartsStayOneSystem)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/systems/musescore-blurred-starts.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 4);
+    for (int s = 0; s < 4; ++s) {
+        const int flags = block.records[s].systemFlags;
+        EXPECT_EQ((flags & kStaveJoinedAbove) != 0, s > 0) << "stave " << s;
+        EXPECT_EQ((flags & kStaveJoinedBelow) != 0, s < 3) << "stave " << s;
+        EXPECT_NEAR(block.records[s].left, 116, 10) << "stave " << s;
     }
 }
 

@@ -109,11 +109,20 @@ TEST(PagePreparation, TrimsSixAndSevenLinesToFive)
 // A blur or a coarse scan wipes out whole staff lines printed thinner than the rest. The stave is still
 // found with its five lines where the others were printed, from where they start: between the lines
 // found, and on the side where its barlines end when the wiped lines were outer ones, however many stems
-// run between the lines found.
+// run between the lines found, and when a beam crosses a wiped line's row at the page's centre.
 TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
 {
-    for (const char* printed : {"11001", "10011", "10111", "11011", "11110", "11100", "00111", "01111"}) {
-        SCOPED_TRACE(printed);
+    struct WipedCase
+    {
+        const char* printed;
+        bool beam;
+    };
+    for (const WipedCase& wiped :
+         {WipedCase{"11001", false}, WipedCase{"10011", false}, WipedCase{"10111", false},
+          WipedCase{"11011", false}, WipedCase{"11110", false}, WipedCase{"11100", false},
+          WipedCase{"00111", false}, WipedCase{"01111", false}, WipedCase{"11001", true}}) {
+        const char* printed = wiped.printed;
+        SCOPED_TRACE(std::string(printed) + (wiped.beam ? " beam" : ""));
         DrawnPage page(2480, 1500);
         std::vector<std::vector<int>> rows;
         for (int top : {200, 500, 800, 1100}) {
@@ -131,6 +140,8 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
         for (int x = 300; x < 2200; x += 100)
             if (x % 500 != 200)
                 page.fill(x, firstPrinted, x + 4, lastPrinted + 3);
+        if (wiped.beam)
+            page.fill(1230, 557, 1360, 564);
         CPageRecognizer recognizer;
         ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
         const TStaveBlock& block = *recognizer.GetStaveBlock();

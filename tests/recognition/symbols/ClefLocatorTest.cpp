@@ -1,13 +1,16 @@
 // The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
-// clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, and the start clefs
-// lost on some systems taken from the others.
+// clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, the start clefs
+// lost on some systems taken from the others, and a flag beside a natural that is no clef change.
 #include "recognition/symbols/ClefLocator.h"
+#include "images/RasterImage.h"
+#include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SignatureChanges.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -228,4 +231,37 @@ TEST(ClefLocator, LostStartClefsAreTheSameStavesClefInTheNeighbouringSystems)
     BorrowLostStartClefs(single, records.data(), misread);
     EXPECT_EQ(misread[2].kind, kClefG2);
     EXPECT_EQ(misread[2].box.top, 330);
+}
+
+// A stave engraved by LilyPond (tests/data/recognition/clefs) with a natural before a flagged eighth in
+// its first measure: the flag crosses the upper spaces beside the natural's stem where a bass clef's dots
+// would stand, but no dot stands apart in its space, so no measure of the stave gets a clef change.
+TEST(ClefLocator, NaturalBeforeAFlaggedNoteIsNoBassClef)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/clefs/lilypond-natural-and-flag.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    ASSERT_EQ(recognizer.GetStaveBlock()->ValidCount(), 1);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    const TStaveRecord& record = recognizer.GetStaveBlock()->records[0];
+    TRect16 start;
+    EXPECT_EQ(LocateStaveStartClef(recognizer, record, start), kClefG2);
+    // Every measure from the start clef on, the last one up to the stave's end.
+    const TBarlineList& barlines = recognizer.GetBarlineTable()[0];
+    std::vector<int> ends{start.right};
+    for (int b = 1; b < BarlineCount(barlines); ++b)
+        if (barlines.slots[b].left > start.right)
+            ends.push_back(barlines.slots[b].left);
+    ends.push_back(record.right);
+    CLocMgrClef manager;
+    std::vector<std::int16_t> list(kClefChangeWords);
+    ResetClefChanges(list.data());
+    for (std::size_t m = 1; m < ends.size(); ++m)
+        LocateMeasureStartClef(recognizer, record, 0,
+                               TRect16{std::int16_t(ends[m - 1] + 8), 0, std::int16_t(ends[m]), 0},
+                               list.data(), manager);
+    EXPECT_EQ(manager.Count(), 0);
 }
