@@ -37,7 +37,6 @@ class CAccelerandoChunkData;
 class CArpeggioChunk;
 class CBarlineChunk;
 class CChunk;
-class CChunkListManager;
 class CDC;
 class CDurationChunk;
 class CDynaSymbolChunk;
@@ -56,7 +55,6 @@ class CNoteChunk;
 class CRestChunk;
 class CStemChunk;
 class CTempoMarkChunk;
-class CTabulatureStemChunk;
 class CTextChunk;
 class CExpressionChunk;
 class CGuitarChordChunk;
@@ -360,7 +358,6 @@ public:
     void InsertTabNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool upper);
     void InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dots, bool upper);
     CNoteChunk* AddNotehead(CStemChunk* stem, std::uint32_t step);
-    void AddTabNotehead(CTabulatureStemChunk* stem, std::uint32_t step);
     // A quarter note of what the head plays (its MIDI twin's key on the twin's channel, at half its
     // velocity) through the playback window; silent without a twin or a playback window.
     void AuditionNote(const CNoteBaseChunk* note);
@@ -687,13 +684,8 @@ private:
     std::optional<LONG> pageContentWidth() const;
     // The current row's staff, which a spanner over the selection is made on; null without one.
     CStaff* spannerStaff();
-    // The selection's elements of the manager's kind on the current row's staff, in time order (false
-    // when fewer than the minimum).
-    bool collectForSpanner(const CScoreSelection& selection, CChunkListManager& manager, int minimum);
     // The part laid out again after a spanner was made.
     void finishSpanner(bool made);
-    static std::uint32_t placeBelow(std::int32_t lowest, int gap);
-    static std::uint32_t placeAbove(std::int32_t highest, int gap);
     // The moves of the drag kinds 8 to 10; true when the views must be updated.
     bool dragHandle(const ViewPoint& point);
     bool dragVelocities(const ViewPoint& point);
@@ -717,8 +709,9 @@ private:
     void afterTabNoteEntry(CTabulatureNoteChunk* note);
     // The touched area becomes the one given: the old one loses its highlight, the new one gains one.
     void touchArea(CLayoutArea* area);
-    // The measure under a document x on the current row and the time there; no measure without one.
-    vl::view::MeasureHit measureAt(LONG x);
+    // The measure under a document x on the current row and the time there; no measure without one. With
+    // clamp an x beside the row finds its first or last measure.
+    vl::view::MeasureHit measureAt(LONG x, bool clamp = false);
     bool isToolCurrent(int id) const;
     // What a band picks up by the palette's filter: through the part, or in the current row for the tempo
     // lines' band.
