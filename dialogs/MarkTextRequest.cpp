@@ -1,6 +1,7 @@
 #include "dialogs/MarkTextRequest.h"
 
 #include "dialogs/chords/GuchMainDlg.h"
+#include "dialogs/commands/AltEndRepDlg.h"
 #include "dialogs/text/ExpressionDlg.h"
 #include "elements/GuitarChordChunk.h"
 
@@ -26,6 +27,15 @@ bool MarkTextRequest::guitarChord(const CGuitarChordChunk* current, IPropertiesO
         return false;
     chosen.Assign(dlg.GetChord());
     return true;
+}
+
+std::optional<std::uint8_t> MarkTextRequest::endings(std::uint32_t current) const
+{
+    CAltEndRepDlg dlg(m_parent);
+    dlg.m_mask = static_cast<std::uint8_t>(current & 0xFF);
+    if (dlg.DoModal() != IDOK)
+        return std::nullopt;
+    return dlg.m_mask;
 }
 
 } // namespace vl::dialogs

@@ -1,10 +1,11 @@
 #pragma once
-// The dialogs that give a mark its words: an expression mark's text and a guitar chord symbol's chord.
-// Each is filled from the mark (or, for a new chord, from the last chord used) and answers the choice
-// for the edit layer, or nothing on Cancel.
+// The dialogs that give a mark its words: an expression mark's text, a guitar chord symbol's chord and the
+// numbers of a repeat's ending. Each is filled from the mark (or, for a new chord, from the last chord
+// used) and answers the choice for the edit layer, or nothing on Cancel.
 
 #include "platform/core/String.h"
 
+#include <cstdint>
 #include <optional>
 
 class CGuitarChordChunk;
@@ -24,6 +25,9 @@ public:
     // used; `settings` are the document's. On OK `chosen` takes the chord and display chosen.
     bool guitarChord(const CGuitarChordChunk* current, IPropertiesOwner* settings,
                      CGuitarChordChunk& chosen) const;
+    // The endings (a bit each, the first in bit 0) an ending bracket takes on OK, from the low byte of
+    // the barline's mask.
+    std::optional<std::uint8_t> endings(std::uint32_t current) const;
 
 private:
     CWnd* m_parent;

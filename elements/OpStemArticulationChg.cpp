@@ -15,9 +15,14 @@ bool COpStemArticulationChg::Execute()
     auto* stem = dynamic_cast<CStemChunk*>(TargetPointers()[kChildLevel]);
     if (!stem)
         return false;
-    stem->SetArticulations(m_articulations);
-    stem->MakeMidiGroups();
+    Apply(stem, m_articulations);
     return true;
+}
+
+void COpStemArticulationChg::Apply(CStemChunk* stem, const CArticulationSet& articulations)
+{
+    stem->SetArticulations(articulations);
+    stem->MakeMidiGroups();
 }
 
 COperation* COpStemArticulationChg::CreateInverse() const

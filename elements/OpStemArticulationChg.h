@@ -14,6 +14,9 @@ public:
     bool Execute() override;
     COperation* CreateInverse() const override;
 
+    // The stem takes the record and its performance groups follow it.
+    static void Apply(CStemChunk* stem, const CArticulationSet& articulations);
+
 private:
     COpStemArticulationChg() = default;
 

@@ -606,7 +606,11 @@ void CStemChunk::ChangeHeight(CUndoTransaction* transaction, std::int32_t length
 
 void CStemChunk::ChangeArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations)
 {
-    transaction->Execute(new COpStemArticulationChg(this, articulations));
+    // The selection commands run without a transaction too: the marks then change unrecorded.
+    if (transaction)
+        transaction->Execute(new COpStemArticulationChg(this, articulations));
+    else
+        COpStemArticulationChg::Apply(this, articulations);
 }
 
 void CStemChunk::SplitChord(CUndoTransaction* transaction)

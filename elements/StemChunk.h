@@ -164,6 +164,7 @@ public:
 
     const CArticulationSet& GetArticulations() const { return m_articulations; }
     void SetArticulations(const CArticulationSet& articulations) { m_articulations = articulations; }
+    // One recorded change; without a transaction the record is set unrecorded.
     void ChangeArticulations(CUndoTransaction* transaction, const CArticulationSet& articulations);
     // One step "Change articulation": kind 1-15 changes the record (above: the mark goes above), any other
     // kind records it unchanged.

@@ -44,7 +44,12 @@ bool PaletteToolState::has(int id, std::uint8_t bits) const
 int PaletteToolState::checkedOf(ToolFamily family) const
 {
     const auto [first, last] = PaletteToolArguments::idsOf(family);
-    for (int id = first; first != 0 && id <= last; ++id)
+    return checkedIn(first, last);
+}
+
+int PaletteToolState::checkedIn(int first, int last) const
+{
+    for (int id = first; id <= last; ++id)
         if (isChecked(id))
             return id;
     return 0;
@@ -64,6 +69,17 @@ int PaletteToolState::headType() const
 vl::edit::BeamTool PaletteToolState::beamTool() const
 {
     return PaletteToolArguments::beamTool([this](int tool) { return isChecked(tool); });
+}
+
+vl::edit::NoteEntry PaletteToolState::noteEntry(vl::edit::NoteValue value, vl::edit::StaffStep step, int dots,
+                                                bool hidden) const
+{
+    return {.value = value,
+            .step = step,
+            .dots = dots,
+            .hidden = hidden,
+            .headType = headType(),
+            .beam = beamTool()};
 }
 
 } // namespace vl::view

@@ -36,11 +36,16 @@ public:
     bool isCurrent(int id) const { return has(id, kChecked | kEnabled); }
     /// The first checked tool of a family whose tools stand in one run; 0 when none is.
     int checkedOf(ToolFamily family) const;
+    /// The first checked tool from `first` to `last`; 0 when none is.
+    int checkedIn(int first, int last) const;
     /// The same, when that tool is also enabled.
     int currentOf(ToolFamily family) const;
     /// The head type the checked notehead tools set and the beam the checked beam tools set.
     int headType() const;
     vl::edit::BeamTool beamTool() const;
+    /// A note click's entry with the look the notehead and beam tools give it.
+    vl::edit::NoteEntry noteEntry(vl::edit::NoteValue value, vl::edit::StaffStep step, int dots,
+                                  bool hidden) const;
     /// The custom values: 0 a multi-measure rest's count, 1 and 2 a custom meter's beats and unit.
     std::uint16_t custom(int index) const { return m_custom.at(static_cast<size_t>(index)); }
 

@@ -4,7 +4,6 @@
 #include "app/toolbars/Palette.h"
 #include "elements/NoteBaseChunk.h"
 #include "elements/TabulatureNoteChunk.h"
-#include "elements/TextChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
 #include "midi/DurationEvent.h"
@@ -16,7 +15,6 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LayoutPage.h"
-#include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
@@ -51,9 +49,6 @@ CScoreCursor::CScoreCursor(CScore* score, CUndoTransaction* transaction, CVelmor
 
 CScoreCursor::~CScoreCursor()
 {
-    // A text left open in the editor is shown again as it was in the document's other views.
-    if (auto* text = m_editor ? dynamic_cast<CTextChunk*>(findElementById(m_editTarget.textId)) : nullptr)
-        text->SetEditing(false);
     if (m_view && m_view->GetSafeHwnd())
         m_view->KillTimer(kCaretTimer);
     DestroyPartImageWindows();
@@ -263,8 +258,7 @@ void CScoreCursor::OnTimer(UINT_PTR id)
         }
         break;
     case kCaretTimer:
-        if (std::unique_ptr<CDC> dc = m_editor && m_view ? m_view->GetDrawingDC() : nullptr)
-            m_editor->Measure(dc.get(), true);
+        m_textEdit.blink();
         break;
     case kAutoScrollTimer:
         // The music scrolled under the band: its selection follows, as at a move of the pointer.

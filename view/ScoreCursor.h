@@ -19,9 +19,11 @@
 #include "score/layout/LayoutNode.h"
 #include "view/CursorPosition.h"
 #include "view/ElementFlash.h"
+#include "view/LyricEditSession.h"
 #include "view/ScoreHighlights.h"
 #include "view/ScoreHitTest.h"
 #include "view/SelectionBand.h"
+#include "view/TextEditSession.h"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +37,6 @@ class CAccelerandoChunkData;
 class CArpeggioChunk;
 class CBarlineChunk;
 class CChunk;
-class CChunkListManager;
 class CDC;
 class CDurationChunk;
 class CDynaSymbolChunk;
@@ -54,7 +55,6 @@ class CNoteChunk;
 class CRestChunk;
 class CStemChunk;
 class CTempoMarkChunk;
-class CTabulatureStemChunk;
 class CTextChunk;
 class CExpressionChunk;
 class CGuitarChordChunk;
@@ -87,9 +87,6 @@ namespace vl::edit {
 struct FormatChoices;
 struct StaffProperties;
 } // namespace vl::edit
-namespace vl::view {
-struct LyricMove;
-} // namespace vl::view
 
 // The position it stands on is its own base: the commands, dialogs and tests ask it where the cursor
 // stands and move it through the score.
@@ -252,24 +249,28 @@ public:
     // With relayout the part's pages are laid out again after the commit; the lyric moves between
     // syllables lay out only the line's lyrics themselves.
     void CloseTextEditor(bool relayout = true);
-    bool IsEditingText() const { return m_editor != nullptr; }
-    CInPlaceTextEditor* GetTextEditor() const { return m_editor.get(); }
+    bool IsEditingText() const { return m_textEdit.isOpen(); }
+    CInPlaceTextEditor* GetTextEditor() const { return m_textEdit.editor(); }
     // Keys and characters for the open editor; false when none is open. Escape closes it.
     bool OnEditorKey(UINT key, bool shift);
     bool OnEditorChar(char32_t code);
     // A right press on the open editor runs the text style dialog and gives the editor the style chosen;
     // a right press beside it closes it. False when no editor is open.
     bool EditorStylePress(int px, int py);
-    // Copy, Cut, Paste and Paste Replace act on the open editor's text; false when none is open.
-    bool TextEditorCommand(UINT command);
+    // The text session: the Edit menu's Copy, Cut, Paste and Paste Replace act on its open editor.
+    vl::view::TextEditSession& GetTextEdit() { return m_textEdit; }
 
     // --- Lyric typing (ScoreCursorLyrics.cpp) ---
     // Opens the editor on lyric line kind - 3 (kinds 3 to 12: lines 0 to 9) of the area's column.
     bool EditLyricLine(const CLayoutArea& area, int kind);
-    bool IsEditingLyric() const { return m_editor && m_editTarget.columnId != 0; }
+    bool IsEditingLyric() const { return m_textEdit.isLyric(); }
     // The line of the open lyric editor, -1 without one.
-    int GetEditedLyricLine() const { return IsEditingLyric() ? m_editTarget.lyricLine : -1; }
+    int GetEditedLyricLine() const { return m_textEdit.lyricLine(); }
     void DrawTextEditor(CDC* dc);
+    // The row the column stands in, the cursor placed on it; null when it is not on a registered row.
+    CLineStaff* moveToLyricRow(const CVerticalEventChunk& column);
+    // The row the cursor stands on (null without one), for the sessions that edit on it.
+    CLineStaff* currentRow() const { return m_row; }
 
     // --- Mouse: press, move, release (ScoreCursorMouse.cpp) ---
     // A press in view pixels of the score area (scroll added, bands subtracted); always true.
@@ -357,7 +358,6 @@ public:
     void InsertTabNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool upper);
     void InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dots, bool upper);
     CNoteChunk* AddNotehead(CStemChunk* stem, std::uint32_t step);
-    void AddTabNotehead(CTabulatureStemChunk* stem, std::uint32_t step);
     // A quarter note of what the head plays (its MIDI twin's key on the twin's channel, at half its
     // velocity) through the playback window; silent without a twin or a playback window.
     void AuditionNote(const CNoteBaseChunk* note);
@@ -684,13 +684,8 @@ private:
     std::optional<LONG> pageContentWidth() const;
     // The current row's staff, which a spanner over the selection is made on; null without one.
     CStaff* spannerStaff();
-    // The selection's elements of the manager's kind on the current row's staff, in time order (false
-    // when fewer than the minimum).
-    bool collectForSpanner(const CScoreSelection& selection, CChunkListManager& manager, int minimum);
     // The part laid out again after a spanner was made.
     void finishSpanner(bool made);
-    static std::uint32_t placeBelow(std::int32_t lowest, int gap);
-    static std::uint32_t placeAbove(std::int32_t highest, int gap);
     // The moves of the drag kinds 8 to 10; true when the views must be updated.
     bool dragHandle(const ViewPoint& point);
     bool dragVelocities(const ViewPoint& point);
@@ -714,8 +709,9 @@ private:
     void afterTabNoteEntry(CTabulatureNoteChunk* note);
     // The touched area becomes the one given: the old one loses its highlight, the new one gains one.
     void touchArea(CLayoutArea* area);
-    // The measure under a document x on the current row and the time there; no measure without one.
-    vl::view::MeasureHit measureAt(LONG x);
+    // The measure under a document x on the current row and the time there; no measure without one. With
+    // clamp an x beside the row finds its first or last measure.
+    vl::view::MeasureHit measureAt(LONG x, bool clamp = false);
     bool isToolCurrent(int id) const;
     // What a band picks up by the palette's filter: through the part, or in the current row for the tempo
     // lines' band.
@@ -727,7 +723,6 @@ private:
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
-    void fitTextEditor();
     CChunk* findElementById(std::uint32_t id) const
     {
         return m_score ? vl::edit::findElement(*m_score, id) : nullptr;
@@ -736,18 +731,6 @@ private:
     vl::view::ScoreClick readClick(const ViewPoint& point, bool left) const;
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.
     CLayoutArea* touchedAreaForTool(int tool) const;
-    // Lyric typing: the editor on a column's line, the moves between syllables and lines.
-    bool openLyricEditor(CVerticalEventChunk* column, int line, bool caretAtEnd);
-    // The row the column stands in, the cursor placed on it; null when it is not on a registered row.
-    CLineStaff* moveToLyricRow(const CVerticalEventChunk& column);
-    CVerticalEventChunk* editedLyricColumn() const;
-    bool onLyricKey(UINT key, bool shift);
-    bool onLyricChar(char32_t code);
-    // Commits the syllable in one step (with the line opened or the syllable unjoined the move asks)
-    // and opens the editor where the move goes on.
-    void runLyricMove(CVerticalEventChunk& column, const vl::view::LyricMove& move);
-    // Commits the syllable inside the caller's step and lays the line's lyrics out again.
-    void commitLyric();
 
     CUndoTransaction* m_transaction;
     CVelmora4View* m_view;
@@ -775,18 +758,7 @@ private:
     vl::edit::TupletRepeat m_lastTuplet;
     // The index of the system whose first bar playback marks; -1 while nothing plays.
     int m_followedSystem = -1;
-    // What the open editor's text becomes: a new text at a measure's time and height, or the text by id.
-    struct EditTarget
-    {
-        CMeasure* measure = nullptr;
-        vl::edit::MeasureTime time;
-        vl::edit::PitchPosition vertical;
-        std::uint32_t textId = 0;
-        // A lyric syllable: its column, line and whether a separator typed changed it.
-        std::uint32_t columnId = 0;
-        int lyricLine = -1;
-        bool lyricChanged = false;
-    };
-    std::unique_ptr<CInPlaceTextEditor> m_editor;
-    EditTarget m_editTarget;
+    // The text typed on the page, and the lyric typing that moves it from syllable to syllable.
+    vl::view::TextEditSession m_textEdit{m_score, m_context, m_view};
+    vl::view::LyricEditSession m_lyricEdit{*this, m_textEdit};
 };

@@ -5,7 +5,7 @@
 
 #include "view/ScoreCursor.h"
 
-#include "dialogs/commands/AltEndRepDlg.h"
+#include "dialogs/MarkTextRequest.h"
 #include "edit/MeasureSymbolCommands.h"
 #include "edit/NoteCommands.h"
 #include "edit/NoteMarkCommands.h"
@@ -30,18 +30,7 @@
 namespace {
 
 using vl::view::PaletteToolArguments;
-
-// A note click's entry with the look the palette's notehead and beam tools give it.
-vl::edit::NoteEntry noteEntry(const vl::view::PaletteToolState& tools, int code, std::uint32_t step, int dots,
-                              bool hidden)
-{
-    return {.value = vl::edit::NoteValue(code),
-            .step = vl::edit::StaffStep(step),
-            .dots = dots,
-            .hidden = hidden,
-            .headType = tools.headType(),
-            .beam = tools.beamTool()};
-}
+using vl::view::ScoreHitTest;
 
 vl::edit::RestEntry restEntry(int code, std::uint32_t step, int dots, bool hidden)
 {
@@ -51,20 +40,11 @@ vl::edit::RestEntry restEntry(int code, std::uint32_t step, int dots, bool hidde
             .hidden = hidden};
 }
 
-// The string (0 the lowest) a step word on the row stands for.
-int tabString(const CLineStaff* row, std::uint32_t step)
+// A note click's entry with the look the palette's notehead and beam tools give it.
+vl::edit::NoteEntry noteEntry(int code, std::uint32_t step, int dots, bool hidden)
 {
-    const LONG base = row ? row->GetBottomStep() : CLineStaff::kFiveLineBottom;
-    return (static_cast<int>(step & 0xFFFF) - static_cast<int>(base)) / 2;
-}
-
-// y (a step word's low 16 bits) within the measure's staff lines, from the top line's step down.
-bool withinStaffBand(const CLineStaff* row, LONG y)
-{
-    if (!row)
-        return false;
-    const LONG step = y & 0xFFFF;
-    return step >= row->GetBottomStep() - 1 && step <= row->GetTopStep() + 1;
+    return CScoreCursor::paletteTools().noteEntry(vl::edit::NoteValue(code), vl::edit::StaffStep(step), dots,
+                                                  hidden);
 }
 
 } // namespace
@@ -97,9 +77,9 @@ vl::edit::CEditContext CScoreCursor::editContext() const
                                    .flipNewStems = (modes & 0x1) != 0});
 }
 
-vl::view::MeasureHit CScoreCursor::measureAt(LONG x)
+vl::view::MeasureHit CScoreCursor::measureAt(LONG x, bool clamp)
 {
-    return ResetPosition() ? m_hitTest.measureAt(m_row, x) : vl::view::MeasureHit{};
+    return ResetPosition() ? m_hitTest.measureAt(m_row, x, clamp) : vl::view::MeasureHit{};
 }
 
 bool CScoreCursor::FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t& position)
@@ -128,7 +108,7 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
     const int space = m_row ? m_row->GetLineSpacing() : 0;
     x -= grace ? space * 9 / 16 : space * 9 / 8;
     const vl::view::MeasureHit hit = measureAt(x);
-    const vl::edit::NoteEntry entry = noteEntry(paletteTools(), code, step, dots, hidden);
+    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
     return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time, entry, stemUp, grace),
                           entry.beam);
 }
@@ -136,7 +116,7 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
 CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots,
                                      bool stemUp, bool hidden)
 {
-    const vl::edit::NoteEntry entry = noteEntry(paletteTools(), code, step, dots, hidden);
+    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
     return afterNoteEntry(vl::edit::insertNote(editContext(), event, entry, stemUp), entry.beam);
 }
 
@@ -151,7 +131,7 @@ void CScoreCursor::InsertTabNote(CVerticalEventChunk* event, int code, std::uint
                                  bool upper)
 {
     afterTabNoteEntry(vl::edit::insertTabNote(editContext(), event, vl::edit::NoteValue(code), dots,
-                                              tabString(m_row, step), upper));
+                                              ScoreHitTest::tabStringAt(m_row, step), upper));
 }
 
 void CScoreCursor::InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dots, bool upper)
@@ -160,8 +140,8 @@ void CScoreCursor::InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dot
     x -= m_row ? m_row->GetLineSpacing() * 9 / 8 : 0;
     if (const vl::view::MeasureHit hit = measureAt(x); hit.measure)
         afterTabNoteEntry(vl::edit::insertTabNoteAt(editContext(), hit.measure, hit.time,
-                                                    vl::edit::NoteValue(code), dots, tabString(m_row, step),
-                                                    upper));
+                                                    vl::edit::NoteValue(code), dots,
+                                                    ScoreHitTest::tabStringAt(m_row, step), upper));
 }
 
 CNoteChunk* CScoreCursor::AddNotehead(CStemChunk* stem, std::uint32_t step)
@@ -170,11 +150,6 @@ CNoteChunk* CScoreCursor::AddNotehead(CStemChunk* stem, std::uint32_t step)
         vl::edit::addNotehead(editContext(), stem, vl::edit::StaffStep(step), paletteTools().headType());
     AuditionNote(note);
     return note;
-}
-
-void CScoreCursor::AddTabNotehead(CTabulatureStemChunk* stem, std::uint32_t step)
-{
-    afterTabNoteEntry(vl::edit::addTabNotehead(editContext(), stem, tabString(m_row, step)));
 }
 
 void CScoreCursor::DeleteNotehead(CNoteChunk* note)
@@ -200,7 +175,7 @@ void CScoreCursor::ChangeNoteDuration(CDurationChunk* stem, int code, int dots)
 void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip,
                               bool hidden)
 {
-    const vl::edit::NoteEntry entry = noteEntry(paletteTools(), code, step, dots, hidden);
+    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
     afterNoteEntry(vl::edit::changeNote(editContext(), stem, entry, flip), entry.beam);
 }
 
@@ -297,15 +272,11 @@ CMeasureChunk* CScoreCursor::InsertSimpleSymbol(int paletteId, const ViewPoint& 
     const std::optional<vl::edit::SimpleSymbol> symbol = PaletteToolArguments::simpleSymbol(paletteId);
     if (!symbol)
         return nullptr;
+    // A mark clicked over is replaced in its place; else the mark goes to the measure under the click.
     auto* replaced = touched ? dynamic_cast<CSimpleMeasureChunk*>(touched->m_owner) : nullptr;
-    vl::edit::SymbolPlace place{.vertical = vl::edit::PitchPosition(position)};
-    // A mark clicked over is replaced in its place.
-    if (!replaced || !replaced->GetMeasure()) {
-        const vl::view::MeasureHit hit = measureAt(click.docX);
-        place.measure = hit.measure;
-        place.time = hit.time;
-    }
-    return vl::edit::insertSimpleSymbol(editContext(), *symbol, replaced, place, hidden);
+    const vl::view::MeasureHit hit = measureAt(click.docX);
+    return vl::edit::insertSimpleSymbol(editContext(), *symbol, replaced,
+                                        {hit.measure, hit.time, vl::edit::PitchPosition(position)}, hidden);
 }
 
 void CScoreCursor::InsertJumpSymbol(CBarlineChunk* barline, int paletteId, std::uint32_t placement)
@@ -321,7 +292,7 @@ void CScoreCursor::InsertRepeatLast(LONG x)
 void CScoreCursor::DeleteRepeatLast(LONG x, LONG y)
 {
     CMeasure* measure = measureAt(x).measure;
-    vl::edit::deleteRepeatLast(editContext(), withinStaffBand(m_row, y) ? measure : nullptr);
+    vl::edit::deleteRepeatLast(editContext(), ScoreHitTest::withinStaffBand(m_row, y) ? measure : nullptr);
 }
 
 void CScoreCursor::SetMultiRestAt(LONG x, int count)
@@ -332,7 +303,7 @@ void CScoreCursor::SetMultiRestAt(LONG x, int count)
 void CScoreCursor::DeleteMultiRest(LONG x, LONG y)
 {
     CMeasure* measure = measureAt(x).measure;
-    vl::edit::deleteMultiRest(editContext(), withinStaffBand(m_row, y) ? measure : nullptr);
+    vl::edit::deleteMultiRest(editContext(), ScoreHitTest::withinStaffBand(m_row, y) ? measure : nullptr);
 }
 
 void CScoreCursor::InsertAltRepeat(CBarlineChunk* barline)
@@ -342,12 +313,10 @@ void CScoreCursor::InsertAltRepeat(CBarlineChunk* barline)
 
 void CScoreCursor::EditAltRepeat(CBarlineChunk* barline)
 {
-    if (!barline)
-        return;
-    CAltEndRepDlg dlg(m_view);
-    dlg.m_mask = static_cast<std::uint8_t>(barline->GetEndingMask() & 0xFF);
-    if (dlg.DoModal() == IDOK)
-        vl::edit::setAltRepeatEndings(editContext(), barline, dlg.m_mask);
+    const auto endings =
+        barline ? vl::dialogs::MarkTextRequest(m_view).endings(barline->GetEndingMask()) : std::nullopt;
+    if (endings)
+        vl::edit::setAltRepeatEndings(editContext(), barline, *endings);
 }
 
 void CScoreCursor::RemoveAltRepeat(CBarlineChunk* barline)

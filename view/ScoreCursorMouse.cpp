@@ -52,8 +52,8 @@ CLayoutArea* CScoreCursor::touchedAreaForTool(int tool) const
 bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
 {
     // An open text editor takes presses inside it; a press elsewhere closes it and goes on.
-    if (m_editor) {
-        if (m_editor->HitTest(CPoint(px, py), true))
+    if (IsEditingText()) {
+        if (GetTextEditor()->HitTest(CPoint(px, py), true))
             return true;
         CloseTextEditor();
     }
@@ -271,8 +271,8 @@ void CScoreCursor::DeleteBarline(CLayoutArea* area)
 bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
 {
     // An open text editor takes the move: a drag with the left button extends its selection.
-    if (m_editor) {
-        m_editor->OnMouseMove(CPoint(px, py), keys);
+    if (IsEditingText()) {
+        GetTextEditor()->OnMouseMove(CPoint(px, py), keys);
         return (keys & MK_LBUTTON) != 0;
     }
     const bool ctrl = ctrlDown(keys) && !HasSavedViewState();

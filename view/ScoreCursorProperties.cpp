@@ -85,7 +85,7 @@ const PropertiesEdit kPropertiesEdits[] = {
 
 bool CScoreCursor::PropertiesClick(const ViewPoint& point)
 {
-    if (m_editor || !m_transaction)
+    if (IsEditingText() || !m_transaction)
         return false;
     ResetPosition();
     CLayoutArea* area = GetTouchedArea();

@@ -4,44 +4,29 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/toolbars/Palette.h"
 #include "edit/SpannerCommands.h"
 #include "elements/LongPedalChunkData.h"
 #include "score/Part.h"
-#include "score/Staff.h"
 #include "score/layout/LineStaff.h"
+#include "view/PaletteToolState.h"
 
 #include <algorithm>
-#include <iterator>
+#include <initializer_list>
 
 namespace {
 
 constexpr int kSlurTool = 16436, kHairpinCrescendoTool = 16504, kHairpinDecrescendoTool = 16505,
-              kCrescendoTextTool = 16506, kOttavaAltaTool = 16546, kOttavaBassaTool = 16547,
-              kPedalLineTool = 16535;
+              kCrescendoTextTool = 16506, kDecrescendoTextTool = 16507, kRitenutoTool = 16526,
+              kAccelerandoTool = 16527, kDecelerationTool = 16552, kOttavaAltaTool = 16546,
+              kOttavaBassaTool = 16547, kTrillTool = 16440, kPedalTool = 16534, kPedalLineTool = 16535,
+              kArpeggioTool = 16556, kFirstTupletTool = 16498, kCustomTupletTool = 16503,
+              kSevenTupletTool = 16561;
 
 } // namespace
-
-std::uint32_t CScoreCursor::placeBelow(std::int32_t lowest, int gap)
-{
-    return vl::edit::placeBelowNotes(lowest, gap);
-}
-
-std::uint32_t CScoreCursor::placeAbove(std::int32_t highest, int gap)
-{
-    return vl::edit::placeAboveNotes(highest, gap);
-}
 
 CStaff* CScoreCursor::spannerStaff()
 {
     return ResetPosition() && m_row ? m_row->GetStaff() : nullptr;
-}
-
-bool CScoreCursor::collectForSpanner(const CScoreSelection& selection, CChunkListManager& manager,
-                                     int minimum)
-{
-    CStaff* staff = spannerStaff();
-    return staff && vl::edit::collectOnStaff(manager, selection, *staff, minimum);
 }
 
 void CScoreCursor::finishSpanner(bool made)
@@ -75,19 +60,13 @@ void CScoreCursor::CreateCrescendoText(const CScoreSelection& selection, int too
 
 void CScoreCursor::CreateTempoLine(const CScoreSelection& selection, int tool, bool hidden)
 {
-    struct Kind
-    {
-        int tool;
-        vl::edit::TempoLine line;
-    };
-    static constexpr Kind kKinds[] = {{16526, vl::edit::TempoLine::ritenuto},
-                                      {16527, vl::edit::TempoLine::accelerando},
-                                      {16552, vl::edit::TempoLine::deceleration}};
-    const auto* kind =
-        std::find_if(std::begin(kKinds), std::end(kKinds), [tool](const Kind& k) { return k.tool == tool; });
-    CStaff* staff = kind == std::end(kKinds) ? nullptr : spannerStaff();
-    if (staff)
-        finishSpanner(vl::edit::createTempoLine(editContext(), selection, *staff, kind->line, hidden));
+    using vl::edit::TempoLine;
+    const std::optional<TempoLine> line = tool == kRitenutoTool       ? TempoLine::ritenuto
+                                          : tool == kAccelerandoTool  ? TempoLine::accelerando
+                                          : tool == kDecelerationTool ? TempoLine::deceleration
+                                                                      : std::optional<TempoLine>();
+    if (CStaff* staff = line ? spannerStaff() : nullptr)
+        finishSpanner(vl::edit::createTempoLine(editContext(), selection, *staff, *line, hidden));
 }
 
 void CScoreCursor::CreateOttava(const CScoreSelection& selection, int tool, bool hidden)
@@ -109,18 +88,14 @@ void CScoreCursor::CreatePedalLine(const CScoreSelection& selection, int tool, b
     const CSelectionRect* band = selection.GetBand();
     if (!band || !ResetPosition() || !m_row || !m_part)
         return;
-    vl::edit::PedalEnd ends[2];
-    const ViewPoint* points[2] = {&band->GetAnchor(), &band->GetCurrent()};
-    for (int i = 0; i < 2; ++i) {
-        LONG offset = 0;
-        if (!m_row->FindMeasureAt(m_hitTest.rowX(m_row, points[i]->docX), ends[i].measure, offset, true) ||
-            !ends[i].measure)
-            return;
-        ends[i].time = vl::edit::MeasureTime(MeasurePosition(offset, *ends[i].measure));
-        m_context.SelectStaff(m_row);
-        ends[i].height = static_cast<std::uint32_t>(m_context.GetPositionAtY(points[i]->deviceY, false, 0));
-    }
-    vl::edit::createPedalLine(editContext(), m_part->GetSystemManager(), ends[0], ends[1],
+    const auto end = [this](const ViewPoint& point) {
+        const vl::view::MeasureHit hit = measureAt(point.docX, true);
+        return vl::edit::PedalEnd{hit.measure, hit.time, m_hitTest.heightAt(m_row, point.deviceY)};
+    };
+    const vl::edit::PedalEnd first = end(band->GetAnchor()), second = end(band->GetCurrent());
+    if (!first.measure || !second.measure)
+        return;
+    vl::edit::createPedalLine(editContext(), m_part->GetSystemManager(), first, second,
                               tool == kPedalLineTool, hidden);
     finishSpanner(true);
 }
@@ -128,47 +103,45 @@ void CScoreCursor::CreatePedalLine(const CScoreSelection& selection, int tool, b
 void CScoreCursor::AddPedalStep(CLongChunkData* pedal, LONG x)
 {
     auto* data = dynamic_cast<CLongPedalChunkData*>(pedal);
-    if (!data || !ResetPosition() || !m_row)
+    const vl::view::MeasureHit hit = data ? measureAt(x, true) : vl::view::MeasureHit{};
+    if (!hit.measure)
         return;
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    if (!m_row->FindMeasureAt(m_hitTest.rowX(m_row, x), measure, offset, true) || !measure)
-        return;
-    vl::edit::addPedalStep(editContext(), *data, *measure,
-                           vl::edit::MeasureTime(MeasurePosition(offset, *measure)));
-    SyncWithScore();
+    vl::edit::addPedalStep(editContext(), *data, *hit.measure, hit.time);
+    finishSpanner(true);
 }
 
 void CScoreCursor::CreateArpeggios(const CScoreSelection& selection)
 {
-    if (ResetPosition() && m_part &&
-        vl::edit::createArpeggios(editContext(), selection, m_part->GetSystemManager()))
-        SyncWithScore();
+    if (ResetPosition() && m_part)
+        finishSpanner(vl::edit::createArpeggios(editContext(), selection, m_part->GetSystemManager()));
 }
 
 void CScoreCursor::CreateSpannersOnRelease(const CScoreSelection& selection)
 {
-    CPalette& palette = CPalette::Instance();
+    const vl::view::PaletteToolState tools = paletteTools();
+    const auto current = [&tools](std::initializer_list<int> ids) {
+        return std::any_of(ids.begin(), ids.end(), [&tools](int id) { return tools.isCurrent(id); });
+    };
     const bool hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
-    const int tool = palette.GetActiveTool();
-    if (isToolCurrent(kSlurTool))
+    const int tool = tools.active();
+    if (current({kSlurTool}))
         CreateSlur(selection, hidden);
-    if (isToolCurrent(16556))
+    if (current({kArpeggioTool}))
         CreateArpeggios(selection);
-    if (isToolCurrent(16504) || isToolCurrent(16505))
+    if (current({kHairpinCrescendoTool, kHairpinDecrescendoTool}))
         CreateHairpin(selection, tool, hidden);
-    if (isToolCurrent(16506) || isToolCurrent(16507))
+    if (current({kCrescendoTextTool, kDecrescendoTextTool}))
         CreateCrescendoText(selection, tool, hidden);
-    if (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552))
+    if (current({kRitenutoTool, kAccelerandoTool, kDecelerationTool}))
         CreateTempoLine(selection, tool, hidden);
-    const int tuplet = palette.FindCheckedTool(16498, 16503);
-    if (tuplet || isToolCurrent(16561))
-        InsertTupletOnSelection(selection, tuplet ? tuplet : 16561, palette.CustomValues()[3],
-                                palette.CustomValues()[4], hidden);
-    if (isToolCurrent(16546) || isToolCurrent(16547))
+    const int tuplet = tools.checkedIn(kFirstTupletTool, kCustomTupletTool);
+    if (tuplet || current({kSevenTupletTool}))
+        InsertTupletOnSelection(selection, tuplet ? tuplet : kSevenTupletTool, tools.custom(3),
+                                tools.custom(4), hidden);
+    if (current({kOttavaAltaTool, kOttavaBassaTool}))
         CreateOttava(selection, tool, hidden);
-    if (isToolCurrent(16440))
+    if (current({kTrillTool}))
         CreateTrill(selection, hidden);
-    if (isToolCurrent(16534) || isToolCurrent(16535))
+    if (current({kPedalTool, kPedalLineTool}))
         CreatePedalLine(selection, tool, hidden);
 }

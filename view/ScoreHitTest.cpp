@@ -111,11 +111,11 @@ int ScoreHitTest::deviceXBefore(const CLineStaff* row, const CLayoutArea& area) 
     return DocToDevice((record ? record->x : 0) + area.m_rect.left - 4, m_context.GetZoom());
 }
 
-MeasureHit ScoreHitTest::measureAt(const CLineStaff* row, LONG docX) const
+MeasureHit ScoreHitTest::measureAt(const CLineStaff* row, LONG docX, bool clamp) const
 {
     CMeasure* measure = nullptr;
     LONG offset = 0;
-    if (!row || !row->FindMeasureAt(rowX(row, docX), measure, offset, false) || !measure)
+    if (!row || !row->FindMeasureAt(rowX(row, docX), measure, offset, clamp) || !measure)
         return {};
     return {measure, vl::edit::MeasureTime(measurePosition(offset, *measure))};
 }
@@ -155,6 +155,20 @@ std::uint32_t ScoreHitTest::measurePosition(LONG rowX, const CMeasure& measure)
     const long long offset = static_cast<long long>(rowX) - measure.GetSystemLeftPart();
     const long long position = offset * 32768 / inner;
     return static_cast<std::uint32_t>(std::clamp<long long>(position, 0, 32768));
+}
+
+int ScoreHitTest::tabStringAt(const CLineStaff* row, std::uint32_t step)
+{
+    const LONG base = row ? row->GetBottomStep() : CLineStaff::kFiveLineBottom;
+    return (static_cast<int>(step & 0xFFFF) - static_cast<int>(base)) / 2;
+}
+
+bool ScoreHitTest::withinStaffBand(const CLineStaff* row, LONG step)
+{
+    if (!row)
+        return false;
+    const LONG own = step & 0xFFFF;
+    return own >= row->GetBottomStep() - 1 && own <= row->GetTopStep() + 1;
 }
 
 } // namespace vl::view

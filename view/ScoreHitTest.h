@@ -46,14 +46,20 @@ public:
                              UINT tool, DWORD flags) const;
     /// The view x a preview beside the area stands at: just left of its start on the row.
     int deviceXBefore(const CLineStaff* row, const CLayoutArea& area) const;
-    /// The measure of the row under a document x and the time there.
-    MeasureHit measureAt(const CLineStaff* row, LONG docX) const;
+    /// The measure of the row under a document x and the time there; with `clamp` an x left of the row
+    /// finds its first measure and one right of it the last, at times outside the measure.
+    MeasureHit measureAt(const CLineStaff* row, LONG docX, bool clamp = false) const;
     /// The point of the scanned page under a view point on the row, from the measure's rectangle on its
     /// page (the measure clamped to the row's), and that page's index; the point itself and no page when
     /// the measure has no scanned page or the staff no height.
     CPoint imagePointAt(const CLineStaff* row, CPoint point, int& pageIndex) const;
     /// The measure position of an x inside the row: 0 when the inner width is 0 or less.
     static std::uint32_t measurePosition(LONG rowX, const CMeasure& measure);
+    /// The tablature string (0 the lowest) a step word on the row stands for; a five-line staff's without
+    /// a row.
+    static int tabStringAt(const CLineStaff* row, std::uint32_t step);
+    /// Whether a step word (its low 16 bits) lies within the row's staff lines or a step beyond them.
+    static bool withinStaffBand(const CLineStaff* row, LONG step);
 
 private:
     CScoreDrawContext& m_context;

@@ -503,7 +503,7 @@ void CVelmora4View::OnEditDelete()
 
 void CVelmora4View::OnEditCopy()
 {
-    if (m_cursor && m_cursor->TextEditorCommand(vl::viewcmd::kCopy))
+    if (m_cursor && m_cursor->GetTextEdit().command(vl::viewcmd::kCopy))
         return;
     if (m_cursor)
         m_cursor->CopySelectionToClipboards();
@@ -512,7 +512,7 @@ void CVelmora4View::OnEditCopy()
 
 void CVelmora4View::OnEditCut()
 {
-    if (m_cursor && m_cursor->TextEditorCommand(vl::viewcmd::kCut))
+    if (m_cursor && m_cursor->GetTextEdit().command(vl::viewcmd::kCut))
         return;
     if (m_cursor)
         m_cursor->CutSelection();
@@ -521,7 +521,7 @@ void CVelmora4View::OnEditCut()
 
 void CVelmora4View::OnEditPaste()
 {
-    if (m_cursor && m_cursor->TextEditorCommand(vl::viewcmd::kPaste))
+    if (m_cursor && m_cursor->GetTextEdit().command(vl::viewcmd::kPaste))
         return;
     if (!m_cursor)
         return;
@@ -592,7 +592,7 @@ void CVelmora4View::OnUpdateEditPaste(CCmdUI* ui)
 
 void CVelmora4View::OnEditPasteReplace()
 {
-    if (m_cursor && m_cursor->TextEditorCommand(vl::viewcmd::kPasteReplace))
+    if (m_cursor && m_cursor->GetTextEdit().command(vl::viewcmd::kPasteReplace))
         return;
     if (!m_cursor)
         return;

@@ -5,6 +5,7 @@
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -286,6 +287,27 @@ TEST(CStemChunk, DamagedChordRecordsLeaveOutWhatTheyCannotName)
     CScoreObjectList broken;
     EXPECT_FALSE(broken.ReadRecords(shortStream));
     broken.DeleteAll();
+}
+
+// The selection commands run with or without a transaction; without one the marks change unrecorded.
+TEST(CStemChunk, ArticulationsChangeWithoutATransaction)
+{
+    CArticulationSet marks;
+    marks.Set(0, 0xFF); // staccato above
+    marks.Set(CArticulationSet::kAccentPercent, 40);
+    const std::function<void(CVerticalEventChunk&, CStemChunk&)> changes[] = {
+        [&](CVerticalEventChunk&, CStemChunk& stem) { stem.ChangeArticulations(nullptr, marks); },
+        [&](CVerticalEventChunk& event, CStemChunk&) { event.ChangeSelectedArticulations(nullptr, marks); },
+    };
+    for (const auto& change : changes) {
+        ChordFixture f;
+        CVerticalEventChunk* event = f.addEvent(4000);
+        CStemChunk* stem = f.addStem(event);
+        f.addHead(stem, 0x88005);
+        stem->Select();
+        change(*event, *stem);
+        EXPECT_EQ(stem->GetArticulations(), marks);
+    }
 }
 
 } // namespace
