@@ -18,6 +18,7 @@
 #include "score/SelectionRect.h"
 #include "score/layout/LayoutNode.h"
 #include "view/CursorPosition.h"
+#include "view/ScoreEditDrag.h"
 #include "view/ScoreHitTest.h"
 
 #include <algorithm>
@@ -270,7 +271,6 @@ public:
     // Nudge mode: a press on an edit handle of the row starts its drag, one "Edit object's shape and
     // position" step until the release. Each move finds the handle again by its reference.
     bool GrabHandleAt(const ViewPoint& point);
-    const CLayoutNode::Reference& GetGrabbedHandle() const { return m_grabbed; }
     // Controller painting: velocities along the path (one "Change velocity" step), or tempo from the
     // press height ("Edit tempo": a press puts a mark in; leftward moves put more in).
     void BeginVelocityDrag(const ViewPoint& point);
@@ -682,10 +682,10 @@ private:
     void finishSpanner(bool made);
     static std::uint32_t placeBelow(std::int32_t lowest, int gap);
     static std::uint32_t placeAbove(std::int32_t highest, int gap);
-    // The moves of the drag kinds 8 to 10; true when the views must be updated.
-    bool dragHandle(const ViewPoint& point);
-    bool dragVelocities(const ViewPoint& point);
-    bool dragTempo(const ViewPoint& point);
+    // The edit drag a press began (drag kinds 8 to 10), and its moves: true when the views must be
+    // updated.
+    bool startEditDrag(std::unique_ptr<vl::view::ScoreEditDrag> drag);
+    bool moveEditDrag(const ViewPoint& point);
     void runLineWidth(bool fromLeft, int position);
     // A page margin (ruler kind 0x800 top, 0x900 bottom, 0xC00 left, 0xD00 right) to the mark: the
     // current page's scanned-page template takes the difference.
@@ -748,7 +748,7 @@ private:
     bool m_velocityMode = false;
     bool m_tempoMode = false;
     int m_dragKind = 0;
-    CLayoutNode::Reference m_grabbed{0u, 0, 0};
+    std::unique_ptr<vl::view::ScoreEditDrag> m_editDrag;
     // The stem direction bits the last tracking pass left in the palette's mode word.
     std::uint32_t m_stemBits = 0;
     std::unique_ptr<CScoreSelection> m_selection;
