@@ -18,6 +18,7 @@
 #include "score/SelectionRect.h"
 #include "score/layout/LayoutNode.h"
 #include "view/CursorPosition.h"
+#include "view/PlaybackFollower.h"
 #include "view/ScoreEditDrag.h"
 #include "view/ScoreHitTest.h"
 
@@ -327,7 +328,7 @@ public:
     // Playback: the bar of the system being played is marked and its line brought into view (scrolled
     // only when it is not already shown); null clears the mark when playback ends.
     void FollowPlayback(CSystem* system);
-    int GetFollowedSystemIndex() const { return m_followedSystem; }
+    int GetFollowedSystemIndex() const { return m_follower.followed(); }
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
     // The band's elements in the current row only, filtered as the part's band selection is.
     void SelectInRowRect(CScoreSelection& selection, DWORD mode, UINT tool, DWORD extra);
@@ -761,8 +762,7 @@ private:
     // The last tuplet inserted over a band, for telling a repeated one.
     vl::edit::TupletRepeat m_lastTuplet;
     bool m_flashing = false;
-    // The index of the system whose first bar playback marks; -1 while nothing plays.
-    int m_followedSystem = -1;
+    vl::view::PlaybackFollower m_follower;
     UINT m_flashPeriod = 0;
     // What the open editor's text becomes: a new text at a measure's time and height, or the text by id.
     struct EditTarget
