@@ -10,6 +10,7 @@
 #include "elements/TextChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
@@ -447,6 +448,18 @@ void clickDeleteTouched(CScoreCursor& cursor, CLayoutArea& area, int tool)
 }
 
 } // namespace
+
+ScoreClick ScoreClick::on(const CLineStaff& row, const ScoreHitTest& hitTest, const ViewPoint& point,
+                          bool left, const PaletteToolState& tools, CLayoutArea* area, bool hidden)
+{
+    ScoreClick click{.point = point, .left = left, .tools = tools, .area = area, .hidden = hidden};
+    click.step = static_cast<std::uint32_t>(hitTest.stepAt(&row, point.deviceY));
+    click.position = hitTest.heightAt(&row, point.deviceY);
+    const int step = static_cast<int>(click.step & 0xFFFF);
+    click.onLines = step <= row.GetTopStep() && step >= row.GetBottomStep();
+    click.tablature = !row.GetMeasures().empty() && row.GetMeasures().front()->IsTablature();
+    return click;
+}
 
 CChunk* ScoreClick::touched() const
 {

@@ -193,15 +193,9 @@ void CScoreCursor::selectPaletteTool(int id)
 
 vl::view::ScoreClick CScoreCursor::readClick(const ViewPoint& point, bool left) const
 {
-    vl::view::ScoreClick click{.point = point, .left = left, .tools = paletteTools()};
-    click.area = touchedAreaForTool(click.tools.active());
-    click.step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
-    click.position = m_hitTest.heightAt(m_row, point.deviceY);
-    const int step = static_cast<int>(click.step & 0xFFFF);
-    click.onLines = step <= m_row->GetTopStep() && step >= m_row->GetBottomStep();
-    click.hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
-    click.tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
-    return click;
+    const vl::view::PaletteToolState tools = paletteTools();
+    return vl::view::ScoreClick::on(*m_row, m_hitTest, point, left, tools, touchedAreaForTool(tools.active()),
+                                    (GetPaletteModes() & kHiddenSymbolsMode) != 0);
 }
 
 void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
