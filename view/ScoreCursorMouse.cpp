@@ -3,7 +3,6 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "edit/NoteCommands.h"
 #include "edit/SignatureCommands.h"
@@ -147,8 +146,7 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
         if (m_selection && m_part)
             m_part->AddRectToSelection(*m_selection, m_context);
         if (m_view && m_view->GetSafeHwnd()) {
-            if (CDocument* doc = m_view->GetDocument())
-                doc->UpdateAllViews(nullptr, 0, nullptr);
+            m_view->UpdateAllDocumentViews();
             m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
         }
     }
