@@ -96,9 +96,13 @@ TEST(TupletCommands, TheAutoTupletQuestionWordsTheTupletAndItsGroup)
         const char* pattern;
         const char* words;
     } groups[] = {
+        {"D0D0e1", "quarter notes and eighth dotted rest"},
         {"e1D0D0", "quarter notes and eighth dotted rest"},
+        {"E0", "eighth note"},
         {"A0", "double note"},
+        {"e0E0E0C1", "half dotted note, eighth notes and eighth rest"},
         {"i0e0E0E0C1", "half dotted note, eighth notes, eighth rest and 128th rest"},
+        {"", ""},
         {"D", ""},
     };
     for (const auto& g : groups)
