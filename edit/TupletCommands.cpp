@@ -12,12 +12,19 @@
 #include "score/SystemManager.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace vl::edit {
 
 namespace {
 
 constexpr UINT kTupletStepInsert = 44081;
+// The auto tuplet question and the words of a group's description; the tuplet words follow the rests'
+// word, counted by the tuplet's actual count.
+constexpr UINT kTupletQuestion = 25100, kTupletWordFirstValue = 25101, kTupletWordNote = 25110,
+               kTupletWordNotes = 25111, kTupletWordRest = 25112, kTupletWordRests = 25113,
+               kTupletWordDotted = 25114, kTupletWords = 25113, kTupletWordAnd = 25129;
 // How far the bracket stands from the notes.
 constexpr int kTupletBracketGap = 768;
 // A position word's bit for the element's own staff.
@@ -60,6 +67,41 @@ CString tupletLabel(TupletRatio ratio, bool ratioForm)
     else
         label.Format("%i", ratio.actual);
     return label;
+}
+
+CString describeNoteGroup(const CString& pattern)
+{
+    std::map<std::string, int> counts;
+    const std::string text(pattern.c_str());
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        ++counts[text.substr(i, 2)];
+    CString out;
+    size_t index = 0;
+    for (const auto& [code, count] : counts) {
+        if (index > 0)
+            out += index + 1 == counts.size() ? " " + CString::Load(kTupletWordAnd) + " " : CString(", ");
+        ++index;
+        const bool rest = code[0] >= 'a' && code[0] <= 'i';
+        const int place = rest ? code[0] - 'a' : code[0] - 'A';
+        if (place >= 0 && place < 9)
+            out += CString::Load(kTupletWordFirstValue + static_cast<UINT>(place)) + " ";
+        if (code[1] > '0')
+            out += CString::Load(kTupletWordDotted) + " ";
+        out += CString::Load(rest ? (count == 1 ? kTupletWordRest : kTupletWordRests)
+                                  : (count == 1 ? kTupletWordNote : kTupletWordNotes));
+    }
+    return out;
+}
+
+CString autoTupletQuestion(TupletRatio ratio, int count, const CString& description)
+{
+    // Duplets to septuplets have a word; any other count is named by its label.
+    const CString word = ratio.actual >= 2 && ratio.actual <= 7
+                             ? CString::Load(kTupletWords + static_cast<UINT>(ratio.actual))
+                             : CTupletChunkData::DefaultLabel(ratio.actual, ratio.normal);
+    CString question;
+    question.Format(CString::Load(kTupletQuestion).c_str(), word.c_str(), count, description.c_str());
+    return question;
 }
 
 bool TupletRepeat::note(int tool, TupletRatio ratio, const CTupletChunkData& tuplet)

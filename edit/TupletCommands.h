@@ -32,6 +32,13 @@ std::optional<TupletRatio> tupletCounts(TupletRatio tool, std::int32_t customAct
 /// The label a new tuplet shows: its actual count, "actual:normal" in the custom tool's ratio form.
 CString tupletLabel(TupletRatio ratio, bool ratioForm);
 
+/// A rhythm (two-character codes: the value's letter, upper case for notes and lower case for rests, then
+/// the dots) in words, each code once in code order: "quarter notes and eighth dotted rest".
+CString describeNoteGroup(const CString& pattern);
+/// The question whether a tuplet of the ratio, repeated over a beamed group of `count` elements that the
+/// description words, should go over every such group.
+CString autoTupletQuestion(TupletRatio ratio, int count, const CString& description);
+
 /// Tells a tuplet made again by the same tool, with the same counts (2 to 15 notes), over one beamed
 /// group with the same rhythm as the last: a habit the program may offer to apply to every such group.
 class TupletRepeat

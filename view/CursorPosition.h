@@ -41,6 +41,9 @@ public:
     const CLayoutLine* GetCurrentLine();
     CString GetPageLabel();
     CPart* GetPart() const { return m_part; }
+    // The line and row as last resolved, for the gestures that edit them.
+    CLayoutLine* GetLine() const { return m_line; }
+    CLineStaff* GetRow() const { return m_row; }
     int GetPartIndex() const { return m_partIndex; }
     int GetPageIndex() const { return m_pageIndex; }
     int GetLineIndex() const { return m_lineIndex; }

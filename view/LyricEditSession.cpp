@@ -36,7 +36,7 @@ bool LyricEditSession::open(CVerticalEventChunk* column, int line, bool caretAtE
 
 void LyricEditSession::commit()
 {
-    CLineStaff* row = m_cursor.currentRow();
+    CLineStaff* row = m_cursor.GetRow();
     CLayoutLine* line = row ? row->GetLine() : nullptr;
     m_cursor.CloseTextEditor(false);
     if (line)
@@ -61,7 +61,7 @@ bool LyricEditSession::onKey(UINT key, bool shift)
 void LyricEditSession::run(CVerticalEventChunk& column, const LyricMove& move)
 {
     using Column = LyricMove::Column;
-    CLineStaff* row = m_cursor.currentRow();
+    CLineStaff* row = m_cursor.GetRow();
     const int line = m_text.lyricLine();
     if (move.column == Column::none || (!row && (move.column == Column::rowStart || move.unjoinPrevious)))
         return;
@@ -116,7 +116,7 @@ bool LyricEditSession::onChar(char32_t code)
             next = edit::neighbourLyricColumn(*next, 1);
         }
     }
-    relayoutLyricsOf(m_cursor.currentRow());
+    relayoutLyricsOf(m_cursor.GetRow());
     if (next)
         open(next, line, true);
     return true;

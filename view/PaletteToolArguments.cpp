@@ -1,7 +1,11 @@
 #include "view/PaletteToolArguments.h"
 
 #include "elements/KeySignatureChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "score/Measure.h"
+#include "score/System.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 
 #include <algorithm>
 #include <iterator>
@@ -133,6 +137,28 @@ int paletteToolValue(int tool, ToolFamily family, int fallback)
 }
 
 } // namespace
+
+std::optional<PaletteToolArguments::PickedTool> PaletteToolArguments::pick(const CLayoutArea* touched,
+                                                                           const CMeasure* measure)
+{
+    if (const CChunk* element = touched ? touched->m_owner : nullptr) {
+        PickedTool picked{static_cast<int>(element->GetPaletteId(touched)), {}};
+        const auto* meter = dynamic_cast<const CTimeSignatureChunk*>(element);
+        if (meter && picked.tool == static_cast<int>(CTimeSignatureChunk::kToolCustom)) {
+            std::uint32_t numerator = 0, denominator = 0;
+            meter->GetFraction(numerator, denominator);
+            picked.custom = {{1, static_cast<std::uint16_t>(numerator)},
+                             {2, static_cast<std::uint16_t>(denominator)}};
+        }
+        return picked;
+    }
+    const CSystem* system = measure ? measure->GetSystem() : nullptr;
+    if (measure && measure->IsRepeatLast())
+        return PickedTool{kRepeatLastTool, {}};
+    if (system && system->GetMultiRestCount() != 0)
+        return PickedTool{kMultiRestTool, {{0, static_cast<std::uint16_t>(system->GetMultiRestCount())}}};
+    return std::nullopt;
+}
 
 ToolFamily PaletteToolArguments::familyOf(int tool)
 {

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
+
+class CLayoutArea;
+class CMeasure;
 
 namespace vl::view {
 
@@ -40,6 +44,13 @@ enum class ToolFamily {
 class PaletteToolArguments
 {
 public:
+    /// Tools the edits name one by one; the others are known by their family's run.
+    static constexpr int kClusterTool = 16409, kGraceTool = 16413, kTieTool = 16414, kMultipleTieTool = 16415,
+                         kCautionaryTool = 16421, kMultiRestTool = 16431, kDotTool = 16432,
+                         kDoubleDotTool = 16433, kFermataTool = 16439, kEndingStartTool = 16468,
+                         kEndingEndTool = 16469, kRepeatLastTool = 16473, kLyricTool = 16530,
+                         kPedalTool = 16534, kGlissandoTool = 16557;
+
     static ToolFamily familyOf(int tool);
     /// The first and last tool id of a family whose tools stand in one run (notes, rests, barlines,
     /// accidentals); {0, 0} for a family without tools.
@@ -86,6 +97,17 @@ public:
     /// A tuplet tool's ratio (the custom tool's is {0, 0}: its counts come from the palette); nothing for
     /// another tool.
     static std::optional<vl::edit::TupletRatio> tupletRatio(int tool);
+
+    /// The tool a Ctrl+click picks up, with the custom values it brings (index, value).
+    struct PickedTool
+    {
+        int tool = 0;
+        std::vector<std::pair<int, std::uint16_t>> custom;
+    };
+    /// From the touched area's element (its own tool; a time signature's fraction as the custom meter,
+    /// tool 0 for an element without one); with nothing touched, from the bar: the repeat-last sign or a
+    /// multi-measure rest with its count. Nothing for a bar that gives neither.
+    static std::optional<PickedTool> pick(const CLayoutArea* touched, const CMeasure* measure);
 
     /// The head type the last checked notehead tool sets (0 the normal head), and the beam the first
     /// checked beam tool sets; `checked` tells whether a tool is checked.

@@ -10,6 +10,7 @@
 #include "elements/TextChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
+#include "score/Measure.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
@@ -22,12 +23,6 @@ namespace {
 
 using ClickTools = PaletteToolArguments;
 
-// Tool ids the rules name one by one.
-constexpr int kClickClusterTool = 16409, kClickGraceTool = 16413, kClickTieTool = 16414,
-              kClickMultipleTieTool = 16415, kClickCautionaryTool = 16421, kClickMultiRestTool = 16431,
-              kClickDotTool = 16432, kClickDoubleDotTool = 16433, kClickFermataTool = 16439,
-              kClickEndingStartTool = 16468, kClickEndingEndTool = 16469, kClickRepeatLastTool = 16473,
-              kClickLyricTool = 16530, kClickPedalTool = 16534, kClickGlissandoTool = 16557;
 // How far above and below its lines a note may be entered on a staff.
 constexpr int kClickNoteMargin = 11;
 
@@ -56,12 +51,13 @@ bool clickBarlineChecked(const ScoreClick& click)
 // The ending tools alternate: the end tool answers only when the start tool did not.
 bool clickEndingEnd(const ScoreClick& click)
 {
-    return click.tools.isCurrent(kClickEndingEndTool) && !click.tools.isCurrent(kClickEndingStartTool);
+    return click.tools.isCurrent(ClickTools::kEndingEndTool) &&
+           !click.tools.isCurrent(ClickTools::kEndingStartTool);
 }
 bool clickDotsWithoutValue(const ScoreClick& click)
 {
     return !click.tools.checkedOf(ToolFamily::note) && !click.tools.checkedOf(ToolFamily::rest) &&
-           (click.tools.isCurrent(kClickDotTool) || click.tools.isCurrent(kClickDoubleDotTool));
+           (click.tools.isCurrent(ClickTools::kDotTool) || click.tools.isCurrent(ClickTools::kDoubleDotTool));
 }
 bool clickLeftText(const ScoreClick& click)
 {
@@ -69,13 +65,14 @@ bool clickLeftText(const ScoreClick& click)
 }
 bool clickLeftPedal(const ScoreClick& click)
 {
-    return click.left && click.tools.active() == kClickPedalTool;
+    return click.left && click.tools.active() == ClickTools::kPedalTool;
 }
 // Spanner and tuplet tools take a band; a pressed pedal line takes a pedal step instead.
 bool clickBeginsBand(const ScoreClick& click)
 {
     const int tool = click.tools.active();
-    return click.left && ClickTools::makesOverBand(tool) && !(tool == kClickPedalTool && click.touched());
+    return click.left && ClickTools::makesOverBand(tool) &&
+           !(tool == ClickTools::kPedalTool && click.touched());
 }
 template <int id> bool clickActiveOnLines(const ScoreClick& click)
 {
@@ -111,13 +108,13 @@ void clickBarline(CScoreCursor& cursor, const ScoreClick& click)
 void clickEndingStart(CScoreCursor& cursor, const ScoreClick& click)
 {
     cursor.EditAltRepeat(clickAs<CBarlineChunk>(click));
-    cursor.selectPaletteTool(kClickEndingEndTool);
+    cursor.selectPaletteTool(ClickTools::kEndingEndTool);
 }
 
 void clickEndingClose(CScoreCursor& cursor, const ScoreClick& click)
 {
     cursor.InsertAltRepeat(clickAs<CBarlineChunk>(click));
-    cursor.selectPaletteTool(kClickEndingStartTool);
+    cursor.selectPaletteTool(ClickTools::kEndingStartTool);
 }
 
 void clickNote(CScoreCursor& cursor, const ScoreClick& click)
@@ -142,7 +139,7 @@ void clickNote(CScoreCursor& cursor, const ScoreClick& click)
             cursor.InsertTabNoteAt(click.point.docX, code, step, click.dots(), click.left);
         else
             cursor.InsertNoteAt(click.point.docX, code, step, click.dots(), click.left,
-                                click.tools.isCurrent(kClickGraceTool), click.hidden);
+                                click.tools.isCurrent(ClickTools::kGraceTool), click.hidden);
         return;
     }
     if (tag == makeTag("vert") && click.tablature)
@@ -212,7 +209,8 @@ void clickGlissando(CScoreCursor& cursor, const ScoreClick& click)
 void clickDots(CScoreCursor& cursor, const ScoreClick& click)
 {
     if (auto* element = clickTouched<CDurationChunk>(click))
-        for (const auto& [tool, count] : {std::pair{kClickDotTool, 1}, std::pair{kClickDoubleDotTool, 2}})
+        for (const auto& [tool, count] :
+             {std::pair{ClickTools::kDotTool, 1}, std::pair{ClickTools::kDoubleDotTool, 2}})
             if (click.tools.isCurrent(tool))
                 cursor.ChangeDotsBy(element, count);
 }
@@ -221,7 +219,7 @@ void clickAccidental(CScoreCursor& cursor, const ScoreClick& click)
 {
     cursor.InsertAccidental(clickAs<CNoteChunk>(click),
                             ClickTools::accidental(click.tools.currentOf(ToolFamily::accidental),
-                                                   click.tools.isCurrent(kClickCautionaryTool)));
+                                                   click.tools.isCurrent(ClickTools::kCautionaryTool)));
 }
 
 void clickText(CScoreCursor& cursor, const ScoreClick& click)
@@ -351,11 +349,11 @@ template <ToolFamily family> bool clickToolInOrNone(int tool)
 }
 bool clickDotTool(int tool)
 {
-    return tool == kClickDotTool || tool == kClickDoubleDotTool;
+    return tool == ClickTools::kDotTool || tool == ClickTools::kDoubleDotTool;
 }
 bool clickEndingTool(int tool)
 {
-    return tool == kClickEndingStartTool || tool == kClickEndingEndTool;
+    return tool == ClickTools::kEndingStartTool || tool == ClickTools::kEndingEndTool;
 }
 
 // Delete by group on the touched element: a rule answers some tools on an element of one tag (0: any
@@ -384,23 +382,23 @@ void clickDeleteTouched(CScoreCursor& cursor, CLayoutArea& area, int tool)
         {clickToolInOrNone<ToolFamily::note>, makeTag("tnot"), true, clickDeleteOwn},
         {clickToolInOrNone<ToolFamily::rest>, makeTag("rest"), true,
          clickRemoveOrOwnMarks<CRestChunk, &CScoreCursor::DeleteRest>},
-        {clickToolIs<kClickClusterTool>, makeTag("note"), true,
+        {clickToolIs<ClickTools::kClusterTool>, makeTag("note"), true,
          clickRemove<CNoteChunk, &CScoreCursor::DeleteNotehead>},
-        {clickToolIs<kClickClusterTool>, makeTag("tnot"), true, clickDeleteOwn},
+        {clickToolIs<ClickTools::kClusterTool>, makeTag("tnot"), true, clickDeleteOwn},
         {clickToolIn<ToolFamily::articulation>, makeTag("stem"), false,
          [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
              cursor.DeleteArticulation(static_cast<CStemChunk*>(area.m_owner), tool);
          }},
         {clickToolIn<ToolFamily::tremolo>, makeTag("stem"), false,
          clickRemove<CStemChunk, &CScoreCursor::DeleteTremolo>},
-        {clickToolIs<kClickFermataTool>, 0, false,
+        {clickToolIs<ClickTools::kFermataTool>, 0, false,
          [](CScoreCursor& cursor, CLayoutArea& area, int) {
              cursor.ClearFermata(dynamic_cast<CDurationChunk*>(area.m_owner));
          }},
         {clickDotTool, 0, false,
          [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
              cursor.ChangeDotsBy(dynamic_cast<CDurationChunk*>(area.m_owner),
-                                 tool == kClickDotTool ? -1 : -2);
+                                 tool == ClickTools::kDotTool ? -1 : -2);
          }},
         {clickAnyTool, makeTag("guch"), true, clickRemove<CChunk, &CScoreCursor::DeleteElement>},
         {clickToolInOrNone<ToolFamily::barline>, makeTag("brln"), false,
@@ -412,23 +410,23 @@ void clickDeleteTouched(CScoreCursor& cursor, CLayoutArea& area, int tool)
         {clickEndingTool, 0, false,
          [](CScoreCursor& cursor, CLayoutArea& area, int tool) {
              if (auto* barline = dynamic_cast<CBarlineChunk*>(area.m_owner)) {
-                 if (tool == kClickEndingStartTool)
+                 if (tool == ClickTools::kEndingStartTool)
                      cursor.RemoveAltRepeat(barline);
                  else
                      cursor.RemoveAltRepeatEnd(barline);
              }
              area.m_owner->Unhighlight();
          }},
-        {clickToolIs<kClickTieTool>, makeTag("note"), false,
+        {clickToolIs<ClickTools::kTieTool>, makeTag("note"), false,
          [](CScoreCursor& cursor, CLayoutArea& area, int) {
              cursor.DrawAreaHighlight(&area, false, false);
              static_cast<CNoteChunk*>(area.m_owner)->DeleteOutgoingTie(cursor.GetTransaction());
          }},
-        {clickToolIs<kClickGlissandoTool>, makeTag("note"), false,
+        {clickToolIs<ClickTools::kGlissandoTool>, makeTag("note"), false,
          [](CScoreCursor& cursor, CLayoutArea& area, int) {
              static_cast<CNoteChunk*>(area.m_owner)->DeleteOutgoingGlissando(cursor.GetTransaction());
          }},
-        {clickToolIs<kClickMultipleTieTool>, makeTag("stem"), false,
+        {clickToolIs<ClickTools::kMultipleTieTool>, makeTag("stem"), false,
          [](CScoreCursor& cursor, CLayoutArea& area, int) {
              cursor.DrawAreaHighlight(&area, false, false);
              static_cast<CStemChunk*>(area.m_owner)->DeleteMultipleTie(cursor.GetTransaction());
@@ -451,6 +449,18 @@ void clickDeleteTouched(CScoreCursor& cursor, CLayoutArea& area, int tool)
 
 } // namespace
 
+ScoreClick ScoreClick::on(const CLineStaff& row, const ScoreHitTest& hitTest, const ViewPoint& point,
+                          bool left, const PaletteToolState& tools, CLayoutArea* area, bool hidden)
+{
+    ScoreClick click{.point = point, .left = left, .tools = tools, .area = area, .hidden = hidden};
+    click.step = static_cast<std::uint32_t>(hitTest.stepAt(&row, point.deviceY));
+    click.position = hitTest.heightAt(&row, point.deviceY);
+    const int step = static_cast<int>(click.step & 0xFFFF);
+    click.onLines = step <= row.GetTopStep() && step >= row.GetBottomStep();
+    click.tablature = !row.GetMeasures().empty() && row.GetMeasures().front()->IsTablature();
+    return click;
+}
+
 CChunk* ScoreClick::touched() const
 {
     return area ? area->m_owner : nullptr;
@@ -463,7 +473,7 @@ std::uint32_t ScoreClick::tag() const
 
 int ScoreClick::dots() const
 {
-    return tools.isCurrent(kClickDoubleDotTool) ? 2 : (tools.isCurrent(kClickDotTool) ? 1 : 0);
+    return tools.isCurrent(ClickTools::kDoubleDotTool) ? 2 : (tools.isCurrent(ClickTools::kDotTool) ? 1 : 0);
 }
 
 bool ScoreClick::belowMiddle() const
@@ -489,21 +499,21 @@ void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
     };
     static const Rule rules[] = {
         {clickBarlineChecked, 0, clickBarline},
-        {clickCurrent<kClickEndingStartTool>, makeTag("brln"), clickEndingStart},
+        {clickCurrent<ClickTools::kEndingStartTool>, makeTag("brln"), clickEndingStart},
         {clickEndingEnd, makeTag("brln"), clickEndingClose},
         {clickCurrentIn<ToolFamily::note>, 0, clickNote},
         {clickCurrentIn<ToolFamily::rest>, 0, clickRest},
-        {clickCurrent<kClickClusterTool>, makeTag("stem"), clickClusterHead},
+        {clickCurrent<ClickTools::kClusterTool>, makeTag("stem"), clickClusterHead},
         {clickActiveIn<ToolFamily::articulation>, makeTag("stem"), clickArticulation},
         {clickActiveIn<ToolFamily::tremolo>, makeTag("stem"), clickTremolo},
-        {clickCurrent<kClickFermataTool>, 0, clickFermata},
-        {clickCurrent<kClickTieTool>, makeTag("note"), clickTie},
-        {clickCurrent<kClickMultipleTieTool>, makeTag("stem"), clickMultipleTie},
-        {clickCurrent<kClickGlissandoTool>, makeTag("note"), clickGlissando},
+        {clickCurrent<ClickTools::kFermataTool>, 0, clickFermata},
+        {clickCurrent<ClickTools::kTieTool>, makeTag("note"), clickTie},
+        {clickCurrent<ClickTools::kMultipleTieTool>, makeTag("stem"), clickMultipleTie},
+        {clickCurrent<ClickTools::kGlissandoTool>, makeTag("note"), clickGlissando},
         {clickDotsWithoutValue, 0, clickDots},
         {clickCurrentIn<ToolFamily::accidental>, makeTag("note"), clickAccidental},
         {clickLeftText, 0, clickText},
-        {clickActive<kClickLyricTool>, makeTag("vert"), clickLyric, true},
+        {clickActive<ClickTools::kLyricTool>, makeTag("vert"), clickLyric, true},
         {clickActiveIn<ToolFamily::simpleSymbol>, 0, clickSimpleSymbol},
         {clickActiveIn<ToolFamily::metronomeMark>, 0, clickTempoMark},
         {clickActive<CExpressionChunk::kPaletteCommand>, 0, clickExpression},
@@ -514,8 +524,8 @@ void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
         {clickActiveIn<ToolFamily::timeSignature>, 0, clickTimeSignature},
         {clickActiveIn<ToolFamily::keySignature>, 0, clickKeySignature},
         {clickActiveIn<ToolFamily::jump>, makeTag("brln"), clickJump},
-        {clickActiveOnLines<kClickRepeatLastTool>, 0, clickRepeatLast},
-        {clickActiveOnLines<kClickMultiRestTool>, 0, clickMultiRest},
+        {clickActiveOnLines<ClickTools::kRepeatLastTool>, 0, clickRepeatLast},
+        {clickActiveOnLines<ClickTools::kMultiRestTool>, 0, clickMultiRest},
         {clickHiddenWithoutTool, 0, clickToggleHidden},
     };
     for (const Rule& rule : rules)
@@ -536,9 +546,9 @@ void ScoreClickRules::remove(CScoreCursor& cursor, const ScoreClick& click)
         return;
     }
     const LONG step = static_cast<LONG>(click.step);
-    if (tool == kClickRepeatLastTool || tool == 0)
+    if (tool == ClickTools::kRepeatLastTool || tool == 0)
         cursor.DeleteRepeatLast(click.point.docX, step);
-    if (tool == kClickMultiRestTool || tool == 0)
+    if (tool == ClickTools::kMultiRestTool || tool == 0)
         cursor.DeleteMultiRest(click.point.docX, step);
 }
 

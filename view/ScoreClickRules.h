@@ -11,9 +11,12 @@
 
 class CChunk;
 class CLayoutArea;
+class CLineStaff;
 class CScoreCursor;
 
 namespace vl::view {
+
+class ScoreHitTest;
 
 /// One press of the mouse on a row, as the rules read it.
 struct ScoreClick
@@ -30,6 +33,11 @@ struct ScoreClick
     bool onLines = false;
     bool hidden = false;
     bool tablature = false;
+
+    /// A press at the point on the row with the palette's tools and the area they let it touch: the
+    /// step and mark height there, whether the step lies within the staff's lines, the row's kind.
+    static ScoreClick on(const CLineStaff& row, const ScoreHitTest& hitTest, const ViewPoint& point,
+                         bool left, const PaletteToolState& tools, CLayoutArea* area, bool hidden);
 
     CChunk* touched() const;
     /// The touched element's four-character tag; 0 with nothing touched.

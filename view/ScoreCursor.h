@@ -20,6 +20,8 @@
 #include "view/CursorPosition.h"
 #include "view/ElementFlash.h"
 #include "view/LyricEditSession.h"
+#include "view/PlaybackFollower.h"
+#include "view/ScoreEditDrag.h"
 #include "view/ScoreHighlights.h"
 #include "view/ScoreHitTest.h"
 #include "view/SelectionBand.h"
@@ -269,8 +271,6 @@ public:
     void DrawTextEditor(CDC* dc);
     // The row the column stands in, the cursor placed on it; null when it is not on a registered row.
     CLineStaff* moveToLyricRow(const CVerticalEventChunk& column);
-    // The row the cursor stands on (null without one), for the sessions that edit on it.
-    CLineStaff* currentRow() const { return m_row; }
 
     // --- Mouse: press, move, release (ScoreCursorMouse.cpp) ---
     // A press in view pixels of the score area (scroll added, bands subtracted); always true.
@@ -282,7 +282,6 @@ public:
     // Nudge mode: a press on an edit handle of the row starts its drag, one "Edit object's shape and
     // position" step until the release. Each move finds the handle again by its reference.
     bool GrabHandleAt(const ViewPoint& point);
-    const CLayoutNode::Reference& GetGrabbedHandle() const { return m_grabbed; }
     // Controller painting: velocities along the path (one "Change velocity" step), or tempo from the
     // press height ("Edit tempo": a press puts a mark in; leftward moves put more in).
     void BeginVelocityDrag(const ViewPoint& point);
@@ -339,7 +338,7 @@ public:
     // Playback: the bar of the system being played is marked and its line brought into view (scrolled
     // only when it is not already shown); null clears the mark when playback ends.
     void FollowPlayback(CSystem* system);
-    int GetFollowedSystemIndex() const { return m_followedSystem; }
+    int GetFollowedSystemIndex() const { return m_follower.followed(); }
     void CommitSelectionRect(bool filterByTool, bool extendByArea);
     // Every measure of the part, or of one staff of it (by index), with its elements.
     void SelectAll(int staffIndex = -1);
@@ -686,10 +685,10 @@ private:
     CStaff* spannerStaff();
     // The part laid out again after a spanner was made.
     void finishSpanner(bool made);
-    // The moves of the drag kinds 8 to 10; true when the views must be updated.
-    bool dragHandle(const ViewPoint& point);
-    bool dragVelocities(const ViewPoint& point);
-    bool dragTempo(const ViewPoint& point);
+    // The edit drag a press began (drag kinds 8 to 10), and its moves: true when the views must be
+    // updated.
+    bool startEditDrag(std::unique_ptr<vl::view::ScoreEditDrag> drag);
+    bool moveEditDrag(const ViewPoint& point);
     void runLineWidth(bool fromLeft, int position);
     // A page margin (ruler kind 0x800 top, 0x900 bottom, 0xC00 left, 0xD00 right) to the mark: the
     // current page's scanned-page template takes the difference.
@@ -744,7 +743,7 @@ private:
     bool m_velocityMode = false;
     bool m_tempoMode = false;
     int m_dragKind = 0;
-    CLayoutNode::Reference m_grabbed{0u, 0, 0};
+    std::unique_ptr<vl::view::ScoreEditDrag> m_editDrag;
     // The stem direction bits the last tracking pass left in the palette's mode word.
     std::uint32_t m_stemBits = 0;
     std::unique_ptr<CScoreSelection> m_selection;
@@ -756,8 +755,7 @@ private:
     BYTE m_controllerDisplay = 0;
     // The last tuplet inserted over a band, for telling a repeated one.
     vl::edit::TupletRepeat m_lastTuplet;
-    // The index of the system whose first bar playback marks; -1 while nothing plays.
-    int m_followedSystem = -1;
+    vl::view::PlaybackFollower m_follower;
     // The text typed on the page, and the lyric typing that moves it from syllable to syllable.
     vl::view::TextEditSession m_textEdit{m_score, m_context, m_view};
     vl::view::LyricEditSession m_lyricEdit{*this, m_textEdit};

@@ -6,7 +6,6 @@
 #include "edit/ClipboardCommands.h"
 #include "edit/SelectionCommands.h"
 #include "elements/UndoTransaction.h"
-#include "host/settings/PropertiesOwner.h"
 #include "images/ui/ImageClipboard.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -16,26 +15,10 @@
 #include "score/ScoreSelection.h"
 #include "view/Velmora4View.h"
 
-namespace {
-
-// Program preference: show the paste options dialog before pasting.
-constexpr UINT kPrefAskBeforePaste = 80;
-
-bool runPasteOptions(CScoreClipboard& clipboard)
-{
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    if (program && !program->GetPrefBool(kPrefAskBeforePaste))
-        return true;
-    CDialogPaste dialog(clipboard);
-    return dialog.DoModal() == IDOK;
-}
-
-} // namespace
-
 CScoreClipboard& CScoreCursor::GetScoreClipboard()
 {
     static CScoreClipboard clipboard;
-    static const bool hooked = (clipboard.SetOptionsDialog(runPasteOptions), true);
+    static const bool hooked = (clipboard.SetOptionsDialog(CDialogPaste::AskBeforePaste), true);
     (void)hooked;
     return clipboard;
 }

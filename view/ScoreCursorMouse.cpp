@@ -3,20 +3,15 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
-#include "edit/HandleDragCommands.h"
 #include "edit/NoteCommands.h"
 #include "edit/SignatureCommands.h"
 #include "elements/BarlineChunk.h"
-#include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "platform/dlg/MessageBox.h"
 #include "score/Measure.h"
 #include "score/Part.h"
-#include "score/System.h"
 #include "score/layout/LayoutArea.h"
-#include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
@@ -151,8 +146,7 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
         if (m_selection && m_part)
             m_part->AddRectToSelection(*m_selection, m_context);
         if (m_view && m_view->GetSafeHwnd()) {
-            if (CDocument* doc = m_view->GetDocument())
-                doc->UpdateAllViews(nullptr, 0, nullptr);
+            m_view->UpdateAllDocumentViews();
             m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
         }
     }
@@ -161,33 +155,17 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
 void CScoreCursor::PickToolFromElement(const ViewPoint& point)
 {
     constexpr std::uint32_t kPicking = 0x4000;
-    constexpr int kTimeSignatureTool = 16497, kRepeatLastTool = 16473, kMultiRestTool = 16431;
     if (!ResetPosition() || !m_view)
         return;
     CPalette& palette = CPalette::Instance();
     palette.SetFlags(kPicking, kPicking);
-    if (const CLayoutArea* area = GetTouchedArea(); area && area->m_owner) {
+    if (const auto picked =
+            vl::view::PaletteToolArguments::pick(GetTouchedArea(), measureAt(point.docX).measure)) {
         palette.ClearToolChecks(true);
-        const UINT tool = area->m_owner->GetPaletteId(area);
-        if (tool == kTimeSignatureTool)
-            if (const auto* meter = dynamic_cast<const CTimeSignatureChunk*>(area->m_owner)) {
-                std::uint32_t numerator = 0, denominator = 0;
-                meter->GetFraction(numerator, denominator);
-                palette.CustomValues()[1] = static_cast<std::uint16_t>(numerator);
-                palette.CustomValues()[2] = static_cast<std::uint16_t>(denominator);
-            }
-        if (tool != 0)
-            m_view->SendMessage(WM_COMMAND, tool, 0);
-    } else if (const CMeasure* measure = measureAt(point.docX).measure) {
-        const CSystem* system = measure->GetSystem();
-        if (measure->IsRepeatLast()) {
-            palette.ClearToolChecks(true);
-            m_view->SendMessage(WM_COMMAND, kRepeatLastTool, 0);
-        } else if (system && system->GetMultiRestCount() != 0) {
-            palette.ClearToolChecks(true);
-            palette.CustomValues()[0] = static_cast<std::uint16_t>(system->GetMultiRestCount());
-            m_view->SendMessage(WM_COMMAND, kMultiRestTool, 0);
-        }
+        for (const auto& [index, value] : picked->custom)
+            palette.CustomValues()[static_cast<size_t>(index)] = value;
+        if (picked->tool != 0)
+            m_view->SendMessage(WM_COMMAND, static_cast<WPARAM>(picked->tool), 0);
     }
     palette.SetFlags(kPicking, 0);
 }
@@ -213,15 +191,9 @@ void CScoreCursor::selectPaletteTool(int id)
 
 vl::view::ScoreClick CScoreCursor::readClick(const ViewPoint& point, bool left) const
 {
-    vl::view::ScoreClick click{.point = point, .left = left, .tools = paletteTools()};
-    click.area = touchedAreaForTool(click.tools.active());
-    click.step = static_cast<std::uint32_t>(GetStepAt(point.deviceY));
-    click.position = m_hitTest.heightAt(m_row, point.deviceY);
-    const int step = static_cast<int>(click.step & 0xFFFF);
-    click.onLines = step <= m_row->GetTopStep() && step >= m_row->GetBottomStep();
-    click.hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
-    click.tablature = !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature();
-    return click;
+    const vl::view::PaletteToolState tools = paletteTools();
+    return vl::view::ScoreClick::on(*m_row, m_hitTest, point, left, tools, touchedAreaForTool(tools.active()),
+                                    (GetPaletteModes() & kHiddenSymbolsMode) != 0);
 }
 
 void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
@@ -306,11 +278,9 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
         return false;
     }
     case 8:
-        return dragHandle(point);
     case 9:
-        return dragVelocities(point);
     case 10:
-        return dragTempo(point);
+        return moveEditDrag(point);
     case 0:
         break;
     default:
@@ -358,22 +328,11 @@ void CScoreCursor::OnLButtonUp()
             m_view->ZoomToRect(*GetSelectionRect(), 0);
         ResetPosition();
         endBandDrag();
-    } else if (m_dragKind == 8 && m_transaction && m_transaction->GetNestingLevel() > 0) {
-        // The nudged element's line keeps the widths it shows, and the columns are timed again.
+    } else if (m_dragKind >= 8 && m_editDrag) {
         m_dragKind = 0;
-        SyncWithScore();
-        vl::edit::settleHandleDrag(editContext(), m_line, m_part ? &m_part->GetSystemManager() : nullptr);
-        clearPartMarks(false, true);
-        endStep();
-        ResetPosition();
-    } else if (m_dragKind == 9 || m_dragKind == 10) {
-        const bool tempo = m_dragKind == 10;
-        m_dragKind = 0;
-        endStep();
-        if (tempo)
-            RelayoutPageRows();
-        ResetPosition();
+        m_editDrag->release();
     }
+    m_editDrag.reset();
     if (m_view && m_view->GetSafeHwnd())
         m_view->KillTimer(kAutoScrollTimer);
     closeInteraction();

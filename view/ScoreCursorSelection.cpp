@@ -3,7 +3,6 @@
 // over the selected measures, nudging the selected notes and rests, and resetting and normalizing the tempo.
 #include "view/ScoreCursor.h"
 
-#include "app/Velmora4Doc.h"
 #include "edit/SelectionCommands.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/wnd/Cursor.h"
@@ -143,10 +142,10 @@ bool CScoreCursor::NormalizeTempo(double fraction)
     SetCursor(previous);
     if (changed) {
         RelayoutPageRows();
-        if (CDocument* doc = m_view ? m_view->GetDocument() : nullptr)
-            doc->UpdateAllViews(nullptr, 0, nullptr);
+        if (m_view)
+            m_view->UpdateAllDocumentViews();
         // The next operation finds its way again from the score.
-        m_generation = 0;
+        Invalidate();
     }
     return changed;
 }

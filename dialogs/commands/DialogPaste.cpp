@@ -1,7 +1,15 @@
 #include "dialogs/commands/DialogPaste.h"
 
+#include "host/settings/PropertiesOwner.h"
 #include "platform/wnd/WindowMessageMap.h"
 #include "score/ScoreClipboard.h"
+
+namespace {
+
+// Program preference: show the paste options dialog before pasting.
+constexpr UINT kPastePrefAskBefore = 80;
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CDialogPaste, CDialog)
 ON_BN_CLICKED(CDialogPaste::kInsert, OnBarsChoice)
@@ -15,6 +23,15 @@ END_MESSAGE_MAP()
 CDialogPaste::CDialogPaste(CScoreClipboard& clipboard, CWnd* parent)
     : CDialog(IDD, parent), m_clipboard(clipboard)
 {
+}
+
+bool CDialogPaste::AskBeforePaste(CScoreClipboard& clipboard)
+{
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    if (program && !program->GetPrefBool(kPastePrefAskBefore))
+        return true;
+    CDialogPaste dialog(clipboard);
+    return dialog.DoModal() == IDOK;
 }
 
 void CDialogPaste::enablePlacement(bool enable)

@@ -15,6 +15,9 @@ public:
                          kReplace = 2099;
 
     CDialogPaste(CScoreClipboard& clipboard, CWnd* parent = nullptr);
+    // The music clipboard's options hook: the dialog runs before a paste while the program's preference
+    // asks for it; false (Cancel) calls the paste off.
+    static bool AskBeforePaste(CScoreClipboard& clipboard);
 
 protected:
     BOOL OnInitDialog() override;

@@ -87,6 +87,34 @@ TEST(TupletCommands, ToolsGiveCountsAndLabels)
     EXPECT_EQ(vl::edit::tupletLabel({3, 2}, false), CString("3"));
 }
 
+// A rhythm is worded value by value in code order (notes before rests), and the question names the
+// tuplet by its word from duplets to septuplets, by its ratio past them.
+TEST(TupletCommands, TheAutoTupletQuestionWordsTheTupletAndItsGroup)
+{
+    const struct
+    {
+        const char* pattern;
+        const char* words;
+    } groups[] = {
+        {"D0D0e1", "quarter notes and eighth dotted rest"},
+        {"e1D0D0", "quarter notes and eighth dotted rest"},
+        {"E0", "eighth note"},
+        {"A0", "double note"},
+        {"e0E0E0C1", "half dotted note, eighth notes and eighth rest"},
+        {"i0e0E0E0C1", "half dotted note, eighth notes, eighth rest and 128th rest"},
+        {"", ""},
+        {"D", ""},
+    };
+    for (const auto& g : groups)
+        EXPECT_STREQ(vl::edit::describeNoteGroup(g.pattern).c_str(), g.words) << g.pattern;
+    EXPECT_STREQ(
+        vl::edit::autoTupletQuestion({3, 2}, 3, "eighth notes").c_str(),
+        "It appears you are adding triplets to groups of 3 symbols containing eighth notes.\n\nDo you "
+        "want to apply this tuplet to similar beamed groupings?");
+    EXPECT_GT(vl::edit::autoTupletQuestion({9, 8}, 9, "x").Find("adding 9:8 to"), 0);
+    EXPECT_GT(vl::edit::autoTupletQuestion({7, 4}, 7, "x").Find("adding septuplets to"), 0);
+}
+
 // The same tool's tuplet over a second beamed group of the same rhythm repeats the first; another tool,
 // or a group that is not one beam, does not.
 TEST(TupletCommands, ATupletRepeatsTheLastOverTheSameRhythm)

@@ -2,6 +2,8 @@
 
 #include "elements/KeySignatureChunk.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
+#include "tests/render/EngravedScore.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,48 @@ TEST(PaletteToolArguments, SignatureToolsGiveClefMeterAndKey)
     for (const KeyCase& c : keys) {
         EXPECT_EQ(PaletteToolArguments::key(c.tool).kind, c.kind) << c.tool;
         EXPECT_EQ(PaletteToolArguments::key(c.tool).count, c.count) << c.tool;
+    }
+}
+
+// A Ctrl+click picks the touched element's tool (a custom meter with its fraction), else the bar's
+// repeat-last sign or multi-measure rest with its count; a plain bar picks nothing.
+TEST(PaletteToolArguments, ACtrlClickPicksTheToolOfWhatItTouched)
+{
+    vl::test::EngravedScore s(1, 4);
+    s.begin();
+    CTimeSignatureChunk* custom = s.time(0, 7, 8);
+    CTimeSignatureChunk* common = s.time(1, 4, 4);
+    CNoteChunk* note = s.note(0, 2, 60, 0.0, vl::test::kQuarterMask);
+    s.end();
+    ASSERT_TRUE(custom && common && note);
+    s.measure(0, 3)->SetRepeatLast(true);
+    s.grid().GetSystem(2)->SetMultiRestCount(5);
+    using Custom = std::vector<std::pair<int, std::uint16_t>>;
+    const struct
+    {
+        const char* what;
+        CChunk* touched;
+        CMeasure* bar;
+        std::optional<int> tool;
+        Custom custom;
+    } cases[] = {
+        {"custom meter", custom, s.measure(0, 3), 16497, Custom{{1, 7}, {2, 8}}},
+        {"listed meter", common, nullptr, 16479, {}},
+        {"element without a tool", note->GetStem()->GetVerticalEvent(), nullptr, 0, {}},
+        {"repeat-last bar", nullptr, s.measure(0, 3), 16473, {}},
+        {"multi-measure rest", nullptr, s.measure(0, 2), 16431, Custom{{0, 5}}},
+        {"plain bar", nullptr, s.measure(0, 1), std::nullopt, {}},
+        {"nothing", nullptr, nullptr, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        CLayoutArea area{};
+        area.m_owner = c.touched;
+        const auto picked = PaletteToolArguments::pick(c.touched ? &area : nullptr, c.bar);
+        ASSERT_EQ(picked.has_value(), c.tool.has_value()) << c.what;
+        if (!picked)
+            continue;
+        EXPECT_EQ(picked->tool, *c.tool) << c.what;
+        EXPECT_EQ(picked->custom, c.custom) << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "tests/view/ScoreWindowFixture.h"
+#include "view/ScoreClickRules.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,31 @@ TEST_F(ScoreHitTestWindow, APointFindsItsRowStepAndMeasure)
     EXPECT_EQ(hits().rowAt(page, off, line), nullptr);
     EXPECT_EQ(line, nullptr);
     EXPECT_EQ(hits().stepAt(nullptr, 100), 0);
+}
+
+// A press is read once into its click record: the step and mark height at the point, whether the step
+// lies within the staff's lines (from the bottom line to the top one), the tools and area it was given.
+TEST_F(ScoreHitTestWindow, APressIsReadWithItsStepAndWhetherItIsOnTheLines)
+{
+    CMeasure* target = measure(0, 2);
+    CLineStaff* row = rowOf(target);
+    ASSERT_NE(row, nullptr);
+    const vl::view::PaletteToolState tools({{16403, true, true, false}}, 16403, {});
+    for (const auto& [step, onLines] :
+         {std::pair{0, true}, std::pair{8, true}, std::pair{-1, false}, std::pair{9, false}}) {
+        const ViewPoint point = pressAt(vl::test::windowPointAt(view, row, target, 8192, step));
+        const vl::view::ScoreClick click =
+            vl::view::ScoreClick::on(*row, hits(), point, false, tools, nullptr, true);
+        EXPECT_EQ(click.step, 0x80000u | static_cast<std::uint32_t>(CLineStaff::kFiveLineBottom + step))
+            << step;
+        EXPECT_EQ(click.position, hits().heightAt(row, point.deviceY)) << step;
+        EXPECT_EQ(click.onLines, onLines) << step;
+        EXPECT_FALSE(click.left);
+        EXPECT_TRUE(click.hidden);
+        EXPECT_FALSE(click.tablature);
+        EXPECT_EQ(click.tools.active(), 16403);
+        EXPECT_EQ(click.touched(), nullptr);
+    }
 }
 
 // Away from its heads a column is touched from half a staff space left of its left edge, and not from

@@ -786,23 +786,6 @@ TEST(ScoreTablatureTuplet, TheBracketStandsClearOfTheStrings)
     EXPECT_EQ(tuplet->GetBracketPosition(1), expected);
 }
 
-TEST(ScoreCursorNoteGroup, DescribesEachValueOnceInCodeOrder)
-{
-    vl::test::ProgramSettings program;
-    const struct
-    {
-        const char* pattern;
-        const char* text;
-    } cases[] = {
-        {"D0D0e1", "quarter notes and eighth dotted rest"},
-        {"E0", "eighth note"},
-        {"e0E0E0C1", "half dotted note, eighth notes and eighth rest"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_STREQ(CScoreCursor::DescribeNoteGroup(c.pattern).c_str(), c.text) << c.pattern;
-}
-
 TEST_F(ScoreSpannerDrag, ATempoPressHeightGivesTheTempoOfTheMarkPutIn)
 {
     // The document x of a point a quarter into bar 2.

@@ -107,8 +107,8 @@ TEST(TextEditSession, TheEditorsTextBecomesOneEditOfItsTarget)
         vl::view::TextEditSession session(&f.score(), f.cursor.GetDrawContext(), nullptr);
         CLayoutArea area{};
         if (existing) {
-            ASSERT_NE(f.cursor.currentRow(), nullptr);
-            session.openText(*f.cursor.currentRow(), *existing, area);
+            ASSERT_NE(f.cursor.GetRow(), nullptr);
+            session.openText(*f.cursor.GetRow(), *existing, area);
             EXPECT_TRUE(existing->IsEditing());
         } else {
             session.openNew(hit, above, CPoint(40, 40));
