@@ -357,12 +357,13 @@ bool twinBuilderFillMeasure(CMeasure& measure, CMidiMeasure& midiMeasure, std::o
     const std::vector<CMeasureChunk*> elements = measure.GetChunks();
     MakeMidiTwinsOfElements(elements, midiMeasure);
     // The spanners that pass through the measure make their groups.
+    // Told by their kind, not by casts: the fill asks this of every element of the song.
     for (CMeasureChunk* element : elements) {
         CLongChunkData* data = nullptr;
-        if (auto* piece = dynamic_cast<CLongChunk*>(element))
-            data = piece->GetData();
-        else if (auto* anchor = dynamic_cast<CLongChunkEnd*>(element))
-            data = anchor->GetData();
+        if (element->IsSpannerElement())
+            data = static_cast<CLongChunk*>(element)->GetData();
+        else if (element->IsSpannerAnchor())
+            data = static_cast<CLongChunkEnd*>(element)->GetData();
         if (data && (!trackFill.spannersLater || data->GetStaff() != trackFill.spannersLater))
             MakeMidiSpannerGroup(data);
     }

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 using vl::makeTag;
@@ -624,7 +625,8 @@ bool CMeasure::RemoveChunk(CMeasureChunk* element, bool deleteIt, CScoreObjectLi
 std::uint32_t CMeasure::GetFollowerId(const CMeasureChunk* element) const
 {
     auto found = std::find(m_chunks.begin(), m_chunks.end(), element);
-    if (found == m_chunks.end() || ++found == m_chunks.end() || (*found)->GetPosition() != element->GetPosition())
+    if (found == m_chunks.end() || ++found == m_chunks.end() ||
+        (*found)->GetPosition() != element->GetPosition())
         return 0;
     return (*found)->GetId();
 }
@@ -647,9 +649,19 @@ void CMeasure::PlaceBefore(std::uint32_t id, std::uint32_t followerId)
 
 void CMeasure::SortChunks()
 {
-    std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+    const auto byPosition = [](const CMeasureChunk* a, const CMeasureChunk* b) {
         return a->GetPosition() < b->GetPosition();
-    });
+    };
+    // Mostly one element was just put at the end of a list in order (every insert, every element of a
+    // file being read): it moves to where the stable sort would put it, after the others of its place.
+    if (m_chunks.size() > 1) {
+        const auto last = std::prev(m_chunks.end());
+        if (std::is_sorted(m_chunks.begin(), last, byPosition)) {
+            std::rotate(std::upper_bound(m_chunks.begin(), last, *last, byPosition), last, m_chunks.end());
+            return;
+        }
+    }
+    std::stable_sort(m_chunks.begin(), m_chunks.end(), byPosition);
 }
 
 void CMeasure::MoveAllChunksTo(CMeasure* other)

@@ -87,6 +87,9 @@ public:
     void SetStaff(CStaff* staff) { m_staff = staff; }
     CSystem* GetSystem() const { return m_system; }
     CStaff* GetStaff() const { return m_staff; }
+    // Where the staff's list last held the measure; the staff checks it before it searches.
+    int GetStaffSlotHint() const { return m_staffSlotHint; }
+    void SetStaffSlotHint(int slot) const { m_staffSlotHint = slot; }
     CSystemManager* GetSystemManager() const;
     int GetIndex() const;
     CMeasure* GetNextMeasure() const;
@@ -506,6 +509,7 @@ private:
 
     CSystem* m_system = nullptr;
     CStaff* m_staff = nullptr;
+    mutable int m_staffSlotHint = -1;
     CClefChunk* m_startClef = nullptr;
     CClefChunk* m_endClef = nullptr;
     CKeySignatureChunk* m_keySignature = nullptr;

@@ -124,11 +124,15 @@ void CMeasure::RefreshPedals()
     // The owners first: refreshing touches only copies in other staves' measures.
     std::vector<CPedalChunk*> marks;
     std::vector<CLongPedalStepChunk*> steps;
+    // Told by tag first: every measure is refreshed after a load, and most hold no pedal at all.
     for (CMeasureChunk* element : m_chunks) {
-        if (auto* mark = dynamic_cast<CPedalChunk*>(element))
-            marks.push_back(mark);
-        else if (auto* step = dynamic_cast<CLongPedalStepChunk*>(element))
-            steps.push_back(step);
+        if (element->GetTag() == makeTag("pedl")) {
+            if (auto* mark = dynamic_cast<CPedalChunk*>(element))
+                marks.push_back(mark);
+        } else if (element->GetTag() == makeTag("ped^")) {
+            if (auto* step = dynamic_cast<CLongPedalStepChunk*>(element))
+                steps.push_back(step);
+        }
     }
     for (CPedalChunk* mark : marks)
         mark->RefreshVisitors();

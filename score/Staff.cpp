@@ -140,8 +140,19 @@ void CStaff::ForgetMeasure(const CMeasure* measure)
 
 int CStaff::IndexOfMeasure(const CMeasure* measure) const
 {
+    if (!measure)
+        return -1;
+    // Spanners ask for their measures' places many times over; a staff lists each measure once, so the
+    // place it last had is the answer while it still holds it there.
+    const int hint = measure->GetStaffSlotHint();
+    if (hint >= 0 && hint < GetMeasureCount() && m_measures[static_cast<size_t>(hint)] == measure)
+        return hint;
     auto found = std::find(m_measures.begin(), m_measures.end(), measure);
-    return measure && found != m_measures.end() ? static_cast<int>(found - m_measures.begin()) : -1;
+    if (found == m_measures.end())
+        return -1;
+    const int slot = static_cast<int>(found - m_measures.begin());
+    measure->SetStaffSlotHint(slot);
+    return slot;
 }
 
 CMeasure* CStaff::GetNextMeasure(const CMeasure* measure) const

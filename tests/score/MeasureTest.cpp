@@ -222,6 +222,33 @@ TEST(CMeasure, KeepsEqualPositionsInEntryOrderAcrossSaveAndLoad)
     delete loaded;
 }
 
+TEST(CMeasure, AnInsertPutsTheWholeListInOrderWhenAPlaceChangedBehindIt)
+{
+    Grid grid(1, 1);
+    CMeasure* measure = grid.at(0, 0);
+    const auto insert = [&](std::uint32_t id, std::uint32_t position) {
+        auto* anchor = new CLongChunkEnd(id, makeTag("slu["));
+        anchor->SetPosition(position);
+        measure->InsertChunk(anchor);
+        return anchor;
+    };
+    const auto ids = [&] {
+        std::vector<std::uint32_t> result;
+        for (const auto* e : measure->GetChunks())
+            result.push_back(e->GetId());
+        return result;
+    };
+    insert(60, 5000);
+    CLongChunkEnd* moved = insert(61, 9000);
+    insert(62, 9000);
+    insert(63, 100);
+    ASSERT_EQ(ids(), (std::vector<std::uint32_t>{63, 60, 61, 62}));
+    // A place set without the measure knowing leaves the list out of order until the next insert.
+    moved->SetPosition(0);
+    insert(64, 5000);
+    EXPECT_EQ(ids(), (std::vector<std::uint32_t>{61, 63, 60, 64, 62}));
+}
+
 TEST(CMeasure, LinkResolutionTakesEachElementOnceAndTheKeyAsKey)
 {
     CScoreWriteStream out;

@@ -9,6 +9,7 @@
 #include "score/TypeTag.h"
 #include "tests/score/GridFixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -218,6 +219,35 @@ TEST(CStaff, MeasureSlotsAndLookups)
     EXPECT_EQ(staff->RemoveMeasure(1, false), second);
     EXPECT_EQ(staff->GetMeasureCount(), 2);
     EXPECT_EQ(staff->IndexOfMeasure(last), 1);
+}
+
+TEST(CStaff, FindsAMeasureWhereverItsSlotMoves)
+{
+    Grid grid(2, 4);
+    CStaff* staff = grid.staff(0);
+    CMeasure* third = grid.at(0, 2);
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        int expected;
+    } steps[] = {
+        {"first asked", [] {}, 2},
+        {"two slots put in before it",
+         [&] { staff->InsertMeasure(0, nullptr), staff->InsertMeasure(0, nullptr); }, 4},
+        {"one slot taken out before it", [&] { staff->RemoveMeasureSlot(1); }, 3},
+        {"the other taken out", [&] { staff->RemoveMeasureSlot(0); }, 2},
+        {"forgotten by the row", [&] { staff->ForgetMeasure(third); }, -1},
+        {"put back in its slot", [&] { staff->SetMeasureAt(2, third); }, 2},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        EXPECT_EQ(staff->IndexOfMeasure(third), step.expected) << step.change;
+    }
+    // The place a measure has in its own row means nothing in another row.
+    EXPECT_EQ(grid.staff(1)->IndexOfMeasure(third), -1);
+    EXPECT_EQ(grid.staff(1)->IndexOfMeasure(grid.at(1, 2)), 2);
+    EXPECT_EQ(staff->IndexOfMeasure(grid.at(1, 2)), -1);
 }
 
 TEST(CStaff, DerivesClefKeyAndDynamicsLinksAcrossThreeMeasures)
