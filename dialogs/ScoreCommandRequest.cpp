@@ -8,6 +8,13 @@
 #include "dialogs/layout/UnifyScoreDlg.h"
 #include "dialogs/pages/DialogDocumentPageSetup.h"
 #include "host/settings/PropertiesOwner.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/layout/LayoutLine.h"
+
+#include <algorithm>
 
 namespace vl::dialogs {
 namespace {
@@ -63,6 +70,20 @@ std::optional<GoToChoice> ScoreCommandRequest::goTo(const GoToRange& range) cons
         return std::nullopt;
     const int kind = CGotoDlg::GetSharedKind();
     return GoToChoice{kind, dlg.m_current[static_cast<size_t>(kind)], dlg.m_newView != FALSE};
+}
+
+GoToRange ScoreCommandRequest::goToRangeOf(const CScore& score, const CPart& part, const CLayoutLine& line,
+                                           int partIndex, int pageIndex)
+{
+    const CSystemManager& grid = part.GetSystemManager();
+    const CSystem* first = grid.GetSystem(0);
+    const CSystem* last = grid.GetSystem(grid.GetSystemCount() - 1);
+    const CSystem* lineFirst = line.GetFirstSystem();
+    GoToRange range;
+    range.lower = {1, 1, first ? first->GetBarNumber() : 1};
+    range.upper = {score.GetPartCount(), std::max(score.GetPageCount(), 1), last ? last->GetBarNumber() : 1};
+    range.current = {partIndex + 1, pageIndex + 1, lineFirst ? lineFirst->GetBarNumber() : 1};
+    return range;
 }
 
 std::optional<EmptyPages> ScoreCommandRequest::emptyPages(const EmptyPages& current) const

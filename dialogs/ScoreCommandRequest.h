@@ -14,6 +14,8 @@
 #include <optional>
 
 class CFormatScoreDlg;
+class CLayoutLine;
+class CPart;
 class CScore;
 class CUnifyScoreDlg;
 class CWnd;
@@ -77,6 +79,10 @@ public:
     // Lengths in the program's units (inches or centimetres).
     std::optional<vl::edit::FormatChoices> formatScore(const vl::edit::FormatStart& start) const;
     std::optional<GoToChoice> goTo(const GoToRange& range) const;
+    // Parts and pages of the score and bars of the part to choose from, starting where the cursor stands
+    // (its part and page indices in the score, the first bar of its line); no new view offered.
+    static GoToRange goToRangeOf(const CScore& score, const CPart& part, const CLayoutLine& line,
+                                 int partIndex, int pageIndex);
     std::optional<PageSetup> pageSetup(const CPageTemplateSet& templates, int partCount,
                                        bool keepWidths) const;
     std::optional<NewPart> newPart(const CScore& score) const;

@@ -171,4 +171,94 @@ void moveMargin(const CEditContext& context, CPart& part, int pageIndex, PageMar
     clearScannedLayout(context);
 }
 
+std::optional<PageMargin> marginOf(LayoutMark mark)
+{
+    switch (mark) {
+    case LayoutMark::topMargin:
+        return PageMargin::top;
+    case LayoutMark::bottomMargin:
+        return PageMargin::bottom;
+    case LayoutMark::leftMargin:
+        return PageMargin::left;
+    case LayoutMark::rightMargin:
+        return PageMargin::right;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool markLeavesRoom(const LayoutMarkPlace& place, LayoutMark mark, LONG position)
+{
+    if ((mark == LayoutMark::lineLeft || mark == LayoutMark::lineRight) && place.page && place.line &&
+        !indentLeavesRoom(*place.page, *place.line,
+                          mark == LayoutMark::lineLeft ? LineSide::left : LineSide::right, position))
+        return false;
+    const auto margin = marginOf(mark);
+    return !margin || !place.page || marginLeavesRoom(*place.page, *margin, position);
+}
+
+namespace {
+
+// The marks of the page: its margins and the first page's header offsets.
+void applyPageMark(const CEditContext& context, CPart& part, const CLayoutPage& page, LayoutMark mark,
+                   LONG position, bool keepWidths)
+{
+    if (const auto margin = marginOf(mark))
+        moveMargin(context, part, page.GetPageNumber(), *margin, marginMovedBy(page, *margin, position),
+                   keepWidths);
+    else if (mark == LayoutMark::titleOffset)
+        setTitleOffset(context, part, false, position - page.GetTitleHeight() - page.m_top);
+    else if (mark == LayoutMark::composerOffset)
+        setTitleOffset(context, part, true,
+                       position - page.GetComposerHeight() - page.GetTitleHeight() - page.m_top);
+}
+
+} // namespace
+
+void applyLayoutMark(const CEditContext& context, const LayoutMarkPlace& place, LayoutMark mark, int rowIndex,
+                     LONG position, bool keepWidths, IProgressSink* progress)
+{
+    if (!place.part || !place.page)
+        return;
+    CLayoutPage& page = *place.page;
+    CLayoutLine* line = place.line;
+    CLineStaff* row =
+        line && rowIndex >= 0 && rowIndex < line->GetRowCount() ? line->GetRow(rowIndex) : nullptr;
+    const LONG rowTop = row ? line->GetStaffRowY(row) : 0;
+    switch (mark) {
+    case LayoutMark::lineLeft:
+    case LayoutMark::lineRight:
+        if (line)
+            setLineIndent(context, *place.part, *line,
+                          mark == LayoutMark::lineLeft ? LineSide::left : LineSide::right,
+                          mark == LayoutMark::lineLeft ? position - page.m_left
+                                                       : page.m_width - page.m_right - position,
+                          keepWidths, progress);
+        break;
+    case LayoutMark::namesOffset:
+        if (line)
+            setNamesOffset(context, *line, position - page.m_left);
+        break;
+    case LayoutMark::topSpace:
+        if (line)
+            setLineTopSpace(context, *line, position - line->GetTop());
+        break;
+    case LayoutMark::rowTop:
+        if (row)
+            moveRow(context, *line, rowIndex, position - rowTop);
+        break;
+    case LayoutMark::rowSpacing:
+        if (row)
+            setRowHeight(context, *row, position - rowTop);
+        break;
+    case LayoutMark::rowSpaceBelow:
+        if (row)
+            setRowSpaceBelow(context, *row, position - rowTop - row->GetStaffHeight());
+        break;
+    default:
+        applyPageMark(context, *place.part, page, mark, position, keepWidths);
+        break;
+    }
+}
+
 } // namespace vl::edit

@@ -8,6 +8,7 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <optional>
 
 class CLayoutLine;
 class CLayoutPage;
@@ -54,5 +55,43 @@ std::int32_t marginMovedBy(const CLayoutPage& page, PageMargin margin, LONG posi
 /// `keepWidths` their widths kept).
 void moveMargin(const CEditContext& context, CPart& part, int pageIndex, PageMargin margin,
                 std::int32_t delta, bool keepWidths);
+
+/// The lengths the rulers' marks set, by the kind a mark's id carries in bits 8 to 15.
+enum class LayoutMark : std::uint32_t {
+    lineLeft = 0x100,
+    lineRight = 0x200,
+    namesOffset = 0x300,
+    topSpace = 0x400,
+    rowTop = 0x500,
+    rowSpacing = 0x600,
+    rowSpaceBelow = 0x700,
+    topMargin = 0x800,
+    bottomMargin = 0x900,
+    titleOffset = 0xA00,
+    composerOffset = 0xB00,
+    leftMargin = 0xC00,
+    rightMargin = 0xD00,
+};
+
+/// The page margin a mark moves, if any.
+std::optional<PageMargin> marginOf(LayoutMark mark);
+
+/// Where a mark's position is measured: the part with the page and line on show (null where there is
+/// none: the mark then changes nothing).
+struct LayoutMarkPlace
+{
+    CPart* part = nullptr;
+    CLayoutPage* page = nullptr;
+    CLayoutLine* line = nullptr;
+};
+
+/// Whether the mark at `position` leaves the line width for its music and the page room for it.
+bool markLeavesRoom(const LayoutMarkPlace& place, LayoutMark mark, LONG position);
+
+/// What the mark at `position` sets, measured from where that length begins (a row mark's on row
+/// `rowIndex` of the line), through the commands above; `keepWidths` and `progress` go to the line
+/// indents and the side margins. Another kind changes nothing.
+void applyLayoutMark(const CEditContext& context, const LayoutMarkPlace& place, LayoutMark mark, int rowIndex,
+                     LONG position, bool keepWidths, IProgressSink* progress);
 
 } // namespace vl::edit

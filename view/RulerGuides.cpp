@@ -37,15 +37,7 @@ bool rulerShowsNames(int partNames, bool firstLine)
 
 std::optional<vl::edit::PageMargin> RulerGuides::marginOf(std::uint32_t kind)
 {
-    using vl::edit::PageMargin;
-    constexpr std::pair<std::uint32_t, PageMargin> kMargins[] = {{kTopMargin, PageMargin::top},
-                                                                 {kBottomMargin, PageMargin::bottom},
-                                                                 {kLeftMargin, PageMargin::left},
-                                                                 {kRightMargin, PageMargin::right}};
-    for (const auto& [mark, margin] : kMargins)
-        if (mark == kind)
-            return margin;
-    return std::nullopt;
+    return vl::edit::marginOf(static_cast<vl::edit::LayoutMark>(kind));
 }
 
 std::vector<RulerGuide> RulerGuides::ofLine(const CLayoutPage& page, CLayoutLine& line, const CPart& part,

@@ -26,19 +26,19 @@ class RulerGuides
 {
 public:
     enum Kind : std::uint32_t {
-        kLineLeft = 0x100,
-        kLineRight = 0x200,
-        kNamesOffset = 0x300,
-        kTopSpace = 0x400,
-        kRowTop = 0x500,
-        kRowSpacing = 0x600,
-        kRowSpaceBelow = 0x700,
-        kTopMargin = 0x800,
-        kBottomMargin = 0x900,
-        kTitleOffset = 0xA00,
-        kComposerOffset = 0xB00,
-        kLeftMargin = 0xC00,
-        kRightMargin = 0xD00,
+        kLineLeft = static_cast<std::uint32_t>(vl::edit::LayoutMark::lineLeft),
+        kLineRight = static_cast<std::uint32_t>(vl::edit::LayoutMark::lineRight),
+        kNamesOffset = static_cast<std::uint32_t>(vl::edit::LayoutMark::namesOffset),
+        kTopSpace = static_cast<std::uint32_t>(vl::edit::LayoutMark::topSpace),
+        kRowTop = static_cast<std::uint32_t>(vl::edit::LayoutMark::rowTop),
+        kRowSpacing = static_cast<std::uint32_t>(vl::edit::LayoutMark::rowSpacing),
+        kRowSpaceBelow = static_cast<std::uint32_t>(vl::edit::LayoutMark::rowSpaceBelow),
+        kTopMargin = static_cast<std::uint32_t>(vl::edit::LayoutMark::topMargin),
+        kBottomMargin = static_cast<std::uint32_t>(vl::edit::LayoutMark::bottomMargin),
+        kTitleOffset = static_cast<std::uint32_t>(vl::edit::LayoutMark::titleOffset),
+        kComposerOffset = static_cast<std::uint32_t>(vl::edit::LayoutMark::composerOffset),
+        kLeftMargin = static_cast<std::uint32_t>(vl::edit::LayoutMark::leftMargin),
+        kRightMargin = static_cast<std::uint32_t>(vl::edit::LayoutMark::rightMargin),
     };
     // Row marks carry the row index in their id's low byte.
     static constexpr int kMaxMarkedRows = 256;

@@ -73,19 +73,20 @@ class CSystemManager;
 class CUndoTransaction;
 class CVelmora4View;
 class CWnd;
-class CJobProgressDlg;
 class CPageTemplateSet;
 class IProgressSink;
 class Ruler;
 
 namespace vl::dialogs {
+class PropertiesEdit;
 struct UnifyChoice;
-}
+} // namespace vl::dialogs
 namespace vl::view {
 class PaletteToolState;
 struct ScoreClick;
 } // namespace vl::view
 namespace vl::edit {
+enum class LayoutMark : std::uint32_t;
 struct FormatChoices;
 struct StaffProperties;
 } // namespace vl::edit
@@ -456,11 +457,6 @@ public:
     // "Normalize Tempo": the tempo marks of every measure move toward their middle by the fraction, in
     // the score's step "Edit tempo"; the views are updated when any changed.
     bool NormalizeTempo(double fraction);
-    // A job under a progress dialog with the document busy (cleared however the job ends); run directly
-    // when the view has no window. The job's result.
-    int RunBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument);
-    // The same for a job given as a callable taking the progress sink (null without a window).
-    void runBusy(const std::function<void(IProgressSink*)>& job);
     // The music clipboard's columns at the column index of the current part; false when nothing changed.
     bool PasteAtColumn(int columnIndex, bool replace);
     // At a barline: before the system after it (else after the one before it); at a vertical event: at
@@ -534,7 +530,6 @@ public:
     // "Minimize reformating" the other lines keep their widths.
     void SetLineWidthFromLeft(int position);
     void SetLineWidthFromRight(int position);
-    void ChangeLineWidth(bool fromLeft, int position, IProgressSink* progress);
     // The first row takes the whole move in its space above; a later row shares its space above and the
     // row before's space below in two halves. Never below 0.
     void SetRowTop(int rowIndex, int position);
@@ -663,13 +658,13 @@ protected:
 private:
     // Event times, layout and position after a signature or barline change.
     void afterSignatureChange();
+    // The properties dialogs of this view, their edits going through the cursor's context.
+    vl::dialogs::PropertiesEdit propertiesEdit() const;
     // Runs the edit (a command with its own step) on the current part; the selection dropped when asked.
     void runSelectionStep(bool dropSelection,
                           const std::function<void(const vl::edit::CEditContext&, CPart&)>& edit);
     // Runs the command over the selected measures; without any, says so.
     bool applyToSelectedMeasures(bool (*apply)(const vl::edit::CEditContext&));
-    // Every measure of the part's first column times its events again.
-    static void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction);
     void forgetSelectionForRebuild();
     // Drops a selection naming objects no part of the score holds any longer.
     void dropStaleSelection();
@@ -689,14 +684,10 @@ private:
     // updated.
     bool startEditDrag(std::unique_ptr<vl::view::ScoreEditDrag> drag);
     bool moveEditDrag(const ViewPoint& point);
-    void runLineWidth(bool fromLeft, int position);
-    // A page margin (ruler kind 0x800 top, 0x900 bottom, 0xC00 left, 0xD00 right) to the mark: the
-    // current page's scanned-page template takes the difference.
-    void moveMargin(UINT kind, int position);
+    // What a ruler mark at the position sets on the current part, page and line (row marks: on the row).
+    void applyLayoutMark(vl::edit::LayoutMark mark, int rowIndex, int position);
     // A document setting of the score's document; the fallback without one.
     int documentPrefInt(UINT id, int fallback) const;
-    // The layout no longer follows the scanned pages: the score's flag is cleared within the step.
-    void clearScanLayoutFlag();
     // The guitar chord dialog on the chord (the last chord used for none); true after OK with the
     // dialog's chord in chosen. Never without an undo transaction.
     bool runGuitarChordDialog(const CGuitarChordChunk* current, CGuitarChordChunk& chosen);

@@ -2,7 +2,6 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/JobProgressDlg.h"
 #include "dialogs/ScoreCommandRequest.h"
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "edit/PartCommands.h"
@@ -15,32 +14,12 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "view/BusyJob.h"
 #include "view/Velmora4View.h"
 
 namespace {
 
 constexpr UINT IDS_PAGE_SETTINGS = 44135;
-
-// Clears the document's busy flag on every way out of a job.
-class BusyScope
-{
-public:
-    explicit BusyScope(CVelmora4View* view) : m_view(view)
-    {
-        if (m_view)
-            m_view->SetDocumentBusy(true);
-    }
-    ~BusyScope()
-    {
-        if (m_view)
-            m_view->SetDocumentBusy(false);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    CVelmora4View* m_view;
-};
 
 } // namespace
 
@@ -49,26 +28,6 @@ int CScoreCursor::documentPrefInt(UINT id, int fallback) const
     IScoreHost* host = m_score ? m_score->GetDocument() : nullptr;
     const IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
     return document && document->GetPreferences() ? document->GetPrefInt(id) : fallback;
-}
-
-int CScoreCursor::RunBusyJob(int (*job)(CJobProgressDlg*, void*), void* argument)
-{
-    BusyScope busy(m_view);
-    if (m_view && m_view->GetSafeHwnd()) {
-        CJobProgressDlg dialog(job, argument);
-        return dialog.RunJob();
-    }
-    return job(nullptr, argument);
-}
-
-void CScoreCursor::runBusy(const std::function<void(IProgressSink*)>& job)
-{
-    RunBusyJob(
-        [](CJobProgressDlg* progress, void* argument) {
-            (*static_cast<const std::function<void(IProgressSink*)>*>(argument))(progress);
-            return TRUE;
-        },
-        const_cast<std::function<void(IProgressSink*)>*>(&job));
 }
 
 void CScoreCursor::ApplyPageTemplatesJob(IProgressSink* progress, const CPageTemplateSet& templates,
@@ -88,10 +47,10 @@ bool CScoreCursor::RunPageSetup()
     if (!setup)
         return true;
     beginStep(IDS_PAGE_SETTINGS);
-    runBusy([&](IProgressSink* progress) {
+    vl::view::BusyJob(m_view).run([&](IProgressSink* progress) {
         ApplyPageTemplatesJob(progress, setup->templates, setup->keepWidths, setup->allParts);
     });
-    clearScanLayoutFlag();
+    vl::edit::clearScannedLayout(editContext());
     endStep();
     m_score->Repaginate(nullptr);
     ResetPosition();
@@ -131,10 +90,7 @@ bool CScoreCursor::InsertPart(int index)
     if (pageIndex < 0)
         return false;
     m_partIndex = index;
-    m_pageIndex = pageIndex;
-    m_lineIndex = 0;
-    m_rowIndex = 0;
-    m_generation = 0;
+    SetIndices(pageIndex, 0, 0);
     if (Refresh())
         ScrollToLine(0, nullptr);
     return true;
@@ -143,16 +99,12 @@ bool CScoreCursor::InsertPart(int index)
 void CScoreCursor::SelectEntireStaff(int, int)
 {
     ResetPosition();
-    if (m_selection) {
-        clearPartMarks(true, false);
-        m_selection.reset();
-    }
     clearPartMarks(true, false);
+    m_selection.reset();
     if (m_score)
         for (int i = 0; i < m_score->GetPartCount(); ++i)
             if (const CPart* part = m_score->GetPart(i))
                 vl::edit::clearMarks(*part, false, true);
-    clearPartMarks(false, true);
     if (m_row)
         SelectAll(m_row->GetStaffIndex());
 }

@@ -4,15 +4,7 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/toolbars/Palette.h"
-#include "dialogs/properties/MarkPropertiesRequest.h"
-#include "dialogs/properties/NotePropertiesRequest.h"
-#include "dialogs/properties/SignaturePropertiesRequest.h"
-#include "edit/MarkPropertyCommands.h"
-#include "edit/NotePropertyCommands.h"
-#include "edit/SignatureCommands.h"
-#include "edit/StructureCommands.h"
-#include "edit/TempoCommands.h"
+#include "dialogs/properties/PropertiesEdit.h"
 #include "elements/ArpeggioChunk.h"
 #include "elements/BarlineChunk.h"
 #include "elements/DynaSymbolChunk.h"
@@ -60,13 +52,13 @@ void editPropertiesOf(CScoreCursor& cursor, CChunk* owner)
 }
 
 // The elements whose dialog needs nothing but the element, by tag.
-struct PropertiesEdit
+struct PropertiesClickEdit
 {
     std::uint32_t tag;
     void (*edit)(CScoreCursor&, CChunk*);
 };
 
-const PropertiesEdit kPropertiesEdits[] = {
+const PropertiesClickEdit kPropertiesClickEdits[] = {
     {makeTag("dyn~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditHairpin>},
     {makeTag("slu~"), &editPropertiesOf<CSlurChunkData, &CScoreCursor::EditSlur>},
     {makeTag("cre~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditCrescendoText>},
@@ -88,9 +80,8 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
     if (IsEditingText() || !m_transaction)
         return false;
     ResetPosition();
-    CLayoutArea* area = GetTouchedArea();
-    const UINT active = static_cast<UINT>(CPalette::Instance().GetActiveTool());
-    if (!area || !area->m_owner || !area->PassesFilter(GetPaletteModes() & kExclusiveModes, active, 0)) {
+    CLayoutArea* area = touchedAreaForTool(paletteTools().active());
+    if (!area || !area->m_owner) {
         // A bar of a multi-measure rest edits its count; elsewhere on the staff the staff's properties.
         if (EditMultiRestAt(point) || !m_row)
             return false;
@@ -101,7 +92,7 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
         return true;
     }
     CChunk* owner = area->m_owner;
-    for (const PropertiesEdit& entry : kPropertiesEdits)
+    for (const PropertiesClickEdit& entry : kPropertiesClickEdits)
         if (entry.tag == owner->GetTag()) {
             entry.edit(*this, owner);
             return true;
@@ -132,152 +123,110 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
     }
 }
 
+vl::dialogs::PropertiesEdit CScoreCursor::propertiesEdit() const
+{
+    return vl::dialogs::PropertiesEdit(m_view, editContext());
+}
+
 void CScoreCursor::EditHairpin(CDynamicsChunkData& data)
 {
-    if (const auto choice = vl::dialogs::MarkPropertiesRequest(m_view).hairpin(data)) {
-        vl::edit::changeHairpin(editContext(), data, choice->first, choice->second, choice->applyAll);
+    if (propertiesEdit().hairpin(data))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditSlur(CSlurChunkData& data)
 {
-    if (const auto choice = vl::dialogs::MarkPropertiesRequest(m_view).slur(data)) {
-        vl::edit::changeSlur(editContext(), data, choice->second, !choice->none, choice->applyAll);
+    if (propertiesEdit().slur(data))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditCrescendoText(CDynamicsChunkData& data)
 {
-    if (const auto choice = vl::dialogs::MarkPropertiesRequest(m_view).crescendoText(data)) {
-        vl::edit::changeCrescendoText(editContext(), data, choice->name, choice->first, choice->second,
-                                      choice->applyAll);
+    if (propertiesEdit().crescendoText(data))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
 {
-    if (const auto choice = vl::dialogs::MarkPropertiesRequest(m_view).dynamicsMark(symbol)) {
-        vl::edit::changeDynamicsMark(editContext(), symbol, choice->name, choice->second, choice->applyAll);
+    if (propertiesEdit().dynamicsMark(symbol))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
 {
-    if (const auto choice = vl::dialogs::MarkPropertiesRequest(m_view).tempoLine(data)) {
-        vl::edit::changeTempoLine(editContext(), data, choice->name, choice->first, choice->second,
-                                  choice->applyAll);
+    if (propertiesEdit().tempoLine(data))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)
 {
     const std::int32_t kind = symbol.GetKind();
-    const auto choice = vl::dialogs::MarkPropertiesRequest(m_view).tempoWord(
-        symbol, m_score->GetDefaultTempoInQuarters(), GetTempoPreset(kind));
-    if (!choice)
-        return;
-    if (choice->preset)
+    const auto choice =
+        propertiesEdit().tempoWord(symbol, m_score->GetDefaultTempoInQuarters(), GetTempoPreset(kind));
+    if (choice && choice->preset)
         SetTempoPreset(kind, *choice->preset);
-    vl::edit::changeTempoWord(editContext(), symbol, choice->name, choice->tempo, choice->applyAll);
-    SyncWithScore();
+    if (choice)
+        SyncWithScore();
 }
 
 void CScoreCursor::EditTrill(CTrillChunkData& data)
 {
-    if (const auto choice = vl::dialogs::MarkPropertiesRequest(m_view).trill(data)) {
-        vl::edit::changeTrill(editContext(), data, choice->value, choice->applyAll);
+    if (propertiesEdit().trill(data))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditArpeggio(CArpeggioChunk& arpeggio)
 {
-    if (const auto choice = vl::dialogs::MarkPropertiesRequest(m_view).arpeggio(arpeggio)) {
-        vl::edit::changeArpeggio(editContext(), arpeggio, choice->value, choice->applyAll);
+    if (propertiesEdit().arpeggio(arpeggio))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditTempoMark(CTempoMarkChunk& mark)
 {
-    // Marks made from MIDI tempo events are not the user's to edit.
-    if (!mark.GetData().display)
-        return;
-    if (const auto data = vl::dialogs::MarkPropertiesRequest(m_view).metronomeMark(&mark.GetData())) {
-        vl::edit::changeTempoMark(editContext(), mark, data->beat, data->dots, data->tempo);
+    if (propertiesEdit().metronomeMark(mark))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditKeySignature(CKeySignatureChunk& key)
 {
-    if (const auto choice = vl::dialogs::SignaturePropertiesRequest(m_view).keySignature(key)) {
-        vl::edit::changeKeySignature(editContext(), key, choice->count, choice->kind, choice->courtesy);
+    if (propertiesEdit().keySignature(key))
         afterSignatureChange();
-    }
 }
 
 void CScoreCursor::EditTimeSignature(CTimeSignatureChunk& meter)
 {
-    if (const auto choice = vl::dialogs::SignaturePropertiesRequest(m_view).timeSignature(meter)) {
-        vl::edit::changeTimeSignature(editContext(), meter, choice->beats, choice->unit, choice->courtesy);
+    if (propertiesEdit().timeSignature(meter))
         afterSignatureChange();
-    }
 }
 
 void CScoreCursor::EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags)
 {
-    const bool canSplit = (areaFlags & (CBarlineChunk::kAreaStartsLine | CBarlineChunk::kAreaEndsLine)) == 0;
-    if (const auto properties = vl::dialogs::SignaturePropertiesRequest(m_view).barline(barline, canSplit)) {
-        vl::edit::changeBarlineProperties(editContext(), barline, m_line, *properties);
+    if (propertiesEdit().barline(barline, areaFlags, m_line))
         afterSignatureChange();
-    }
 }
 
 void CScoreCursor::EditTuplet(CTupletChunkData& data)
 {
-    if (const auto choice = vl::dialogs::SignaturePropertiesRequest(m_view).tuplet(data)) {
-        vl::edit::changeTuplet(editContext(), data, choice->actual, choice->normal, choice->text,
-                               choice->applyAll);
+    if (propertiesEdit().tuplet(data))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::EditNoteOrRest(CDurationChunk& element, CNoteChunk* note)
 {
-    // Breves and whole notes have no head choice.
-    if (element.GetDurationCode() < 3)
-        note = nullptr;
-    auto choice = vl::dialogs::NotePropertiesRequest(m_view).ask(element, note);
-    if (!choice)
-        return;
-    if (choice->headToSelected)
-        choice->properties.headToStems = CollectSelectedStems();
-    vl::edit::changeNoteProperties(editContext(), element, note, choice->properties);
-    SyncWithScore();
+    if (propertiesEdit().noteOrRest(element, note, m_part))
+        SyncWithScore();
 }
 
 bool CScoreCursor::EditMultiRestAt(const ViewPoint& point)
 {
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    if (!m_row || !FindMeasurePosition(point.docX, measure, position))
-        return false;
-    CSystem* system = measure->GetSystem();
+    const CMeasure* measure = m_row ? measureAt(point.docX).measure : nullptr;
+    CSystem* system = measure ? measure->GetSystem() : nullptr;
     const int step = GetStepAt(point.deviceY) & 0xFFFF;
     if (!system || system->GetMultiRestCount() == 0 || step > m_row->GetTopStep() ||
         step < m_row->GetBottomStep())
         return false;
-    if (const auto count =
-            vl::dialogs::SignaturePropertiesRequest(m_view).multiRestCount(system->GetMultiRestCount())) {
-        vl::edit::setMultiRest(editContext(), *system, *count);
+    if (propertiesEdit().multiRestCount(*system))
         SyncWithScore();
-    }
     return true;
 }
 

@@ -4,19 +4,20 @@
 #include "view/ScoreCursor.h"
 
 #include "edit/LayoutCommands.h"
-#include "edit/PartCommands.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "view/BusyJob.h"
 #include "view/Ruler.h"
 #include "view/RulerGuides.h"
 #include "view/Velmora4View.h"
 
-#include <algorithm>
-#include <optional>
 #include <utility>
+
+using vl::edit::LayoutMark;
+using vl::view::RulerGuides;
 
 namespace {
 
@@ -26,9 +27,25 @@ constexpr UINT kPrefPartNames = 8240;
 // Palette modes under which no guide shows: zoom and hand.
 constexpr std::uint32_t kNoGuideModes = 0x200800;
 
-} // namespace
+// What a released mark runs, by its kind.
+using RulerMarkEdit = void (*)(CScoreCursor& cursor, int rowIndex, int position);
+const std::pair<LayoutMark, RulerMarkEdit> kRulerMarkEdits[] = {
+    {LayoutMark::lineLeft, [](CScoreCursor& c, int, int p) { c.SetLineWidthFromLeft(p); }},
+    {LayoutMark::lineRight, [](CScoreCursor& c, int, int p) { c.SetLineWidthFromRight(p); }},
+    {LayoutMark::namesOffset, [](CScoreCursor& c, int, int p) { c.SetLineSecondOffset(p); }},
+    {LayoutMark::topSpace, [](CScoreCursor& c, int, int p) { c.SetLineTopSpace(p); }},
+    {LayoutMark::rowTop, [](CScoreCursor& c, int row, int p) { c.SetRowTop(row, p); }},
+    {LayoutMark::rowSpacing, [](CScoreCursor& c, int row, int p) { c.SetRowLineSpacing(row, p); }},
+    {LayoutMark::rowSpaceBelow, [](CScoreCursor& c, int row, int p) { c.SetRowSpaceBelow(row, p); }},
+    {LayoutMark::topMargin, [](CScoreCursor& c, int, int p) { c.SetTopMargin(p); }},
+    {LayoutMark::bottomMargin, [](CScoreCursor& c, int, int p) { c.SetBottomMargin(p); }},
+    {LayoutMark::titleOffset, [](CScoreCursor& c, int, int p) { c.SetFirstLineIndent(p); }},
+    {LayoutMark::composerOffset, [](CScoreCursor& c, int, int p) { c.SetFirstLineIndent2(p); }},
+    {LayoutMark::leftMargin, [](CScoreCursor& c, int, int p) { c.SetLeftMargin(p); }},
+    {LayoutMark::rightMargin, [](CScoreCursor& c, int, int p) { c.SetRightMargin(p); }},
+};
 
-using vl::view::RulerGuides;
+} // namespace
 
 void CScoreCursor::BuildRulerGuides(Ruler& vertical, Ruler& horizontal)
 {
@@ -48,174 +65,95 @@ void CScoreCursor::BuildRulerGuides(Ruler& vertical, Ruler& horizontal)
 bool CScoreCursor::ApplyRulerMark(UINT id, int position)
 {
     ResetPosition();
-    if (!m_transaction || !m_part)
-        return false;
-    const std::uint32_t kind = RulerGuides::kindOf(id);
-    const int rowIndex = RulerGuides::rowOf(id);
+    const auto mark = static_cast<LayoutMark>(RulerGuides::kindOf(id));
     // A line left without width for its music, or a page without room for it, is refused before any step.
-    if ((kind == RulerGuides::kLineLeft || kind == RulerGuides::kLineRight) && m_page && m_line &&
-        !vl::edit::indentLeavesRoom(
-            *m_page, *m_line,
-            kind == RulerGuides::kLineLeft ? vl::edit::LineSide::left : vl::edit::LineSide::right, position))
-        return false;
-    if (const auto margin = RulerGuides::marginOf(kind);
-        margin && m_page && !vl::edit::marginLeavesRoom(*m_page, *margin, position))
+    if (!m_transaction || !m_part || !vl::edit::markLeavesRoom({m_part, m_page, m_line}, mark, position))
         return false;
     beginStep(IDS_CHANGE_POSITION);
-    switch (kind) {
-    case RulerGuides::kLineLeft:
-        SetLineWidthFromLeft(position);
-        break;
-    case RulerGuides::kLineRight:
-        SetLineWidthFromRight(position);
-        break;
-    case RulerGuides::kNamesOffset:
-        SetLineSecondOffset(position);
-        break;
-    case RulerGuides::kTopSpace:
-        SetLineTopSpace(position);
-        break;
-    case RulerGuides::kRowTop:
-        SetRowTop(rowIndex, position);
-        break;
-    case RulerGuides::kRowSpacing:
-        SetRowLineSpacing(rowIndex, position);
-        break;
-    case RulerGuides::kRowSpaceBelow:
-        SetRowSpaceBelow(rowIndex, position);
-        break;
-    case RulerGuides::kTopMargin:
-        SetTopMargin(position);
-        break;
-    case RulerGuides::kBottomMargin:
-        SetBottomMargin(position);
-        break;
-    case RulerGuides::kTitleOffset:
-        SetFirstLineIndent(position);
-        break;
-    case RulerGuides::kComposerOffset:
-        SetFirstLineIndent2(position);
-        break;
-    case RulerGuides::kLeftMargin:
-        SetLeftMargin(position);
-        break;
-    case RulerGuides::kRightMargin:
-        SetRightMargin(position);
-        break;
-    default:
-        break;
-    }
+    for (const auto& [kind, edit] : kRulerMarkEdits)
+        if (kind == mark)
+            edit(*this, RulerGuides::rowOf(id), position);
     m_part->Repaginate();
     ResetPosition();
     endStep();
     return true;
 }
 
-void CScoreCursor::SetLineSecondOffset(int position)
+void CScoreCursor::applyLayoutMark(LayoutMark mark, int rowIndex, int position)
 {
-    if (m_line && m_page)
-        vl::edit::setNamesOffset(editContext(), *m_line, position - m_page->m_left);
-}
-
-void CScoreCursor::SetLineTopSpace(int position)
-{
-    if (m_line)
-        vl::edit::setLineTopSpace(editContext(), *m_line, position - m_line->GetTop());
-}
-
-void CScoreCursor::SetRowSpaceBelow(int rowIndex, int position)
-{
-    CLineStaff* row = m_line && rowIndex < m_line->GetRowCount() ? m_line->GetRow(rowIndex) : nullptr;
-    if (row)
-        vl::edit::setRowSpaceBelow(editContext(), *row,
-                                   position - m_line->GetStaffRowY(row) - row->GetStaffHeight());
-}
-
-void CScoreCursor::SetFirstLineIndent(int position)
-{
-    if (m_page && m_part)
-        vl::edit::setTitleOffset(editContext(), *m_part, false,
-                                 position - m_page->GetTitleHeight() - m_page->m_top);
-}
-
-void CScoreCursor::SetFirstLineIndent2(int position)
-{
-    if (m_page && m_part)
-        vl::edit::setTitleOffset(editContext(), *m_part, true,
-                                 position - m_page->GetComposerHeight() - m_page->GetTitleHeight() -
-                                     m_page->m_top);
-}
-
-void CScoreCursor::SetTopMargin(int position)
-{
-    moveMargin(RulerGuides::kTopMargin, position);
-}
-
-void CScoreCursor::SetBottomMargin(int position)
-{
-    moveMargin(RulerGuides::kBottomMargin, position);
-}
-
-void CScoreCursor::SetLeftMargin(int position)
-{
-    moveMargin(RulerGuides::kLeftMargin, position);
-}
-
-void CScoreCursor::SetRightMargin(int position)
-{
-    moveMargin(RulerGuides::kRightMargin, position);
-}
-
-void CScoreCursor::moveMargin(UINT kind, int position)
-{
-    const auto margin = RulerGuides::marginOf(kind);
-    if (margin && m_page && m_part)
-        vl::edit::moveMargin(editContext(), *m_part, m_page->GetPageNumber(), *margin,
-                             vl::edit::marginMovedBy(*m_page, *margin, position),
-                             documentPrefInt(kPrefKeepLineWidths, 1) != 0);
-}
-
-void CScoreCursor::clearScanLayoutFlag()
-{
-    vl::edit::clearScannedLayout(editContext());
+    const bool keepWidths = documentPrefInt(kPrefKeepLineWidths, 1) != 0;
+    const auto apply = [&](IProgressSink* progress) {
+        vl::edit::applyLayoutMark(editContext(), {m_part, m_page, m_line}, mark, rowIndex, position,
+                                  keepWidths, progress);
+    };
+    // A line's indent re-lays out the part, keeping the other lines' widths: a job with progress.
+    if (mark == LayoutMark::lineLeft || mark == LayoutMark::lineRight)
+        vl::view::BusyJob(m_view).run(apply);
+    else
+        apply(nullptr);
 }
 
 void CScoreCursor::SetLineWidthFromLeft(int position)
 {
-    runLineWidth(true, position);
+    applyLayoutMark(LayoutMark::lineLeft, 0, position);
 }
 
 void CScoreCursor::SetLineWidthFromRight(int position)
 {
-    runLineWidth(false, position);
+    applyLayoutMark(LayoutMark::lineRight, 0, position);
 }
 
-void CScoreCursor::runLineWidth(bool fromLeft, int position)
+void CScoreCursor::SetLineSecondOffset(int position)
 {
-    runBusy([&](IProgressSink* progress) { ChangeLineWidth(fromLeft, position, progress); });
+    applyLayoutMark(LayoutMark::namesOffset, 0, position);
 }
 
-void CScoreCursor::ChangeLineWidth(bool fromLeft, int position, IProgressSink* progress)
+void CScoreCursor::SetLineTopSpace(int position)
 {
-    if (!m_part || !m_line || !m_page)
-        return;
-    const LONG indent = fromLeft ? position - m_page->m_left : m_page->m_width - m_page->m_right - position;
-    vl::edit::setLineIndent(editContext(), *m_part, *m_line,
-                            fromLeft ? vl::edit::LineSide::left : vl::edit::LineSide::right, indent,
-                            documentPrefInt(kPrefKeepLineWidths, 1) != 0, progress);
+    applyLayoutMark(LayoutMark::topSpace, 0, position);
 }
 
 void CScoreCursor::SetRowTop(int rowIndex, int position)
 {
-    if (m_line && rowIndex >= 0 && rowIndex < m_line->GetRowCount())
-        vl::edit::moveRow(editContext(), *m_line, rowIndex,
-                          position - m_line->GetStaffRowY(m_line->GetRow(rowIndex)));
+    applyLayoutMark(LayoutMark::rowTop, rowIndex, position);
 }
 
 void CScoreCursor::SetRowLineSpacing(int rowIndex, int position)
 {
-    if (!m_line || rowIndex < 0 || rowIndex >= m_line->GetRowCount())
-        return;
-    CLineStaff* row = m_line->GetRow(rowIndex);
-    vl::edit::setRowHeight(editContext(), *row, position - m_line->GetStaffRowY(row));
+    applyLayoutMark(LayoutMark::rowSpacing, rowIndex, position);
+}
+
+void CScoreCursor::SetRowSpaceBelow(int rowIndex, int position)
+{
+    applyLayoutMark(LayoutMark::rowSpaceBelow, rowIndex, position);
+}
+
+void CScoreCursor::SetTopMargin(int position)
+{
+    applyLayoutMark(LayoutMark::topMargin, 0, position);
+}
+
+void CScoreCursor::SetBottomMargin(int position)
+{
+    applyLayoutMark(LayoutMark::bottomMargin, 0, position);
+}
+
+void CScoreCursor::SetFirstLineIndent(int position)
+{
+    applyLayoutMark(LayoutMark::titleOffset, 0, position);
+}
+
+void CScoreCursor::SetFirstLineIndent2(int position)
+{
+    applyLayoutMark(LayoutMark::composerOffset, 0, position);
+}
+
+void CScoreCursor::SetLeftMargin(int position)
+{
+    applyLayoutMark(LayoutMark::leftMargin, 0, position);
+}
+
+void CScoreCursor::SetRightMargin(int position)
+{
+    applyLayoutMark(LayoutMark::rightMargin, 0, position);
 }

@@ -6,9 +6,6 @@
 
 #include "dialogs/ScoreCommandRequest.h"
 #include "edit/PartCommands.h"
-#include "platform/docview/DocTemplate.h"
-#include "platform/docview/Document.h"
-#include "platform/docview/FrameWnd.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
@@ -16,6 +13,8 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "view/AnotherWindow.h"
+#include "view/BusyJob.h"
 #include "view/Velmora4View.h"
 
 #include <algorithm>
@@ -38,31 +37,15 @@ void CScoreCursor::RunGoToDialog()
 {
     if (!ResetPosition() || !m_part || !m_page || !m_line)
         return;
-    const CSystemManager& grid = m_part->GetSystemManager();
-    const CSystem* first = grid.GetSystem(0);
-    const CSystem* last = grid.GetSystem(grid.GetSystemCount() - 1);
-    const CSystem* lineFirst = m_line->GetFirstSystem();
-    vl::dialogs::GoToRange range;
-    range.lower = {1, 1, first ? first->GetBarNumber() : 1};
-    range.upper = {GetPartCount(), std::max(m_score->GetPageCount(), 1), last ? last->GetBarNumber() : 1};
-    range.current = {m_partIndex + 1, m_pageIndex + 1, lineFirst ? lineFirst->GetBarNumber() : 1};
-    // A new window needs the document's template to make its frame.
-    CDocument* document = m_view ? m_view->CView::GetDocument() : nullptr;
-    CDocTemplate* docTemplate = document ? document->GetDocTemplate() : nullptr;
-    range.offerNewView = docTemplate != nullptr;
+    const vl::view::AnotherWindow another(m_view);
+    vl::dialogs::GoToRange range =
+        vl::dialogs::ScoreCommandRequest::goToRangeOf(*m_score, *m_part, *m_line, m_partIndex, m_pageIndex);
+    range.offerNewView = another.possible();
     const auto choice = vl::dialogs::ScoreCommandRequest(m_view).goTo(range);
     if (!choice)
         return;
-    CScoreCursor* target = this;
-    if (choice->newView && docTemplate) {
-        CFrameWnd* frame = docTemplate->CreateNewFrame(document, m_view->GetParentFrame());
-        if (frame) {
-            docTemplate->InitialUpdateFrame(frame, document, TRUE);
-            if (auto* view = dynamic_cast<CVelmora4View*>(frame->GetActiveView()))
-                target = view->GetCursor();
-        }
-    }
-    if (target)
+    CVelmora4View* view = choice->newView ? another.open() : nullptr;
+    if (CScoreCursor* target = view ? view->GetCursor() : this)
         target->GoTo(choice->kind, choice->number);
 }
 
@@ -86,7 +69,7 @@ void CScoreCursor::RunFormatScore()
         vl::edit::formatStartOf(*m_score, *m_part, *m_line, *m_row));
     if (!choices)
         return;
-    runBusy([&](IProgressSink* progress) { FormatScoreJob(progress, *choices); });
+    vl::view::BusyJob(m_view).run([&](IProgressSink* progress) { FormatScoreJob(progress, *choices); });
     SyncWithScore();
 }
 
@@ -103,7 +86,7 @@ void CScoreCursor::RunUnifyScore()
     const auto choice = vl::dialogs::ScoreCommandRequest(m_view).unifyScore();
     if (!choice)
         return;
-    runBusy([&](IProgressSink* progress) { UnifyScoreJob(progress, *choice); });
+    vl::view::BusyJob(m_view).run([&](IProgressSink* progress) { UnifyScoreJob(progress, *choice); });
     SyncWithScore();
 }
 

@@ -3,8 +3,6 @@
 // the hidden-symbols click, which shows or hides the element under the pointer.
 #include "view/ScoreCursor.h"
 
-#include "app/toolbars/Palette.h"
-
 #include "edit/SignatureCommands.h"
 #include "elements/ClefChunk.h"
 #include "score/Measure.h"
@@ -15,6 +13,7 @@
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolArguments.h"
+#include "view/PaletteToolState.h"
 
 namespace {
 
@@ -35,9 +34,8 @@ void CScoreCursor::SetTimeSignatureAt(LONG x, int tool, std::uint32_t beats, std
         beats = meter->beats;
         unit = meter->unit;
     }
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    CSystem* system = FindMeasurePosition(x, measure, position) ? measure->GetSystem() : nullptr;
+    const CMeasure* measure = measureAt(x).measure;
+    CSystem* system = measure ? measure->GetSystem() : nullptr;
     if (system && beats != 0)
         vl::edit::setTimeSignature(editContext(), *system, beats, unit, hidden);
     if (m_part)
@@ -51,9 +49,7 @@ void CScoreCursor::SetKeySignatureAt(LONG x, int tool, bool hidden)
     if (!takesKey(staff))
         return;
     const vl::view::PaletteToolArguments::Key key = vl::view::PaletteToolArguments::key(tool);
-    CMeasure* measure = nullptr;
-    std::uint32_t position = 0;
-    if (FindMeasurePosition(x, measure, position))
+    if (CMeasure* measure = measureAt(x).measure)
         vl::edit::setKeySignature(editContext(), *measure, key.count, key.kind, hidden);
     staff->RelinkKeySignatures();
 }
@@ -103,7 +99,7 @@ void CScoreCursor::ToggleHidden()
     CLayoutArea* area = GetTouchedArea();
     if (HasSavedViewState() || !area || !area->m_owner ||
         !area->PassesFilter(GetPaletteModes() & kHiddenClickFilter,
-                            static_cast<UINT>(CPalette::Instance().GetActiveTool()), 0))
+                            static_cast<UINT>(paletteTools().active()), 0))
         return;
     vl::edit::toggleVisibility(editContext(), *area->m_owner);
 }

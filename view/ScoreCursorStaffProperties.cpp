@@ -6,6 +6,7 @@
 #include "dialogs/properties/StaffPropertiesRequest.h"
 #include "edit/StaffCommands.h"
 #include "score/layout/LineStaff.h"
+#include "view/BusyJob.h"
 #include "view/Velmora4View.h"
 
 void CScoreCursor::EditStaffProperties(CLineStaff& row)
@@ -16,7 +17,8 @@ void CScoreCursor::EditStaffProperties(CLineStaff& row)
     if (!properties)
         return;
     properties->keepLineWidths = documentPrefInt(kPrefKeepLineWidths, 1) != 0;
-    runBusy([&](IProgressSink* progress) { ApplyStaffPropertiesJob(progress, *properties, &row); });
+    vl::view::BusyJob(m_view).run(
+        [&](IProgressSink* progress) { ApplyStaffPropertiesJob(progress, *properties, &row); });
 }
 
 void CScoreCursor::ApplyStaffPropertiesJob(IProgressSink* progress,

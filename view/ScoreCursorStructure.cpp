@@ -25,11 +25,6 @@ constexpr std::uint32_t kStructureBracketGroups[] = {0, CStaff::kBrace, CStaff::
 
 } // namespace
 
-void CScoreCursor::rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
-{
-    vl::edit::rebuildFirstColumn(grid, transaction);
-}
-
 std::optional<LONG> CScoreCursor::pageContentWidth() const
 {
     return m_page ? std::optional<LONG>(m_page->GetContentWidth()) : std::nullopt;

@@ -33,6 +33,7 @@
 #include "score/TransposeJob.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "view/BusyJob.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4ViewCommands.h"
 
@@ -160,7 +161,7 @@ void CVelmora4View::OnTranspose()
     CUndoTransaction& transaction = doc->GetTransaction();
     transaction.Begin(IDS_TRANSPOSE_STEP);
     job.SetMode(&transaction, x, y, settings.askForChord);
-    const bool ran = m_cursor->RunBusyJob(&runTransposeJob, &job) != FALSE;
+    const bool ran = vl::view::BusyJob(this).run(&runTransposeJob, &job) != FALSE;
     // A half transposed score is worse than none: a failed run is taken back whole and leaves no step.
     if (ran && !job.HasFailed()) {
         transaction.End();

@@ -2,6 +2,12 @@
 
 #include "dialogs/FormatScoreDlg.h"
 #include "dialogs/layout/UnifyScoreDlg.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "tests/render/EngravedScore.h"
 
 #include <gtest/gtest.h>
 
@@ -89,3 +95,26 @@ TEST(ScoreCommandRequest, UnifyChoiceKeepsTheBases)
 }
 
 } // namespace
+
+// Go To offers the score's parts and pages and the part's bars, starting from the cursor's part and page
+// and the first bar of its line.
+TEST(ScoreCommandRequest, GoToRangeRunsOverTheScoreAndStartsWhereTheCursorStands)
+{
+    vl::test::EngravedScore s(3, 40);
+    s.begin();
+    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
+        s.note(0, y, 60 + y % 7, 0.0, vl::test::kWholeMask);
+    s.end();
+    s.layOut();
+    CScore& score = *s.document.GetScore();
+    ASSERT_GE(score.GetPageCount(), 2);
+    const CLayoutLine& line = *score.GetPage(1)->GetLine(1);
+    const vl::dialogs::GoToRange range = ScoreCommandRequest::goToRangeOf(score, *s.part, line, 0, 1);
+    const CSystemManager& grid = s.grid();
+    EXPECT_EQ(range.lower, (std::array<int, 3>{1, 1, grid.GetSystem(0)->GetBarNumber()}));
+    EXPECT_EQ(range.upper, (std::array<int, 3>{1, score.GetPageCount(),
+                                               grid.GetSystem(grid.GetSystemCount() - 1)->GetBarNumber()}));
+    EXPECT_EQ(range.current, (std::array<int, 3>{1, 2, line.GetFirstSystem()->GetBarNumber()}));
+    EXPECT_GT(range.current[2], range.lower[2]);
+    EXPECT_FALSE(range.offerNewView);
+}

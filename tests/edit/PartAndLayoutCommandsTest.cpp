@@ -191,6 +191,74 @@ TEST(LayoutCommands, ARowOutsideTheLineChangesNothing)
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
 }
 
+// A ruler mark sets its length measured from where that length begins on the page, the line or the row,
+// one step each.
+TEST(LayoutCommands, AMarkSetsItsLengthFromWhereItBegins)
+{
+    using vl::edit::LayoutMark;
+    struct Case
+    {
+        LayoutMark mark;
+        int row;
+        // The mark's position from the laid-out line and row, and the length it set.
+        std::function<LONG(const CLayoutPage&, CLayoutLine&, const CLineStaff&)> position;
+        std::function<LONG(const CLayoutLine&, const CLineStaff&)> length;
+        LONG expected;
+    };
+    const Case cases[] = {
+        {LayoutMark::lineLeft, 0, [](auto& p, auto&, auto&) { return p.m_left + 500; },
+         [](auto& l, auto&) { return l.GetLeftIndent(); }, 500},
+        {LayoutMark::lineRight, 0, [](auto& p, auto&, auto&) { return p.m_width - p.m_right - 300; },
+         [](auto& l, auto&) { return l.GetRightIndent(); }, 300},
+        {LayoutMark::topSpace, 0, [](auto&, auto& l, auto&) { return l.GetTop() + 900; },
+         [](auto& l, auto&) { return l.GetTopSpace(); }, 900},
+        {LayoutMark::rowSpaceBelow, 1,
+         [](auto&, auto& l, auto& r) { return l.GetStaffRowY(&r) + r.GetStaffHeight() + 700; },
+         [](auto&, auto& r) { return r.GetSpaceBelow(); }, 700},
+        // Five lines span eight steps: the spacing is a quarter of the height.
+        {LayoutMark::rowSpacing, 0, [](auto&, auto& l, auto& r) { return l.GetStaffRowY(&r) + 1200; },
+         [](auto&, auto& r) { return LONG(r.GetLineSpacing()); }, 300},
+    };
+    for (const Case& c : cases) {
+        LaidOutGrid grid;
+        CLayoutLine& line = grid.line();
+        const CLayoutPage& page = *grid.part->GetFirstPage();
+        const LONG position = c.position(page, line, *line.GetRow(c.row));
+        grid.expectUndoable("mark", [&](CUndoTransaction&) {
+            vl::edit::applyLayoutMark(grid.context(), {grid.part, grid.part->GetFirstPage(), &line}, c.mark,
+                                      c.row, position, false, nullptr);
+        });
+        CLayoutLine& now = grid.line();
+        EXPECT_EQ(c.length(now, *now.GetRow(c.row)), c.expected) << static_cast<std::uint32_t>(c.mark);
+    }
+}
+
+// Without the line on show a line's or row's mark changes nothing, nor does a kind no mark has; a mark
+// is refused where the line or page would keep no room for music.
+TEST(LayoutCommands, AMarkWithoutItsPlaceChangesNothing)
+{
+    using vl::edit::LayoutMark;
+    LaidOutGrid grid;
+    CLayoutLine& line = grid.line();
+    CLayoutPage* page = grid.part->GetFirstPage();
+    for (const LayoutMark mark : {LayoutMark::lineLeft, LayoutMark::topSpace, LayoutMark::rowTop})
+        vl::edit::applyLayoutMark(grid.context(), {grid.part, page, nullptr}, mark, 0, 400, false, nullptr);
+    vl::edit::applyLayoutMark(grid.context(), {grid.part, page, &line}, static_cast<LayoutMark>(0xE00), 0,
+                              400, false, nullptr);
+    vl::edit::applyLayoutMark(grid.context(), {grid.part, page, &line}, LayoutMark::rowTop, 7, 400, false,
+                              nullptr);
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+
+    const LONG right = page->m_width - page->m_right, bottom = page->m_height - page->m_bottom;
+    const vl::edit::LayoutMarkPlace place{grid.part, page, &line};
+    EXPECT_FALSE(vl::edit::markLeavesRoom(place, LayoutMark::lineLeft, right - line.GetRightIndent()));
+    EXPECT_TRUE(vl::edit::markLeavesRoom(place, LayoutMark::lineLeft, page->m_left + 100));
+    EXPECT_FALSE(vl::edit::markLeavesRoom(place, LayoutMark::topMargin, bottom));
+    EXPECT_TRUE(vl::edit::markLeavesRoom(place, LayoutMark::topSpace, bottom));
+    EXPECT_EQ(vl::edit::marginOf(LayoutMark::rightMargin), vl::edit::PageMargin::right);
+    EXPECT_EQ(vl::edit::marginOf(LayoutMark::rowTop), std::nullopt);
+}
+
 // Staff properties: a tablature type and measures per line over the row's staff alone, one step.
 TEST(StaffCommands, TypeAndMeasuresPerLineForTheRowsStaff)
 {
