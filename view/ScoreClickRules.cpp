@@ -483,7 +483,7 @@ bool ScoreClick::belowMiddle() const
 
 bool ScoreClickRules::entersHead(const PaletteToolState& tools)
 {
-    return tools.checkedOf(ToolFamily::note) != 0 || tools.isChecked(kClickClusterTool);
+    return tools.checkedOf(ToolFamily::note) != 0 || tools.isChecked(ClickTools::kClusterTool);
 }
 
 void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)

@@ -30,6 +30,7 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
+#include "view/PaletteToolState.h"
 #include "view/Velmora4View.h"
 
 using vl::makeTag;

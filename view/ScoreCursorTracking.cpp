@@ -19,6 +19,7 @@
 #include "score/layout/LineStaff.h"
 #include "view/LineScroll.h"
 #include "view/NoteEntryPreview.h"
+#include "view/PaletteToolArguments.h"
 #include "view/PaletteToolState.h"
 #include "view/ScoreClickRules.h"
 #include "view/Velmora4View.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr std::uint32_t kTrackedModes = 0x31BF58;
 constexpr std::uint32_t kShiftLock = 0x8;
 constexpr std::uint32_t kUntrackedModes = 0x200800;
-constexpr int kClusterTool = 16409;
+constexpr int kClusterTool = vl::view::PaletteToolArguments::kClusterTool;
 
 bool showActiveStaff()
 {

@@ -46,8 +46,8 @@ protected:
     {
         std::vector<CTempoMarkChunk*> marks;
         CMeasure* bar = s.measure(0, system);
-        for (CMeasureChunk* c = bar->FindNextChunkByTag(nullptr, makeTag("temk")); c;
-             c = bar->FindNextChunkByTag(c, makeTag("temk")))
+        for (CMeasureChunk* c = bar->FindNextChunkByTag(nullptr, vl::makeTag("temk")); c;
+             c = bar->FindNextChunkByTag(c, vl::makeTag("temk")))
             marks.push_back(static_cast<CTempoMarkChunk*>(c));
         return marks;
     }
