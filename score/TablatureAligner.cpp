@@ -265,11 +265,10 @@ bool CTablatureAligner::Align(CUndoTransaction* transaction, CStaff& tablature, 
             continue;
         const int index = static_cast<int>(i);
         CMeasure* measure = index < tablature.GetMeasureCount() ? tablature.GetMeasureAt(index) : nullptr;
-        AlignMeasure(transaction, measure,
-                     index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr, i);
+        CMeasure* partner = index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr;
+        AlignMeasure(transaction, measure, partner, i);
         AddNotationRests(transaction, measure, i);
-        TimeUnpartneredFrets(transaction, measure,
-                             index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr, i);
+        TimeUnpartneredFrets(transaction, measure, partner, i);
     }
     tablature.RebuildSpanners();
     for (CLongChunkData* data : std::vector<CLongChunkData*>(tablature.GetSpanners()))
@@ -454,9 +453,8 @@ bool CTablatureAligner::LeavesRoomAt(const CMeasure& notation, std::uint32_t pos
     std::vector<std::int64_t> gaps;
     for (size_t k = 1; k < places.size(); ++k)
         gaps.push_back(places[k] - places[k - 1]);
-    std::vector<std::int64_t> sorted = gaps;
-    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
-    const std::int64_t usual = sorted[sorted.size() / 2];
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    const std::int64_t usual = gaps[gaps.size() / 2];
     const auto next = std::upper_bound(places.begin(), places.end(), std::int64_t(position));
     // Before the first column or after the last the fret stands in room of the measure's own.
     if (next == places.begin() || next == places.end())

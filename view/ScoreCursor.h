@@ -5,7 +5,6 @@
 
 #include "edit/ClipboardCommands.h"
 #include "edit/EditContext.h"
-#include "edit/ElementLookup.h"
 #include "edit/NoteCommands.h"
 #include "edit/TupletCommands.h"
 #include "edit/VoiceUse.h"
@@ -407,14 +406,6 @@ public:
     void RemoveAltRepeat(CBarlineChunk* barline);
     void RemoveAltRepeatEnd(CBarlineChunk* barline);
     void DeleteElement(CChunk* element);
-    // The measure under a document x on the current row and its measure position (0..32768); false
-    // without a row or a measure there.
-    bool FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t& position);
-    // The measure position of an x inside the row: 0 when the inner width is 0 or less.
-    static std::uint32_t MeasurePosition(LONG rowX, const CMeasure& measure)
-    {
-        return vl::view::ScoreHitTest::measurePosition(rowX, measure);
-    }
 
     // --- Clipboard and selection commands (ScoreCursorClipboard.cpp) ---
     // The program's music clipboard, one for every window, alive until exit.
@@ -713,10 +704,6 @@ private:
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
-    CChunk* findElementById(std::uint32_t id) const
-    {
-        return m_score ? vl::edit::findElement(*m_score, id) : nullptr;
-    }
     // A press on the current row read once: the tools, the touched area, the step and height there.
     vl::view::ScoreClick readClick(const ViewPoint& point, bool left) const;
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.

@@ -82,14 +82,6 @@ vl::view::MeasureHit CScoreCursor::measureAt(LONG x, bool clamp)
     return ResetPosition() ? m_hitTest.measureAt(m_row, x, clamp) : vl::view::MeasureHit{};
 }
 
-bool CScoreCursor::FindMeasurePosition(LONG x, CMeasure*& measure, std::uint32_t& position)
-{
-    const vl::view::MeasureHit hit = measureAt(x);
-    measure = hit.measure;
-    position = hit.time.value();
-    return measure != nullptr;
-}
-
 // --- Notes --------------------------------------------------------------------------------------------
 
 CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam)

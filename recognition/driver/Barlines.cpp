@@ -248,9 +248,9 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         m_runs.TraceVerticalLine(trace, gap, topEnd, bottomEnd);
         // Salt noise pierces a thin stroke in every column, so that no one column carries it far: its
         // reach is then read over all its columns together.
-        if (2 * (bottomEnd.y - topEnd.y) < 8 * ld - ld &&
-            !(q.Rows(m_runs, sx, top, std::max(sr, sx + 1), bottom) &&
-              2 * inkedRowSpan(q, gap) >= 8 * ld - ld))
+        const int minReach = 8 * ld - ld;
+        if (2 * (bottomEnd.y - topEnd.y) < minReach &&
+            !(q.Rows(m_runs, sx, top, std::max(sr, sx + 1), bottom) && 2 * inkedRowSpan(q, gap) >= minReach))
             return 0;
         if (sx - 2 * u < L) {
             if (sw >= 4 * u)

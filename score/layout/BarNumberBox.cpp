@@ -61,10 +61,13 @@ BarNumberBox barNumberBox(const CLineStaff& row, LONG x, int number)
     const auto topLine = static_cast<std::int32_t>((kNoteOwnStaff | std::uint32_t(row.GetTopStep())) << 8);
     std::int64_t bottom = std::int64_t(topLine) + kBarNumberBoxStep;
     CHitAreaPool* pool = row.GetAreaPool();
-    for (int index : pool ? row.GetAreas() : std::vector<int>{}) {
+    static const std::vector<int> kNoAreas;
+    for (int index : pool ? row.GetAreas() : kNoAreas) {
         const CLayoutArea* area = pool->Get(index);
-        const auto* slur = area ? dynamic_cast<const CSlurChunk*>(area->m_owner) : nullptr;
-        if (!slur || area->m_rect.right < box.left || area->m_rect.left > box.right)
+        if (!area || area->m_rect.right < box.left || area->m_rect.left > box.right)
+            continue;
+        const auto* slur = dynamic_cast<const CSlurChunk*>(area->m_owner);
+        if (!slur)
             continue;
         int xs[4] = {}, ys[4] = {};
         slur->CurvePoints(area->m_rect.left, area->m_rect.right, int(space), true, xs, ys);

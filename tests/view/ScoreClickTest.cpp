@@ -1089,7 +1089,7 @@ TEST_F(ScoreClick, PictureOfNotesEntered)
     EXPECT_EQ(events(1, 0).size(), 1u);
 }
 
-TEST(ScoreCursorMeasurePosition, AnInnerWidthOfNothingGivesTheStart)
+TEST(ScoreHitTestMeasurePosition, AnInnerWidthOfNothingGivesTheStart)
 {
     EngravedScore s(1, 1);
     CMeasure* measure = s.measure(0, 0);
@@ -1097,12 +1097,12 @@ TEST(ScoreCursorMeasurePosition, AnInnerWidthOfNothingGivesTheStart)
     s.grid().GetSystem(0)->SetJustifiedWidth(1.0);
     const LONG inner = measure->GetSystemInnerWidth();
     ASSERT_GT(inner, 0);
-    EXPECT_EQ(CScoreCursor::MeasurePosition(measure->GetSystemLeftPart() + inner / 2, *measure), 16384u);
-    EXPECT_EQ(CScoreCursor::MeasurePosition(measure->GetSystemLeftPart() - 100, *measure), 0u);
+    EXPECT_EQ(vl::view::ScoreHitTest::measurePosition(measure->GetSystemLeftPart() + inner / 2, *measure), 16384u);
+    EXPECT_EQ(vl::view::ScoreHitTest::measurePosition(measure->GetSystemLeftPart() - 100, *measure), 0u);
     // Squeezed to nothing (or less) inside its signatures: the start, never a division by it.
     s.grid().GetSystem(0)->SetJustifiedWidth(0.0);
     ASSERT_LE(measure->GetSystemInnerWidth(), 0);
-    EXPECT_EQ(CScoreCursor::MeasurePosition(5000, *measure), 0u);
+    EXPECT_EQ(vl::view::ScoreHitTest::measurePosition(5000, *measure), 0u);
 }
 
 // A full column and a tremolo without a partner are the edit layer's (tests/edit); here the press that
