@@ -46,6 +46,15 @@ CTempoMarkChunk* addTempoMark(const CEditContext& context, CMeasure& measure, Me
     return mark;
 }
 
+CTempoMarkChunk* paintTempoMark(const CEditContext& context, CMeasure& measure, MeasureTime time,
+                                std::uint32_t packedY)
+{
+    const auto data = paintedTempoMark(packedY);
+    if (!data || time.value() < 1 || time.value() >= 32768)
+        return nullptr;
+    return addTempoMark(context, measure, time, *data, true);
+}
+
 CTempoMarkChunk* insertTempoMark(const CEditContext& context, CMeasure& measure, MeasureTime time,
                                  const CTempoMarkChunk::Data& data, bool hidden)
 {

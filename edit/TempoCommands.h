@@ -20,6 +20,11 @@ std::optional<CTempoMarkChunk::Data> paintedTempoMark(std::uint32_t packedY);
 CTempoMarkChunk* addTempoMark(const CEditContext& context, CMeasure& measure, MeasureTime time,
                               const CTempoMarkChunk::Data& data, bool hidden);
 
+/// The painted mark of the height at the time in the measure, inside the caller's step; null off the
+/// tempo scale or at the measure's start or end, where no mark is painted.
+CTempoMarkChunk* paintTempoMark(const CEditContext& context, CMeasure& measure, MeasureTime time,
+                                std::uint32_t packedY);
+
 /// addTempoMark as an undo step of its own, "Insert tempo mark".
 CTempoMarkChunk* insertTempoMark(const CEditContext& context, CMeasure& measure, MeasureTime time,
                                  const CTempoMarkChunk::Data& data, bool hidden);

@@ -22,14 +22,10 @@ void CScoreCursor::InsertTempoMark(LONG x, bool hidden)
 
 CTempoMarkChunk* CScoreCursor::InsertTempoMarkAt(LONG x, std::uint32_t packedY)
 {
-    const auto data = vl::edit::paintedTempoMark(packedY);
-    if (!data || !m_transaction)
-        return nullptr;
-    const vl::view::MeasureHit hit = measureAt(x);
-    if (!hit.measure || hit.time.value() < 1 || hit.time.value() >= 32768)
-        return nullptr;
-    CTempoMarkChunk* mark = vl::edit::addTempoMark(editContext(), *hit.measure, hit.time, *data, true);
-    if (m_line)
+    const vl::view::MeasureHit hit = m_transaction ? measureAt(x) : vl::view::MeasureHit{};
+    CTempoMarkChunk* mark =
+        hit.measure ? vl::edit::paintTempoMark(editContext(), *hit.measure, hit.time, packedY) : nullptr;
+    if (mark && m_line)
         m_line->RelayoutRows();
     return mark;
 }

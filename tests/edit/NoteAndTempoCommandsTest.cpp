@@ -143,3 +143,25 @@ TEST(TempoCommands, APaintedMarkTakesItsTempoFromTheHeight)
         EXPECT_FALSE(data->display);
     }
 }
+
+// A painted mark comes in hidden inside the measure only: at its start, at its end or off the scale
+// nothing is painted.
+TEST(TempoCommands, AMarkIsPaintedInsideTheMeasureOnly)
+{
+    EditGrid grid;
+    const auto paint = [&grid](std::uint32_t time, std::uint32_t height) {
+        return vl::edit::paintTempoMark(grid.context(), *grid.at(0, 1), vl::edit::MeasureTime(time), height);
+    };
+    grid.transaction().Begin(0);
+    for (const std::uint32_t time : {0U, 32768U, 40000U})
+        EXPECT_EQ(paint(time, 0x7FF900), nullptr) << time;
+    EXPECT_EQ(paint(200, 0x7FF8FF), nullptr);
+    grid.transaction().End();
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+    grid.expectUndoable("painted mark",
+                        [&](CUndoTransaction&) { EXPECT_NE(paint(1, 0x7FF900 + 33), nullptr); });
+    const CTempoMarkChunk* mark = noteTempoMarkIn(*grid.at(0, 1));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->GetData().tempo, 31);
+    EXPECT_TRUE(mark->IsHidden());
+}
