@@ -49,6 +49,8 @@ void deleteAccidental(const CEditContext& context, CNoteChunk& note)
 void changeArticulation(const CEditContext& context, const std::vector<CStemChunk*>& stems, int kind,
                         bool above)
 {
+    if (stems.empty())
+        return;
     CEditStep step(context, kMarkStepArticulation);
     for (CStemChunk* stem : stems)
         stem->ChangeArticulation(context.transaction(), kind, above);

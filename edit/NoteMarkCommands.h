@@ -21,7 +21,7 @@ void insertAccidental(const CEditContext& context, CNoteChunk* note, std::uint8_
 void deleteAccidental(const CEditContext& context, CNoteChunk& note);
 
 /// Each stem takes the articulation `kind` (as CStemChunk::ChangeArticulation numbers them), above or
-/// below its head; one step for them all.
+/// below its head; one step for them all, none for no stems.
 void changeArticulation(const CEditContext& context, const std::vector<CStemChunk*>& stems, int kind,
                         bool above);
 /// The stem's articulation at `index` of its articulation set goes; an index below 0 takes none.

@@ -145,6 +145,13 @@ std::vector<CStemChunk*> selectedStems(const CPart& part)
     return stems;
 }
 
+std::vector<CStemChunk*> stemsActedOn(CStemChunk* stem, const CPart* part)
+{
+    if (!stem)
+        return {};
+    return stem->IsSelected() && part ? selectedStems(*part) : std::vector<CStemChunk*>{stem};
+}
+
 void collectAll(const CPart& part, int staffIndex, CScoreSelection& selection)
 {
     forEachMeasureOf(part, [&](CMeasure& measure, int s) {

@@ -53,6 +53,9 @@ void deleteSelection(const CEditContext& context);
 void clearMarks(const CPart& part, bool selection, bool highlight);
 /// The part's selected stems, system by system and staff by staff.
 std::vector<CStemChunk*> selectedStems(const CPart& part);
+/// The stems a click on a stem acts on: a selected stem stands for every selected stem of the part, an
+/// unselected one (or any without a part) for itself; none without a stem.
+std::vector<CStemChunk*> stemsActedOn(CStemChunk* stem, const CPart* part);
 /// Every measure of the staff (of every staff with -1) goes into the selection, with its elements and
 /// each column's voices.
 void collectAll(const CPart& part, int staffIndex, CScoreSelection& selection);

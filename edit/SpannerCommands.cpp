@@ -211,11 +211,11 @@ bool createTrill(const CEditContext& context, const CScoreSelection& selection, 
         });
 }
 
-void createPedalLine(const CEditContext& context, const CSystemManager& grid, PedalEnd first, PedalEnd second,
+bool createPedalLine(const CEditContext& context, const CSystemManager& grid, PedalEnd first, PedalEnd second,
                      bool line, bool hidden)
 {
     if (!first.measure || !second.measure)
-        return;
+        return false;
     // A line drawn right to left gives the same line as one drawn left to right.
     const auto place = [&grid](const PedalEnd& end) {
         return std::pair(grid.IndexOfSystem(end.measure->GetSystem()), end.time);
@@ -237,6 +237,7 @@ void createPedalLine(const CEditContext& context, const CSystemManager& grid, Pe
     }
     if (CStaff* staff = first.measure->GetStaff())
         staff->RebuildSpanners();
+    return true;
 }
 
 void addPedalStep(const CEditContext& context, CLongPedalChunkData& pedal, CMeasure& measure,

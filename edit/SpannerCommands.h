@@ -50,8 +50,8 @@ struct PedalEnd
 };
 
 /// A pedal line (or bracket) between the two ends in time order, standing at the lower height and as
-/// tall as the two differ.
-void createPedalLine(const CEditContext& context, const CSystemManager& grid, PedalEnd first, PedalEnd second,
+/// tall as the two differ; false, nothing made, when an end has no measure.
+bool createPedalLine(const CEditContext& context, const CSystemManager& grid, PedalEnd first, PedalEnd second,
                      bool line, bool hidden);
 
 /// A re-pedal step of the pedal line at the time in the measure.

@@ -265,6 +265,21 @@ std::optional<vl::edit::SimpleSymbol> PaletteToolArguments::simpleSymbol(int too
     return vl::edit::SimpleSymbol{step, row->tag, static_cast<std::uint32_t>(row->value + offset)};
 }
 
+std::optional<vl::edit::TempoLine> PaletteToolArguments::tempoLine(int tool)
+{
+    using vl::edit::TempoLine;
+    switch (tool) {
+    case kRitenutoTool:
+        return TempoLine::ritenuto;
+    case kAccelerandoTool:
+        return TempoLine::accelerando;
+    case kDecelerationTool:
+        return TempoLine::deceleration;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::int32_t PaletteToolArguments::jumpKind(int tool)
 {
     return paletteToolValue(tool, ToolFamily::jump, 1);
@@ -293,6 +308,17 @@ vl::edit::BeamTool PaletteToolArguments::beamTool(const std::function<bool(int)>
         if (row.family == ToolFamily::beam && checked(row.first))
             return static_cast<BeamTool>(row.value);
     return BeamTool::none;
+}
+
+int PaletteToolArguments::beamToolAfter(BeamTool used)
+{
+    const BeamTool next = used == BeamTool::toNext       ? BeamTool::toPrevious
+                          : used == BeamTool::toPrevious ? BeamTool::toNext
+                                                         : BeamTool::none;
+    for (const PaletteToolRow& row : kPaletteTools)
+        if (row.family == ToolFamily::beam && row.value == beamValue(next))
+            return row.first;
+    return 0;
 }
 
 } // namespace vl::view

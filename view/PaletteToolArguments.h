@@ -7,6 +7,7 @@
 #include "edit/EditValues.h"
 #include "edit/MeasureSymbolCommands.h"
 #include "edit/NoteCommands.h"
+#include "edit/SpannerCommands.h"
 #include "edit/TupletCommands.h"
 
 #include <cstdint>
@@ -92,6 +93,16 @@ public:
     static int articulationIndex(int tool);
     /// A simple measure symbol tool's mark; nothing for another tool.
     static std::optional<vl::edit::SimpleSymbol> simpleSymbol(int tool);
+    /// Tools whose spanner a band's release makes over the selection, and the tuplet tools' run (the
+    /// custom group last) with the septuplet apart from it.
+    static constexpr int kSlurTool = 16436, kTrillTool = 16440, kHairpinCrescendoTool = 16504,
+                         kHairpinDecrescendoTool = 16505, kCrescendoTextTool = 16506,
+                         kDecrescendoTextTool = 16507, kRitenutoTool = 16526, kAccelerandoTool = 16527,
+                         kDecelerationTool = 16552, kOttavaAltaTool = 16546, kOttavaBassaTool = 16547,
+                         kPedalLineTool = 16535, kArpeggioTool = 16556, kFirstTupletTool = 16498,
+                         kCustomTupletTool = 16503, kSeptupletTool = 16561;
+    /// A tempo line tool's line; nothing for another tool.
+    static std::optional<vl::edit::TempoLine> tempoLine(int tool);
     /// A jump tool's sign on a barline.
     static std::int32_t jumpKind(int tool);
     /// A tuplet tool's ratio (the custom tool's is {0, 0}: its counts come from the palette); nothing for
@@ -113,6 +124,9 @@ public:
     /// checked beam tool sets; `checked` tells whether a tool is checked.
     static int headType(const std::function<bool(int)>& checked);
     static vl::edit::BeamTool beamTool(const std::function<bool(int)>& checked);
+    /// The beam tool the palette moves on to once a stem took `used`, so that a run of clicks beams a
+    /// group: beaming to the next and to the previous stem alternate. 0 for the other beam tools.
+    static int beamToolAfter(vl::edit::BeamTool used);
 };
 
 } // namespace vl::view

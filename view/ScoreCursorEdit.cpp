@@ -11,6 +11,7 @@
 #include "edit/NoteMarkCommands.h"
 #include "edit/RepeatCommands.h"
 #include "edit/RestCommands.h"
+#include "edit/SelectionCommands.h"
 #include "elements/BarlineChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
@@ -86,9 +87,8 @@ vl::view::MeasureHit CScoreCursor::measureAt(LONG x, bool clamp)
 
 CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam)
 {
-    // Beaming to the next note and to the previous one alternate, so that a run of clicks beams a group.
-    if (entered.tookBeamTool && beam != vl::edit::BeamTool::toBoth && beam != vl::edit::BeamTool::none)
-        selectPaletteTool(beam == vl::edit::BeamTool::toNext ? 16410 : 16412);
+    if (const int next = PaletteToolArguments::beamToolAfter(beam); entered.tookBeamTool && next != 0)
+        selectPaletteTool(next);
     AuditionNote(entered.head);
     return entered.stem;
 }
@@ -96,10 +96,7 @@ CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered, v
 CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int dots, bool stemUp,
                                        bool grace, bool hidden)
 {
-    // The click aims at the head's middle; the column stands at its left edge.
-    const int space = m_row ? m_row->GetLineSpacing() : 0;
-    x -= grace ? space * 9 / 16 : space * 9 / 8;
-    const vl::view::MeasureHit hit = measureAt(x);
+    const vl::view::MeasureHit hit = measureAt(ScoreHitTest::headColumnX(m_row, x, grace));
     const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
     return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time, entry, stemUp, grace),
                           entry.beam);
@@ -129,8 +126,7 @@ void CScoreCursor::InsertTabNote(CVerticalEventChunk* event, int code, std::uint
 void CScoreCursor::InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dots, bool upper)
 {
     // As for a note on a staff, the click aims at the fret number's middle.
-    x -= m_row ? m_row->GetLineSpacing() * 9 / 8 : 0;
-    if (const vl::view::MeasureHit hit = measureAt(x); hit.measure)
+    if (const vl::view::MeasureHit hit = measureAt(ScoreHitTest::headColumnX(m_row, x, false)); hit.measure)
         afterTabNoteEntry(vl::edit::insertTabNoteAt(editContext(), hit.measure, hit.time,
                                                     vl::edit::NoteValue(code), dots,
                                                     ScoreHitTest::tabStringAt(m_row, step), upper));
@@ -211,13 +207,8 @@ void CScoreCursor::InsertAccidental(CNoteChunk* note, std::uint8_t accidental)
 
 void CScoreCursor::ChangeArticulation(CStemChunk* stem, int paletteId, int value)
 {
-    if (!stem)
-        return;
-    // A selected stem stands for every selected stem of its part.
-    const std::vector<CStemChunk*> stems =
-        stem->IsSelected() && m_part ? CollectSelectedStems() : std::vector<CStemChunk*>{stem};
-    vl::edit::changeArticulation(editContext(), stems, PaletteToolArguments::articulationKind(paletteId),
-                                 value == 0);
+    vl::edit::changeArticulation(editContext(), vl::edit::stemsActedOn(stem, m_part),
+                                 PaletteToolArguments::articulationKind(paletteId), value == 0);
 }
 
 void CScoreCursor::DeleteArticulation(CStemChunk* stem, int paletteId)
@@ -266,7 +257,9 @@ CMeasureChunk* CScoreCursor::InsertSimpleSymbol(int paletteId, const ViewPoint& 
         return nullptr;
     // A mark clicked over is replaced in its place; else the mark goes to the measure under the click.
     auto* replaced = touched ? dynamic_cast<CSimpleMeasureChunk*>(touched->m_owner) : nullptr;
-    const vl::view::MeasureHit hit = measureAt(click.docX);
+    vl::view::MeasureHit hit;
+    if (!replaced || !replaced->GetMeasure())
+        hit = measureAt(click.docX);
     return vl::edit::insertSimpleSymbol(editContext(), *symbol, replaced,
                                         {hit.measure, hit.time, vl::edit::PitchPosition(position)}, hidden);
 }

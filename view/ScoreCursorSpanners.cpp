@@ -8,21 +8,13 @@
 #include "elements/LongPedalChunkData.h"
 #include "score/Part.h"
 #include "score/layout/LineStaff.h"
+#include "view/PaletteToolArguments.h"
 #include "view/PaletteToolState.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-namespace {
-
-constexpr int kSlurTool = 16436, kHairpinCrescendoTool = 16504, kHairpinDecrescendoTool = 16505,
-              kCrescendoTextTool = 16506, kDecrescendoTextTool = 16507, kRitenutoTool = 16526,
-              kAccelerandoTool = 16527, kDecelerationTool = 16552, kOttavaAltaTool = 16546,
-              kOttavaBassaTool = 16547, kTrillTool = 16440, kPedalTool = 16534, kPedalLineTool = 16535,
-              kArpeggioTool = 16556, kFirstTupletTool = 16498, kCustomTupletTool = 16503,
-              kSevenTupletTool = 16561;
-
-} // namespace
+using SpannerTools = vl::view::PaletteToolArguments;
 
 CStaff* CScoreCursor::spannerStaff()
 {
@@ -44,37 +36,36 @@ void CScoreCursor::CreateSlur(const CScoreSelection& selection, bool hidden)
 void CScoreCursor::CreateHairpin(const CScoreSelection& selection, int tool, bool hidden)
 {
     CStaff* staff = spannerStaff();
-    if (staff && (tool == kHairpinCrescendoTool || tool == kHairpinDecrescendoTool))
+    if (staff &&
+        (tool == SpannerTools::kHairpinCrescendoTool || tool == SpannerTools::kHairpinDecrescendoTool))
         finishSpanner(vl::edit::createDynamicsLine(editContext(), selection, *staff,
                                                    vl::edit::DynamicsLine::hairpin,
-                                                   tool == kHairpinCrescendoTool, hidden));
+                                                   tool == SpannerTools::kHairpinCrescendoTool, hidden));
 }
 
 void CScoreCursor::CreateCrescendoText(const CScoreSelection& selection, int tool, bool hidden)
 {
     if (CStaff* staff = spannerStaff())
         finishSpanner(vl::edit::createDynamicsLine(editContext(), selection, *staff,
-                                                   vl::edit::DynamicsLine::text, tool == kCrescendoTextTool,
-                                                   hidden));
+                                                   vl::edit::DynamicsLine::text,
+                                                   tool == SpannerTools::kCrescendoTextTool, hidden));
 }
 
 void CScoreCursor::CreateTempoLine(const CScoreSelection& selection, int tool, bool hidden)
 {
-    using vl::edit::TempoLine;
-    const std::optional<TempoLine> line = tool == kRitenutoTool       ? TempoLine::ritenuto
-                                          : tool == kAccelerandoTool  ? TempoLine::accelerando
-                                          : tool == kDecelerationTool ? TempoLine::deceleration
-                                                                      : std::optional<TempoLine>();
+    const std::optional<vl::edit::TempoLine> line = SpannerTools::tempoLine(tool);
     if (CStaff* staff = line ? spannerStaff() : nullptr)
         finishSpanner(vl::edit::createTempoLine(editContext(), selection, *staff, *line, hidden));
 }
 
 void CScoreCursor::CreateOttava(const CScoreSelection& selection, int tool, bool hidden)
 {
-    CStaff* staff = tool == kOttavaAltaTool || tool == kOttavaBassaTool ? spannerStaff() : nullptr;
+    CStaff* staff = tool == SpannerTools::kOttavaAltaTool || tool == SpannerTools::kOttavaBassaTool
+                        ? spannerStaff()
+                        : nullptr;
     if (staff)
-        finishSpanner(
-            vl::edit::createOttava(editContext(), selection, *staff, tool == kOttavaAltaTool, hidden));
+        finishSpanner(vl::edit::createOttava(editContext(), selection, *staff,
+                                             tool == SpannerTools::kOttavaAltaTool, hidden));
 }
 
 void CScoreCursor::CreateTrill(const CScoreSelection& selection, bool hidden)
@@ -88,16 +79,9 @@ void CScoreCursor::CreatePedalLine(const CScoreSelection& selection, int tool, b
     const CSelectionRect* band = selection.GetBand();
     if (!band || !ResetPosition() || !m_row || !m_part)
         return;
-    const auto end = [this](const ViewPoint& point) {
-        const vl::view::MeasureHit hit = measureAt(point.docX, true);
-        return vl::edit::PedalEnd{hit.measure, hit.time, m_hitTest.heightAt(m_row, point.deviceY)};
-    };
-    const vl::edit::PedalEnd first = end(band->GetAnchor()), second = end(band->GetCurrent());
-    if (!first.measure || !second.measure)
-        return;
-    vl::edit::createPedalLine(editContext(), m_part->GetSystemManager(), first, second,
-                              tool == kPedalLineTool, hidden);
-    finishSpanner(true);
+    finishSpanner(vl::edit::createPedalLine(
+        editContext(), m_part->GetSystemManager(), m_hitTest.pedalEndAt(m_row, band->GetAnchor()),
+        m_hitTest.pedalEndAt(m_row, band->GetCurrent()), tool == SpannerTools::kPedalLineTool, hidden));
 }
 
 void CScoreCursor::AddPedalStep(CLongChunkData* pedal, LONG x)
@@ -124,24 +108,25 @@ void CScoreCursor::CreateSpannersOnRelease(const CScoreSelection& selection)
     };
     const bool hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
     const int tool = tools.active();
-    if (current({kSlurTool}))
+    if (current({SpannerTools::kSlurTool}))
         CreateSlur(selection, hidden);
-    if (current({kArpeggioTool}))
+    if (current({SpannerTools::kArpeggioTool}))
         CreateArpeggios(selection);
-    if (current({kHairpinCrescendoTool, kHairpinDecrescendoTool}))
+    if (current({SpannerTools::kHairpinCrescendoTool, SpannerTools::kHairpinDecrescendoTool}))
         CreateHairpin(selection, tool, hidden);
-    if (current({kCrescendoTextTool, kDecrescendoTextTool}))
+    if (current({SpannerTools::kCrescendoTextTool, SpannerTools::kDecrescendoTextTool}))
         CreateCrescendoText(selection, tool, hidden);
-    if (current({kRitenutoTool, kAccelerandoTool, kDecelerationTool}))
+    if (current(
+            {SpannerTools::kRitenutoTool, SpannerTools::kAccelerandoTool, SpannerTools::kDecelerationTool}))
         CreateTempoLine(selection, tool, hidden);
-    const int tuplet = tools.checkedIn(kFirstTupletTool, kCustomTupletTool);
-    if (tuplet || current({kSevenTupletTool}))
-        InsertTupletOnSelection(selection, tuplet ? tuplet : kSevenTupletTool, tools.custom(3),
+    const int tuplet = tools.checkedIn(SpannerTools::kFirstTupletTool, SpannerTools::kCustomTupletTool);
+    if (tuplet || current({SpannerTools::kSeptupletTool}))
+        InsertTupletOnSelection(selection, tuplet ? tuplet : SpannerTools::kSeptupletTool, tools.custom(3),
                                 tools.custom(4), hidden);
-    if (current({kOttavaAltaTool, kOttavaBassaTool}))
+    if (current({SpannerTools::kOttavaAltaTool, SpannerTools::kOttavaBassaTool}))
         CreateOttava(selection, tool, hidden);
-    if (current({kTrillTool}))
+    if (current({SpannerTools::kTrillTool}))
         CreateTrill(selection, hidden);
-    if (current({kPedalTool, kPedalLineTool}))
+    if (current({SpannerTools::kPedalTool, SpannerTools::kPedalLineTool}))
         CreatePedalLine(selection, tool, hidden);
 }

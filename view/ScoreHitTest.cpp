@@ -157,6 +157,18 @@ std::uint32_t ScoreHitTest::measurePosition(LONG rowX, const CMeasure& measure)
     return static_cast<std::uint32_t>(std::clamp<long long>(position, 0, 32768));
 }
 
+vl::edit::PedalEnd ScoreHitTest::pedalEndAt(const CLineStaff* row, const ViewPoint& point) const
+{
+    const MeasureHit hit = measureAt(row, point.docX, true);
+    return {hit.measure, hit.time, heightAt(row, point.deviceY)};
+}
+
+LONG ScoreHitTest::headColumnX(const CLineStaff* row, LONG docX, bool grace)
+{
+    const LONG space = row ? row->GetLineSpacing() : 0;
+    return docX - (grace ? space * 9 / 16 : space * 9 / 8);
+}
+
 int ScoreHitTest::tabStringAt(const CLineStaff* row, std::uint32_t step)
 {
     const LONG base = row ? row->GetBottomStep() : CLineStaff::kFiveLineBottom;

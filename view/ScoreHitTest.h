@@ -4,6 +4,7 @@
 // the view paints with, so it asks nothing of the cursor's state.
 
 #include "edit/EditValues.h"
+#include "edit/SpannerCommands.h"
 #include "platform/core/Types.h"
 #include "render/ScoreDrawContext.h"
 #include "score/SelectionRect.h"
@@ -55,6 +56,12 @@ public:
     CPoint imagePointAt(const CLineStaff* row, CPoint point, int& pageIndex) const;
     /// The measure position of an x inside the row: 0 when the inner width is 0 or less.
     static std::uint32_t measurePosition(LONG rowX, const CMeasure& measure);
+    /// A pedal line's end at a point on the row: the measure under it (clamped to the row's measures),
+    /// the time there and the mark height at the point.
+    vl::edit::PedalEnd pedalEndAt(const CLineStaff* row, const ViewPoint& point) const;
+    /// Where the column of a head clicked at a document x stands: the click aims at the head's middle and
+    /// the column at its left edge, 9/8 of the row's space to the left (9/16 for a grace head).
+    static LONG headColumnX(const CLineStaff* row, LONG docX, bool grace);
     /// The tablature string (0 the lowest) a step word on the row stands for; a five-line staff's without
     /// a row.
     static int tabStringAt(const CLineStaff* row, std::uint32_t step);

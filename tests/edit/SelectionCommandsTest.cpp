@@ -107,6 +107,12 @@ TEST(SelectionCommands, SelectedStemsCollectingAndClearingMarks)
     later->Select();
     earlier->Select();
     EXPECT_EQ(vl::edit::selectedStems(*grid.part), (std::vector<CStemChunk*>{earlier, later}));
+    // A click on a selected stem acts on every selected stem; on another stem, on that one alone.
+    CStemChunk* plain = grid.stemAt(0, 0, 0, 0);
+    EXPECT_EQ(vl::edit::stemsActedOn(later, grid.part), (std::vector<CStemChunk*>{earlier, later}));
+    EXPECT_EQ(vl::edit::stemsActedOn(plain, grid.part), std::vector<CStemChunk*>{plain});
+    EXPECT_EQ(vl::edit::stemsActedOn(later, nullptr), std::vector<CStemChunk*>{later});
+    EXPECT_TRUE(vl::edit::stemsActedOn(nullptr, grid.part).empty());
 
     CScoreSelection upper;
     vl::edit::collectAll(*grid.part, 0, upper);

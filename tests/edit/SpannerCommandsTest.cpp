@@ -172,8 +172,11 @@ TEST(SpannerCommands, APedalLineRunsBetweenItsEndsInTimeOrder)
     EditGrid grid;
     const vl::edit::PedalEnd late{grid.at(0, 1), vl::edit::MeasureTime(20000), 0x087FF400};
     const vl::edit::PedalEnd early{grid.at(0, 0), vl::edit::MeasureTime(4000), 0x087FF000};
+    // An end without a measure makes nothing.
+    EXPECT_FALSE(vl::edit::createPedalLine(grid.context(), grid.grid(), late, {}, true, false));
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
     grid.expectUndoable("pedal line", [&](CUndoTransaction&) {
-        vl::edit::createPedalLine(grid.context(), grid.grid(), late, early, true, false);
+        EXPECT_TRUE(vl::edit::createPedalLine(grid.context(), grid.grid(), late, early, true, false));
     });
     const auto pedal = [&] {
         grid.Staff()->RebuildSpanners();

@@ -106,6 +106,19 @@ TEST(PaletteToolArguments, BandAndDeleteTools)
         EXPECT_TRUE(PaletteToolArguments::deletesOwnElement(tool)) << tool;
     for (int tool : {16400, 16409, 16416, 16434, 16530, 16531})
         EXPECT_FALSE(PaletteToolArguments::deletesOwnElement(tool)) << tool;
+    // The tempo line tools' lines; every named spanner tool is of the spanner family.
+    using vl::edit::TempoLine;
+    EXPECT_EQ(PaletteToolArguments::tempoLine(16526), TempoLine::ritenuto);
+    EXPECT_EQ(PaletteToolArguments::tempoLine(16527), TempoLine::accelerando);
+    EXPECT_EQ(PaletteToolArguments::tempoLine(16552), TempoLine::deceleration);
+    for (int tool : {0, 16504, 16528, 16546})
+        EXPECT_FALSE(PaletteToolArguments::tempoLine(tool)) << tool;
+    for (int tool : {PaletteToolArguments::kSlurTool, PaletteToolArguments::kTrillTool,
+                     PaletteToolArguments::kHairpinDecrescendoTool,
+                     PaletteToolArguments::kDecrescendoTextTool, PaletteToolArguments::kOttavaBassaTool,
+                     PaletteToolArguments::kPedalLineTool, PaletteToolArguments::kArpeggioTool})
+        EXPECT_EQ(PaletteToolArguments::familyOf(tool), ToolFamily::spanner) << tool;
+    EXPECT_EQ(PaletteToolArguments::familyOf(PaletteToolArguments::kSeptupletTool), ToolFamily::tuplet);
 }
 
 // The last checked notehead tool sets the head; the first checked beam tool in the order next,
@@ -121,6 +134,11 @@ TEST(PaletteToolArguments, CheckedHeadAndBeamTools)
     EXPECT_EQ(PaletteToolArguments::beamTool(checked({})), vl::edit::BeamTool::none);
     EXPECT_EQ(PaletteToolArguments::beamTool(checked({16411, 16410})), vl::edit::BeamTool::toPrevious);
     EXPECT_EQ(PaletteToolArguments::beamTool(checked({16411, 16412})), vl::edit::BeamTool::toNext);
+    // After beaming to the next stem the palette moves on to beaming to the previous one, and back.
+    EXPECT_EQ(PaletteToolArguments::beamToolAfter(vl::edit::BeamTool::toNext), 16410);
+    EXPECT_EQ(PaletteToolArguments::beamToolAfter(vl::edit::BeamTool::toPrevious), 16412);
+    EXPECT_EQ(PaletteToolArguments::beamToolAfter(vl::edit::BeamTool::toBoth), 0);
+    EXPECT_EQ(PaletteToolArguments::beamToolAfter(vl::edit::BeamTool::none), 0);
 }
 
 // Signature tools: a clef's kind, a time signature's beats and unit (none for the custom tool, whose

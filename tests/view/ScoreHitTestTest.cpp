@@ -93,6 +93,11 @@ TEST_F(ScoreHitTestWindow, APointFindsItsRowStepAndMeasure)
         const vl::view::MeasureHit found = hits().measureAt(row, point.docX);
         EXPECT_EQ(found.measure, target);
         EXPECT_NEAR(static_cast<double>(found.time.value()), static_cast<double>(c.position), 200.0);
+        // A pedal line's end there: the same measure and time, and the mark height at the point.
+        const vl::edit::PedalEnd end = hits().pedalEndAt(row, point);
+        EXPECT_EQ(end.measure, target);
+        EXPECT_EQ(end.time.value(), found.time.value());
+        EXPECT_EQ(end.height, hits().heightAt(row, point.deviceY));
     }
     CLayoutLine* line = nullptr;
     ViewPoint off = pressAt(CPoint(view->GetLeftBand() + 1, view->GetTopBand() + 1));
@@ -100,6 +105,24 @@ TEST_F(ScoreHitTestWindow, APointFindsItsRowStepAndMeasure)
     EXPECT_EQ(hits().rowAt(page, off, line), nullptr);
     EXPECT_EQ(line, nullptr);
     EXPECT_EQ(hits().stepAt(nullptr, 100), 0);
+}
+
+// A head clicked in aims at its middle: its column stands 9/8 of the row's space left of the click, a
+// grace head's 9/16 (rounded toward zero); without a row the click's own x.
+TEST_F(ScoreHitTestWindow, AHeadsColumnStandsLeftOfTheClick)
+{
+    CLineStaff* row = rowOf(measure(0, 1));
+    ASSERT_NE(row, nullptr);
+    const LONG space = row->GetLineSpacing();
+    ASSERT_GT(space, 16);
+    EXPECT_EQ(vl::view::ScoreHitTest::headColumnX(row, 5000, false), 5000 - space * 9 / 8);
+    EXPECT_EQ(vl::view::ScoreHitTest::headColumnX(row, 5000, true), 5000 - space * 9 / 16);
+    EXPECT_EQ(vl::view::ScoreHitTest::headColumnX(nullptr, 5000, true), 5000);
+    // A pedal line's end left of the row stands in the row's first measure.
+    ViewPoint left = pressAt(vl::test::windowPointAt(view, row, row->GetMeasures().front(), 0, 4));
+    left.docX -= hits().rowX(row, left.docX) + space;
+    EXPECT_EQ(hits().measureAt(row, left.docX).measure, nullptr);
+    EXPECT_EQ(hits().pedalEndAt(row, left).measure, row->GetMeasures().front());
 }
 
 // A press is read once into its click record: the step and mark height at the point, whether the step
