@@ -34,15 +34,6 @@ bool LyricEditSession::open(CVerticalEventChunk* column, int line, bool caretAtE
     return row && m_text.openLyric(*row, *column, line, caretAtEnd);
 }
 
-void LyricEditSession::commit()
-{
-    CLineStaff* row = m_cursor.GetRow();
-    CLayoutLine* line = row ? row->GetLine() : nullptr;
-    m_cursor.CloseTextEditor(false);
-    if (line)
-        line->RelayoutLyrics();
-}
-
 bool LyricEditSession::onKey(UINT key, bool shift)
 {
     CVerticalEventChunk* column = m_text.lyricColumn();
@@ -78,17 +69,15 @@ void LyricEditSession::run(CVerticalEventChunk& column, const LyricMove& move)
     {
         const edit::CEditContext context = m_cursor.editContext();
         const edit::CEditStep step(context, kLyricSessionStep);
-        commit();
+        m_cursor.CloseTextEditor(false);
         if (move.openLine)
             edit::insertLyricLine(context, row->GetMeasures(), move.line);
         if (move.unjoinPrevious)
             edit::unjoinSyllable(context, *target, line, row->GetMeasures(), targetRow != row);
     }
-    if (move.openLine || move.unjoinPrevious) {
-        relayoutLyricsOf(row);
-        if (targetRow != row)
-            relayoutLyricsOf(targetRow);
-    }
+    relayoutLyricsOf(row);
+    if ((move.openLine || move.unjoinPrevious) && targetRow != row)
+        relayoutLyricsOf(targetRow);
     if (move.column == Column::rowStart)
         target = edit::firstLyricColumn(row->GetMeasures());
     if (target)
@@ -109,7 +98,7 @@ bool LyricEditSession::onChar(char32_t code)
     {
         const edit::CEditContext context = m_cursor.editContext();
         const edit::CEditStep step(context, kLyricSessionStep);
-        commit();
+        m_cursor.CloseTextEditor(false);
         // Typing goes on after the column the extender runs over.
         if (separator->extends && next) {
             edit::extendSyllableOver(context, *next, line);

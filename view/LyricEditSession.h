@@ -28,11 +28,9 @@ public:
     bool onChar(char32_t code);
 
 private:
-    // Commits the syllable in one step (with the line opened or the syllable unjoined the move asks)
-    // and opens the editor where the move goes on.
+    // Commits the syllable in one step (with the line opened or the syllable unjoined the move asks),
+    // lays the line's lyrics out once after it and opens the editor where the move goes on.
     void run(CVerticalEventChunk& column, const LyricMove& move);
-    // Commits the syllable inside the caller's step and lays the line's lyrics out again.
-    void commit();
 
     CScoreCursor& m_cursor;
     TextEditSession& m_text;

@@ -371,6 +371,8 @@ void CLineStaff::LayoutLyrics()
     for (int index : m_lyricAreas)
         if (CLayoutArea* area = m_areaPool->Get(index))
             area->SetRow(this);
+    // The texts and dynamics under the staff keep clear of the lyrics as they now stand.
+    vl::lowerMarksUnderStaff(*this);
     // The lyric line handle hangs from the first lyric area.
     if (m_handlesPrepared)
         PrepareHandles();

@@ -91,9 +91,12 @@ void lowerMarksUnderStaff(CLineStaff& row)
             continue;
         const std::uint32_t tag = area->m_owner->GetTag();
         const bool word = tag == makeTag("text") || tag == makeTag("expr") || tag == makeTag("dyns");
-        if (word && area->IsBelowMiddle(middle))
+        if (word && area->IsBelowMiddle(middle)) {
+            // A mark lowered by an earlier pass (the row's lyrics laid out again) starts from its place.
+            if (const auto drop = static_cast<std::int32_t>(area->m_words[1]); drop < 0)
+                marksUnderStaffShift(*area, drop);
             marks.push_back(area);
-        else if (area->m_flags == 0 && dynamic_cast<const CStemChunk*>(area->m_owner))
+        } else if (area->m_flags == 0 && dynamic_cast<const CStemChunk*>(area->m_owner))
             stems.push_back(area);
     }
     for (int index : row.GetLyricAreas())

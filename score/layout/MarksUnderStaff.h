@@ -12,7 +12,8 @@ namespace vl {
 // How many steps the row's lyric lines stand under their usual place; 0 when no mark reaches them.
 LONG lyricDropOf(const CLineStaff& row);
 // Lowers the texts, expression words and dynamics of the laid-out row that stand under its middle line; each
-// keeps its drop (a negative count of position words) in its area's word 1, which it draws by.
+// keeps its drop (a negative count of position words) in its area's word 1, which it draws by. Run again
+// after the row's lyrics were laid out anew, each mark starts again from its own place.
 void lowerMarksUnderStaff(CLineStaff& row);
 
 } // namespace vl

@@ -503,6 +503,70 @@ TEST(EngravingGeometry, TextsDynamicsAndLyricsUnderTheStaffKeepClearOfTheMarksUn
     EXPECT_GT(lyricDrop, 0);
 }
 
+// Where the texts and dynamics under a row's staff stand: owner, top, bottom and drop of each.
+std::vector<std::array<LONG, 4>> engravingMarksUnder(const CLineStaff& row)
+{
+    const LONG middle =
+        LONG(CLineStaff::kOwnStaffBits | std::uint32_t((row.GetTopStep() + row.GetBottomStep()) / 2) << 8);
+    std::vector<std::array<LONG, 4>> marks;
+    for (int index : row.GetAreas())
+        if (const CLayoutArea* area = row.GetAreaPool()->Get(index)) {
+            const std::uint32_t tag = area->m_owner->GetTag();
+            if ((tag == vl::makeTag("text") || tag == vl::makeTag("expr") || tag == vl::makeTag("dyns")) &&
+                area->IsBelowMiddle(middle))
+                marks.push_back({LONG(area->m_owner->GetId()), area->m_rect.top, area->m_rect.bottom,
+                                 LONG(std::int32_t(area->m_words[1]))});
+        }
+    std::sort(marks.begin(), marks.end());
+    return marks;
+}
+
+TEST(EngravingGeometry, MarksUnderTheStaffFollowLyricsLaidOutAlone)
+{
+    // Typing lyrics lays out only the lyrics of the line: the texts and dynamics under the staff then
+    // stand where a whole layout of the line puts them, risen when the syllables they kept clear of go,
+    // and lowered again when the syllables come back.
+    CScore score;
+    ASSERT_NO_FATAL_FAILURE(engravingImport(score, "engraving/articulations-and-directions"));
+    CLineStaff* row = nullptr;
+    for (int p = 0; p < score.GetPageCount() && !row; ++p)
+        for (int i = 0; i < score.GetPage(p)->GetLineCount() && !row; ++i) {
+            CLineStaff* candidate = score.GetPage(p)->GetLine(i)->GetFirstStaffRow();
+            candidate->EnsureLaidOut();
+            if (!candidate->GetLyricAreas().empty() && !engravingMarksUnder(*candidate).empty())
+                row = candidate;
+        }
+    ASSERT_NE(row, nullptr);
+    CLayoutLine& line = *row->GetLine();
+    const auto laidOutWhole = engravingMarksUnder(*row);
+    std::vector<std::pair<CVerticalEventChunk*, std::vector<CLyricEntry>>> syllables;
+    for (CMeasure* measure : row->GetMeasures())
+        for (CMeasureChunk* element : measure->GetChunks())
+            if (auto* column = dynamic_cast<CVerticalEventChunk*>(element);
+                column && column->GetLyricCount() > 0) {
+                std::vector<CLyricEntry> entries;
+                for (int index = 0; index < column->GetLyricCount(); ++index)
+                    entries.push_back(column->GetLyric(index));
+                syllables.emplace_back(column, entries);
+            }
+    ASSERT_FALSE(syllables.empty());
+
+    for (auto& [column, entries] : syllables)
+        for (int index = static_cast<int>(entries.size()) - 1; index >= 0; --index)
+            column->SetLyric(CLyricEntry{}, index);
+    line.RelayoutLyrics();
+    const auto withoutLyrics = engravingMarksUnder(*row);
+    EXPECT_NE(withoutLyrics, laidOutWhole) << "no mark kept clear of a syllable";
+    line.Relayout();
+    EXPECT_EQ(engravingMarksUnder(*row), withoutLyrics);
+
+    for (auto& [column, entries] : syllables)
+        for (std::size_t index = 0; index < entries.size(); ++index)
+            column->SetLyric(entries[index], static_cast<int>(index));
+    line.RelayoutLyrics();
+    EXPECT_EQ(engravingMarksUnder(*row), laidOutWhole);
+}
+
 TEST(EngravingGeometry, EveryStemOfTheCollectionPointsByTheRule)
 {
     // None of the collection's files gives a stem direction: every stem takes the engraver's rule, a
