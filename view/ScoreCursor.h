@@ -344,8 +344,6 @@ public:
     void SelectAll(int staffIndex = -1);
     void DropSelection(bool deleteIt);
     void EndInteraction(CPoint devicePoint);
-    // The selected stems of the current part, in grid order.
-    std::vector<CStemChunk*> CollectSelectedStems();
     // The step word (own staff) at a view y on the current row; 0 without a row.
     int GetStepAt(int py) const { return m_hitTest.stepAt(m_row, py); }
 

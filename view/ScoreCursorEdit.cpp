@@ -26,8 +26,6 @@
 #include "view/PaletteToolState.h"
 #include "view/Velmora4View.h"
 
-#include <algorithm>
-
 namespace {
 
 using vl::view::PaletteToolArguments;

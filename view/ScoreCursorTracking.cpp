@@ -243,11 +243,6 @@ void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
     m_band.commit(m_part, pick);
 }
 
-std::vector<CStemChunk*> CScoreCursor::CollectSelectedStems()
-{
-    return m_part ? vl::edit::selectedStems(*m_part) : std::vector<CStemChunk*>{};
-}
-
 void CScoreCursor::SelectAll(int staffIndex)
 {
     if (!ResetPosition() || !m_part)
