@@ -3,9 +3,7 @@
 
 #include "edit/LyricCommands.h"
 #include "elements/VerticalEventChunk.h"
-#include "score/Part.h"
 #include "score/layout/LayoutArea.h"
-#include "score/layout/LineStaff.h"
 #include "view/ScoreCursor.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "dialogs/properties/MarkPropertiesRequest.h"
 #include "edit/TempoCommands.h"
-#include "score/Measure.h"
 #include "score/layout/LayoutLine.h"
 #include "view/Velmora4View.h"
 
