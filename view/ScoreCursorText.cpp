@@ -84,9 +84,10 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
         vl::dialogs::MarkTextRequest(m_view).expression(expression ? expression->GetText() : CString());
     if (!text)
         return;
+    // A new mark beside the row goes into its first or last bar.
     vl::view::MeasureHit hit{expression ? expression->GetMeasure() : nullptr, {}};
     if (!hit.measure)
-        hit = measureAt(x);
+        hit = measureAt(x, true);
     if (!hit.measure)
         return;
     vl::edit::setExpression(editContext(), expression, *hit.measure, hit.time,

@@ -730,6 +730,23 @@ TEST_F(ScoreClick, ExpressionToolTakesItsTextFromTheDialog)
     EXPECT_EQ(offered, "dolce");
     EXPECT_EQ(savedBytes(), withMark) << "an emptied text changes nothing";
     EXPECT_EQ(undo().GetUndoCount(), 1);
+
+    // A new mark left of the row goes into the row's first bar.
+    vl::test::whenDialogShown([](CDialog& dialog) {
+        dialog.SetDlgItemText(kTextEdit, "espressivo");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    const std::uint32_t height = expression->GetPositionWord();
+    cursor()->EditExpression(-100000, height, nullptr);
+    ASSERT_NE(cursor()->GetCursorRow(), nullptr);
+    CMeasure* first = cursor()->GetCursorRow()->GetMeasures().front();
+    const auto espressivo =
+        std::find_if(first->GetChunks().begin(), first->GetChunks().end(), [](CChunk* chunk) {
+            const auto* mark = dynamic_cast<CExpressionChunk*>(chunk);
+            return mark && mark->GetText() == "espressivo";
+        });
+    EXPECT_NE(espressivo, first->GetChunks().end());
+    EXPECT_EQ(undo().GetUndoCount(), 2);
 }
 
 // The guitar chord tool: a new chord starts from the last chord used and stands on the column nearest the
