@@ -76,7 +76,7 @@ void LyricEditSession::run(CVerticalEventChunk& column, const LyricMove& move)
             edit::unjoinSyllable(context, *target, line, row->GetMeasures(), targetRow != row);
     }
     relayoutLyricsOf(row);
-    if ((move.openLine || move.unjoinPrevious) && targetRow != row)
+    if (targetRow != row)
         relayoutLyricsOf(targetRow);
     if (move.column == Column::rowStart)
         target = edit::firstLyricColumn(row->GetMeasures());
