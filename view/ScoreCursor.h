@@ -577,26 +577,25 @@ public:
 
     // Properties mode: a click runs the touched element's dialog (true when one ran); on a bar of a
     // multi-measure rest with nothing touched, the bar count's. Each edit below runs its dialog filled
-    // from the element and the program's defaults; OK is one undo step, Cancel changes nothing.
+    // from the element and the program's defaults; OK is one undo step (true: the click lays the part out
+    // again), Cancel changes nothing.
     bool PropertiesClick(const ViewPoint& point);
-    void EditHairpin(CDynamicsChunkData& data);
-    void EditSlur(CSlurChunkData& data);
-    void EditCrescendoText(CDynamicsChunkData& data);
-    void EditDynamicsSymbol(CDynaSymbolChunk& symbol);
-    void EditAccelerando(CAccelerandoChunkData& data);
-    void EditTempoSymbol(CTempoSymbolChunk& symbol);
-    void EditTrill(CTrillChunkData& data);
-    void EditArpeggio(CArpeggioChunk& arpeggio);
-    void EditTempoMark(CTempoMarkChunk& mark);
-    void EditKeySignature(CKeySignatureChunk& key);
-    void EditTimeSignature(CTimeSignatureChunk& meter);
+    bool EditHairpin(CDynamicsChunkData& data);
+    bool EditSlur(CSlurChunkData& data);
+    bool EditCrescendoText(CDynamicsChunkData& data);
+    bool EditDynamicsSymbol(CDynaSymbolChunk& symbol);
+    bool EditAccelerando(CAccelerandoChunkData& data);
+    bool EditTempoSymbol(CTempoSymbolChunk& symbol);
+    bool EditTrill(CTrillChunkData& data);
+    bool EditArpeggio(CArpeggioChunk& arpeggio);
+    bool EditTempoMark(CTempoMarkChunk& mark);
+    bool EditKeySignature(CKeySignatureChunk& key);
+    bool EditTimeSignature(CTimeSignatureChunk& meter);
     // `areaFlags`: the touched area's; a barline at a line's start or end cannot split the systems.
-    void EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags);
-    void EditTuplet(CTupletChunkData& data);
+    bool EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags);
+    bool EditTuplet(CTupletChunkData& data);
     // A stem (with the clicked head, which gets the head choice) or a rest.
-    void EditNoteOrRest(CDurationChunk& element, CNoteChunk* note);
-    // True when the point is on a bar of a multi-measure rest (its count's dialog ran).
-    bool EditMultiRestAt(const ViewPoint& point);
+    bool EditNoteOrRest(CDurationChunk& element, CNoteChunk* note);
     // The staff of the row: its dialog, then ApplyStaffPropertiesJob as one busy job "Staff properties".
     void EditStaffProperties(CLineStaff& row);
     void ApplyStaffPropertiesJob(IProgressSink* progress, const vl::edit::StaffProperties& properties,
@@ -647,8 +646,6 @@ protected:
     void afterNavigation() override { ScrollToLine(0, nullptr); }
 
 private:
-    // Event times, layout and position after a signature or barline change.
-    void afterSignatureChange();
     // The properties dialogs of this view, their edits going through the cursor's context.
     vl::dialogs::PropertiesEdit propertiesEdit() const;
     // Runs the edit (a command with its own step) on the current part; the selection dropped when asked.

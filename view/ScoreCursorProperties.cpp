@@ -23,12 +23,11 @@
 #include "elements/TupletChunkData.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
-#include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolState.h"
 #include "view/Velmora4View.h"
@@ -38,25 +37,44 @@ using vl::makeTag;
 namespace {
 
 // The element a properties click edits: a spanner piece's data, or the touched element itself.
-template <typename T> T* propertiesTargetOf(CChunk* owner)
+template <typename T> T* propertiesTargetOf(CChunk& owner)
 {
-    if (auto* piece = dynamic_cast<CLongChunk*>(owner))
+    if (auto* piece = dynamic_cast<CLongChunk*>(&owner))
         return dynamic_cast<T*>(piece->GetData());
-    return dynamic_cast<T*>(owner);
+    return dynamic_cast<T*>(&owner);
 }
 
-template <typename T, void (CScoreCursor::*Edit)(T&)>
-void editPropertiesOf(CScoreCursor& cursor, CChunk* owner)
+template <typename T, bool (CScoreCursor::*Edit)(T&)>
+bool editPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
 {
-    if (T* target = propertiesTargetOf<T>(owner))
-        (cursor.*Edit)(*target);
+    T* target = propertiesTargetOf<T>(owner);
+    return target && (cursor.*Edit)(*target);
 }
 
-// The elements whose dialog needs nothing but the element, by tag.
+bool editBarlineProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea& area)
+{
+    auto* barline = dynamic_cast<CBarlineChunk*>(&owner);
+    return barline && cursor.EditBarline(*barline, area.m_flags);
+}
+
+// A head edits its stem, with the head's own choices.
+bool editNoteProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    auto* note = dynamic_cast<CNoteChunk*>(&owner);
+    return note && note->GetStem() && cursor.EditNoteOrRest(*note->GetStem(), note);
+}
+
+bool editRestProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    auto* rest = dynamic_cast<CDurationChunk*>(&owner);
+    return rest && cursor.EditNoteOrRest(*rest, nullptr);
+}
+
+// The elements a properties click edits through the cursor, by tag: whether OK changed the score.
 struct PropertiesClickEdit
 {
     std::uint32_t tag;
-    void (*edit)(CScoreCursor&, CChunk*);
+    bool (*edit)(CScoreCursor&, CChunk&, const CLayoutArea&);
 };
 
 const PropertiesClickEdit kPropertiesClickEdits[] = {
@@ -72,6 +90,9 @@ const PropertiesClickEdit kPropertiesClickEdits[] = {
     {makeTag("kysg"), &editPropertiesOf<CKeySignatureChunk, &CScoreCursor::EditKeySignature>},
     {makeTag("tmsg"), &editPropertiesOf<CTimeSignatureChunk, &CScoreCursor::EditTimeSignature>},
     {makeTag("tup~"), &editPropertiesOf<CTupletChunkData, &CScoreCursor::EditTuplet>},
+    {makeTag("brln"), &editBarlineProperties},
+    {makeTag("note"), &editNoteProperties},
+    {makeTag("rest"), &editRestProperties},
 };
 
 } // namespace
@@ -82,46 +103,34 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
         return false;
     ResetPosition();
     CLayoutArea* area = touchedAreaForTool(paletteTools().active());
-    if (!area || !area->m_owner) {
+    CChunk* owner = area ? area->m_owner : nullptr;
+    const int step = GetStepAt(point.deviceY) & 0xFFFF;
+    if (!owner && m_row && step <= m_row->GetTopStep() && step >= m_row->GetBottomStep()) {
         // A bar of a multi-measure rest edits its count; elsewhere on the staff the staff's properties.
-        if (EditMultiRestAt(point) || !m_row)
-            return false;
-        const int step = GetStepAt(point.deviceY) & 0xFFFF;
-        if (step > m_row->GetTopStep() || step < m_row->GetBottomStep())
-            return false;
-        EditStaffProperties(*m_row);
-        return true;
-    }
-    CChunk* owner = area->m_owner;
-    for (const PropertiesClickEdit& entry : kPropertiesClickEdits)
-        if (entry.tag == owner->GetTag()) {
-            entry.edit(*this, owner);
+        const CMeasure* measure = measureAt(point.docX).measure;
+        CSystem* system = measure ? measure->GetSystem() : nullptr;
+        if (!system || system->GetMultiRestCount() == 0) {
+            EditStaffProperties(*m_row);
             return true;
         }
-    switch (owner->GetTag()) {
-    case makeTag("brln"):
-        if (auto* barline = dynamic_cast<CBarlineChunk*>(owner))
-            EditBarline(*barline, area->m_flags);
-        return true;
-    case makeTag("note"):
-        if (auto* note = dynamic_cast<CNoteChunk*>(owner); note && note->GetStem())
-            EditNoteOrRest(*note->GetStem(), note);
-        return true;
-    case makeTag("rest"):
-        if (auto* rest = dynamic_cast<CDurationChunk*>(owner))
-            EditNoteOrRest(*rest, nullptr);
-        return true;
-    case makeTag("expr"):
-        if (auto* expression = dynamic_cast<CExpressionChunk*>(owner))
-            EditExpression(point.docX, 0, expression);
-        return false;
-    case makeTag("guch"):
-        if (auto* chord = dynamic_cast<CGuitarChordChunk*>(owner))
-            EditGuitarChord(*chord);
-        return false;
-    default:
-        return false;
+        if (propertiesEdit().multiRestCount(*system))
+            SyncWithScore();
     }
+    for (const PropertiesClickEdit& entry : kPropertiesClickEdits)
+        if (owner && entry.tag == owner->GetTag()) {
+            if (entry.edit(*this, *owner, *area))
+                SyncWithScore();
+            return true;
+        }
+    if (auto* expression = dynamic_cast<CExpressionChunk*>(owner))
+        EditExpression(point.docX, 0, expression);
+    else if (auto* chord = dynamic_cast<CGuitarChordChunk*>(owner))
+        EditGuitarChord(*chord);
+    // Under the tempo controllers the line's rows are laid out afresh, their tempo curve built again from
+    // the marks at the next paint.
+    if (m_line && m_tempoMode)
+        m_line->RelayoutRows();
+    return false;
 }
 
 vl::dialogs::PropertiesEdit CScoreCursor::propertiesEdit() const
@@ -129,111 +138,77 @@ vl::dialogs::PropertiesEdit CScoreCursor::propertiesEdit() const
     return vl::dialogs::PropertiesEdit(m_view, editContext());
 }
 
-void CScoreCursor::EditHairpin(CDynamicsChunkData& data)
+bool CScoreCursor::EditHairpin(CDynamicsChunkData& data)
 {
-    if (propertiesEdit().hairpin(data))
-        SyncWithScore();
+    return propertiesEdit().hairpin(data);
 }
 
-void CScoreCursor::EditSlur(CSlurChunkData& data)
+bool CScoreCursor::EditSlur(CSlurChunkData& data)
 {
-    if (propertiesEdit().slur(data))
-        SyncWithScore();
+    return propertiesEdit().slur(data);
 }
 
-void CScoreCursor::EditCrescendoText(CDynamicsChunkData& data)
+bool CScoreCursor::EditCrescendoText(CDynamicsChunkData& data)
 {
-    if (propertiesEdit().crescendoText(data))
-        SyncWithScore();
+    return propertiesEdit().crescendoText(data);
 }
 
-void CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
+bool CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
 {
-    if (propertiesEdit().dynamicsMark(symbol))
-        SyncWithScore();
+    return propertiesEdit().dynamicsMark(symbol);
 }
 
-void CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
+bool CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
 {
-    if (propertiesEdit().tempoLine(data))
-        SyncWithScore();
+    return propertiesEdit().tempoLine(data);
 }
 
-void CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)
+bool CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)
 {
     const std::int32_t kind = symbol.GetKind();
     const auto choice =
         propertiesEdit().tempoWord(symbol, m_score->GetDefaultTempoInQuarters(), GetTempoPreset(kind));
     if (choice && choice->preset)
         SetTempoPreset(kind, *choice->preset);
-    if (choice)
-        SyncWithScore();
+    return choice.has_value();
 }
 
-void CScoreCursor::EditTrill(CTrillChunkData& data)
+bool CScoreCursor::EditTrill(CTrillChunkData& data)
 {
-    if (propertiesEdit().trill(data))
-        SyncWithScore();
+    return propertiesEdit().trill(data);
 }
 
-void CScoreCursor::EditArpeggio(CArpeggioChunk& arpeggio)
+bool CScoreCursor::EditArpeggio(CArpeggioChunk& arpeggio)
 {
-    if (propertiesEdit().arpeggio(arpeggio))
-        SyncWithScore();
+    return propertiesEdit().arpeggio(arpeggio);
 }
 
-void CScoreCursor::EditTempoMark(CTempoMarkChunk& mark)
+bool CScoreCursor::EditTempoMark(CTempoMarkChunk& mark)
 {
-    if (propertiesEdit().metronomeMark(mark))
-        SyncWithScore();
+    return propertiesEdit().metronomeMark(mark);
 }
 
-void CScoreCursor::EditKeySignature(CKeySignatureChunk& key)
+bool CScoreCursor::EditKeySignature(CKeySignatureChunk& key)
 {
-    if (propertiesEdit().keySignature(key))
-        afterSignatureChange();
+    return propertiesEdit().keySignature(key);
 }
 
-void CScoreCursor::EditTimeSignature(CTimeSignatureChunk& meter)
+bool CScoreCursor::EditTimeSignature(CTimeSignatureChunk& meter)
 {
-    if (propertiesEdit().timeSignature(meter))
-        afterSignatureChange();
+    return propertiesEdit().timeSignature(meter);
 }
 
-void CScoreCursor::EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags)
+bool CScoreCursor::EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags)
 {
-    if (propertiesEdit().barline(barline, areaFlags, m_line))
-        afterSignatureChange();
+    return propertiesEdit().barline(barline, areaFlags, m_line);
 }
 
-void CScoreCursor::EditTuplet(CTupletChunkData& data)
+bool CScoreCursor::EditTuplet(CTupletChunkData& data)
 {
-    if (propertiesEdit().tuplet(data))
-        SyncWithScore();
+    return propertiesEdit().tuplet(data);
 }
 
-void CScoreCursor::EditNoteOrRest(CDurationChunk& element, CNoteChunk* note)
+bool CScoreCursor::EditNoteOrRest(CDurationChunk& element, CNoteChunk* note)
 {
-    if (propertiesEdit().noteOrRest(element, note, m_part))
-        SyncWithScore();
-}
-
-bool CScoreCursor::EditMultiRestAt(const ViewPoint& point)
-{
-    const CMeasure* measure = m_row ? measureAt(point.docX).measure : nullptr;
-    CSystem* system = measure ? measure->GetSystem() : nullptr;
-    const int step = GetStepAt(point.deviceY) & 0xFFFF;
-    if (!system || system->GetMultiRestCount() == 0 || step > m_row->GetTopStep() ||
-        step < m_row->GetBottomStep())
-        return false;
-    if (propertiesEdit().multiRestCount(*system))
-        SyncWithScore();
-    return true;
-}
-
-void CScoreCursor::afterSignatureChange()
-{
-    if (m_part)
-        m_part->GetSystemManager().ComputeEventTimes();
-    SyncWithScore();
+    return propertiesEdit().noteOrRest(element, note, m_part);
 }
