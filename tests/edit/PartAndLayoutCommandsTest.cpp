@@ -233,6 +233,36 @@ TEST(LayoutCommands, AMarkSetsItsLengthFromWhereItBegins)
     }
 }
 
+// The line's top space and a row's marks are measured on the line alone: without a part or page on show
+// they still set their lengths.
+TEST(LayoutCommands, LineAndRowMarksNeedNoPage)
+{
+    using vl::edit::LayoutMark;
+    const struct
+    {
+        LayoutMark mark;
+        std::function<LONG(CLayoutLine&, const CLineStaff&)> position;
+        std::function<LONG(const CLayoutLine&, const CLineStaff&)> length;
+    } cases[] = {
+        {LayoutMark::topSpace, [](auto& l, auto&) { return l.GetTop() + 900; },
+         [](auto& l, auto&) { return l.GetTopSpace(); }},
+        {LayoutMark::rowSpaceBelow,
+         [](auto& l, auto& r) { return l.GetStaffRowY(&r) + r.GetStaffHeight() + 900; },
+         [](auto&, auto& r) { return r.GetSpaceBelow(); }},
+    };
+    for (const auto& c : cases) {
+        LaidOutGrid grid;
+        CLayoutLine& line = grid.line();
+        const LONG position = c.position(line, *line.GetRow(1));
+        grid.expectUndoable("mark", [&](CUndoTransaction&) {
+            vl::edit::applyLayoutMark(grid.context(), {nullptr, nullptr, &line}, c.mark, 1, position, false,
+                                      nullptr);
+        });
+        CLayoutLine& now = grid.line();
+        EXPECT_EQ(c.length(now, *now.GetRow(1)), 900) << static_cast<std::uint32_t>(c.mark);
+    }
+}
+
 // Without the line on show a line's or row's mark changes nothing, nor does a kind no mark has; a mark
 // is refused where the line or page would keep no room for music.
 TEST(LayoutCommands, AMarkWithoutItsPlaceChangesNothing)
