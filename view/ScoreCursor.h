@@ -86,7 +86,6 @@ struct ScoreClick;
 } // namespace vl::view
 namespace vl::edit {
 enum class LayoutMark : std::uint32_t;
-struct FormatChoices;
 struct StaffProperties;
 } // namespace vl::edit
 
@@ -496,8 +495,8 @@ public:
     // step (a progress job, the document busy meanwhile), then every part is laid out again. False
     // after Apply (the view stays in full-page display), true otherwise.
     bool RunPageSetup();
-    // The job's work: the current part takes the set, and with allParts every part its paper and fixed
-    // templates.
+    // The job's work, the "Page settings" step: the current part takes the set, and with allParts every
+    // part its paper and fixed templates; the layout no longer follows the scanned pages.
     void ApplyPageTemplatesJob(IProgressSink* progress, const CPageTemplateSet& templates, bool keepWidths,
                                bool allParts);
     // "Insert part above/below current": the new-part dialog's part at the index, made current and
@@ -608,7 +607,6 @@ public:
     void RunGoToDialog();
     void AddEmptyPages();
     void RunFormatScore();
-    void FormatScoreJob(IProgressSink* progress, const vl::edit::FormatChoices& choices);
     // The unify dialog (its "do not launch" box kept in the program's preference whatever closes it),
     // then on OK the job under a progress dialog with the document busy.
     void RunUnifyScore();

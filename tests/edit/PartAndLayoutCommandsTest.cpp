@@ -76,9 +76,25 @@ TEST(PartCommands, EachJobIsOneStep)
              vl::edit::formatScore(g.context(), *g.part, choices, nullptr);
          },
          [](LaidOutGrid& g) { EXPECT_EQ(g.line().GetSystemCount(), 2); }},
+        {"page setup: wider left margins on pages that followed the scan",
+         [](LaidOutGrid& g) {
+             CPageTemplateSet templates = g.part->GetPageTemplates();
+             for (int k : {CPageTemplateSet::kCentered, CPageTemplateSet::kHeader, CPageTemplateSet::kLeft,
+                           CPageTemplateSet::kRight})
+                 templates.GetTemplate(k).m_left = 6000;
+             vl::edit::applyPageTemplates(g.context(), *g.part, templates, false, false, nullptr);
+         },
+         [](LaidOutGrid& g) {
+             EXPECT_EQ(g.part->GetFirstPage()->m_left, 6000);
+             EXPECT_EQ(g.document.GetScore()->GetParam(0), 0u);
+         }},
     };
     for (const Case& c : cases) {
         LaidOutGrid grid;
+        // Pages that follow the scanned ones.
+        grid.transaction().Begin(0);
+        grid.document.GetScore()->ChangeParam(grid.transaction(), 0, 1);
+        grid.transaction().End();
         grid.line();
         grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.run(grid); });
         c.check(grid);
