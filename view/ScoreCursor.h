@@ -35,7 +35,6 @@
 #include <vector>
 
 class CAccelerandoChunkData;
-class CArpeggioChunk;
 class CBarlineChunk;
 class CChunk;
 class CDC;
@@ -46,7 +45,6 @@ class CKeySignatureChunk;
 class CSlurChunkData;
 class CTempoSymbolChunk;
 class CTimeSignatureChunk;
-class CTrillChunkData;
 class CTupletChunkData;
 class CInPlaceTextEditor;
 class CMeasureChunk;
@@ -77,7 +75,6 @@ class IProgressSink;
 class Ruler;
 
 namespace vl::dialogs {
-class PropertiesEdit;
 struct UnifyChoice;
 } // namespace vl::dialogs
 namespace vl::view {
@@ -585,9 +582,6 @@ public:
     bool EditDynamicsSymbol(CDynaSymbolChunk& symbol);
     bool EditAccelerando(CAccelerandoChunkData& data);
     bool EditTempoSymbol(CTempoSymbolChunk& symbol);
-    bool EditTrill(CTrillChunkData& data);
-    bool EditArpeggio(CArpeggioChunk& arpeggio);
-    bool EditTempoMark(CTempoMarkChunk& mark);
     bool EditKeySignature(CKeySignatureChunk& key);
     bool EditTimeSignature(CTimeSignatureChunk& meter);
     // `areaFlags`: the touched area's; a barline at a line's start or end cannot split the systems.
@@ -644,8 +638,6 @@ protected:
     void afterNavigation() override { ScrollToLine(0, nullptr); }
 
 private:
-    // The properties dialogs of this view, their edits going through the cursor's context.
-    vl::dialogs::PropertiesEdit propertiesEdit() const;
     // Runs the edit (a command with its own step) on the current part; the selection dropped when asked.
     void runSelectionStep(bool dropSelection,
                           const std::function<void(const vl::edit::CEditContext&, CPart&)>& edit);

@@ -44,11 +44,25 @@ template <typename T> T* propertiesTargetOf(CChunk& owner)
     return dynamic_cast<T*>(&owner);
 }
 
+// The properties dialogs of the cursor's view, their edits going through its context.
+vl::dialogs::PropertiesEdit propertiesEditOf(const CScoreCursor& cursor)
+{
+    return vl::dialogs::PropertiesEdit(cursor.GetView(), cursor.editContext());
+}
+
 template <typename T, bool (CScoreCursor::*Edit)(T&)>
 bool editPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
 {
     T* target = propertiesTargetOf<T>(owner);
     return target && (cursor.*Edit)(*target);
+}
+
+// The marks whose dialog the cursor asks with nothing of its own to add.
+template <typename T, bool (vl::dialogs::PropertiesEdit::*Ask)(T&) const>
+bool askPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    T* target = propertiesTargetOf<T>(owner);
+    return target && (propertiesEditOf(cursor).*Ask)(*target);
 }
 
 bool editBarlineProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea& area)
@@ -82,11 +96,11 @@ const PropertiesClickEdit kPropertiesClickEdits[] = {
     {makeTag("slu~"), &editPropertiesOf<CSlurChunkData, &CScoreCursor::EditSlur>},
     {makeTag("cre~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditCrescendoText>},
     {makeTag("dyns"), &editPropertiesOf<CDynaSymbolChunk, &CScoreCursor::EditDynamicsSymbol>},
-    {makeTag("tri~"), &editPropertiesOf<CTrillChunkData, &CScoreCursor::EditTrill>},
+    {makeTag("tri~"), &askPropertiesOf<CTrillChunkData, &vl::dialogs::PropertiesEdit::trill>},
     {makeTag("acc~"), &editPropertiesOf<CAccelerandoChunkData, &CScoreCursor::EditAccelerando>},
     {makeTag("temp"), &editPropertiesOf<CTempoSymbolChunk, &CScoreCursor::EditTempoSymbol>},
-    {makeTag("temk"), &editPropertiesOf<CTempoMarkChunk, &CScoreCursor::EditTempoMark>},
-    {makeTag("arpg"), &editPropertiesOf<CArpeggioChunk, &CScoreCursor::EditArpeggio>},
+    {makeTag("temk"), &askPropertiesOf<CTempoMarkChunk, &vl::dialogs::PropertiesEdit::metronomeMark>},
+    {makeTag("arpg"), &askPropertiesOf<CArpeggioChunk, &vl::dialogs::PropertiesEdit::arpeggio>},
     {makeTag("kysg"), &editPropertiesOf<CKeySignatureChunk, &CScoreCursor::EditKeySignature>},
     {makeTag("tmsg"), &editPropertiesOf<CTimeSignatureChunk, &CScoreCursor::EditTimeSignature>},
     {makeTag("tup~"), &editPropertiesOf<CTupletChunkData, &CScoreCursor::EditTuplet>},
@@ -113,7 +127,7 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
             EditStaffProperties(*m_row);
             return true;
         }
-        if (propertiesEdit().multiRestCount(*system))
+        if (propertiesEditOf(*this).multiRestCount(*system))
             SyncWithScore();
     }
     for (const PropertiesClickEdit& entry : kPropertiesClickEdits)
@@ -133,82 +147,62 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
     return false;
 }
 
-vl::dialogs::PropertiesEdit CScoreCursor::propertiesEdit() const
-{
-    return vl::dialogs::PropertiesEdit(m_view, editContext());
-}
-
 bool CScoreCursor::EditHairpin(CDynamicsChunkData& data)
 {
-    return propertiesEdit().hairpin(data);
+    return propertiesEditOf(*this).hairpin(data);
 }
 
 bool CScoreCursor::EditSlur(CSlurChunkData& data)
 {
-    return propertiesEdit().slur(data);
+    return propertiesEditOf(*this).slur(data);
 }
 
 bool CScoreCursor::EditCrescendoText(CDynamicsChunkData& data)
 {
-    return propertiesEdit().crescendoText(data);
+    return propertiesEditOf(*this).crescendoText(data);
 }
 
 bool CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
 {
-    return propertiesEdit().dynamicsMark(symbol);
+    return propertiesEditOf(*this).dynamicsMark(symbol);
 }
 
 bool CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
 {
-    return propertiesEdit().tempoLine(data);
+    return propertiesEditOf(*this).tempoLine(data);
 }
 
 bool CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)
 {
     const std::int32_t kind = symbol.GetKind();
     const auto choice =
-        propertiesEdit().tempoWord(symbol, m_score->GetDefaultTempoInQuarters(), GetTempoPreset(kind));
+        propertiesEditOf(*this).tempoWord(symbol, m_score->GetDefaultTempoInQuarters(), GetTempoPreset(kind));
     if (choice && choice->preset)
         SetTempoPreset(kind, *choice->preset);
     return choice.has_value();
 }
 
-bool CScoreCursor::EditTrill(CTrillChunkData& data)
-{
-    return propertiesEdit().trill(data);
-}
-
-bool CScoreCursor::EditArpeggio(CArpeggioChunk& arpeggio)
-{
-    return propertiesEdit().arpeggio(arpeggio);
-}
-
-bool CScoreCursor::EditTempoMark(CTempoMarkChunk& mark)
-{
-    return propertiesEdit().metronomeMark(mark);
-}
-
 bool CScoreCursor::EditKeySignature(CKeySignatureChunk& key)
 {
-    return propertiesEdit().keySignature(key);
+    return propertiesEditOf(*this).keySignature(key);
 }
 
 bool CScoreCursor::EditTimeSignature(CTimeSignatureChunk& meter)
 {
-    return propertiesEdit().timeSignature(meter);
+    return propertiesEditOf(*this).timeSignature(meter);
 }
 
 bool CScoreCursor::EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags)
 {
-    return propertiesEdit().barline(barline, areaFlags, m_line);
+    return propertiesEditOf(*this).barline(barline, areaFlags, m_line);
 }
 
 bool CScoreCursor::EditTuplet(CTupletChunkData& data)
 {
-    return propertiesEdit().tuplet(data);
+    return propertiesEditOf(*this).tuplet(data);
 }
 
 bool CScoreCursor::EditNoteOrRest(CDurationChunk& element, CNoteChunk* note)
 {
-    return propertiesEdit().noteOrRest(element, note, m_part);
+    return propertiesEditOf(*this).noteOrRest(element, note, m_part);
 }
