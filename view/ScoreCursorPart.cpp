@@ -92,9 +92,7 @@ void CScoreCursor::SelectEntireStaff(int, int)
     clearPartMarks(true, false);
     m_selection.reset();
     if (m_score)
-        for (int i = 0; i < m_score->GetPartCount(); ++i)
-            if (const CPart* part = m_score->GetPart(i))
-                vl::edit::clearMarks(*part, false, true);
+        vl::edit::clearMarks(*m_score, false, true);
     if (m_row)
         SelectAll(m_row->GetStaffIndex());
 }
