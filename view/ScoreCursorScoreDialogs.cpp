@@ -7,7 +7,6 @@
 #include "dialogs/ScoreCommandRequest.h"
 #include "edit/PartCommands.h"
 #include "score/Part.h"
-#include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "view/AnotherWindow.h"
@@ -82,12 +81,6 @@ void CScoreCursor::RunUnifyScore()
 
 void CScoreCursor::UnifyScoreJob(IProgressSink* progress, const vl::dialogs::UnifyChoice& choice)
 {
-    if (!m_part || !m_transaction)
-        return;
-    vl::edit::UnifyChoices choices = choice.choices;
-    if (choice.spacing)
-        choices.spacingReference = choice.spacingFromFirstSystem || !m_line
-                                       ? m_part->GetSystemManager().GetSystem(0)
-                                       : m_line->GetFirstSystem();
-    vl::edit::unifyScore(editContext(), *m_part, choices, progress);
+    if (m_part && m_transaction)
+        vl::edit::unifyScore(editContext(), *m_part, choice.at(*m_part, m_line), progress);
 }
