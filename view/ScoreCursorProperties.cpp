@@ -84,7 +84,7 @@ bool editRestProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
     return rest && cursor.EditNoteOrRest(*rest, nullptr);
 }
 
-// The elements a properties click edits through the cursor, by tag: whether OK changed the score.
+// The elements a properties click edits, by tag: whether OK changed the score.
 struct PropertiesClickEdit
 {
     std::uint32_t tag;
