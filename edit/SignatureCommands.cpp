@@ -15,6 +15,7 @@
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 #include <iterator>
@@ -137,12 +138,16 @@ void changeBarlineKind(const CEditContext& context, CBarlineChunk& barline, std:
     barline.SetParam(context.transaction(), 0, kind);
 }
 
-void insertBarline(const CEditContext& context, CSystemManager& grid, CLayoutLine* line, CSystem* system,
-                   LONG offset, std::int32_t kind, bool hidden)
+void insertBarline(const CEditContext& context, CSystemManager& grid, const CLineStaff& row, LONG x,
+                   std::int32_t kind, bool hidden)
 {
     CEditStep step(context, IDS_INSERT_BARLINE);
     CUndoTransaction* transaction = context.transaction();
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    CSystem* system = row.FindMeasureAt(x, measure, offset, false) && measure ? measure->GetSystem() : nullptr;
     if (system) {
+        CLayoutLine* line = row.GetLine();
         if (line)
             line->FixSystemWidths(transaction);
         if (CSystem* next = system->Split(transaction, offset)) {

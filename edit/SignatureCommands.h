@@ -14,6 +14,7 @@ class CClefChunk;
 class CKeySignatureChunk;
 class CLayoutArea;
 class CLayoutLine;
+class CLineStaff;
 class CStaff;
 class CSystem;
 class CSystemManager;
@@ -46,10 +47,11 @@ void setClefByClick(const CEditContext& context, const CStaff& staff, const CLay
 void changeBarlineKind(const CEditContext& context, CBarlineChunk& barline, std::int32_t kind,
                        bool lineEndSide);
 
-/// A barline of `kind` at `offset` in the system, which splits there (its line's widths fixed first);
-/// both halves follow the edit modes. The part's signatures are linked again either way.
-void insertBarline(const CEditContext& context, CSystemManager& grid, CLayoutLine* line, CSystem* system,
-                   LONG offset, std::int32_t kind, bool hidden);
+/// A barline of `kind` at row offset `x`: the system of the row's measure there splits at that offset (the
+/// row's line's widths fixed first); both halves follow the edit modes. The part's signatures are linked
+/// again either way.
+void insertBarline(const CEditContext& context, CSystemManager& grid, const CLineStaff& row, LONG x,
+                   std::int32_t kind, bool hidden);
 
 /// The barline goes and the systems on its sides become one (its line's widths fixed first).
 void deleteBarline(const CEditContext& context, CBarlineChunk& barline, CLayoutLine* line);

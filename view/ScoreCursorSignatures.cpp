@@ -57,12 +57,7 @@ void CScoreCursor::InsertBarlineAt(LONG x, std::int32_t kind, bool hidden)
 {
     if (!ResetPosition() || !m_row || !m_part)
         return;
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    CSystem* system = m_row->FindMeasureAt(m_hitTest.rowX(m_row, x), measure, offset, false) && measure
-                          ? measure->GetSystem()
-                          : nullptr;
-    vl::edit::insertBarline(editContext(), m_part->GetSystemManager(), m_row->GetLine(), system, offset, kind,
+    vl::edit::insertBarline(editContext(), m_part->GetSystemManager(), *m_row, m_hitTest.rowX(m_row, x), kind,
                             hidden);
     SyncWithScore();
 }

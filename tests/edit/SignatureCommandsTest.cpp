@@ -5,10 +5,15 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 #include "tests/edit/BarredGrid.h"
 #include "tests/edit/EditGrid.h"
 
@@ -163,6 +168,27 @@ TEST(SignatureCommands, ALeftRepeatKeepsItsRepeatAtTheLineEnd)
         });
         EXPECT_EQ(grid.barlineAfter(0)->GetKind(), c.expected) << c.start << " " << c.chosen;
     }
+}
+
+// A barline put in at a row's x splits the system of the measure there, the new barline of the chosen
+// kind, in one step; left of the row's measures nothing is recorded.
+TEST(SignatureCommands, ABarlineAtARowsXSplitsItsSystem)
+{
+    vl::test::BarredGrid grid(1, 2);
+    const auto firstRow = [&grid]() -> const CLineStaff& {
+        grid.document.GetScore()->Repaginate(nullptr);
+        return *grid.part->GetFirstPage()->GetLine(0)->GetRow(0);
+    };
+    const CLineStaff& row = firstRow();
+    const LONG x = row.GetLeft() + grid.at(0, 0)->GetSystemWidth() / 2;
+    vl::edit::insertBarline(grid.context(), grid.grid(), row, row.GetLeft() - 100, CBarlineChunk::kDouble, false);
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+    EXPECT_EQ(grid.grid().GetSystemCount(), 2);
+    grid.expectUndoable("a barline in the first bar", [&](CUndoTransaction&) {
+        vl::edit::insertBarline(grid.context(), grid.grid(), firstRow(), x, CBarlineChunk::kDouble, false);
+    });
+    ASSERT_EQ(grid.grid().GetSystemCount(), 3);
+    EXPECT_EQ(grid.grid().GetSystem(1)->GetStartBarline()->GetKind(), CBarlineChunk::kDouble);
 }
 
 // Properties of a barline: its page layout, visibility and repeat count, and the playback flag of the
