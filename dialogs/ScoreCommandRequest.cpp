@@ -164,6 +164,15 @@ std::optional<UnifyChoice> ScoreCommandRequest::unifyScore() const
     return ok ? std::optional<UnifyChoice>(unifyChoiceOf(dlg)) : std::nullopt;
 }
 
+vl::edit::UnifyChoices UnifyChoice::at(const CPart& part, const CLayoutLine* line) const
+{
+    vl::edit::UnifyChoices found = choices;
+    if (spacing)
+        found.spacingReference = spacingFromFirstSystem || !line ? part.GetSystemManager().GetSystem(0)
+                                                                 : line->GetFirstSystem();
+    return found;
+}
+
 UnifyChoice ScoreCommandRequest::unifyChoiceOf(const CUnifyScoreDlg& dialog)
 {
     UnifyChoice choice;

@@ -22,13 +22,17 @@ class CWnd;
 
 namespace vl::dialogs {
 
-// Unify Signatures' choices; the spacing reference is the cursor's to find (the part's first system or
-// the current line's).
+// Unify Signatures' choices; the spacing reference is the part's first system or the first of the
+// cursor's line.
 struct UnifyChoice
 {
     vl::edit::UnifyChoices choices;
     bool spacing = false;
     bool spacingFromFirstSystem = false;
+
+    // The choices with the spacing reference found where the cursor stands (without a line: the part's
+    // first system).
+    vl::edit::UnifyChoices at(const CPart& part, const CLayoutLine* line) const;
 };
 
 struct EmptyPages

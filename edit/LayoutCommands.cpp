@@ -218,26 +218,26 @@ void applyPageMark(const CEditContext& context, CPart& part, const CLayoutPage& 
 void applyLayoutMark(const CEditContext& context, const LayoutMarkPlace& place, LayoutMark mark, int rowIndex,
                      LONG position, bool keepWidths, IProgressSink* progress)
 {
-    if (!place.part || !place.page)
-        return;
-    CLayoutPage& page = *place.page;
+    const CLayoutPage* page = place.page;
     CLayoutLine* line = place.line;
     CLineStaff* row =
         line && rowIndex >= 0 && rowIndex < line->GetRowCount() ? line->GetRow(rowIndex) : nullptr;
     const LONG rowTop = row ? line->GetStaffRowY(row) : 0;
+    // The line's and row's own lengths begin on the line; the indents, names offset and the page's marks
+    // on the page.
     switch (mark) {
     case LayoutMark::lineLeft:
     case LayoutMark::lineRight:
-        if (line)
+        if (line && page && place.part)
             setLineIndent(context, *place.part, *line,
                           mark == LayoutMark::lineLeft ? LineSide::left : LineSide::right,
-                          mark == LayoutMark::lineLeft ? position - page.m_left
-                                                       : page.m_width - page.m_right - position,
+                          mark == LayoutMark::lineLeft ? position - page->m_left
+                                                       : page->m_width - page->m_right - position,
                           keepWidths, progress);
         break;
     case LayoutMark::namesOffset:
-        if (line)
-            setNamesOffset(context, *line, position - page.m_left);
+        if (line && page)
+            setNamesOffset(context, *line, position - page->m_left);
         break;
     case LayoutMark::topSpace:
         if (line)
@@ -256,7 +256,8 @@ void applyLayoutMark(const CEditContext& context, const LayoutMarkPlace& place, 
             setRowSpaceBelow(context, *row, position - rowTop - row->GetStaffHeight());
         break;
     default:
-        applyPageMark(context, *place.part, page, mark, position, keepWidths);
+        if (page && place.part)
+            applyPageMark(context, *place.part, *page, mark, position, keepWidths);
         break;
     }
 }

@@ -77,7 +77,8 @@ enum class LayoutMark : std::uint32_t {
 std::optional<PageMargin> marginOf(LayoutMark mark);
 
 /// Where a mark's position is measured: the part with the page and line on show (null where there is
-/// none: the mark then changes nothing).
+/// none: a mark measured from it then changes nothing; the line's top space and the row marks need the
+/// line alone).
 struct LayoutMarkPlace
 {
     CPart* part = nullptr;

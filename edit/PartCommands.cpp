@@ -19,7 +19,7 @@ namespace vl::edit {
 namespace {
 
 constexpr UINT IDS_CHANGE_HEADER = 44103, IDS_ADD_EMPTY_PAGES = 44165, IDS_FORMAT_SCORE = 44166,
-               IDS_UNIFY_SCORE = 44157;
+               IDS_UNIFY_SCORE = 44157, IDS_PAGE_SETTINGS = 44135;
 constexpr int kHeaderTitleStyle = 2, kHeaderComposerStyle = 3;
 constexpr int kHeaderTitleShownParam = 0, kHeaderComposerShownParam = 1;
 
@@ -177,6 +177,7 @@ void unifyScore(const CEditContext& context, CPart& part, const UnifyChoices& ch
 void applyPageTemplates(const CEditContext& context, CPart& part, const CPageTemplateSet& templates,
                         bool keepWidths, bool allParts, IProgressSink* progress)
 {
+    CEditStep step(context, IDS_PAGE_SETTINGS);
     CUndoTransaction* transaction = context.transaction();
     if (progress)
         progress->BeginStage(2);
@@ -189,6 +190,7 @@ void applyPageTemplates(const CEditContext& context, CPart& part, const CPageTem
         progress->Step(1);
         progress->EndStage();
     }
+    clearScannedLayout(context);
 }
 
 void clearScannedLayout(const CEditContext& context)

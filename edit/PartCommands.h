@@ -87,8 +87,9 @@ struct UnifyChoices
 void unifyScore(const CEditContext& context, CPart& part, const UnifyChoices& choices,
                 IProgressSink* progress);
 
-/// The part (and with `allParts` every part) takes the page templates; with `keepWidths` line and system
-/// widths survive. Inside the caller's step; progress moves through two steps.
+/// "Page settings": the part (and with `allParts` every part) takes the page templates, with `keepWidths`
+/// line and system widths surviving, and the layout no longer follows the scanned pages. One step;
+/// progress moves through two steps.
 void applyPageTemplates(const CEditContext& context, CPart& part, const CPageTemplateSet& templates,
                         bool keepWidths, bool allParts, IProgressSink* progress);
 

@@ -131,6 +131,13 @@ void clearMarks(const CPart& part, bool selection, bool highlight)
     });
 }
 
+void clearMarks(const CScore& score, bool selection, bool highlight)
+{
+    for (int i = 0; i < score.GetPartCount(); ++i)
+        if (const CPart* part = score.GetPart(i))
+            clearMarks(*part, selection, highlight);
+}
+
 std::vector<CStemChunk*> selectedStems(const CPart& part)
 {
     std::vector<CStemChunk*> stems;

@@ -51,6 +51,8 @@ void deleteSelection(const CEditContext& context);
 
 /// Every measure of the part drops its selection marks, its highlight marks, or both; not an edit step.
 void clearMarks(const CPart& part, bool selection, bool highlight);
+/// The same over every part of the score.
+void clearMarks(const CScore& score, bool selection, bool highlight);
 /// The part's selected stems, system by system and staff by staff.
 std::vector<CStemChunk*> selectedStems(const CPart& part);
 /// The stems a click on a stem acts on: a selected stem stands for every selected stem of the part, an

@@ -9,10 +9,13 @@
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "score/Measure.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
+#include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 #include <iterator>
@@ -35,6 +38,13 @@ bool signatureTogglesInMeasure(std::uint32_t tag)
     return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
+// A meter, and what the measures' lengths hang on, sets the times of the part's events.
+void timePartEvents(const CSystem* system)
+{
+    if (CSystemManager* grid = system ? system->GetManager() : nullptr)
+        grid->ComputeEventTimes();
+}
+
 } // namespace
 
 void setTimeSignature(const CEditContext& context, CSystem& system, std::uint32_t beats, std::uint32_t unit,
@@ -50,11 +60,16 @@ void setTimeSignature(const CEditContext& context, CSystem& system, std::uint32_
         meter->Change(transaction, beats, unit, 1);
         meter->ChangeHidden(transaction, hidden);
     }
+    timePartEvents(&system);
 }
 
 void setKeySignature(const CEditContext& context, CMeasure& measure, std::uint32_t count, std::uint8_t kind,
                      bool hidden)
 {
+    CStaff* staff = measure.GetStaff();
+    // A staff whose pitches are no pitches takes no key.
+    if (staff && (staff->IsPercussionStaff() || staff->IsTablatureStaff()))
+        return;
     CEditStep step(context, IDS_CHANGE_KEY_SIGNATURE);
     CUndoTransaction* transaction = context.transaction();
     // A key in force from an earlier measure stays there; this measure begins its own.
@@ -65,6 +80,8 @@ void setKeySignature(const CEditContext& context, CMeasure& measure, std::uint32
         key->ChangeHidden(transaction, hidden);
         key->ChangeKey(transaction, count, kind, 1);
     }
+    if (staff)
+        staff->RelinkKeySignatures();
 }
 
 void setClef(const CEditContext& context, CClefChunk* clicked, CMeasure* measure, MeasureTime time,
@@ -84,6 +101,20 @@ void setClef(const CEditContext& context, CClefChunk* clicked, CMeasure* measure
         clef->ChangeVisibility(transaction, hidden);
         clef->ChangeKind(transaction, kind);
     }
+}
+
+void setClefByClick(const CEditContext& context, const CStaff& staff, const CLayoutArea* touched,
+                    CMeasure* measure, MeasureTime time, std::int32_t kind, bool hidden)
+{
+    const bool percussion = staff.IsPercussionStaff();
+    CClefChunk* clef = nullptr;
+    if (touched && touched->m_owner && touched->m_owner->GetTag() == makeTag("clef") &&
+        (percussion || (touched->m_flags & 0x80) == 0))
+        clef = static_cast<CClefChunk*>(touched->m_owner);
+    // A percussion staff keeps its clef unless the clef itself is clicked.
+    if (percussion && !clef)
+        return;
+    setClef(context, clef, clef ? nullptr : measure, time, kind, hidden);
 }
 
 void changeBarlineKind(const CEditContext& context, CBarlineChunk& barline, std::int32_t kind,
@@ -107,12 +138,16 @@ void changeBarlineKind(const CEditContext& context, CBarlineChunk& barline, std:
     barline.SetParam(context.transaction(), 0, kind);
 }
 
-void insertBarline(const CEditContext& context, CSystemManager& grid, CLayoutLine* line, CSystem* system,
-                   LONG offset, std::int32_t kind, bool hidden)
+void insertBarline(const CEditContext& context, CSystemManager& grid, const CLineStaff& row, LONG x,
+                   std::int32_t kind, bool hidden)
 {
     CEditStep step(context, IDS_INSERT_BARLINE);
     CUndoTransaction* transaction = context.transaction();
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    CSystem* system = row.FindMeasureAt(x, measure, offset, false) && measure ? measure->GetSystem() : nullptr;
     if (system) {
+        CLayoutLine* line = row.GetLine();
         if (line)
             line->FixSystemWidths(transaction);
         if (CSystem* next = system->Split(transaction, offset)) {
@@ -169,6 +204,8 @@ void changeKeySignature(const CEditContext& context, CKeySignatureChunk& key, st
 {
     CEditStep step(context, IDS_PROPERTIES);
     key.ChangeKey(context.transaction(), count, kind, courtesy ? 1 : 0);
+    const CMeasure* measure = key.GetFirstMeasure();
+    timePartEvents(measure ? measure->GetSystem() : nullptr);
 }
 
 void changeTimeSignature(const CEditContext& context, CTimeSignatureChunk& meter, std::uint32_t beats,
@@ -176,6 +213,7 @@ void changeTimeSignature(const CEditContext& context, CTimeSignatureChunk& meter
 {
     CEditStep step(context, IDS_PROPERTIES);
     meter.Change(context.transaction(), beats, unit, courtesy ? 1 : 0);
+    timePartEvents(meter.GetFirstSystem());
 }
 
 void changeBarlineProperties(const CEditContext& context, CBarlineChunk& barline, CLayoutLine* line,
@@ -192,6 +230,7 @@ void changeBarlineProperties(const CEditContext& context, CBarlineChunk& barline
         barline.SetParam(transaction, CBarlineChunk::kParamRepeatCount, properties.repeatCount);
     if (properties.split && line)
         line->SplitAtBarline(transaction, &barline, 0);
+    timePartEvents(barline.GetSystemBefore() ? barline.GetSystemBefore() : barline.GetSystemAfter());
 }
 
 } // namespace vl::edit

@@ -43,10 +43,15 @@ CPart* insertPart(const CEditContext& context, int index, const CNewScoreSetting
     return context.score().InsertPartFromSettings(index, *context.transaction(), settings, layout, templates);
 }
 
-void removePart(const CEditContext& context, CPart& part)
+std::optional<int> removePart(const CEditContext& context, CPart& part)
 {
-    if (context.transaction())
-        context.score().DeletePart(&part, *context.transaction());
+    CScore& score = context.score();
+    if (!context.transaction() || score.GetPartCount() < 2)
+        return std::nullopt;
+    const int shown = std::max(0, score.IndexOfPart(&part) - 1);
+    score.DeletePart(&part, *context.transaction());
+    const CPart* current = score.GetPart(shown);
+    return current ? std::max(0, score.IndexOfPage(current->GetFirstPage())) : 0;
 }
 
 void insertSystemAfter(const CEditContext& context, CSystemManager& grid, CSystem& last,
@@ -110,10 +115,13 @@ void removeStaffRow(const CEditContext& context, CLayoutLine& line, const CLineS
     line.DeleteStaffRow(context.transaction(), &row);
 }
 
-void insertOssia(const CEditContext& context, CLayoutLine& line, const CLineStaff& row,
-                 const CMeasure& measure, LONG x, bool above)
+bool insertOssia(const CEditContext& context, CLayoutLine& line, const CLineStaff& row, LONG x, bool above)
 {
-    const int system = measure.GetSystem() ? static_cast<int>(measure.GetSystem()->GetIndex()) : -1;
+    CMeasure* measure = nullptr;
+    LONG offset = 0;
+    if (!row.FindMeasureAt(x, measure, offset, false) || !measure)
+        return false;
+    const int system = measure->GetSystem() ? static_cast<int>(measure->GetSystem()->GetIndex()) : -1;
     const std::int32_t kind = row.IsOssia() ? row.GetStaff()->GetOssiaKind()
                               : above       ? kTopOssia
                                             : kBottomOssia;
@@ -125,17 +133,23 @@ void insertOssia(const CEditContext& context, CLayoutLine& line, const CLineStaf
         if (!target->IsShown())
             target->ChangeVisibility(transaction, false);
     }
+    return true;
 }
 
-void deleteOssia(const CEditContext& context, CStaff& staff, CLongChunkData& ossia)
+bool deleteOssia(const CEditContext& context, CLineStaff& row, LONG x)
 {
+    CStaff* staff = row.GetStaff();
+    CLongChunkData* ossia = row.IsOssia() && staff ? row.FindOssiaAt(x) : nullptr;
+    if (!ossia)
+        return false;
     CEditStep step(context, IDS_DELETE_OSSIA);
     CUndoTransaction* transaction = context.transaction();
-    ossia.Delete(transaction, 0);
-    const auto& left = staff.GetSpanners();
+    ossia->Delete(transaction, 0);
+    const auto& left = staff->GetSpanners();
     if (std::none_of(left.begin(), left.end(),
                      [](const CLongChunkData* data) { return data->GetTag() == makeTag("oss-"); }))
-        staff.GetSystemManager()->DeleteStaff(transaction, &staff);
+        staff->GetSystemManager()->DeleteStaff(transaction, staff);
+    return true;
 }
 
 void changeBracketing(const CEditContext& context, CSystemManager& grid,

@@ -29,8 +29,9 @@ void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction);
 CPart* insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
                   const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
 
-/// The part taken out of the score (a score keeps its last part: the caller asks only with two or more).
-void removePart(const CEditContext& context, CPart& part);
+/// The part taken out of the score; the score's index of the page to show then: the first of the part
+/// before it (or of the new first part). A score keeps its last part: nothing then, as without undo.
+std::optional<int> removePart(const CEditContext& context, CPart& part);
 
 /// A new system after `last` (or before `first`, which hands it its signatures), laid out like it and
 /// resized to `width` when given.
@@ -50,12 +51,12 @@ void insertStaffBeside(const CEditContext& context, CSystemManager& grid, CLayou
 void removeStaffRow(const CEditContext& context, CLayoutLine& line, const CLineStaff& row);
 
 /// An ossia staff above or below the row (of the row's own kind when it is an ossia), its ossia over
-/// the measure's column from row offset `x` on.
-void insertOssia(const CEditContext& context, CLayoutLine& line, const CLineStaff& row,
-                 const CMeasure& measure, LONG x, bool above);
+/// the column of the row's measure at row offset `x`, from `x` on. False, no step, without a measure there.
+bool insertOssia(const CEditContext& context, CLayoutLine& line, const CLineStaff& row, LONG x, bool above);
 
-/// The ossia deleted; its staff goes with the staff's last ossia.
-void deleteOssia(const CEditContext& context, CStaff& staff, CLongChunkData& ossia);
+/// The ossia of the ossia row whose stretch holds row offset `x` deleted; its staff goes with the staff's
+/// last ossia. False, no step, where the row is no ossia row or holds no ossia there.
+bool deleteOssia(const CEditContext& context, CLineStaff& row, LONG x);
 
 /// The staves take the grouping words (one a staff, top to bottom) that differ from theirs.
 void changeBracketing(const CEditContext& context, CSystemManager& grid,

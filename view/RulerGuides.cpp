@@ -35,11 +35,6 @@ bool rulerShowsNames(int partNames, bool firstLine)
 
 } // namespace
 
-std::optional<vl::edit::PageMargin> RulerGuides::marginOf(std::uint32_t kind)
-{
-    return vl::edit::marginOf(static_cast<vl::edit::LayoutMark>(kind));
-}
-
 std::vector<RulerGuide> RulerGuides::ofLine(const CLayoutPage& page, CLayoutLine& line, const CPart& part,
                                             int partNames)
 {

@@ -7,7 +7,6 @@
 #include "view/Ruler.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 class CLayoutLine;
@@ -45,8 +44,6 @@ public:
 
     static std::uint32_t kindOf(std::uint32_t id) { return id & 0xFF00; }
     static int rowOf(std::uint32_t id) { return static_cast<int>(id & 0xFF); }
-    // The page margin a mark kind moves, if any.
-    static std::optional<vl::edit::PageMargin> marginOf(std::uint32_t kind);
 
     // The line's indents and names offset, the header spacings of its page, its top space and each row's
     // top, bottom and (the last row) space below. `partNames` is how part names show (document setting

@@ -35,7 +35,6 @@
 #include <vector>
 
 class CAccelerandoChunkData;
-class CArpeggioChunk;
 class CBarlineChunk;
 class CChunk;
 class CDC;
@@ -46,7 +45,6 @@ class CKeySignatureChunk;
 class CSlurChunkData;
 class CTempoSymbolChunk;
 class CTimeSignatureChunk;
-class CTrillChunkData;
 class CTupletChunkData;
 class CInPlaceTextEditor;
 class CMeasureChunk;
@@ -77,7 +75,6 @@ class IProgressSink;
 class Ruler;
 
 namespace vl::dialogs {
-class PropertiesEdit;
 struct UnifyChoice;
 } // namespace vl::dialogs
 namespace vl::view {
@@ -86,7 +83,6 @@ struct ScoreClick;
 } // namespace vl::view
 namespace vl::edit {
 enum class LayoutMark : std::uint32_t;
-struct FormatChoices;
 struct StaffProperties;
 } // namespace vl::edit
 
@@ -494,8 +490,8 @@ public:
     // step (a progress job, the document busy meanwhile), then every part is laid out again. False
     // after Apply (the view stays in full-page display), true otherwise.
     bool RunPageSetup();
-    // The job's work: the current part takes the set, and with allParts every part its paper and fixed
-    // templates.
+    // The job's work, the "Page settings" step: the current part takes the set, and with allParts every
+    // part its paper and fixed templates; the layout no longer follows the scanned pages.
     void ApplyPageTemplatesJob(IProgressSink* progress, const CPageTemplateSet& templates, bool keepWidths,
                                bool allParts);
     // "Insert part above/below current": the new-part dialog's part at the index, made current and
@@ -575,26 +571,22 @@ public:
 
     // Properties mode: a click runs the touched element's dialog (true when one ran); on a bar of a
     // multi-measure rest with nothing touched, the bar count's. Each edit below runs its dialog filled
-    // from the element and the program's defaults; OK is one undo step, Cancel changes nothing.
+    // from the element and the program's defaults; OK is one undo step (true: the click lays the part out
+    // again), Cancel changes nothing.
     bool PropertiesClick(const ViewPoint& point);
-    void EditHairpin(CDynamicsChunkData& data);
-    void EditSlur(CSlurChunkData& data);
-    void EditCrescendoText(CDynamicsChunkData& data);
-    void EditDynamicsSymbol(CDynaSymbolChunk& symbol);
-    void EditAccelerando(CAccelerandoChunkData& data);
-    void EditTempoSymbol(CTempoSymbolChunk& symbol);
-    void EditTrill(CTrillChunkData& data);
-    void EditArpeggio(CArpeggioChunk& arpeggio);
-    void EditTempoMark(CTempoMarkChunk& mark);
-    void EditKeySignature(CKeySignatureChunk& key);
-    void EditTimeSignature(CTimeSignatureChunk& meter);
+    bool EditHairpin(CDynamicsChunkData& data);
+    bool EditSlur(CSlurChunkData& data);
+    bool EditCrescendoText(CDynamicsChunkData& data);
+    bool EditDynamicsSymbol(CDynaSymbolChunk& symbol);
+    bool EditAccelerando(CAccelerandoChunkData& data);
+    bool EditTempoSymbol(CTempoSymbolChunk& symbol);
+    bool EditKeySignature(CKeySignatureChunk& key);
+    bool EditTimeSignature(CTimeSignatureChunk& meter);
     // `areaFlags`: the touched area's; a barline at a line's start or end cannot split the systems.
-    void EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags);
-    void EditTuplet(CTupletChunkData& data);
+    bool EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags);
+    bool EditTuplet(CTupletChunkData& data);
     // A stem (with the clicked head, which gets the head choice) or a rest.
-    void EditNoteOrRest(CDurationChunk& element, CNoteChunk* note);
-    // True when the point is on a bar of a multi-measure rest (its count's dialog ran).
-    bool EditMultiRestAt(const ViewPoint& point);
+    bool EditNoteOrRest(CDurationChunk& element, CNoteChunk* note);
     // The staff of the row: its dialog, then ApplyStaffPropertiesJob as one busy job "Staff properties".
     void EditStaffProperties(CLineStaff& row);
     void ApplyStaffPropertiesJob(IProgressSink* progress, const vl::edit::StaffProperties& properties,
@@ -607,7 +599,6 @@ public:
     void RunGoToDialog();
     void AddEmptyPages();
     void RunFormatScore();
-    void FormatScoreJob(IProgressSink* progress, const vl::edit::FormatChoices& choices);
     // The unify dialog (its "do not launch" box kept in the program's preference whatever closes it),
     // then on OK the job under a progress dialog with the document busy.
     void RunUnifyScore();
@@ -645,10 +636,6 @@ protected:
     void afterNavigation() override { ScrollToLine(0, nullptr); }
 
 private:
-    // Event times, layout and position after a signature or barline change.
-    void afterSignatureChange();
-    // The properties dialogs of this view, their edits going through the cursor's context.
-    vl::dialogs::PropertiesEdit propertiesEdit() const;
     // Runs the edit (a command with its own step) on the current part; the selection dropped when asked.
     void runSelectionStep(bool dropSelection,
                           const std::function<void(const vl::edit::CEditContext&, CPart&)>& edit);

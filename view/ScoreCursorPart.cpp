@@ -11,17 +11,10 @@
 #include "host/settings/PropertiesOwner.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "view/BusyJob.h"
 #include "view/Velmora4View.h"
-
-namespace {
-
-constexpr UINT IDS_PAGE_SETTINGS = 44135;
-
-} // namespace
 
 int CScoreCursor::documentPrefInt(UINT id, int fallback) const
 {
@@ -46,12 +39,9 @@ bool CScoreCursor::RunPageSetup()
         m_part->GetPageTemplates(), m_score->GetPartCount(), documentPrefInt(kPrefKeepLineWidths, 1) != 0);
     if (!setup)
         return true;
-    beginStep(IDS_PAGE_SETTINGS);
     vl::view::BusyJob(m_view).run([&](IProgressSink* progress) {
         ApplyPageTemplatesJob(progress, setup->templates, setup->keepWidths, setup->allParts);
     });
-    vl::edit::clearScannedLayout(editContext());
-    endStep();
     m_score->Repaginate(nullptr);
     ResetPosition();
     return !setup->applied;
@@ -102,9 +92,7 @@ void CScoreCursor::SelectEntireStaff(int, int)
     clearPartMarks(true, false);
     m_selection.reset();
     if (m_score)
-        for (int i = 0; i < m_score->GetPartCount(); ++i)
-            if (const CPart* part = m_score->GetPart(i))
-                vl::edit::clearMarks(*part, false, true);
+        vl::edit::clearMarks(*m_score, false, true);
     if (m_row)
         SelectAll(m_row->GetStaffIndex());
 }

@@ -23,12 +23,11 @@
 #include "elements/TupletChunkData.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
-#include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolState.h"
 #include "view/Velmora4View.h"
@@ -38,25 +37,58 @@ using vl::makeTag;
 namespace {
 
 // The element a properties click edits: a spanner piece's data, or the touched element itself.
-template <typename T> T* propertiesTargetOf(CChunk* owner)
+template <typename T> T* propertiesTargetOf(CChunk& owner)
 {
-    if (auto* piece = dynamic_cast<CLongChunk*>(owner))
+    if (auto* piece = dynamic_cast<CLongChunk*>(&owner))
         return dynamic_cast<T*>(piece->GetData());
-    return dynamic_cast<T*>(owner);
+    return dynamic_cast<T*>(&owner);
 }
 
-template <typename T, void (CScoreCursor::*Edit)(T&)>
-void editPropertiesOf(CScoreCursor& cursor, CChunk* owner)
+// The properties dialogs of the cursor's view, their edits going through its context.
+vl::dialogs::PropertiesEdit propertiesEditOf(const CScoreCursor& cursor)
 {
-    if (T* target = propertiesTargetOf<T>(owner))
-        (cursor.*Edit)(*target);
+    return vl::dialogs::PropertiesEdit(cursor.GetView(), cursor.editContext());
 }
 
-// The elements whose dialog needs nothing but the element, by tag.
+template <typename T, bool (CScoreCursor::*Edit)(T&)>
+bool editPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    T* target = propertiesTargetOf<T>(owner);
+    return target && (cursor.*Edit)(*target);
+}
+
+// The marks whose dialog the cursor asks with nothing of its own to add.
+template <typename T, bool (vl::dialogs::PropertiesEdit::*Ask)(T&) const>
+bool askPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    T* target = propertiesTargetOf<T>(owner);
+    return target && (propertiesEditOf(cursor).*Ask)(*target);
+}
+
+bool editBarlineProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea& area)
+{
+    auto* barline = dynamic_cast<CBarlineChunk*>(&owner);
+    return barline && cursor.EditBarline(*barline, area.m_flags);
+}
+
+// A head edits its stem, with the head's own choices.
+bool editNoteProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    auto* note = dynamic_cast<CNoteChunk*>(&owner);
+    return note && note->GetStem() && cursor.EditNoteOrRest(*note->GetStem(), note);
+}
+
+bool editRestProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    auto* rest = dynamic_cast<CDurationChunk*>(&owner);
+    return rest && cursor.EditNoteOrRest(*rest, nullptr);
+}
+
+// The elements a properties click edits, by tag: whether OK changed the score.
 struct PropertiesClickEdit
 {
     std::uint32_t tag;
-    void (*edit)(CScoreCursor&, CChunk*);
+    bool (*edit)(CScoreCursor&, CChunk&, const CLayoutArea&);
 };
 
 const PropertiesClickEdit kPropertiesClickEdits[] = {
@@ -64,14 +96,17 @@ const PropertiesClickEdit kPropertiesClickEdits[] = {
     {makeTag("slu~"), &editPropertiesOf<CSlurChunkData, &CScoreCursor::EditSlur>},
     {makeTag("cre~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditCrescendoText>},
     {makeTag("dyns"), &editPropertiesOf<CDynaSymbolChunk, &CScoreCursor::EditDynamicsSymbol>},
-    {makeTag("tri~"), &editPropertiesOf<CTrillChunkData, &CScoreCursor::EditTrill>},
+    {makeTag("tri~"), &askPropertiesOf<CTrillChunkData, &vl::dialogs::PropertiesEdit::trill>},
     {makeTag("acc~"), &editPropertiesOf<CAccelerandoChunkData, &CScoreCursor::EditAccelerando>},
     {makeTag("temp"), &editPropertiesOf<CTempoSymbolChunk, &CScoreCursor::EditTempoSymbol>},
-    {makeTag("temk"), &editPropertiesOf<CTempoMarkChunk, &CScoreCursor::EditTempoMark>},
-    {makeTag("arpg"), &editPropertiesOf<CArpeggioChunk, &CScoreCursor::EditArpeggio>},
+    {makeTag("temk"), &askPropertiesOf<CTempoMarkChunk, &vl::dialogs::PropertiesEdit::metronomeMark>},
+    {makeTag("arpg"), &askPropertiesOf<CArpeggioChunk, &vl::dialogs::PropertiesEdit::arpeggio>},
     {makeTag("kysg"), &editPropertiesOf<CKeySignatureChunk, &CScoreCursor::EditKeySignature>},
     {makeTag("tmsg"), &editPropertiesOf<CTimeSignatureChunk, &CScoreCursor::EditTimeSignature>},
     {makeTag("tup~"), &editPropertiesOf<CTupletChunkData, &CScoreCursor::EditTuplet>},
+    {makeTag("brln"), &editBarlineProperties},
+    {makeTag("note"), &editNoteProperties},
+    {makeTag("rest"), &editRestProperties},
 };
 
 } // namespace
@@ -82,158 +117,92 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
         return false;
     ResetPosition();
     CLayoutArea* area = touchedAreaForTool(paletteTools().active());
-    if (!area || !area->m_owner) {
+    CChunk* owner = area ? area->m_owner : nullptr;
+    const int step = GetStepAt(point.deviceY) & 0xFFFF;
+    if (!owner && m_row && step <= m_row->GetTopStep() && step >= m_row->GetBottomStep()) {
         // A bar of a multi-measure rest edits its count; elsewhere on the staff the staff's properties.
-        if (EditMultiRestAt(point) || !m_row)
-            return false;
-        const int step = GetStepAt(point.deviceY) & 0xFFFF;
-        if (step > m_row->GetTopStep() || step < m_row->GetBottomStep())
-            return false;
-        EditStaffProperties(*m_row);
-        return true;
-    }
-    CChunk* owner = area->m_owner;
-    for (const PropertiesClickEdit& entry : kPropertiesClickEdits)
-        if (entry.tag == owner->GetTag()) {
-            entry.edit(*this, owner);
+        const CMeasure* measure = measureAt(point.docX).measure;
+        CSystem* system = measure ? measure->GetSystem() : nullptr;
+        if (!system || system->GetMultiRestCount() == 0) {
+            EditStaffProperties(*m_row);
             return true;
         }
-    switch (owner->GetTag()) {
-    case makeTag("brln"):
-        if (auto* barline = dynamic_cast<CBarlineChunk*>(owner))
-            EditBarline(*barline, area->m_flags);
-        return true;
-    case makeTag("note"):
-        if (auto* note = dynamic_cast<CNoteChunk*>(owner); note && note->GetStem())
-            EditNoteOrRest(*note->GetStem(), note);
-        return true;
-    case makeTag("rest"):
-        if (auto* rest = dynamic_cast<CDurationChunk*>(owner))
-            EditNoteOrRest(*rest, nullptr);
-        return true;
-    case makeTag("expr"):
-        if (auto* expression = dynamic_cast<CExpressionChunk*>(owner))
-            EditExpression(point.docX, 0, expression);
-        return false;
-    case makeTag("guch"):
-        if (auto* chord = dynamic_cast<CGuitarChordChunk*>(owner))
-            EditGuitarChord(*chord);
-        return false;
-    default:
-        return false;
+        if (propertiesEditOf(*this).multiRestCount(*system))
+            SyncWithScore();
     }
+    for (const PropertiesClickEdit& entry : kPropertiesClickEdits)
+        if (owner && entry.tag == owner->GetTag()) {
+            if (entry.edit(*this, *owner, *area))
+                SyncWithScore();
+            return true;
+        }
+    if (auto* expression = dynamic_cast<CExpressionChunk*>(owner))
+        EditExpression(point.docX, 0, expression);
+    else if (auto* chord = dynamic_cast<CGuitarChordChunk*>(owner))
+        EditGuitarChord(*chord);
+    // Under the tempo controllers the line's rows are laid out afresh, their tempo curve built again from
+    // the marks at the next paint.
+    if (m_line && m_tempoMode)
+        m_line->RelayoutRows();
+    return false;
 }
 
-vl::dialogs::PropertiesEdit CScoreCursor::propertiesEdit() const
+bool CScoreCursor::EditHairpin(CDynamicsChunkData& data)
 {
-    return vl::dialogs::PropertiesEdit(m_view, editContext());
+    return propertiesEditOf(*this).hairpin(data);
 }
 
-void CScoreCursor::EditHairpin(CDynamicsChunkData& data)
+bool CScoreCursor::EditSlur(CSlurChunkData& data)
 {
-    if (propertiesEdit().hairpin(data))
-        SyncWithScore();
+    return propertiesEditOf(*this).slur(data);
 }
 
-void CScoreCursor::EditSlur(CSlurChunkData& data)
+bool CScoreCursor::EditCrescendoText(CDynamicsChunkData& data)
 {
-    if (propertiesEdit().slur(data))
-        SyncWithScore();
+    return propertiesEditOf(*this).crescendoText(data);
 }
 
-void CScoreCursor::EditCrescendoText(CDynamicsChunkData& data)
+bool CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
 {
-    if (propertiesEdit().crescendoText(data))
-        SyncWithScore();
+    return propertiesEditOf(*this).dynamicsMark(symbol);
 }
 
-void CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
+bool CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
 {
-    if (propertiesEdit().dynamicsMark(symbol))
-        SyncWithScore();
+    return propertiesEditOf(*this).tempoLine(data);
 }
 
-void CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
-{
-    if (propertiesEdit().tempoLine(data))
-        SyncWithScore();
-}
-
-void CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)
+bool CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)
 {
     const std::int32_t kind = symbol.GetKind();
     const auto choice =
-        propertiesEdit().tempoWord(symbol, m_score->GetDefaultTempoInQuarters(), GetTempoPreset(kind));
+        propertiesEditOf(*this).tempoWord(symbol, m_score->GetDefaultTempoInQuarters(), GetTempoPreset(kind));
     if (choice && choice->preset)
         SetTempoPreset(kind, *choice->preset);
-    if (choice)
-        SyncWithScore();
+    return choice.has_value();
 }
 
-void CScoreCursor::EditTrill(CTrillChunkData& data)
+bool CScoreCursor::EditKeySignature(CKeySignatureChunk& key)
 {
-    if (propertiesEdit().trill(data))
-        SyncWithScore();
+    return propertiesEditOf(*this).keySignature(key);
 }
 
-void CScoreCursor::EditArpeggio(CArpeggioChunk& arpeggio)
+bool CScoreCursor::EditTimeSignature(CTimeSignatureChunk& meter)
 {
-    if (propertiesEdit().arpeggio(arpeggio))
-        SyncWithScore();
+    return propertiesEditOf(*this).timeSignature(meter);
 }
 
-void CScoreCursor::EditTempoMark(CTempoMarkChunk& mark)
+bool CScoreCursor::EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags)
 {
-    if (propertiesEdit().metronomeMark(mark))
-        SyncWithScore();
+    return propertiesEditOf(*this).barline(barline, areaFlags, m_line);
 }
 
-void CScoreCursor::EditKeySignature(CKeySignatureChunk& key)
+bool CScoreCursor::EditTuplet(CTupletChunkData& data)
 {
-    if (propertiesEdit().keySignature(key))
-        afterSignatureChange();
+    return propertiesEditOf(*this).tuplet(data);
 }
 
-void CScoreCursor::EditTimeSignature(CTimeSignatureChunk& meter)
+bool CScoreCursor::EditNoteOrRest(CDurationChunk& element, CNoteChunk* note)
 {
-    if (propertiesEdit().timeSignature(meter))
-        afterSignatureChange();
-}
-
-void CScoreCursor::EditBarline(CBarlineChunk& barline, std::uint32_t areaFlags)
-{
-    if (propertiesEdit().barline(barline, areaFlags, m_line))
-        afterSignatureChange();
-}
-
-void CScoreCursor::EditTuplet(CTupletChunkData& data)
-{
-    if (propertiesEdit().tuplet(data))
-        SyncWithScore();
-}
-
-void CScoreCursor::EditNoteOrRest(CDurationChunk& element, CNoteChunk* note)
-{
-    if (propertiesEdit().noteOrRest(element, note, m_part))
-        SyncWithScore();
-}
-
-bool CScoreCursor::EditMultiRestAt(const ViewPoint& point)
-{
-    const CMeasure* measure = m_row ? measureAt(point.docX).measure : nullptr;
-    CSystem* system = measure ? measure->GetSystem() : nullptr;
-    const int step = GetStepAt(point.deviceY) & 0xFFFF;
-    if (!system || system->GetMultiRestCount() == 0 || step > m_row->GetTopStep() ||
-        step < m_row->GetBottomStep())
-        return false;
-    if (propertiesEdit().multiRestCount(*system))
-        SyncWithScore();
-    return true;
-}
-
-void CScoreCursor::afterSignatureChange()
-{
-    if (m_part)
-        m_part->GetSystemManager().ComputeEventTimes();
-    SyncWithScore();
+    return propertiesEditOf(*this).noteOrRest(element, note, m_part);
 }

@@ -5,10 +5,6 @@
 
 #include "edit/LayoutCommands.h"
 #include "score/Part.h"
-#include "score/Score.h"
-#include "score/layout/LayoutLine.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/LineStaff.h"
 #include "view/BusyJob.h"
 #include "view/Ruler.h"
 #include "view/RulerGuides.h"

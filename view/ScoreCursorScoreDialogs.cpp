@@ -7,17 +7,11 @@
 #include "dialogs/ScoreCommandRequest.h"
 #include "edit/PartCommands.h"
 #include "score/Part.h"
-#include "score/Score.h"
-#include "score/System.h"
-#include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
-#include "score/layout/LineStaff.h"
 #include "view/AnotherWindow.h"
 #include "view/BusyJob.h"
 #include "view/Velmora4View.h"
-
-#include <algorithm>
 
 void CScoreCursor::EditScoreHeader()
 {
@@ -69,14 +63,9 @@ void CScoreCursor::RunFormatScore()
         vl::edit::formatStartOf(*m_score, *m_part, *m_line, *m_row));
     if (!choices)
         return;
-    vl::view::BusyJob(m_view).run([&](IProgressSink* progress) { FormatScoreJob(progress, *choices); });
+    vl::view::BusyJob(m_view).run(
+        [&](IProgressSink* progress) { vl::edit::formatScore(editContext(), *m_part, *choices, progress); });
     SyncWithScore();
-}
-
-void CScoreCursor::FormatScoreJob(IProgressSink* progress, const vl::edit::FormatChoices& choices)
-{
-    if (m_part && m_transaction)
-        vl::edit::formatScore(editContext(), *m_part, choices, progress);
 }
 
 void CScoreCursor::RunUnifyScore()
@@ -92,12 +81,6 @@ void CScoreCursor::RunUnifyScore()
 
 void CScoreCursor::UnifyScoreJob(IProgressSink* progress, const vl::dialogs::UnifyChoice& choice)
 {
-    if (!m_part || !m_transaction)
-        return;
-    vl::edit::UnifyChoices choices = choice.choices;
-    if (choice.spacing)
-        choices.spacingReference = choice.spacingFromFirstSystem || !m_line
-                                       ? m_part->GetSystemManager().GetSystem(0)
-                                       : m_line->GetFirstSystem();
-    vl::edit::unifyScore(editContext(), *m_part, choices, progress);
+    if (m_part && m_transaction)
+        vl::edit::unifyScore(editContext(), *m_part, choice.at(*m_part, m_line), progress);
 }

@@ -4,12 +4,8 @@
 #include "view/ScoreCursor.h"
 
 #include "edit/SignatureCommands.h"
-#include "elements/ClefChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
-#include "score/Staff.h"
-#include "score/SystemManager.h"
-#include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolArguments.h"
@@ -19,12 +15,6 @@ namespace {
 
 // The filter of the hidden-symbols click (the exclusive modes with the lyric mode).
 constexpr DWORD kHiddenClickFilter = 0x31BF58;
-
-// A staff whose pitches are no pitches takes no key.
-bool takesKey(const CStaff* staff)
-{
-    return staff && !staff->IsPercussionStaff() && !staff->IsTablatureStaff();
-}
 
 } // namespace
 
@@ -38,39 +28,23 @@ void CScoreCursor::SetTimeSignatureAt(LONG x, int tool, std::uint32_t beats, std
     CSystem* system = measure ? measure->GetSystem() : nullptr;
     if (system && beats != 0)
         vl::edit::setTimeSignature(editContext(), *system, beats, unit, hidden);
-    if (m_part)
-        m_part->GetSystemManager().ComputeEventTimes();
 }
 
 void CScoreCursor::SetKeySignatureAt(LONG x, int tool, bool hidden)
 {
     ResetPosition();
-    CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
-    if (!takesKey(staff))
-        return;
     const vl::view::PaletteToolArguments::Key key = vl::view::PaletteToolArguments::key(tool);
     if (CMeasure* measure = measureAt(x).measure)
         vl::edit::setKeySignature(editContext(), *measure, key.count, key.kind, hidden);
-    staff->RelinkKeySignatures();
 }
 
 void CScoreCursor::SetClefAt(LONG x, int tool, bool hidden, CLayoutArea* touched)
 {
     ResetPosition();
-    const CStaff* staff = m_row ? m_row->GetStaff() : nullptr;
-    if (!staff)
-        return;
-    const bool percussion = staff->IsPercussionStaff();
-    CClefChunk* clef = nullptr;
-    if (touched && touched->m_owner && touched->m_owner->GetTag() == vl::makeTag("clef") &&
-        (percussion || (touched->m_flags & 0x80) == 0))
-        clef = static_cast<CClefChunk*>(touched->m_owner);
-    // A percussion staff keeps its clef unless the clef itself is clicked.
-    if (percussion && !clef)
-        return;
-    const vl::view::MeasureHit hit = clef ? vl::view::MeasureHit{} : measureAt(x);
-    vl::edit::setClef(editContext(), clef, hit.measure, hit.time,
-                      vl::view::PaletteToolArguments::clefKind(tool), hidden);
+    const vl::view::MeasureHit hit = measureAt(x);
+    if (const CStaff* staff = m_row ? m_row->GetStaff() : nullptr)
+        vl::edit::setClefByClick(editContext(), *staff, touched, hit.measure, hit.time,
+                                 vl::view::PaletteToolArguments::clefKind(tool), hidden);
 }
 
 void CScoreCursor::ChangeBarlineKind(CBarlineChunk* barline, std::int32_t kind, bool lineEndSide)
@@ -83,12 +57,7 @@ void CScoreCursor::InsertBarlineAt(LONG x, std::int32_t kind, bool hidden)
 {
     if (!ResetPosition() || !m_row || !m_part)
         return;
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    CSystem* system = m_row->FindMeasureAt(m_hitTest.rowX(m_row, x), measure, offset, false) && measure
-                          ? measure->GetSystem()
-                          : nullptr;
-    vl::edit::insertBarline(editContext(), m_part->GetSystemManager(), m_row->GetLine(), system, offset, kind,
+    vl::edit::insertBarline(editContext(), m_part->GetSystemManager(), *m_row, m_hitTest.rowX(m_row, x), kind,
                             hidden);
     SyncWithScore();
 }

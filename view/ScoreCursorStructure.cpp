@@ -3,20 +3,13 @@
 #include "view/ScoreCursor.h"
 
 #include "edit/StructureCommands.h"
-#include "score/LongChunk.h"
-#include "score/Measure.h"
 #include "score/Part.h"
-#include "score/Score.h"
 #include "score/Staff.h"
-#include "score/System.h"
-#include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -60,15 +53,14 @@ void CScoreCursor::DeleteLineSystems()
 void CScoreCursor::RemoveCurrentPart()
 {
     ResetPosition();
-    if (!m_score || !m_part || !m_transaction || m_score->GetPartCount() < 2)
+    if (!m_part || !m_transaction)
         return;
-    const int target = std::max(0, m_score->IndexOfPart(m_part) - 1);
     // The cursor shows the part before; the score's own current part (saved with it) is left to the
     // step, so that its undo gives the saved score back.
-    vl::edit::removePart(editContext(), *m_part);
-    const CPart* current = m_score->GetPart(target);
-    SetIndices(current ? std::max(0, m_score->IndexOfPage(current->GetFirstPage())) : 0, 0, 0);
-    Refresh();
+    if (const auto page = vl::edit::removePart(editContext(), *m_part)) {
+        SetIndices(*page, 0, 0);
+        Refresh();
+    }
 }
 
 void CScoreCursor::insertStaffBeside(bool below)
@@ -104,13 +96,9 @@ void CScoreCursor::InsertOssiaAt(int px, int py, bool above)
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
     TrackTouchAt(point, 0);
-    CMeasure* measure = nullptr;
-    LONG offset = 0;
-    const LONG x = m_hitTest.rowX(m_row, point.docX);
-    if (!m_row || !m_line || !m_transaction || !m_row->FindMeasureAt(x, measure, offset, false))
-        return;
-    vl::edit::insertOssia(editContext(), *m_line, *m_row, *measure, x, above);
-    SyncWithScore();
+    if (m_row && m_line && m_transaction &&
+        vl::edit::insertOssia(editContext(), *m_line, *m_row, m_hitTest.rowX(m_row, point.docX), above))
+        SyncWithScore();
 }
 
 void CScoreCursor::DeleteOssiaAt(int px, int py)
@@ -118,12 +106,8 @@ void CScoreCursor::DeleteOssiaAt(int px, int py)
     const ViewPoint point = MakeClickPoint(px, py);
     TrackPageAt(point);
     TrackTouchAt(point, 0);
-    if (!m_row || !m_row->IsOssia() || !m_transaction)
-        return;
-    if (CLongChunkData* ossia = m_row->FindOssiaAt(m_hitTest.rowX(m_row, point.docX))) {
-        vl::edit::deleteOssia(editContext(), *m_row->GetStaff(), *ossia);
+    if (m_row && m_transaction && vl::edit::deleteOssia(editContext(), *m_row, m_hitTest.rowX(m_row, point.docX)))
         SyncWithScore();
-    }
 }
 
 void CScoreCursor::SetBracket(UINT command)

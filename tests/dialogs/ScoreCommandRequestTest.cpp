@@ -118,3 +118,37 @@ TEST(ScoreCommandRequest, GoToRangeRunsOverTheScoreAndStartsWhereTheCursorStands
     EXPECT_GT(range.current[2], range.lower[2]);
     EXPECT_FALSE(range.offerNewView);
 }
+
+// Unify's spacing reference: the part's first system, or the first of the cursor's line (the part's first
+// without a line); none when spacing is not unified.
+TEST(ScoreCommandRequest, UnifySpacingTakesTheFirstSystemOrTheLines)
+{
+    vl::test::EngravedScore s(1, 40);
+    s.begin();
+    for (int y = 0; y < s.grid().GetSystemCount(); ++y)
+        s.note(0, y, 60, 0.0, vl::test::kWholeMask);
+    s.end();
+    s.layOut();
+    const CLayoutLine& line = *s.document.GetScore()->GetPage(0)->GetLine(1);
+    ASSERT_NE(line.GetFirstSystem(), s.grid().GetSystem(0));
+    const struct
+    {
+        bool spacing, fromFirst;
+        const CLayoutLine* line;
+        const CSystem* reference;
+    } cases[] = {
+        {false, false, &line, nullptr},
+        {true, true, &line, s.grid().GetSystem(0)},
+        {true, false, &line, line.GetFirstSystem()},
+        {true, false, nullptr, s.grid().GetSystem(0)},
+    };
+    for (const auto& c : cases) {
+        vl::dialogs::UnifyChoice choice;
+        choice.choices.clefs = true;
+        choice.spacing = c.spacing;
+        choice.spacingFromFirstSystem = c.fromFirst;
+        const vl::edit::UnifyChoices found = choice.at(*s.part, c.line);
+        EXPECT_EQ(found.spacingReference, c.reference) << c.spacing << c.fromFirst;
+        EXPECT_TRUE(found.clefs);
+    }
+}

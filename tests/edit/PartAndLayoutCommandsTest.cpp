@@ -76,9 +76,25 @@ TEST(PartCommands, EachJobIsOneStep)
              vl::edit::formatScore(g.context(), *g.part, choices, nullptr);
          },
          [](LaidOutGrid& g) { EXPECT_EQ(g.line().GetSystemCount(), 2); }},
+        {"page setup: wider left margins on pages that followed the scan",
+         [](LaidOutGrid& g) {
+             CPageTemplateSet templates = g.part->GetPageTemplates();
+             for (int k : {CPageTemplateSet::kCentered, CPageTemplateSet::kHeader, CPageTemplateSet::kLeft,
+                           CPageTemplateSet::kRight})
+                 templates.GetTemplate(k).m_left = 6000;
+             vl::edit::applyPageTemplates(g.context(), *g.part, templates, false, false, nullptr);
+         },
+         [](LaidOutGrid& g) {
+             EXPECT_EQ(g.part->GetFirstPage()->m_left, 6000);
+             EXPECT_EQ(g.document.GetScore()->GetParam(0), 0u);
+         }},
     };
     for (const Case& c : cases) {
         LaidOutGrid grid;
+        // Pages that follow the scanned ones.
+        grid.transaction().Begin(0);
+        grid.document.GetScore()->ChangeParam(grid.transaction(), 0, 1);
+        grid.transaction().End();
         grid.line();
         grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.run(grid); });
         c.check(grid);
@@ -230,6 +246,36 @@ TEST(LayoutCommands, AMarkSetsItsLengthFromWhereItBegins)
         });
         CLayoutLine& now = grid.line();
         EXPECT_EQ(c.length(now, *now.GetRow(c.row)), c.expected) << static_cast<std::uint32_t>(c.mark);
+    }
+}
+
+// The line's top space and a row's marks are measured on the line alone: without a part or page on show
+// they still set their lengths.
+TEST(LayoutCommands, LineAndRowMarksNeedNoPage)
+{
+    using vl::edit::LayoutMark;
+    const struct
+    {
+        LayoutMark mark;
+        std::function<LONG(CLayoutLine&, const CLineStaff&)> position;
+        std::function<LONG(const CLayoutLine&, const CLineStaff&)> length;
+    } cases[] = {
+        {LayoutMark::topSpace, [](auto& l, auto&) { return l.GetTop() + 900; },
+         [](auto& l, auto&) { return l.GetTopSpace(); }},
+        {LayoutMark::rowSpaceBelow,
+         [](auto& l, auto& r) { return l.GetStaffRowY(&r) + r.GetStaffHeight() + 900; },
+         [](auto&, auto& r) { return r.GetSpaceBelow(); }},
+    };
+    for (const auto& c : cases) {
+        LaidOutGrid grid;
+        CLayoutLine& line = grid.line();
+        const LONG position = c.position(line, *line.GetRow(1));
+        grid.expectUndoable("mark", [&](CUndoTransaction&) {
+            vl::edit::applyLayoutMark(grid.context(), {nullptr, nullptr, &line}, c.mark, 1, position, false,
+                                      nullptr);
+        });
+        CLayoutLine& now = grid.line();
+        EXPECT_EQ(c.length(now, *now.GetRow(1)), 900) << static_cast<std::uint32_t>(c.mark);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreSelection.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "tests/edit/EditGrid.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,25 @@ TEST(SelectionCommands, SelectedStemsCollectingAndClearingMarks)
     vl::edit::clearMarks(*grid.part, true, false);
     EXPECT_TRUE(vl::edit::selectedStems(*grid.part).empty());
     EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+}
+
+// Over the score, every part's measures drop the marks asked for and keep the others.
+TEST(SelectionCommands, EveryPartDropsItsMarks)
+{
+    EditGrid grid(1, 2);
+    CScore& score = *grid.document.GetScore();
+    CPart* second = score.InsertNewPart(grid.transaction(), 1);
+    ASSERT_NE(second, nullptr);
+    CMeasure* other = second->GetSystemManager().GetSystem(0)->GetMeasureAt(0);
+    ASSERT_NE(other, nullptr);
+    CStemChunk* stem = grid.AddStem(grid.at(0, 1), 100);
+    stem->Select();
+    for (CMeasure* measure : {grid.at(0, 0), other})
+        measure->Mark();
+    vl::edit::clearMarks(score, false, true);
+    EXPECT_FALSE(grid.at(0, 0)->IsMarked());
+    EXPECT_FALSE(other->IsMarked());
+    EXPECT_EQ(vl::edit::selectedStems(*grid.part), (std::vector<CStemChunk*>{stem}));
 }
 
 // Default voices put a column's higher note in the first voice and its lower one in the second, in one

@@ -5,9 +5,15 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 #include "tests/edit/BarredGrid.h"
 #include "tests/edit/EditGrid.h"
 
@@ -87,6 +93,57 @@ TEST(SignatureCommands, AnOwnSignatureChangesInPlace)
     EXPECT_EQ(key->GetCount(), 3);
 }
 
+// A clef click changes the touched clef in place, on a regular staff only through an area without flag 0x80
+// (else a new clef comes in at the click's time); a percussion staff keeps its clef unless the clef itself
+// is clicked. A key click leaves staves without pitches alone. Nothing recorded where nothing changes.
+TEST(SignatureCommands, ClicksOnStavesWithoutPitchesKeepTheirClefAndKey)
+{
+    const auto clefs = [](const CMeasure& measure) {
+        int count = 0;
+        for (const CMeasureChunk* element : measure.GetChunks())
+            count += element->GetTag() == vl::makeTag("clef") ? 1 : 0;
+        return count;
+    };
+    for (const std::uint32_t flags : {0u, 0x80u}) {
+        EditGrid grid;
+        vl::edit::setClef(grid.context(), nullptr, grid.at(0, 1), vl::edit::MeasureTime(200), 2, false);
+        CLayoutArea touched{};
+        touched.m_owner = grid.at(0, 1)->GetClefAt(200);
+        touched.m_flags = flags;
+        ASSERT_NE(touched.m_owner, nullptr);
+        grid.expectUndoable("clef click", [&](CUndoTransaction&) {
+            vl::edit::setClefByClick(grid.context(), *grid.staff(0), &touched, grid.at(0, 2),
+                                     vl::edit::MeasureTime(300), 3, false);
+        });
+        EXPECT_EQ(grid.at(0, 1)->GetClefAt(200)->GetKind(), flags ? 2 : 3) << flags;
+        EXPECT_EQ(clefs(*grid.at(0, 2)), flags ? 1 : 0) << flags;
+    }
+
+    EditGrid grid;
+    ASSERT_TRUE(grid.staff(0)->MakePercussionStaff(&grid.transaction()));
+    const int steps = grid.undo().GetUndoCount();
+    vl::edit::setClefByClick(grid.context(), *grid.staff(0), nullptr, grid.at(0, 1), vl::edit::MeasureTime(0),
+                             1, false);
+    vl::edit::setKeySignature(grid.context(), *grid.at(0, 1), 2, CKeySignatureChunk::kSharps, false);
+    EXPECT_EQ(grid.undo().GetUndoCount(), steps);
+    EXPECT_FALSE(grid.at(0, 1)->HasOwnKeySignature());
+    CLayoutArea touched{};
+    touched.m_owner = grid.at(0, 0)->GetStartClef();
+    touched.m_flags = 0x80;
+    ASSERT_NE(touched.m_owner, nullptr);
+    grid.expectUndoable("percussion clef clicked", [&](CUndoTransaction&) {
+        vl::edit::setClefByClick(grid.context(), *grid.staff(0), &touched, nullptr, vl::edit::MeasureTime(0), 1,
+                                 false);
+    });
+    EXPECT_EQ(grid.at(0, 0)->GetStartClef()->GetKind(), 1);
+
+    EditGrid tablature;
+    ASSERT_TRUE(tablature.staff(0)->MakeTablatureStaff(&tablature.transaction(), 6));
+    const int made = tablature.undo().GetUndoCount();
+    vl::edit::setKeySignature(tablature.context(), *tablature.at(0, 1), 2, CKeySignatureChunk::kFlats, false);
+    EXPECT_EQ(tablature.undo().GetUndoCount(), made);
+}
+
 // On the line's end side a left repeat keeps its repeat: the kind chosen there joins it.
 TEST(SignatureCommands, ALeftRepeatKeepsItsRepeatAtTheLineEnd)
 {
@@ -111,6 +168,27 @@ TEST(SignatureCommands, ALeftRepeatKeepsItsRepeatAtTheLineEnd)
         });
         EXPECT_EQ(grid.barlineAfter(0)->GetKind(), c.expected) << c.start << " " << c.chosen;
     }
+}
+
+// A barline put in at a row's x splits the system of the measure there, the new barline of the chosen
+// kind, in one step; left of the row's measures nothing is recorded.
+TEST(SignatureCommands, ABarlineAtARowsXSplitsItsSystem)
+{
+    vl::test::BarredGrid grid(1, 2);
+    const auto firstRow = [&grid]() -> const CLineStaff& {
+        grid.document.GetScore()->Repaginate(nullptr);
+        return *grid.part->GetFirstPage()->GetLine(0)->GetRow(0);
+    };
+    const CLineStaff& row = firstRow();
+    const LONG x = row.GetLeft() + grid.at(0, 0)->GetSystemWidth() / 2;
+    vl::edit::insertBarline(grid.context(), grid.grid(), row, row.GetLeft() - 100, CBarlineChunk::kDouble, false);
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+    EXPECT_EQ(grid.grid().GetSystemCount(), 2);
+    grid.expectUndoable("a barline in the first bar", [&](CUndoTransaction&) {
+        vl::edit::insertBarline(grid.context(), grid.grid(), firstRow(), x, CBarlineChunk::kDouble, false);
+    });
+    ASSERT_EQ(grid.grid().GetSystemCount(), 3);
+    EXPECT_EQ(grid.grid().GetSystem(1)->GetStartBarline()->GetKind(), CBarlineChunk::kDouble);
 }
 
 // Properties of a barline: its page layout, visibility and repeat count, and the playback flag of the

@@ -7,6 +7,7 @@
 #include "score/SystemManager.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 #include "tests/edit/BarredGrid.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,51 @@ TEST(StructureCommands, BracketingAndMultiRestsAreOneStepEach)
         vl::edit::setMultiRest(grid.context(), *grid.system(1), 12);
     });
     EXPECT_EQ(grid.system(1)->GetMultiRestCount(), 12u);
+}
+
+// An ossia comes in above the measure at a row's x, one step, and goes again from the ossia row at that x
+// with its staff; left of the row's measures, or on a row without an ossia there, nothing is recorded.
+TEST(StructureCommands, AnOssiaComesInAtTheRowsXAndGoesFromThere)
+{
+    BarredGrid grid(1, 2);
+    const auto firstLine = [&grid]() -> CLayoutLine& {
+        grid.document.GetScore()->Repaginate(nullptr);
+        return *grid.part->GetFirstPage()->GetLine(0);
+    };
+    CLayoutLine& line = firstLine();
+    CLineStaff& row = *line.GetRow(0);
+    // Inside the second bar.
+    const LONG x = row.GetLeft() + grid.at(0, 0)->GetSystemWidth() + 100;
+    EXPECT_FALSE(vl::edit::insertOssia(grid.context(), line, row, row.GetLeft() - 100, true));
+    EXPECT_FALSE(vl::edit::deleteOssia(grid.context(), row, x));
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
+    grid.expectUndoable("ossia above", [&](CUndoTransaction&) {
+        CLayoutLine& shown = firstLine();
+        EXPECT_TRUE(vl::edit::insertOssia(grid.context(), shown, *shown.GetRow(0), x, true));
+    });
+    ASSERT_EQ(grid.grid().GetStaffCount(), 2);
+    const CStaff* ossia = grid.grid().GetStaff(0);
+    ASSERT_EQ(ossia->GetSpanners().size(), 1u);
+    EXPECT_EQ(ossia->GetSpanners().front()->GetBeginAnchor()->GetMeasure(), ossia->GetMeasureAt(1));
+    grid.expectUndoable("ossia deleted", [&](CUndoTransaction&) {
+        CLayoutLine& shown = firstLine();
+        EXPECT_TRUE(vl::edit::deleteOssia(grid.context(), *shown.GetRow(0), x));
+    });
+    EXPECT_EQ(grid.grid().GetStaffCount(), 1);
+}
+
+// Removing a part shows the part before it, or the new first part; the score's last part stays.
+TEST(StructureCommands, ARemovedPartShowsThePartBeforeIt)
+{
+    BarredGrid grid(1, 2);
+    CScore& score = *grid.document.GetScore();
+    EXPECT_EQ(vl::edit::removePart(grid.context(), *grid.part), std::nullopt);
+    EXPECT_EQ(score.GetPartCount(), 1);
+    CPart* second = score.InsertNewPart(grid.transaction(), 1);
+    ASSERT_NE(second, nullptr);
+    score.Repaginate(nullptr);
+    grid.expectUndoable("the second part", [&](CUndoTransaction&) {
+        EXPECT_EQ(vl::edit::removePart(grid.context(), *score.GetPart(1)), 0);
+    });
+    EXPECT_EQ(score.GetPartCount(), 1);
 }

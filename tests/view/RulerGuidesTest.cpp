@@ -128,6 +128,10 @@ TEST(RulerGuides, FullPagesShowTheScannedPagesMargins)
     const RulerGuide* bottom = findGuide(guides, RulerGuides::kBottomMargin);
     ASSERT_NE(bottom, nullptr);
     EXPECT_EQ(bottom->mark.position, grid.page().m_height - grid.page().m_bottom);
-    EXPECT_EQ(RulerGuides::marginOf(RulerGuides::kLeftMargin), vl::edit::PageMargin::left);
-    EXPECT_EQ(RulerGuides::marginOf(RulerGuides::kTopSpace), std::nullopt);
+    // A guide's kind is the edit layer's mark: the margin guides move their margins.
+    const auto marginOf = [](std::uint32_t kind) {
+        return vl::edit::marginOf(static_cast<vl::edit::LayoutMark>(kind));
+    };
+    EXPECT_EQ(marginOf(RulerGuides::kLeftMargin), vl::edit::PageMargin::left);
+    EXPECT_EQ(marginOf(RulerGuides::kTopSpace), std::nullopt);
 }

@@ -825,3 +825,24 @@ TEST_F(ScorePropertiesClick, GoToMovesTheCursorToThePage)
     EXPECT_EQ(window->view->GetCursor()->GetPageIndex(), 1);
     EXPECT_EQ(bytes(), saved);
 }
+
+// A click that runs no element's dialog (here beside the staff, nothing touched) lays the line's rows out
+// afresh while the tempo controllers show, so that their curve is built again from the marks; without
+// them the line stays as laid out.
+TEST_F(ScorePropertiesClick, AClickWithoutADialogRelaysTheLineUnderTheTempoControllers)
+{
+    open([](EngravedScore&) {});
+    CScoreCursor& cursor = *window->view->GetCursor();
+    for (const bool tempo : {false, true}) {
+        window->paint();
+        cursor.ResetPosition();
+        const CLineStaff* row = cursor.GetRow();
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->IsLaidOut());
+        cursor.SetTempoMode(tempo);
+        EXPECT_FALSE(cursor.PropertiesClick(ViewPoint{}));
+        EXPECT_EQ(row->IsLaidOut(), !tempo) << "tempo controllers " << tempo;
+    }
+    cursor.SetTempoMode(false);
+    EXPECT_EQ(undo().GetUndoCount(), 0);
+}
