@@ -98,9 +98,7 @@ void BM_FormatScoreJobVsRepaginate(benchmark::State& state)
     dialog.m_measures = 4;
     dialog.m_setSpacing = TRUE;
     const vl::edit::FormatChoices choices = vl::dialogs::ScoreCommandRequest::formatChoicesOf(dialog);
-    jobVsRepaginate(state, [&choices](CScoreCursor& cursor) {
-        vl::edit::formatScore(cursor.editContext(), *cursor.GetPart(), choices, nullptr);
-    });
+    jobVsRepaginate(state, [&choices](CScoreCursor& cursor) { cursor.FormatScoreJob(nullptr, choices); });
 }
 BENCHMARK(BM_FormatScoreJobVsRepaginate)->Unit(benchmark::kMillisecond)->Iterations(5);
 

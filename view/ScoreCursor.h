@@ -35,6 +35,7 @@
 #include <vector>
 
 class CAccelerandoChunkData;
+class CArpeggioChunk;
 class CBarlineChunk;
 class CChunk;
 class CDC;
@@ -45,6 +46,7 @@ class CKeySignatureChunk;
 class CSlurChunkData;
 class CTempoSymbolChunk;
 class CTimeSignatureChunk;
+class CTrillChunkData;
 class CTupletChunkData;
 class CInPlaceTextEditor;
 class CMeasureChunk;
@@ -82,6 +84,7 @@ class PaletteToolState;
 struct ScoreClick;
 } // namespace vl::view
 namespace vl::edit {
+struct FormatChoices;
 enum class LayoutMark : std::uint32_t;
 struct StaffProperties;
 } // namespace vl::edit
@@ -579,6 +582,10 @@ public:
     bool EditCrescendoText(CDynamicsChunkData& data);
     bool EditDynamicsSymbol(CDynaSymbolChunk& symbol);
     bool EditAccelerando(CAccelerandoChunkData& data);
+    bool EditTrill(CTrillChunkData& data);
+    bool EditArpeggio(CArpeggioChunk& arpeggio);
+    // Only for a mark whose editable flag is set.
+    bool EditTempoMark(CTempoMarkChunk& mark);
     bool EditTempoSymbol(CTempoSymbolChunk& symbol);
     bool EditKeySignature(CKeySignatureChunk& key);
     bool EditTimeSignature(CTimeSignatureChunk& meter);
@@ -599,6 +606,7 @@ public:
     void RunGoToDialog();
     void AddEmptyPages();
     void RunFormatScore();
+    void FormatScoreJob(IProgressSink* progress, const vl::edit::FormatChoices& choices);
     // The unify dialog (its "do not launch" box kept in the program's preference whatever closes it),
     // then on OK the job under a progress dialog with the document busy.
     void RunUnifyScore();

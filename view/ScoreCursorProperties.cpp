@@ -57,14 +57,6 @@ bool editPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
     return target && (cursor.*Edit)(*target);
 }
 
-// The marks whose dialog the cursor asks with nothing of its own to add.
-template <typename T, bool (vl::dialogs::PropertiesEdit::*Ask)(T&) const>
-bool askPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
-{
-    T* target = propertiesTargetOf<T>(owner);
-    return target && (propertiesEditOf(cursor).*Ask)(*target);
-}
-
 bool editBarlineProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea& area)
 {
     auto* barline = dynamic_cast<CBarlineChunk*>(&owner);
@@ -96,11 +88,11 @@ const PropertiesClickEdit kPropertiesClickEdits[] = {
     {makeTag("slu~"), &editPropertiesOf<CSlurChunkData, &CScoreCursor::EditSlur>},
     {makeTag("cre~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditCrescendoText>},
     {makeTag("dyns"), &editPropertiesOf<CDynaSymbolChunk, &CScoreCursor::EditDynamicsSymbol>},
-    {makeTag("tri~"), &askPropertiesOf<CTrillChunkData, &vl::dialogs::PropertiesEdit::trill>},
+    {makeTag("tri~"), &editPropertiesOf<CTrillChunkData, &CScoreCursor::EditTrill>},
     {makeTag("acc~"), &editPropertiesOf<CAccelerandoChunkData, &CScoreCursor::EditAccelerando>},
     {makeTag("temp"), &editPropertiesOf<CTempoSymbolChunk, &CScoreCursor::EditTempoSymbol>},
-    {makeTag("temk"), &askPropertiesOf<CTempoMarkChunk, &vl::dialogs::PropertiesEdit::metronomeMark>},
-    {makeTag("arpg"), &askPropertiesOf<CArpeggioChunk, &vl::dialogs::PropertiesEdit::arpeggio>},
+    {makeTag("temk"), &editPropertiesOf<CTempoMarkChunk, &CScoreCursor::EditTempoMark>},
+    {makeTag("arpg"), &editPropertiesOf<CArpeggioChunk, &CScoreCursor::EditArpeggio>},
     {makeTag("kysg"), &editPropertiesOf<CKeySignatureChunk, &CScoreCursor::EditKeySignature>},
     {makeTag("tmsg"), &editPropertiesOf<CTimeSignatureChunk, &CScoreCursor::EditTimeSignature>},
     {makeTag("tup~"), &editPropertiesOf<CTupletChunkData, &CScoreCursor::EditTuplet>},
@@ -170,6 +162,21 @@ bool CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
 bool CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
 {
     return propertiesEditOf(*this).tempoLine(data);
+}
+
+bool CScoreCursor::EditTrill(CTrillChunkData& data)
+{
+    return propertiesEditOf(*this).trill(data);
+}
+
+bool CScoreCursor::EditArpeggio(CArpeggioChunk& arpeggio)
+{
+    return propertiesEditOf(*this).arpeggio(arpeggio);
+}
+
+bool CScoreCursor::EditTempoMark(CTempoMarkChunk& mark)
+{
+    return propertiesEditOf(*this).metronomeMark(mark);
 }
 
 bool CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)

@@ -63,9 +63,14 @@ void CScoreCursor::RunFormatScore()
         vl::edit::formatStartOf(*m_score, *m_part, *m_line, *m_row));
     if (!choices)
         return;
-    vl::view::BusyJob(m_view).run(
-        [&](IProgressSink* progress) { vl::edit::formatScore(editContext(), *m_part, *choices, progress); });
+    vl::view::BusyJob(m_view).run([&](IProgressSink* progress) { FormatScoreJob(progress, *choices); });
     SyncWithScore();
+}
+
+void CScoreCursor::FormatScoreJob(IProgressSink* progress, const vl::edit::FormatChoices& choices)
+{
+    if (m_part && m_transaction)
+        vl::edit::formatScore(editContext(), *m_part, choices, progress);
 }
 
 void CScoreCursor::RunUnifyScore()
