@@ -582,6 +582,8 @@ public:
     bool EditCrescendoText(CDynamicsChunkData& data);
     bool EditDynamicsSymbol(CDynaSymbolChunk& symbol);
     bool EditAccelerando(CAccelerandoChunkData& data);
+    // The bar count of a system that holds a multi-measure rest.
+    bool EditMultiRest(CSystem& system);
     bool EditTrill(CTrillChunkData& data);
     bool EditArpeggio(CArpeggioChunk& arpeggio);
     // Only for a mark whose editable flag is set.

@@ -119,7 +119,7 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
             EditStaffProperties(*m_row);
             return true;
         }
-        if (propertiesEditOf(*this).multiRestCount(*system))
+        if (EditMultiRest(*system))
             SyncWithScore();
     }
     for (const PropertiesClickEdit& entry : kPropertiesClickEdits)
@@ -162,6 +162,11 @@ bool CScoreCursor::EditDynamicsSymbol(CDynaSymbolChunk& symbol)
 bool CScoreCursor::EditAccelerando(CAccelerandoChunkData& data)
 {
     return propertiesEditOf(*this).tempoLine(data);
+}
+
+bool CScoreCursor::EditMultiRest(CSystem& system)
+{
+    return propertiesEditOf(*this).multiRestCount(system);
 }
 
 bool CScoreCursor::EditTrill(CTrillChunkData& data)
