@@ -35,7 +35,7 @@ void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int
         editContext(), selection, *staff, *ratio, vl::edit::tupletLabel(*ratio, kind->actual == 0), hidden);
     SyncWithScore();
     if (tuplet && m_lastTuplet.note(tool, *ratio, *tuplet)) {
-        const CString pattern = tuplet->GetRhythmSignature();
+        const CString pattern = m_lastTuplet.pattern();
         DropSelection(true);
         OfferAutoTuplets(DescribeNoteGroup(pattern), ratio->actual, pattern.GetLength() / 2, pattern);
     }
