@@ -51,6 +51,8 @@ public:
                          kDoubleDotTool = 16433, kFermataTool = 16439, kEndingStartTool = 16468,
                          kEndingEndTool = 16469, kRepeatLastTool = 16473, kLyricTool = 16530,
                          kPedalTool = 16534, kGlissandoTool = 16557;
+    /// The tempo line tools (ritenuto, accelerando, deceleration): their band keeps to one staff.
+    static constexpr int kTempoLineTools[] = {16526, 16527, 16552};
 
     static ToolFamily familyOf(int tool);
     /// The first and last tool id of a family whose tools stand in one run (notes, rests, barlines,

@@ -4,7 +4,6 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "edit/SelectionCommands.h"
 #include "edit/VoiceUse.h"
@@ -14,6 +13,7 @@
 #include "platform/gdi/DC.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/Score.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
@@ -163,9 +163,9 @@ bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
         return row && m_line && row->GetLine() == m_line;
     if (modes & kUntrackedModes)
         return true;
-    const CVelmora4Doc* doc = m_view ? m_view->GetDocument() : nullptr;
-    const CMidi* midi = doc ? doc->GetMidi() : nullptr;
-    return (midi && midi->IsPlaying()) || row == m_row;
+    // The score's song is the document's: while it plays every row shows.
+    const auto* song = m_score ? dynamic_cast<const CMidi*>(m_score->GetPeer()) : nullptr;
+    return (song && song->IsPlaying()) || row == m_row;
 }
 
 void CScoreCursor::GetPartVoiceUse(VoiceUseTable& table)
@@ -188,13 +188,8 @@ void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
 {
     if (!ResetPosition() || !m_line || m_line->GetRowCount() == 0 || !m_view)
         return;
-    const CLineStaff* lastRow = m_line->GetRow(m_line->GetRowCount() - 1);
-    CPoint first, last;
-    m_context.GetStaffLeftTop(first, m_line->GetRow(0));
-    m_context.GetStaffLeftTop(last, lastRow);
-    const CRect line(first.x, first.y, first.x, last.y + 2 * m_context.GetStaffHeight(lastRow));
-    if (const std::optional<CPoint> target =
-            vl::view::lineScrollTarget(line, TruncToInt(dx * GetZoom() / 100.0), visible))
+    if (const std::optional<CPoint> target = vl::view::lineScrollTarget(
+            m_hitTest.lineRect(*m_line), TruncToInt(dx * GetZoom() / 100.0), visible))
         m_view->ScrollToPixels(std::max<LONG>(target->x, 0), std::max<LONG>(target->y, 0));
 }
 
@@ -211,7 +206,7 @@ vl::edit::BandPick CScoreCursor::bandPick(DWORD extra) const
     // A tempo line belongs to one staff: a band for it that reaches into other rows takes their notes
     // neither into the highlight nor into the line's range.
     const bool rowOnly =
-        m_dragKind == 5 && (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552));
+        m_dragKind == 5 && paletteTools().anyCurrent(vl::view::PaletteToolArguments::kTempoLineTools);
     return {.byTool = true,
             .rowOnly = rowOnly,
             .modes = GetPaletteModes() & kExclusiveModes,
@@ -286,10 +281,8 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
         clearPartMarks(false, true);
     }
     if (m_view && m_view->GetSafeHwnd()) {
-        m_view->KillTimer(kAutoScrollTimer);
         m_view->KillTimer(kDeferredUpdateTimer);
-        if (CDocument* doc = m_view->GetDocument())
-            doc->UpdateAllViews(nullptr, 0, nullptr);
+        m_view->UpdateAllDocumentViews();
     }
     closeInteraction();
 }
@@ -297,6 +290,9 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
 void CScoreCursor::closeInteraction()
 {
     m_dragKind = 0;
+    m_editDrag.reset();
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->KillTimer(kAutoScrollTimer);
     m_preview->SetSkipCount(0, 3);
     // No interaction may leave an edit step open.
     while (m_transaction && m_transaction->GetNestingLevel() > 0)

@@ -37,6 +37,17 @@ std::uint32_t ScoreHitTest::heightAt(const CLineStaff* row, int deviceY) const
     return static_cast<std::uint32_t>(m_context.GetPositionAtY(deviceY, false, 0));
 }
 
+CRect ScoreHitTest::lineRect(const CLayoutLine& line) const
+{
+    if (line.GetRowCount() == 0)
+        return CRect(0, 0, 0, 0);
+    const CLineStaff* lastRow = line.GetRow(line.GetRowCount() - 1);
+    CPoint first, last;
+    m_context.GetStaffLeftTop(first, line.GetRow(0));
+    m_context.GetStaffLeftTop(last, lastRow);
+    return CRect(first.x, first.y, first.x, last.y + 2 * m_context.GetStaffHeight(lastRow));
+}
+
 CLineStaff* ScoreHitTest::rowAt(const CLayoutPage* page, const ViewPoint& point, CLayoutLine*& line) const
 {
     line = nullptr;

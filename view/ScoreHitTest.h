@@ -41,6 +41,9 @@ public:
     /// The row of the page whose band (its staff with the room above and below) is nearest the point,
     /// with its line; null outside the page.
     CLineStaff* rowAt(const CLayoutPage* page, const ViewPoint& point, CLayoutLine*& line) const;
+    /// The line's rectangle in view pixels, as wide as a point: from its first row's left and top down to
+    /// two staff heights below its last row's top. Empty for a line without rows.
+    CRect lineRect(const CLayoutLine& line) const;
     /// The area of the row a press at the point touches, filtered as the palette asks; a column is found
     /// within half a staff space.
     CLayoutArea* touchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step, DWORD mask,

@@ -66,6 +66,24 @@ protected:
     CVelmora4View* view = nullptr;
 };
 
+// A line's rectangle, as wide as a point, runs from the room above its first row's staff down two staff
+// heights from the room above its last row's; a line without rows has none.
+TEST_F(ScoreHitTestWindow, ALinesRectangleSpansItsRows)
+{
+    const CLayoutLine* line = document->GetScore()->GetPage(0)->GetLine(0);
+    ASSERT_EQ(line->GetRowCount(), 2);
+    CScoreDrawContext& context = view->GetCursor()->GetDrawContext();
+    const CRect rect = hits().lineRect(*line);
+    EXPECT_EQ(rect.Width(), 0);
+    context.SelectStaff(line->GetRow(0));
+    EXPECT_EQ(rect.top, context.CurrentStaff()->topY - context.CurrentStaff()->spaceAbove);
+    const int height = context.GetStaffHeight(line->GetRow(1));
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(rect.bottom, context.CurrentStaff()->topY - context.CurrentStaff()->spaceAbove + 2 * height);
+    const CLayoutLine empty(nullptr);
+    EXPECT_TRUE(hits().lineRect(empty).IsRectNull());
+}
+
 // A point on a staff, or above or below it, finds the staff's row, the step under it and the measure
 // with its position; a point off the page finds no row.
 TEST_F(ScoreHitTestWindow, APointFindsItsRowStepAndMeasure)
