@@ -689,6 +689,9 @@ private:
     vl::edit::BandPick bandPick(DWORD extra) const;
     // The band goes at the end of its drag; the preview draws afresh.
     void endBandDrag();
+    // A select band's release: the selection stays marked, keeping the band's corners without the band,
+    // and the highlight marks go.
+    void finishSelectBand();
     // A release ends every drag: no drag kind or edit drag is left, no auto-scroll, and no edit step open.
     void closeInteraction();
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its

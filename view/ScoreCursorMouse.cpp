@@ -287,10 +287,7 @@ void CScoreCursor::OnLButtonUp()
     if (m_dragKind == 2 || m_dragKind == 5)
         CommitSelectionRect(true, false);
     if (m_dragKind == 2) {
-        m_band.release();
-        ResetPosition();
-        endBandDrag();
-        clearPartMarks(false, true);
+        finishSelectBand();
     } else if (m_dragKind == 5) {
         // A pedal line needs only the band; the spanners are made from a copy of the selection, which
         // their steps may drop.

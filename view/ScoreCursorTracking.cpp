@@ -28,9 +28,8 @@
 
 namespace {
 
-constexpr std::uint32_t kTrackedModes = 0x31BF58;
-constexpr std::uint32_t kShiftLock = 0x8;
-constexpr std::uint32_t kUntrackedModes = 0x200800;
+// Hand and zoom modes track no stem direction and fade no row.
+constexpr std::uint32_t kUntrackedModes = CPalette::kModeHand | CPalette::kModeZoom;
 constexpr int kClusterTool = vl::view::PaletteToolArguments::kClusterTool;
 
 bool showActiveStaff()
@@ -61,7 +60,7 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
         return false;
     const std::uint32_t modes = GetPaletteModes();
     const CLineStaff* oldRow = m_row;
-    if (!(modes & kShiftLock)) {
+    if (!(modes & CPalette::kModeShiftTools)) {
         CLayoutLine* line = nullptr;
         CLineStaff* row = m_hitTest.rowAt(m_page, point, line);
         trackRow(line, row);
@@ -73,8 +72,8 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
     CLayoutArea* area =
         m_row && !AnyControllersShown()
             ? m_hitTest.touchableAt(m_row, point, static_cast<std::uint32_t>(GetStepAt(point.deviceY)),
-                                    modes & kTrackedModes, static_cast<UINT>(palette.GetActiveTool()),
-                                    trackingFlags)
+                                    modes & (kExclusiveModes | kHiddenSymbolsMode),
+                                    static_cast<UINT>(palette.GetActiveTool()), trackingFlags)
             : nullptr;
     // The cluster tool keeps the stem it adds heads to while the pointer moves off it.
     if (area || !((modes & CPalette::kModeInsert) && palette.IsChecked(kClusterTool)))
@@ -102,11 +101,12 @@ void CScoreCursor::TrackStemDirection(int py)
         return;
     if (!ResetPosition() || !m_row)
         return;
-    bool down = GetStepAt(py) >= 0x88005;
-    if (modes & 0x1)
-        down = !down;
-    const std::uint32_t bits = down ? 0x2u : 0u;
-    palette.SetFlags(0x2, bits);
+    // A head above the middle line takes its stem down (the step word of the row's own staff); the flip
+    // mode turns that round.
+    const bool above = GetStepAt(py) > (0x80000 | (CLineStaff::kFiveLineBottom + 4));
+    const std::uint32_t bits =
+        above != ((modes & CPalette::kModeFlipStems) != 0) ? CPalette::kModeStemDown : 0u;
+    palette.SetFlags(CPalette::kModeStemDown, bits);
     if (bits != m_stemBits) {
         m_stemBits = bits;
         if (m_view)
@@ -129,12 +129,10 @@ void CScoreCursor::UpdateInsertFeedback(int px, int py)
         m_preview->SetSkipCount(0, 1);
         return;
     }
-    const int x = touched ? m_hitTest.deviceXBefore(m_row, *touched) : px;
-    // Outside the row's measures nothing would be entered.
-    const bool show = px >= 0 && py >= 0 && m_hitTest.measureAt(m_row, DeviceToDoc(x, GetZoom())).measure;
-    m_preview->SetEnabled(show);
-    if (show)
-        m_preview->moveTo(x, py, GetStepAt(py), m_view ? m_view->GetDrawingDC().get() : nullptr, m_row,
+    const std::optional<int> x = m_hitTest.previewX(m_row, touched, px, py);
+    m_preview->SetEnabled(x.has_value());
+    if (x)
+        m_preview->moveTo(*x, py, GetStepAt(py), m_view ? m_view->GetDrawingDC().get() : nullptr, m_row,
                           !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature());
 }
 
@@ -153,7 +151,7 @@ bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
     if (AnyControllersShown())
         return false;
     const std::uint32_t modes = GetPaletteModes();
-    if ((modes & kShiftLock) && row != m_row)
+    if ((modes & CPalette::kModeShiftTools) && row != m_row)
         return false;
     // A cursor that stands on no row yet (as after a recognition) fades nothing: fading every row
     // would draw the whole score grey.
@@ -265,6 +263,14 @@ void CScoreCursor::endBandDrag()
     m_preview->SetSkipCount(0, 1);
 }
 
+void CScoreCursor::finishSelectBand()
+{
+    m_band.release();
+    ResetPosition();
+    endBandDrag();
+    clearPartMarks(false, true);
+}
+
 void CScoreCursor::EndInteraction(CPoint devicePoint)
 {
     ResetPosition();
@@ -274,11 +280,7 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
     } else if (m_dragKind == 2 || m_dragKind == 3) {
         m_band.bindSelection();
         CommitSelectionRect(false, true);
-        if (m_selection)
-            m_selection->SelectAll();
-        ResetPosition();
-        endBandDrag();
-        clearPartMarks(false, true);
+        finishSelectBand();
     }
     if (m_view && m_view->GetSafeHwnd()) {
         m_view->KillTimer(kDeferredUpdateTimer);

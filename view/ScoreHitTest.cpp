@@ -122,6 +122,15 @@ int ScoreHitTest::deviceXBefore(const CLineStaff* row, const CLayoutArea& area) 
     return DocToDevice((record ? record->x : 0) + area.m_rect.left - 4, m_context.GetZoom());
 }
 
+std::optional<int> ScoreHitTest::previewX(const CLineStaff* row, const CLayoutArea* touched, int px,
+                                          int py) const
+{
+    const int x = touched ? deviceXBefore(row, *touched) : px;
+    if (px < 0 || py < 0 || !measureAt(row, DeviceToDoc(x, m_context.GetZoom())).measure)
+        return std::nullopt;
+    return x;
+}
+
 MeasureHit ScoreHitTest::measureAt(const CLineStaff* row, LONG docX, bool clamp) const
 {
     CMeasure* measure = nullptr;

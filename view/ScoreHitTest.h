@@ -10,6 +10,7 @@
 #include "score/SelectionRect.h"
 
 #include <cstdint>
+#include <optional>
 
 class CLayoutArea;
 class CLayoutLine;
@@ -50,6 +51,9 @@ public:
                              UINT tool, DWORD flags) const;
     /// The view x a preview beside the area stands at: just left of its start on the row.
     int deviceXBefore(const CLineStaff* row, const CLayoutArea& area) const;
+    /// Where the preview of a head that a press at the view point would enter stands: before the touched
+    /// area, else at the point; none off the canvas or where no measure of the row is.
+    std::optional<int> previewX(const CLineStaff* row, const CLayoutArea* touched, int px, int py) const;
     /// The measure of the row under a document x and the time there; with `clamp` an x left of the row
     /// finds its first measure and one right of it the last, at times outside the measure.
     MeasureHit measureAt(const CLineStaff* row, LONG docX, bool clamp = false) const;

@@ -951,6 +951,28 @@ TEST_F(ScoreClick, ABandDrawnUpwardsIsMarkedUpward)
     EXPECT_EQ(cursor()->GetDragKind(), 0);
 }
 
+// A band drawn with the right button selects what it holds on its release; the selection keeps the band's
+// corners and no longer refers to the band, which goes.
+TEST_F(ScoreClick, ARightBandsSelectionOutlivesTheBand)
+{
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    command(vl::viewcmd::kSelect);
+    const CPoint low = pointAt(1, 1, 30000, -2);
+    const CPoint high = pointAt(0, 1, 1000, 10);
+    view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(high.x, high.y));
+    EXPECT_EQ(cursor()->GetDragKind(), 3);
+    move(low, MK_RBUTTON);
+    view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(low.x, low.y));
+    EXPECT_EQ(cursor()->GetDragKind(), 0);
+    EXPECT_EQ(cursor()->GetSelectionRect(), nullptr);
+    ASSERT_NE(cursor()->GetSelection(), nullptr);
+    EXPECT_FALSE(cursor()->GetSelection()->IsEmpty());
+    EXPECT_EQ(cursor()->GetSelection()->GetBand(), nullptr);
+    const RECT corners = cursor()->GetSelection()->GetBandCorners();
+    EXPECT_NE(corners.left, corners.right);
+}
+
 // A key pressed while a band is drawn ends the band (Ctrl keeps the highlights); without a band a key leaves
 // the cursor alone.
 TEST_F(ScoreClick, AKeyEndsTheBandBeingDrawn)

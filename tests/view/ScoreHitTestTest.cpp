@@ -201,4 +201,28 @@ TEST_F(ScoreHitTestWindow, AColumnIsTouchedWithinHalfASpace)
     }
 }
 
+// The insert preview stands at the pointer inside the row's measures, or just before a touched column;
+// off the canvas, or beyond the row's last measure, it has no place.
+TEST_F(ScoreHitTestWindow, ThePreviewStandsAtThePointerOrBeforeTheTouchedColumn)
+{
+    CLineStaff* row = rowOf(measure(0, 1));
+    ASSERT_NE(row, nullptr);
+    row->EnsureLaidOut();
+    const CLayoutArea* column = nullptr;
+    for (int index : row->GetAreas())
+        if (const CLayoutArea* area = row->GetAreaPool()->Get(index);
+            area && area->m_owner && area->m_owner->GetTag() == vl::makeTag("vert"))
+            column = area;
+    ASSERT_NE(column, nullptr);
+    const double zoom = view->GetCursor()->GetZoom();
+    const LONG rowLeft = -hits().rowX(row, 0);
+    const int inside = DocToDevice(rowLeft + column->m_rect.left + 200, zoom);
+    const int beyond = view->GetCursor()->GetPageSizePixels().cx + 50;
+    EXPECT_EQ(hits().previewX(row, nullptr, inside, 10), inside);
+    EXPECT_EQ(hits().previewX(row, column, inside, 10), hits().deviceXBefore(row, *column));
+    EXPECT_EQ(hits().previewX(row, nullptr, -1, 10), std::nullopt);
+    EXPECT_EQ(hits().previewX(row, nullptr, inside, -1), std::nullopt);
+    EXPECT_EQ(hits().previewX(row, nullptr, beyond, 10), std::nullopt);
+}
+
 } // namespace
