@@ -228,8 +228,6 @@ void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
 {
     if (!ResetPosition())
         return;
-    if (m_selection)
-        clearPartMarks(true, false);
     vl::edit::BandPick pick = bandPick(0);
     pick.byTool = filterByTool;
     pick.areas = pick.wholeMeasures = extendByArea;
@@ -248,11 +246,8 @@ void CScoreCursor::SelectAll(int staffIndex)
 void CScoreCursor::DropSelection(bool deleteIt)
 {
     ResetPosition();
-    if (deleteIt) {
-        clearPartMarks(true, false);
-        m_selection.reset();
-        clearPartMarks(false, true);
-    }
+    if (deleteIt)
+        m_band.dropSelection(m_part);
     endBandDrag();
 }
 

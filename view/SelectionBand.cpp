@@ -119,8 +119,11 @@ void SelectionBand::selectUnder(const CPart* part, const ViewPoint& pointer, con
 
 void SelectionBand::commit(const CPart* part, const vl::edit::BandPick& pick)
 {
-    if (m_selection)
+    if (m_selection) {
+        if (part)
+            vl::edit::clearMarks(*part, true, false);
         m_selection->ClearAreas();
+    }
     std::unique_ptr<CScoreSelection> picked = vl::edit::pickUnderBand(part, m_context, m_rect.get(), pick);
     m_selection = picked->IsEmpty() ? nullptr : std::move(picked);
     if (!m_selection)
@@ -129,6 +132,13 @@ void SelectionBand::commit(const CPart* part, const vl::edit::BandPick& pick)
         m_rect->ComputeUpward();
     m_selection->CollectChunks(pick.modes, pick.tool);
     m_selection->SelectAll();
+}
+
+void SelectionBand::dropSelection(const CPart* part)
+{
+    if (part)
+        vl::edit::clearMarks(*part, true, true);
+    m_selection.reset();
 }
 
 void SelectionBand::bindSelection()

@@ -51,8 +51,11 @@ public:
     /// what came in gains one; the band keeps the corner it is drawn at.
     void selectUnder(const CPart* part, const ViewPoint& pointer, const vl::edit::BandPick& pick);
     /// What the band picks up becomes the selection (none when it picks nothing) and its elements, filtered
-    /// by the pick's modes and tool, are marked; the old selection's areas go.
+    /// by the pick's modes and tool, are marked; the old selection's areas and the part's selection marks
+    /// go.
     void commit(const CPart* part, const vl::edit::BandPick& pick);
+    /// The selection goes, and the part's selection and highlight marks with it.
+    void dropSelection(const CPart* part);
     /// A selection (made when there is none) bound to the band, without areas.
     void bindSelection();
     /// The drag is over: the selection is marked and keeps the band's corners without the band, which

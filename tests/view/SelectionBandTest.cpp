@@ -131,9 +131,19 @@ TEST_F(SelectionBandScore, TheMusicUnderTheBandFollowsItAndIsCommitted)
     EXPECT_EQ(selection->GetMeasures().size(), 8u);
     EXPECT_EQ(selection->GetBand(), band.rect());
 
+    EXPECT_TRUE(s.measure(1, 3)->IsSelected());
+
+    // A commit takes the old selection's marks off; a dropped selection goes with its highlights too.
     stretchTo(devicePoint(1, 1));
     band.commit(s.part, {.areas = true, .wholeMeasures = true});
     EXPECT_EQ(selection, nullptr);
+    EXPECT_FALSE(s.measure(1, 3)->IsSelected());
+    band.begin(devicePoint(0, 0));
+    band.selectUnder(s.part, farCorner(), areas);
+    ASSERT_EQ(highlightedMeasures(), 8);
+    band.dropSelection(s.part);
+    EXPECT_EQ(selection, nullptr);
+    EXPECT_EQ(highlightedMeasures(), 0);
 }
 
 // A pick in one row with no row picks nothing; without a part or a band nothing is picked either.
