@@ -307,7 +307,6 @@ public:
     const vl::view::ScoreHitTest& GetHitTest() const { return m_hitTest; }
     void DeleteBarline(CLayoutArea* area);
     int GetDragKind() const { return m_dragKind; }
-    ViewPoint GetDragStart() const { return m_dragPoint; }
     // The click point of a view pixel: document units at the cursor's zoom.
     ViewPoint MakeClickPoint(int px, int py) const;
 

@@ -32,12 +32,6 @@ namespace {
 constexpr std::uint32_t kUntrackedModes = CPalette::kModeHand | CPalette::kModeZoom;
 constexpr int kClusterTool = vl::view::PaletteToolArguments::kClusterTool;
 
-bool showActiveStaff()
-{
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    return program && program->GetPrefBool(CScoreCursor::kPrefShowActiveStaff);
-}
-
 } // namespace
 
 ViewPoint CScoreCursor::MakeClickPoint(int px, int py) const
@@ -155,7 +149,8 @@ bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
         return false;
     // A cursor that stands on no row yet (as after a recognition) fades nothing: fading every row
     // would draw the whole score grey.
-    if (!showActiveStaff() || !m_row)
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    if (!program || !program->GetPrefBool(kPrefShowActiveStaff) || !m_row)
         return true;
     if (m_staffSpacingMode)
         return row && m_line && row->GetLine() == m_line;
