@@ -49,6 +49,17 @@ protected:
             }
         return nullptr;
     }
+    // The area of the row's last column, the row laid out first; null without one.
+    static const CLayoutArea* lastColumnOf(CLineStaff& row)
+    {
+        row.EnsureLaidOut();
+        const CLayoutArea* column = nullptr;
+        for (int index : row.GetAreas())
+            if (const CLayoutArea* area = row.GetAreaPool()->Get(index);
+                area && area->m_owner && area->m_owner->GetTag() == vl::makeTag("vert"))
+                column = area;
+        return column;
+    }
     // The press point the cursor makes of a window point.
     ViewPoint pressAt(CPoint window) const
     {
@@ -174,12 +185,7 @@ TEST_F(ScoreHitTestWindow, AColumnIsTouchedWithinHalfASpace)
 {
     CLineStaff* row = rowOf(measure(0, 1));
     ASSERT_NE(row, nullptr);
-    row->EnsureLaidOut();
-    const CLayoutArea* column = nullptr;
-    for (int index : row->GetAreas())
-        if (const CLayoutArea* area = row->GetAreaPool()->Get(index);
-            area && area->m_owner && area->m_owner->GetTag() == vl::makeTag("vert"))
-            column = area;
+    const CLayoutArea* column = lastColumnOf(*row);
     ASSERT_NE(column, nullptr);
     const LONG reach = row->GetLineSpacing() / 2;
     // Where the row begins in document units.
@@ -207,12 +213,7 @@ TEST_F(ScoreHitTestWindow, ThePreviewStandsAtThePointerOrBeforeTheTouchedColumn)
 {
     CLineStaff* row = rowOf(measure(0, 1));
     ASSERT_NE(row, nullptr);
-    row->EnsureLaidOut();
-    const CLayoutArea* column = nullptr;
-    for (int index : row->GetAreas())
-        if (const CLayoutArea* area = row->GetAreaPool()->Get(index);
-            area && area->m_owner && area->m_owner->GetTag() == vl::makeTag("vert"))
-            column = area;
+    const CLayoutArea* column = lastColumnOf(*row);
     ASSERT_NE(column, nullptr);
     const double zoom = view->GetCursor()->GetZoom();
     const LONG rowLeft = -hits().rowX(row, 0);

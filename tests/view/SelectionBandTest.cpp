@@ -206,12 +206,9 @@ TEST_F(SelectionBandScore, TheRangeCopiesTheSelectionAndTheReleaseKeepsTheCorner
 TEST(SelectionBand, TheDraggedCornerFollowsThePointerInsideTheWindow)
 {
     vl::test::ScoreWindow window(nullptr, 400, 300);
-    CVelmora4View* view = window.view;
+    CVelmora4View* view = vl::test::scrolledView(window, {45, 100});
     ASSERT_NE(view, nullptr);
-    view->SetScrollSizes(4000, 4000, 10, 10);
-    view->ScrollToPixels(45, 100);
-    CScoreCursor cursor(nullptr, nullptr, view);
-    cursor.SetZoom(100.0);
+    CScoreCursor cursor(nullptr);
     std::unique_ptr<CScoreSelection> selection;
     SelectionBand band(cursor.GetDrawContext(), cursor, selection, view);
     const auto at = [](int x, int y) {
