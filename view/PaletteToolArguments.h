@@ -51,8 +51,6 @@ public:
                          kDoubleDotTool = 16433, kFermataTool = 16439, kEndingStartTool = 16468,
                          kEndingEndTool = 16469, kRepeatLastTool = 16473, kLyricTool = 16530,
                          kPedalTool = 16534, kGlissandoTool = 16557;
-    /// The tempo line tools (ritenuto, accelerando, deceleration): their band keeps to one staff.
-    static constexpr int kTempoLineTools[] = {16526, 16527, 16552};
 
     static ToolFamily familyOf(int tool);
     /// The first and last tool id of a family whose tools stand in one run (notes, rests, barlines,
@@ -103,6 +101,8 @@ public:
                          kDecelerationTool = 16552, kOttavaAltaTool = 16546, kOttavaBassaTool = 16547,
                          kPedalLineTool = 16535, kArpeggioTool = 16556, kFirstTupletTool = 16498,
                          kCustomTupletTool = 16503, kSeptupletTool = 16561;
+    /// The tempo line tools: their band keeps to one staff.
+    static constexpr int kTempoLineTools[] = {kRitenutoTool, kAccelerandoTool, kDecelerationTool};
     /// A tempo line tool's line; nothing for another tool.
     static std::optional<vl::edit::TempoLine> tempoLine(int tool);
     /// A jump tool's sign on a barline.
