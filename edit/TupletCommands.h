@@ -46,8 +46,9 @@ class TupletRepeat
 public:
     /// Notes the tuplet the tool made; true when it repeats the last one.
     bool note(int tool, TupletRatio ratio, const CTupletChunkData& tuplet);
-    /// The counts of the last tuplet noted.
+    /// The counts of the last tuplet noted, and the rhythm of the last one that could repeat.
     TupletRatio last() const { return m_ratio; }
+    const CString& pattern() const { return m_pattern; }
 
 private:
     int m_tool = 0;

@@ -101,6 +101,8 @@ public:
                          kDecelerationTool = 16552, kOttavaAltaTool = 16546, kOttavaBassaTool = 16547,
                          kPedalLineTool = 16535, kArpeggioTool = 16556, kFirstTupletTool = 16498,
                          kCustomTupletTool = 16503, kSeptupletTool = 16561;
+    /// The tempo line tools: their band keeps to one staff.
+    static constexpr int kTempoLineTools[] = {kRitenutoTool, kAccelerandoTool, kDecelerationTool};
     /// A tempo line tool's line; nothing for another tool.
     static std::optional<vl::edit::TempoLine> tempoLine(int tool);
     /// A jump tool's sign on a barline.

@@ -41,6 +41,11 @@ bool PaletteToolState::has(int id, std::uint8_t bits) const
     return (m_flags[static_cast<size_t>(id - m_first)] & bits) == bits;
 }
 
+bool PaletteToolState::anyCurrent(std::span<const int> ids) const
+{
+    return std::ranges::any_of(ids, [this](int id) { return isCurrent(id); });
+}
+
 int PaletteToolState::checkedOf(ToolFamily family) const
 {
     const auto [first, last] = PaletteToolArguments::idsOf(family);

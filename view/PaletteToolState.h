@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CPalette;
@@ -34,6 +35,8 @@ public:
     bool isChecked(int id) const { return has(id, kChecked); }
     /// Checked and enabled: the tool is in use.
     bool isCurrent(int id) const { return has(id, kChecked | kEnabled); }
+    /// Whether any of the tools is in use.
+    bool anyCurrent(std::span<const int> ids) const;
     /// The first checked tool of a family whose tools stand in one run; 0 when none is.
     int checkedOf(ToolFamily family) const;
     /// The first checked tool from `first` to `last`; 0 when none is.

@@ -26,6 +26,7 @@ PlaybackFollower::Step PlaybackFollower::follow(CSystem* system, CPart* current,
     if (index == m_followed)
         return {};
     CPart* part = system && system->GetManager() ? system->GetManager()->GetPart() : current;
+    // The mark is found again by index: edits while the song plays may have replaced the bar marked.
     if (CMeasure* old = followedFirstBar(part, m_followed))
         painter.SetObjectHighlight(old, false);
     m_followed = index;

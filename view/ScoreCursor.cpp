@@ -1,6 +1,5 @@
 #include "view/ScoreCursor.h"
 
-#include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "elements/NoteBaseChunk.h"
 #include "elements/TabulatureNoteChunk.h"
@@ -15,6 +14,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LayoutPage.h"
+#include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
 #include "view/Velmora4View.h"
 
@@ -24,18 +24,6 @@ namespace {
 
 // An auditioned note sounds for a quarter note.
 constexpr int kAuditionTicks = 120;
-
-bool programPref(UINT id)
-{
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    return program && program->GetPrefBool(id);
-}
-
-// The application's settings owner: the cursor writes the tempo presets into it.
-IPropertiesOwner* programOwner()
-{
-    return const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
-}
 
 } // namespace
 
@@ -47,12 +35,7 @@ CScoreCursor::CScoreCursor(CScore* score, CUndoTransaction* transaction, CVelmor
     m_context.SetProgramSettings(IPropertiesOwner::GetProgramSettings());
 }
 
-CScoreCursor::~CScoreCursor()
-{
-    if (m_view && m_view->GetSafeHwnd())
-        m_view->KillTimer(kCaretTimer);
-    DestroyPartImageWindows();
-}
+CScoreCursor::~CScoreCursor() = default;
 
 void CScoreCursor::afterRefresh(bool found)
 {
@@ -102,8 +85,9 @@ void CScoreCursor::Draw(CDC* dc, const CRect* clip)
     if (!dc || !m_score)
         return;
     ResetPosition();
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
     const bool printingLike = dc->IsPrinting() || HasSavedViewState() || m_renderingForExport;
-    const bool monochrome = programPref(kPrefPrintColours) ? false : printingLike;
+    const bool monochrome = program && program->GetPrefBool(kPrefPrintColours) ? false : printingLike;
     m_context.BeginDraw(dc, monochrome, printingLike);
     // This pass's rehearsal-mark style (the document's) and colouring by voice (the program's mode: black
     // voices, by voice or by part).
@@ -111,7 +95,7 @@ void CScoreCursor::Draw(CDC* dc, const CRect* clip)
     const IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
     m_context.SetRehearsalMarkStyle(document && document->GetPreferences() &&
                                     document->GetPrefInt(kSettingRehearsalLetters) == 1);
-    if (const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings())
+    if (program)
         m_context.SetVoiceColours((program->GetSettingDword(kSettingColouringMode) & 3) != 0);
     m_score->DrawPages(m_context, this, clip);
     m_context.EndDraw();
@@ -209,7 +193,8 @@ int CScoreCursor::GetTempoPreset(int kind)
 
 void CScoreCursor::SetTempoPreset(int kind, int value)
 {
-    IPropertiesOwner* program = programOwner();
+    // The program's settings are the application's own: the presets are written into them.
+    auto* program = const_cast<IPropertiesOwner*>(IPropertiesOwner::GetProgramSettings());
     if (!program || kind < 1 || kind > 9)
         return;
     program->SetSettingInt(kind == 9 ? kTempoPresetATempo : kTempoPresetBase + static_cast<UINT>(kind),
@@ -253,11 +238,10 @@ void CScoreCursor::OnTimer(UINT_PTR id)
         // One update of all views, then the timer is done.
         if (m_view) {
             m_view->KillTimer(kDeferredUpdateTimer);
-            if (CDocument* doc = m_view->GetDocument())
-                doc->UpdateAllViews(nullptr, 0, nullptr);
+            m_view->UpdateAllDocumentViews();
         }
         break;
-    case kCaretTimer:
+    case CInPlaceTextEditor::kCaretTimer:
         m_textEdit.blink();
         break;
     case kAutoScrollTimer:

@@ -96,16 +96,14 @@ class CScoreCursor : public vl::view::CursorPosition, public ILayoutCursor, publ
 public:
     // Preferences: print colours, show the active staff.
     static constexpr UINT kPrefPrintColours = 1539, kPrefShowActiveStaff = 65;
-    // Preference: seconds an edited element stays flashed (0: until the next flash).
-    static constexpr UINT kPrefFlashSeconds = vl::view::ElementFlash::kPrefSeconds;
     // Document preference: keep the widths of lines when parts or staves change.
     static constexpr UINT kPrefKeepLineWidths = 8251;
     // Document setting: rehearsal marks as letters. Program setting: colouring mode in the low two bits
     // (0 black voices, 1 by voice, 2 by part).
     static constexpr UINT kSettingRehearsalLetters = 8224, kSettingColouringMode = 160;
-    // The view's timers the cursor serves: auto-scroll while a band is dragged, the text editor's caret,
-    // one deferred update of all views, the end of a flash.
-    static constexpr UINT_PTR kAutoScrollTimer = 2, kCaretTimer = 3, kDeferredUpdateTimer = 4,
+    // The view's timers the cursor serves besides the text editor's caret: auto-scroll while a band is
+    // dragged, one deferred update of all views, the end of a flash.
+    static constexpr UINT_PTR kAutoScrollTimer = vl::view::SelectionBand::kTimer, kDeferredUpdateTimer = 4,
                               kFlashTimer = vl::view::ElementFlash::kTimer;
     // Graphical controllers: how they show (low four bits) and which kind (high four bits).
     enum ControllerMode {
@@ -309,7 +307,6 @@ public:
     const vl::view::ScoreHitTest& GetHitTest() const { return m_hitTest; }
     void DeleteBarline(CLayoutArea* area);
     int GetDragKind() const { return m_dragKind; }
-    ViewPoint GetDragStart() const { return m_dragPoint; }
     // The click point of a view pixel: document units at the cursor's zoom.
     ViewPoint MakeClickPoint(int px, int py) const;
 
@@ -688,17 +685,22 @@ private:
     // The measure under a document x on the current row and the time there; no measure without one. With
     // clamp an x beside the row finds its first or last measure.
     vl::view::MeasureHit measureAt(LONG x, bool clamp = false);
-    bool isToolCurrent(int id) const;
     // What a band picks up by the palette's filter: through the part, or in the current row for the tempo
     // lines' band.
     vl::edit::BandPick bandPick(DWORD extra) const;
     // The band goes at the end of its drag; the preview draws afresh.
     void endBandDrag();
-    // A release ends every drag: no drag kind is left, and no edit step open.
+    // A select band's release: the selection stays marked, keeping the band's corners without the band,
+    // and the highlight marks go.
+    void finishSelectBand();
+    // A release ends every drag: no drag kind or edit drag is left, no auto-scroll, and no edit step open.
     void closeInteraction();
     // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
     // highlight, what came in gains one; the band keeps the corner it is drawn at.
     void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
+    // A select press's band drag of the kind begins: the selection goes when asked, and the part's
+    // selection marks.
+    void startSelectBand(int kind, bool dropSelection);
     // A press on the current row read once: the tools, the touched area, the step and height there.
     vl::view::ScoreClick readClick(const ViewPoint& point, bool left) const;
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.

@@ -58,11 +58,6 @@ void CScoreCursor::endStep()
         m_transaction->End();
 }
 
-bool CScoreCursor::isToolCurrent(int id) const
-{
-    return paletteTools().isCurrent(id);
-}
-
 vl::edit::CEditContext CScoreCursor::editContext() const
 {
     const std::uint32_t modes = GetPaletteModes();

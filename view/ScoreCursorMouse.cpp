@@ -87,13 +87,7 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
         SyncWithScore();
     }
     if ((modes & kSelect) && !HasSavedViewState()) {
-        m_dragKind = 2;
-        if (m_selection && !ctrlDown(keys)) {
-            clearPartMarks(true, false);
-            m_selection.reset();
-        }
-        ResetPosition();
-        clearPartMarks(true, false);
+        startSelectBand(2, m_selection && !ctrlDown(keys));
         CommitSelectionRect(true, false);
         BeginSelectionRect(point);
     }
@@ -134,13 +128,7 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
     if (modes & kZoom)
         m_dragKind = 7;
     if ((modes & kSelect) && !HasSavedViewState()) {
-        m_dragKind = 3;
-        if (!ctrlDown(keys)) {
-            clearPartMarks(true, false);
-            m_selection.reset();
-        }
-        ResetPosition();
-        clearPartMarks(true, false);
+        startSelectBand(3, !ctrlDown(keys));
         BeginSelectionRect(point);
         CommitSelectionRect(false, true);
         if (m_selection && m_part)
@@ -150,6 +138,17 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
             m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
         }
     }
+}
+
+void CScoreCursor::startSelectBand(int kind, bool dropSelection)
+{
+    m_dragKind = kind;
+    if (dropSelection) {
+        clearPartMarks(true, false);
+        m_selection.reset();
+    }
+    ResetPosition();
+    clearPartMarks(true, false);
 }
 
 void CScoreCursor::PickToolFromElement(const ViewPoint& point)
@@ -253,30 +252,17 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     vl::view::ScoreStatusTexts::ShowPositionStatus(point.docX, point.docY, GetPageOrigin(0));
     m_preview->SetEnabled(false);
     UpdateInsertFeedback(px, py);
+    // Every drag keeps the pointer's last point; a band's auto-scroll tick looks for it there.
+    m_dragPoint = point;
     switch (m_dragKind) {
     case 2:
     case 3:
     case 5:
-    case 6: {
-        m_dragPoint = point;
-        CRect client(0, 0, 0, 0);
-        CPoint scroll(0, 0);
-        if (m_view && m_view->GetSafeHwnd()) {
-            m_view->GetClientRect(&client);
-            scroll = m_view->GetScrollPosition();
-            m_view->KillTimer(kAutoScrollTimer);
-            const int wx = px - scroll.x, wy = py - scroll.y;
-            if (wx < client.left || wx > client.right || wy < client.top + 1 || wy > client.bottom - 2)
-                m_view->SetTimer(kAutoScrollTimer, 0, nullptr);
-        }
+    case 6:
         if (m_dragKind != 6)
             selectUnderBandAt(point, ctrl);
-        // The band follows a copy: the drag point stays with the pointer, also outside the window, where
-        // the auto-scroll tick looks for it.
-        ViewPoint corner = m_dragPoint;
-        MoveSelectionRect(px - scroll.x, py - scroll.y, corner, client);
+        m_band.dragTo(point);
         return false;
-    }
     case 8:
     case 9:
     case 10:
@@ -284,10 +270,8 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     case 0:
         break;
     default:
-        m_dragPoint = point;
         return false;
     }
-    m_dragPoint = point;
     const bool page = TrackPageAt(point);
     const bool row = TrackTouchAt(point, ctrl ? 1u : 0u);
     TrackStemDirection(py);
@@ -303,25 +287,12 @@ void CScoreCursor::OnLButtonUp()
     if (m_dragKind == 2 || m_dragKind == 5)
         CommitSelectionRect(true, false);
     if (m_dragKind == 2) {
-        if (m_selection) {
-            m_selection->SelectAll();
-            // The band goes now; its corners stay with the selection.
-            m_selection->SetBand(nullptr);
-        }
-        ResetPosition();
-        endBandDrag();
-        clearPartMarks(false, true);
+        finishSelectBand();
     } else if (m_dragKind == 5) {
-        if (GetPaletteModes() & kInsert) {
-            // A pedal line needs only the band; the spanners are made from a copy of the selection,
-            // which their steps may drop.
-            CScoreSelection range = m_selection ? *m_selection : CScoreSelection();
-            // The band's marks go while their areas still stand: the spanner's re-layout replaces them.
-            range.Draw(*this, false);
-            if (!range.GetBand())
-                range.SetBand(GetSelectionRect());
-            CreateSpannersOnRelease(range);
-        }
+        // A pedal line needs only the band; the spanners are made from a copy of the selection, which
+        // their steps may drop.
+        if (GetPaletteModes() & kInsert)
+            CreateSpannersOnRelease(m_band.range());
         DropSelection(true);
     } else if (m_dragKind == 6) {
         if (m_view && GetSelectionRect())
@@ -332,8 +303,5 @@ void CScoreCursor::OnLButtonUp()
         m_dragKind = 0;
         m_editDrag->release();
     }
-    m_editDrag.reset();
-    if (m_view && m_view->GetSafeHwnd())
-        m_view->KillTimer(kAutoScrollTimer);
     closeInteraction();
 }

@@ -4,7 +4,6 @@
 
 #include "view/ScoreCursor.h"
 
-#include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "edit/SelectionCommands.h"
 #include "edit/VoiceUse.h"
@@ -14,6 +13,7 @@
 #include "platform/gdi/DC.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/Score.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
@@ -28,16 +28,9 @@
 
 namespace {
 
-constexpr std::uint32_t kTrackedModes = 0x31BF58;
-constexpr std::uint32_t kShiftLock = 0x8;
-constexpr std::uint32_t kUntrackedModes = 0x200800;
+// Hand and zoom modes track no stem direction and fade no row.
+constexpr std::uint32_t kUntrackedModes = CPalette::kModeHand | CPalette::kModeZoom;
 constexpr int kClusterTool = vl::view::PaletteToolArguments::kClusterTool;
-
-bool showActiveStaff()
-{
-    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
-    return program && program->GetPrefBool(CScoreCursor::kPrefShowActiveStaff);
-}
 
 } // namespace
 
@@ -61,7 +54,7 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
         return false;
     const std::uint32_t modes = GetPaletteModes();
     const CLineStaff* oldRow = m_row;
-    if (!(modes & kShiftLock)) {
+    if (!(modes & CPalette::kModeShiftTools)) {
         CLayoutLine* line = nullptr;
         CLineStaff* row = m_hitTest.rowAt(m_page, point, line);
         trackRow(line, row);
@@ -73,8 +66,8 @@ bool CScoreCursor::TrackTouchAt(const ViewPoint& point, DWORD trackingFlags)
     CLayoutArea* area =
         m_row && !AnyControllersShown()
             ? m_hitTest.touchableAt(m_row, point, static_cast<std::uint32_t>(GetStepAt(point.deviceY)),
-                                    modes & kTrackedModes, static_cast<UINT>(palette.GetActiveTool()),
-                                    trackingFlags)
+                                    modes & (kExclusiveModes | kHiddenSymbolsMode),
+                                    static_cast<UINT>(palette.GetActiveTool()), trackingFlags)
             : nullptr;
     // The cluster tool keeps the stem it adds heads to while the pointer moves off it.
     if (area || !((modes & CPalette::kModeInsert) && palette.IsChecked(kClusterTool)))
@@ -102,11 +95,12 @@ void CScoreCursor::TrackStemDirection(int py)
         return;
     if (!ResetPosition() || !m_row)
         return;
-    bool down = GetStepAt(py) >= 0x88005;
-    if (modes & 0x1)
-        down = !down;
-    const std::uint32_t bits = down ? 0x2u : 0u;
-    palette.SetFlags(0x2, bits);
+    // A head above the middle line takes its stem down (the step word of the row's own staff); the flip
+    // mode turns that round.
+    const bool above = GetStepAt(py) > (0x80000 | (CLineStaff::kFiveLineBottom + 4));
+    const std::uint32_t bits =
+        above != ((modes & CPalette::kModeFlipStems) != 0) ? CPalette::kModeStemDown : 0u;
+    palette.SetFlags(CPalette::kModeStemDown, bits);
     if (bits != m_stemBits) {
         m_stemBits = bits;
         if (m_view)
@@ -129,12 +123,10 @@ void CScoreCursor::UpdateInsertFeedback(int px, int py)
         m_preview->SetSkipCount(0, 1);
         return;
     }
-    const int x = touched ? m_hitTest.deviceXBefore(m_row, *touched) : px;
-    // Outside the row's measures nothing would be entered.
-    const bool show = px >= 0 && py >= 0 && m_hitTest.measureAt(m_row, DeviceToDoc(x, GetZoom())).measure;
-    m_preview->SetEnabled(show);
-    if (show)
-        m_preview->moveTo(x, py, GetStepAt(py), m_view ? m_view->GetDrawingDC().get() : nullptr, m_row,
+    const std::optional<int> x = m_hitTest.previewX(m_row, touched, px, py);
+    m_preview->SetEnabled(x.has_value());
+    if (x)
+        m_preview->moveTo(*x, py, GetStepAt(py), m_view ? m_view->GetDrawingDC().get() : nullptr, m_row,
                           !m_row->GetMeasures().empty() && m_row->GetMeasures().front()->IsTablature());
 }
 
@@ -153,19 +145,20 @@ bool CScoreCursor::IsStaffEditable(const CLineStaff* row)
     if (AnyControllersShown())
         return false;
     const std::uint32_t modes = GetPaletteModes();
-    if ((modes & kShiftLock) && row != m_row)
+    if ((modes & CPalette::kModeShiftTools) && row != m_row)
         return false;
     // A cursor that stands on no row yet (as after a recognition) fades nothing: fading every row
     // would draw the whole score grey.
-    if (!showActiveStaff() || !m_row)
+    const IPropertiesOwner* program = IPropertiesOwner::GetProgramSettings();
+    if (!program || !program->GetPrefBool(kPrefShowActiveStaff) || !m_row)
         return true;
     if (m_staffSpacingMode)
         return row && m_line && row->GetLine() == m_line;
     if (modes & kUntrackedModes)
         return true;
-    const CVelmora4Doc* doc = m_view ? m_view->GetDocument() : nullptr;
-    const CMidi* midi = doc ? doc->GetMidi() : nullptr;
-    return (midi && midi->IsPlaying()) || row == m_row;
+    // The score's song is the document's: while it plays every row shows.
+    const auto* song = m_score ? dynamic_cast<const CMidi*>(m_score->GetPeer()) : nullptr;
+    return (song && song->IsPlaying()) || row == m_row;
 }
 
 void CScoreCursor::GetPartVoiceUse(VoiceUseTable& table)
@@ -188,13 +181,8 @@ void CScoreCursor::ScrollToLine(int dx, const CRect* visible)
 {
     if (!ResetPosition() || !m_line || m_line->GetRowCount() == 0 || !m_view)
         return;
-    const CLineStaff* lastRow = m_line->GetRow(m_line->GetRowCount() - 1);
-    CPoint first, last;
-    m_context.GetStaffLeftTop(first, m_line->GetRow(0));
-    m_context.GetStaffLeftTop(last, lastRow);
-    const CRect line(first.x, first.y, first.x, last.y + 2 * m_context.GetStaffHeight(lastRow));
-    if (const std::optional<CPoint> target =
-            vl::view::lineScrollTarget(line, TruncToInt(dx * GetZoom() / 100.0), visible))
+    if (const std::optional<CPoint> target = vl::view::lineScrollTarget(
+            m_hitTest.lineRect(*m_line), TruncToInt(dx * GetZoom() / 100.0), visible))
         m_view->ScrollToPixels(std::max<LONG>(target->x, 0), std::max<LONG>(target->y, 0));
 }
 
@@ -211,7 +199,7 @@ vl::edit::BandPick CScoreCursor::bandPick(DWORD extra) const
     // A tempo line belongs to one staff: a band for it that reaches into other rows takes their notes
     // neither into the highlight nor into the line's range.
     const bool rowOnly =
-        m_dragKind == 5 && (isToolCurrent(16526) || isToolCurrent(16527) || isToolCurrent(16552));
+        m_dragKind == 5 && paletteTools().anyCurrent(vl::view::PaletteToolArguments::kTempoLineTools);
     return {.byTool = true,
             .rowOnly = rowOnly,
             .modes = GetPaletteModes() & kExclusiveModes,
@@ -235,8 +223,6 @@ void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
 {
     if (!ResetPosition())
         return;
-    if (m_selection)
-        clearPartMarks(true, false);
     vl::edit::BandPick pick = bandPick(0);
     pick.byTool = filterByTool;
     pick.areas = pick.wholeMeasures = extendByArea;
@@ -255,11 +241,8 @@ void CScoreCursor::SelectAll(int staffIndex)
 void CScoreCursor::DropSelection(bool deleteIt)
 {
     ResetPosition();
-    if (deleteIt) {
-        clearPartMarks(true, false);
-        m_selection.reset();
-        clearPartMarks(false, true);
-    }
+    if (deleteIt)
+        m_band.dropSelection(m_part);
     endBandDrag();
 }
 
@@ -268,6 +251,14 @@ void CScoreCursor::endBandDrag()
     m_band.end();
     m_dragKind = 0;
     m_preview->SetSkipCount(0, 1);
+}
+
+void CScoreCursor::finishSelectBand()
+{
+    m_band.release();
+    ResetPosition();
+    endBandDrag();
+    clearPartMarks(false, true);
 }
 
 void CScoreCursor::EndInteraction(CPoint devicePoint)
@@ -279,17 +270,11 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
     } else if (m_dragKind == 2 || m_dragKind == 3) {
         m_band.bindSelection();
         CommitSelectionRect(false, true);
-        if (m_selection)
-            m_selection->SelectAll();
-        ResetPosition();
-        endBandDrag();
-        clearPartMarks(false, true);
+        finishSelectBand();
     }
     if (m_view && m_view->GetSafeHwnd()) {
-        m_view->KillTimer(kAutoScrollTimer);
         m_view->KillTimer(kDeferredUpdateTimer);
-        if (CDocument* doc = m_view->GetDocument())
-            doc->UpdateAllViews(nullptr, 0, nullptr);
+        m_view->UpdateAllDocumentViews();
     }
     closeInteraction();
 }
@@ -297,6 +282,9 @@ void CScoreCursor::EndInteraction(CPoint devicePoint)
 void CScoreCursor::closeInteraction()
 {
     m_dragKind = 0;
+    m_editDrag.reset();
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->KillTimer(kAutoScrollTimer);
     m_preview->SetSkipCount(0, 3);
     // No interaction may leave an edit step open.
     while (m_transaction && m_transaction->GetNestingLevel() > 0)

@@ -3,24 +3,15 @@
 
 #include "view/ScoreCursor.h"
 
+#include "dialogs/AutoTupletRequest.h"
 #include "edit/TupletCommands.h"
 #include "elements/TupletChunkData.h"
 #include "host/ScoreHost.h"
-#include "host/settings/PropertiesOwner.h"
-#include "platform/dlg/CheckedMessageBox.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolArguments.h"
 #include "view/Velmora4View.h"
-
-namespace {
-
-// The question's caption and its check box.
-constexpr UINT IDS_AUTO_TUPLETS_CAPTION = 25130, IDS_AUTO_TUPLETS_STOP = 25131;
-constexpr UINT kPrefSuggestAutoTuplets = 8253;
-
-} // namespace
 
 void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int tool, int customActual,
                                            int customNormal, bool hidden)
@@ -35,7 +26,7 @@ void CScoreCursor::InsertTupletOnSelection(const CScoreSelection& selection, int
         editContext(), selection, *staff, *ratio, vl::edit::tupletLabel(*ratio, kind->actual == 0), hidden);
     SyncWithScore();
     if (tuplet && m_lastTuplet.note(tool, *ratio, *tuplet)) {
-        const CString pattern = tuplet->GetRhythmSignature();
+        const CString pattern = m_lastTuplet.pattern();
         DropSelection(true);
         OfferAutoTuplets(DescribeNoteGroup(pattern), ratio->actual, pattern.GetLength() / 2, pattern);
     }
@@ -49,19 +40,14 @@ CString CScoreCursor::DescribeNoteGroup(const CString& pattern)
 void CScoreCursor::OfferAutoTuplets(const CString& description, int kind, int count, const CString& pattern)
 {
     IScoreHost* host = m_score ? m_score->GetDocument() : nullptr;
-    IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
-    if (!document || !document->GetPreferences() || !document->GetPrefBool(kPrefSuggestAutoTuplets))
+    const std::optional<bool> apply =
+        vl::dialogs::AutoTupletRequest(m_view ? m_view->GetSafeHwnd() : nullptr)
+            .ask(host ? host->GetDocumentSettings() : nullptr,
+                 vl::edit::autoTupletQuestion({kind, m_lastTuplet.last().normal}, count, description));
+    if (!apply)
         return;
-    const CString question =
-        vl::edit::autoTupletQuestion({kind, m_lastTuplet.last().normal}, count, description);
-    bool stop = false;
-    const int answer = MessageBoxWithCheck(
-        m_view ? m_view->GetSafeHwnd() : nullptr, question, CString::Load(IDS_AUTO_TUPLETS_CAPTION),
-        MB_YESNO | MB_ICONQUESTION, CString::Load(IDS_AUTO_TUPLETS_STOP), stop);
-    if (answer == IDYES && m_row && m_part && m_row->GetStaff())
+    if (*apply && m_row && m_part && m_row->GetStaff())
         vl::edit::applyTupletToSimilarGroups(editContext(), m_part->GetSystemManager(), *m_row->GetStaff(),
                                              pattern, m_lastTuplet.last());
-    if (stop)
-        document->SetPrefBool(kPrefSuggestAutoTuplets, false);
     SyncWithScore();
 }

@@ -26,7 +26,6 @@ public:
     static std::unique_ptr<ScoreEditDrag> paintTempo(CScoreCursor& cursor, const ViewPoint& point);
 
     Kind kind() const { return m_kind; }
-    const CLayoutNode::Reference& grabbed() const { return m_grabbed; }
     /// A move of the pointer; true when the views must be updated.
     bool moveTo(const ViewPoint& point);
     /// The handle went with the last move's re-layout: the drag ends as if released.

@@ -37,6 +37,17 @@ std::uint32_t ScoreHitTest::heightAt(const CLineStaff* row, int deviceY) const
     return static_cast<std::uint32_t>(m_context.GetPositionAtY(deviceY, false, 0));
 }
 
+CRect ScoreHitTest::lineRect(const CLayoutLine& line) const
+{
+    if (line.GetRowCount() == 0)
+        return CRect(0, 0, 0, 0);
+    const CLineStaff* lastRow = line.GetRow(line.GetRowCount() - 1);
+    CPoint first, last;
+    m_context.GetStaffLeftTop(first, line.GetRow(0));
+    m_context.GetStaffLeftTop(last, lastRow);
+    return CRect(first.x, first.y, first.x, last.y + 2 * m_context.GetStaffHeight(lastRow));
+}
+
 CLineStaff* ScoreHitTest::rowAt(const CLayoutPage* page, const ViewPoint& point, CLayoutLine*& line) const
 {
     line = nullptr;
@@ -109,6 +120,15 @@ int ScoreHitTest::deviceXBefore(const CLineStaff* row, const CLayoutArea& area) 
     m_context.SelectStaff(row);
     const CScoreDrawContext::StaffRecord* record = m_context.CurrentStaff();
     return DocToDevice((record ? record->x : 0) + area.m_rect.left - 4, m_context.GetZoom());
+}
+
+std::optional<int> ScoreHitTest::previewX(const CLineStaff* row, const CLayoutArea* touched, int px,
+                                          int py) const
+{
+    const int x = touched ? deviceXBefore(row, *touched) : px;
+    if (px < 0 || py < 0 || !measureAt(row, DeviceToDoc(x, m_context.GetZoom())).measure)
+        return std::nullopt;
+    return x;
 }
 
 MeasureHit ScoreHitTest::measureAt(const CLineStaff* row, LONG docX, bool clamp) const

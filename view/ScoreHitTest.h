@@ -10,6 +10,7 @@
 #include "score/SelectionRect.h"
 
 #include <cstdint>
+#include <optional>
 
 class CLayoutArea;
 class CLayoutLine;
@@ -41,12 +42,18 @@ public:
     /// The row of the page whose band (its staff with the room above and below) is nearest the point,
     /// with its line; null outside the page.
     CLineStaff* rowAt(const CLayoutPage* page, const ViewPoint& point, CLayoutLine*& line) const;
+    /// The line's rectangle in view pixels, as wide as a point: from its first row's left and top down to
+    /// two staff heights below its last row's top. Empty for a line without rows.
+    CRect lineRect(const CLayoutLine& line) const;
     /// The area of the row a press at the point touches, filtered as the palette asks; a column is found
     /// within half a staff space.
     CLayoutArea* touchableAt(CLineStaff* row, const ViewPoint& point, std::uint32_t step, DWORD mask,
                              UINT tool, DWORD flags) const;
     /// The view x a preview beside the area stands at: just left of its start on the row.
     int deviceXBefore(const CLineStaff* row, const CLayoutArea& area) const;
+    /// Where the preview of a head that a press at the view point would enter stands: before the touched
+    /// area, else at the point; none off the canvas or where no measure of the row is.
+    std::optional<int> previewX(const CLineStaff* row, const CLayoutArea* touched, int px, int py) const;
     /// The measure of the row under a document x and the time there; with `clamp` an x left of the row
     /// finds its first measure and one right of it the last, at times outside the measure.
     MeasureHit measureAt(const CLineStaff* row, LONG docX, bool clamp = false) const;

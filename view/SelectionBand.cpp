@@ -79,6 +79,27 @@ void SelectionBand::moveCorner(int wx, int wy, ViewPoint& corner, const CRect& c
         drawFrames(client, m_view->GetScrollPosition());
 }
 
+void SelectionBand::cornerTo(const ViewPoint& pointer, const CRect& client, CPoint scroll)
+{
+    ViewPoint corner = pointer;
+    moveCorner(pointer.deviceX - scroll.x, pointer.deviceY - scroll.y, corner, client);
+}
+
+void SelectionBand::dragTo(const ViewPoint& pointer)
+{
+    CRect client(0, 0, 0, 0);
+    CPoint scroll(0, 0);
+    if (m_view && m_view->GetSafeHwnd()) {
+        m_view->GetClientRect(&client);
+        scroll = m_view->GetScrollPosition();
+        m_view->KillTimer(kTimer);
+        const int wx = pointer.deviceX - scroll.x, wy = pointer.deviceY - scroll.y;
+        if (wx < client.left || wx > client.right || wy < client.top + 1 || wy > client.bottom - 2)
+            m_view->SetTimer(kTimer, 0, nullptr);
+    }
+    cornerTo(pointer, client, scroll);
+}
+
 void SelectionBand::selectUnder(const CPart* part, const ViewPoint& pointer, const vl::edit::BandPick& pick)
 {
     // The frame on screen is moved after the highlights, from the corner it was drawn at.
@@ -98,8 +119,11 @@ void SelectionBand::selectUnder(const CPart* part, const ViewPoint& pointer, con
 
 void SelectionBand::commit(const CPart* part, const vl::edit::BandPick& pick)
 {
-    if (m_selection)
+    if (m_selection) {
+        if (part)
+            vl::edit::clearMarks(*part, true, false);
         m_selection->ClearAreas();
+    }
     std::unique_ptr<CScoreSelection> picked = vl::edit::pickUnderBand(part, m_context, m_rect.get(), pick);
     m_selection = picked->IsEmpty() ? nullptr : std::move(picked);
     if (!m_selection)
@@ -110,12 +134,38 @@ void SelectionBand::commit(const CPart* part, const vl::edit::BandPick& pick)
     m_selection->SelectAll();
 }
 
+void SelectionBand::dropSelection(const CPart* part)
+{
+    if (part)
+        vl::edit::clearMarks(*part, true, true);
+    m_selection.reset();
+}
+
 void SelectionBand::bindSelection()
 {
     if (!m_selection)
         m_selection = std::make_unique<CScoreSelection>();
     m_selection->ClearAreas();
     m_selection->SetBand(m_rect.get());
+}
+
+void SelectionBand::release()
+{
+    if (m_selection) {
+        m_selection->SelectAll();
+        m_selection->SetBand(nullptr);
+    }
+    m_rect.reset();
+}
+
+CScoreSelection SelectionBand::range() const
+{
+    CScoreSelection range = m_selection ? *m_selection : CScoreSelection();
+    // The re-layout of what is made over the range replaces the areas the marks stand on.
+    range.Draw(m_painter, false);
+    if (!range.GetBand())
+        range.SetBand(m_rect.get());
+    return range;
 }
 
 void SelectionBand::replaceSelection(std::unique_ptr<CScoreSelection> selection)
@@ -174,10 +224,8 @@ void SelectionBand::autoScroll(ViewPoint& dragPoint, const std::function<void()>
     m_view->SetSkipOverlays(true);
     m_view->UpdateWindow();
     follow();
-    // The band follows a copy: the drag point itself stays outside, so the next tick scrolls again.
-    const CPoint now = m_view->GetScrollPosition();
-    ViewPoint corner = dragPoint;
-    moveCorner(dragPoint.deviceX - now.x, dragPoint.deviceY - now.y, corner, client);
+    // The drag point itself stays outside, so the next tick scrolls again.
+    cornerTo(dragPoint, client, m_view->GetScrollPosition());
 }
 
 } // namespace vl::view

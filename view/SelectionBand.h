@@ -21,6 +21,9 @@ namespace vl::view {
 class SelectionBand
 {
 public:
+    /// The view's timer that scrolls toward a pointer outside the window while a band is dragged.
+    static constexpr UINT_PTR kTimer = 2;
+
     SelectionBand(CScoreDrawContext& context, ISelectionPainter& painter,
                   std::unique_ptr<CScoreSelection>& selection, CVelmora4View* view);
 
@@ -40,15 +43,27 @@ public:
     void moveCorner(int wx, int wy, ViewPoint& corner, const CRect& client);
     /// The keeping inside alone, at the zoom.
     static void keepInside(int wx, int wy, ViewPoint& corner, const CRect& client, double zoom);
+    /// A move of the dragging pointer (view pixels with the scroll): the view's auto-scroll timer runs
+    /// while the pointer is outside the window, and the corner follows it, kept inside.
+    void dragTo(const ViewPoint& pointer);
 
     /// The selection made afresh over the band reaching the pointer: what left it loses its highlight,
     /// what came in gains one; the band keeps the corner it is drawn at.
     void selectUnder(const CPart* part, const ViewPoint& pointer, const vl::edit::BandPick& pick);
     /// What the band picks up becomes the selection (none when it picks nothing) and its elements, filtered
-    /// by the pick's modes and tool, are marked; the old selection's areas go.
+    /// by the pick's modes and tool, are marked; the old selection's areas and the part's selection marks
+    /// go.
     void commit(const CPart* part, const vl::edit::BandPick& pick);
+    /// The selection goes, and the part's selection and highlight marks with it.
+    void dropSelection(const CPart* part);
     /// A selection (made when there is none) bound to the band, without areas.
     void bindSelection();
+    /// The drag is over: the selection is marked and keeps the band's corners without the band, which
+    /// goes.
+    void release();
+    /// What a spanner tool's band spans: a copy of the selection (the band's when it holds none), its
+    /// marks taken off the screen while their areas still stand.
+    CScoreSelection range() const;
     /// The selection becomes the one given, which takes the old one's band and marks its elements; an
     /// empty one leaves none.
     void replaceSelection(std::unique_ptr<CScoreSelection> selection);
@@ -68,6 +83,9 @@ public:
 
 private:
     void drawFrames(const CRect& client, CPoint scroll);
+    // The band's corner to a copy of the pointer: the pointer itself may stay outside the window, where
+    // the auto-scroll tick looks for it.
+    void cornerTo(const ViewPoint& pointer, const CRect& client, CPoint scroll);
 
     CScoreDrawContext& m_context;
     ISelectionPainter& m_painter;

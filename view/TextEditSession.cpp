@@ -41,6 +41,8 @@ TextEditSession::TextEditSession(CScore* score, CScoreDrawContext& context, CVel
 
 TextEditSession::~TextEditSession()
 {
+    if (hasWindow())
+        m_view->KillTimer(CInPlaceTextEditor::kCaretTimer);
     if (auto* text = m_editor ? textSessionElement<CTextChunk>(m_score, m_target.textId) : nullptr)
         text->SetEditing(false);
 }

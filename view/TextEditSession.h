@@ -36,7 +36,7 @@ public:
     // The context places the editor on its rows; the view, when given, blinks the caret, lends its DC
     // for the fit and is repainted.
     TextEditSession(CScore* score, CScoreDrawContext& context, CVelmora4View* view);
-    // A text left open is shown again as it was in the document's other views.
+    // The caret stops blinking; a text left open is shown again as it was in the document's other views.
     ~TextEditSession();
     TextEditSession(const TextEditSession&) = delete;
     TextEditSession& operator=(const TextEditSession&) = delete;

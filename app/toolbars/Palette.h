@@ -26,6 +26,8 @@ public:
     static constexpr BYTE kExclusive = 0x80, kEnabled = 0x40, kChecked = 0x20, kBarMask = 0x1F;
     // Mode word bits the palette reads or sets.
     enum : std::uint32_t {
+        kModeFlipStems = 0x1,
+        kModeStemDown = 0x2,
         kModeFallbackCursor = 0x4,
         kModeShiftTools = 0x8,
         kModeInsert = 0x10,

@@ -142,6 +142,9 @@ TEST(TupletCommands, ATupletRepeatsTheLastOverTheSameRhythm)
     EXPECT_FALSE(repeat.note(16498, {3, 2}, *first));
     EXPECT_TRUE(repeat.note(16498, {3, 2}, *second));
     EXPECT_EQ(repeat.last().actual, 3);
+    // The repeated rhythm is kept for the question and the groups it changes.
+    EXPECT_EQ(repeat.pattern(), second->GetRhythmSignature());
+    EXPECT_FALSE(repeat.pattern().IsEmpty());
     EXPECT_FALSE(repeat.note(16499, {3, 2}, *first));
     EXPECT_FALSE(repeat.note(16499, {3, 2}, *unbeamed));
 }

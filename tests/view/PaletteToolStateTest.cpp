@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 using vl::view::PaletteToolState;
@@ -39,6 +41,9 @@ TEST(PaletteToolState, ReadsThePaletteOnce)
     EXPECT_EQ(tools.headType(), 2);
     EXPECT_EQ(tools.beamTool(), vl::edit::BeamTool::toNext);
     EXPECT_EQ(tools.custom(0), 7);
+    EXPECT_TRUE(tools.anyCurrent(std::array{16424, 16432}));
+    EXPECT_FALSE(tools.anyCurrent(std::array{16424, 16412}));
+    EXPECT_FALSE(tools.anyCurrent({}));
 }
 
 // Ids outside the palette's tools, and a family without tools of its own, answer nothing.

@@ -258,6 +258,15 @@ protected:
     void command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     void tool(UINT id) { command(id); }
     void move(CPoint p, UINT keys = 0) { view->SendMessage(WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y)); }
+    // A quarter note entered in the treble's second bar, then select mode: the low and high corners of a
+    // band over the note.
+    std::pair<CPoint, CPoint> noteUnderSelectBand()
+    {
+        tool(16403);
+        click(notePointAt(0, 1, 8192, 4));
+        command(vl::viewcmd::kSelect);
+        return {pointAt(1, 1, 30000, -2), pointAt(0, 1, 1000, 10)};
+    }
     // Presses and releases the mouse without running the event loop: what the click started on a timer of
     // its own is still going when the caller looks.
     void clickHeld(CPoint p, UINT keys = 0)
@@ -934,11 +943,7 @@ TEST_F(ScoreClick, ARightReleaseClosesEveryOpenStep)
 
 TEST_F(ScoreClick, ABandDrawnUpwardsIsMarkedUpward)
 {
-    tool(16403);
-    click(notePointAt(0, 1, 8192, 4));
-    command(vl::viewcmd::kSelect);
-    const CPoint low = pointAt(1, 1, 30000, -2);
-    const CPoint high = pointAt(0, 1, 1000, 10);
+    const auto [low, high] = noteUnderSelectBand();
     view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(low.x, low.y));
     EXPECT_EQ(cursor()->GetDragKind(), 2);
     move(high, MK_LBUTTON);
@@ -949,6 +954,24 @@ TEST_F(ScoreClick, ABandDrawnUpwardsIsMarkedUpward)
     view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(high.x, high.y));
     EXPECT_EQ(cursor()->GetSelectionRect(), nullptr);
     EXPECT_EQ(cursor()->GetDragKind(), 0);
+}
+
+// A band drawn with the right button selects what it holds on its release; the selection keeps the band's
+// corners and no longer refers to the band, which goes.
+TEST_F(ScoreClick, ARightBandsSelectionOutlivesTheBand)
+{
+    const auto [low, high] = noteUnderSelectBand();
+    view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(high.x, high.y));
+    EXPECT_EQ(cursor()->GetDragKind(), 3);
+    move(low, MK_RBUTTON);
+    view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(low.x, low.y));
+    EXPECT_EQ(cursor()->GetDragKind(), 0);
+    EXPECT_EQ(cursor()->GetSelectionRect(), nullptr);
+    ASSERT_NE(cursor()->GetSelection(), nullptr);
+    EXPECT_FALSE(cursor()->GetSelection()->IsEmpty());
+    EXPECT_EQ(cursor()->GetSelection()->GetBand(), nullptr);
+    const RECT corners = cursor()->GetSelection()->GetBandCorners();
+    EXPECT_NE(corners.left, corners.right);
 }
 
 // A key pressed while a band is drawn ends the band (Ctrl keeps the highlights); without a band a key leaves

@@ -208,7 +208,7 @@ TEST(ScoreCursorState, FlashLastsItsPeriodAndSurvivesDeleteAndUndo)
     ASSERT_NE(cursor, nullptr);
 
     // Period 0: the flash lasts until the next one.
-    program.owner.SetPrefInt(CScoreCursor::kPrefFlashSeconds, 0);
+    program.owner.SetPrefInt(vl::view::ElementFlash::kPrefSeconds, 0);
     cursor->FlashElement(first, true);
     EXPECT_EQ(first->GetFlash(), 1);
     EXPECT_EQ(cursor->GetFlashPeriod(), 0u);
@@ -221,7 +221,7 @@ TEST(ScoreCursorState, FlashLastsItsPeriodAndSurvivesDeleteAndUndo)
     EXPECT_EQ(cursor->GetFlashedElement(), nullptr);
 
     // Two seconds: timer 7 ends it.
-    program.owner.SetPrefInt(CScoreCursor::kPrefFlashSeconds, 2);
+    program.owner.SetPrefInt(vl::view::ElementFlash::kPrefSeconds, 2);
     cursor->FlashElement(first, false);
     EXPECT_EQ(cursor->GetFlashPeriod(), 2000u);
     window.view->SendMessage(WM_TIMER, CScoreCursor::kFlashTimer, 0);

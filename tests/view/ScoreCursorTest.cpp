@@ -203,10 +203,8 @@ TEST(ScoreCursor, DrawIsMonochromeWhenPrintingLikeWithoutPrintColours)
 TEST(ScoreCursor, BandOutsideTheWindowScrollsHalfTheDistancePerTick)
 {
     vl::test::ScoreWindow window(nullptr, 400, 300);
-    CVelmora4View* view = window.view;
+    CVelmora4View* view = vl::test::scrolledView(window, {45, 100});
     ASSERT_NE(view, nullptr);
-    view->SetScrollSizes(4000, 4000, 10, 10);
-    view->ScrollToPixels(45, 100);
     CScoreCursor cursor(nullptr, nullptr, view);
     cursor.SetZoom(100.0);
     ViewPoint start;

@@ -109,6 +109,26 @@ TEST_F(ScoreEditDrags, PaintingVelocitiesChangesTheNotesPassedOver)
     EXPECT_EQ(note->GetVelocity(), before);
 }
 
+// Through the cursor a velocity press opens the drag, and each move leaves the cursor's drag point at the
+// pointer, as every drag does; the release closes the step and the drag.
+TEST_F(ScoreEditDrags, TheCursorsDragPointFollowsAnEditDrag)
+{
+    cursor.GetRow()->EnsureLaidOut();
+    cursor.SetVelocityMode(true);
+    const ViewPoint press = pointAt(0, 0, 0, 0x800C);
+    cursor.OnLButtonDown(press.deviceX, press.deviceY, MK_LBUTTON);
+    ASSERT_EQ(cursor.GetDragKind(), static_cast<int>(ScoreEditDrag::Kind::velocity));
+    for (const ViewPoint& move : {pointAt(0, 1, 16000, 0x800A), pointAt(0, 2, 32000, 0x800C)}) {
+        cursor.OnMouseMove(move.deviceX, move.deviceY, MK_LBUTTON);
+        EXPECT_EQ(cursor.GetDragPoint().deviceX, move.deviceX);
+        EXPECT_EQ(cursor.GetDragPoint().deviceY, move.deviceY);
+    }
+    cursor.OnLButtonUp();
+    EXPECT_EQ(cursor.GetDragKind(), 0);
+    EXPECT_EQ(s.transaction().GetNestingLevel(), 0);
+    cursor.SetVelocityMode(false);
+}
+
 // A nudge press away from every edit handle grabs nothing and opens no step.
 TEST_F(ScoreEditDrags, ANudgePressOffTheHandlesGrabsNothing)
 {

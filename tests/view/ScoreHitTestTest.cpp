@@ -49,6 +49,17 @@ protected:
             }
         return nullptr;
     }
+    // The area of the row's last column, the row laid out first; null without one.
+    static const CLayoutArea* lastColumnOf(CLineStaff& row)
+    {
+        row.EnsureLaidOut();
+        const CLayoutArea* column = nullptr;
+        for (int index : row.GetAreas())
+            if (const CLayoutArea* area = row.GetAreaPool()->Get(index);
+                area && area->m_owner && area->m_owner->GetTag() == vl::makeTag("vert"))
+                column = area;
+        return column;
+    }
     // The press point the cursor makes of a window point.
     ViewPoint pressAt(CPoint window) const
     {
@@ -65,6 +76,24 @@ protected:
     std::unique_ptr<vl::test::ScoreWindow> window;
     CVelmora4View* view = nullptr;
 };
+
+// A line's rectangle, as wide as a point, runs from the room above its first row's staff down two staff
+// heights from the room above its last row's; a line without rows has none.
+TEST_F(ScoreHitTestWindow, ALinesRectangleSpansItsRows)
+{
+    const CLayoutLine* line = document->GetScore()->GetPage(0)->GetLine(0);
+    ASSERT_EQ(line->GetRowCount(), 2);
+    CScoreDrawContext& context = view->GetCursor()->GetDrawContext();
+    const CRect rect = hits().lineRect(*line);
+    EXPECT_EQ(rect.Width(), 0);
+    context.SelectStaff(line->GetRow(0));
+    EXPECT_EQ(rect.top, context.CurrentStaff()->topY - context.CurrentStaff()->spaceAbove);
+    const int height = context.GetStaffHeight(line->GetRow(1));
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(rect.bottom, context.CurrentStaff()->topY - context.CurrentStaff()->spaceAbove + 2 * height);
+    const CLayoutLine empty(nullptr);
+    EXPECT_TRUE(hits().lineRect(empty).IsRectNull());
+}
 
 // A point on a staff, or above or below it, finds the staff's row, the step under it and the measure
 // with its position; a point off the page finds no row.
@@ -156,12 +185,7 @@ TEST_F(ScoreHitTestWindow, AColumnIsTouchedWithinHalfASpace)
 {
     CLineStaff* row = rowOf(measure(0, 1));
     ASSERT_NE(row, nullptr);
-    row->EnsureLaidOut();
-    const CLayoutArea* column = nullptr;
-    for (int index : row->GetAreas())
-        if (const CLayoutArea* area = row->GetAreaPool()->Get(index);
-            area && area->m_owner && area->m_owner->GetTag() == vl::makeTag("vert"))
-            column = area;
+    const CLayoutArea* column = lastColumnOf(*row);
     ASSERT_NE(column, nullptr);
     const LONG reach = row->GetLineSpacing() / 2;
     // Where the row begins in document units.
@@ -181,6 +205,25 @@ TEST_F(ScoreHitTestWindow, AColumnIsTouchedWithinHalfASpace)
         const CLayoutArea* found = hits().touchableAt(row, point, step, CPalette::kModeInsert, 16403, 0);
         EXPECT_EQ(found == column, c.touched);
     }
+}
+
+// The insert preview stands at the pointer inside the row's measures, or just before a touched column;
+// off the canvas, or beyond the row's last measure, it has no place.
+TEST_F(ScoreHitTestWindow, ThePreviewStandsAtThePointerOrBeforeTheTouchedColumn)
+{
+    CLineStaff* row = rowOf(measure(0, 1));
+    ASSERT_NE(row, nullptr);
+    const CLayoutArea* column = lastColumnOf(*row);
+    ASSERT_NE(column, nullptr);
+    const double zoom = view->GetCursor()->GetZoom();
+    const LONG rowLeft = -hits().rowX(row, 0);
+    const int inside = DocToDevice(rowLeft + column->m_rect.left + 200, zoom);
+    const int beyond = view->GetCursor()->GetPageSizePixels().cx + 50;
+    EXPECT_EQ(hits().previewX(row, nullptr, inside, 10), inside);
+    EXPECT_EQ(hits().previewX(row, column, inside, 10), hits().deviceXBefore(row, *column));
+    EXPECT_EQ(hits().previewX(row, nullptr, -1, 10), std::nullopt);
+    EXPECT_EQ(hits().previewX(row, nullptr, inside, -1), std::nullopt);
+    EXPECT_EQ(hits().previewX(row, nullptr, beyond, 10), std::nullopt);
 }
 
 } // namespace

@@ -102,6 +102,16 @@ struct ScoreWindow
     CVelmora4View* view = nullptr;
 };
 
+// The window's view scrolled to the point of a canvas 4000 pixels square; null without a view.
+inline CVelmora4View* scrolledView(ScoreWindow& window, CPoint scroll)
+{
+    if (window.view) {
+        window.view->SetScrollSizes(4000, 4000, 10, 10);
+        window.view->ScrollToPixels(scroll.x, scroll.y);
+    }
+    return window.view;
+}
+
 // The built score spaced, laid out and written to a file of the name in the folder; its path.
 inline std::string writeLaidOut(EngravedScore& s, const QTemporaryDir& dir, const char* name)
 {

@@ -131,9 +131,19 @@ TEST_F(SelectionBandScore, TheMusicUnderTheBandFollowsItAndIsCommitted)
     EXPECT_EQ(selection->GetMeasures().size(), 8u);
     EXPECT_EQ(selection->GetBand(), band.rect());
 
+    EXPECT_TRUE(s.measure(1, 3)->IsSelected());
+
+    // A commit takes the old selection's marks off; a dropped selection goes with its highlights too.
     stretchTo(devicePoint(1, 1));
     band.commit(s.part, {.areas = true, .wholeMeasures = true});
     EXPECT_EQ(selection, nullptr);
+    EXPECT_FALSE(s.measure(1, 3)->IsSelected());
+    band.begin(devicePoint(0, 0));
+    band.selectUnder(s.part, farCorner(), areas);
+    ASSERT_EQ(highlightedMeasures(), 8);
+    band.dropSelection(s.part);
+    EXPECT_EQ(selection, nullptr);
+    EXPECT_EQ(highlightedMeasures(), 0);
 }
 
 // A pick in one row with no row picks nothing; without a part or a band nothing is picked either.
@@ -164,4 +174,57 @@ TEST_F(SelectionBandScore, AReplacedSelectionKeepsTheBand)
     EXPECT_EQ(selection, nullptr);
     band.forgetAll();
     EXPECT_EQ(band.rect(), nullptr);
+}
+
+// A spanner band's range is a copy of what the band selected, its marks off the screen and the band held;
+// the selection stays. The end of a select drag keeps the selection marked, with the band's corners but
+// without the band, which goes.
+TEST_F(SelectionBandScore, TheRangeCopiesTheSelectionAndTheReleaseKeepsTheCorners)
+{
+    band.begin(devicePoint(0, 0));
+    band.selectUnder(s.part, farCorner(), {.areas = true});
+    ASSERT_EQ(highlightedMeasures(), 8);
+    const CScoreSelection range = band.range();
+    EXPECT_EQ(range.GetMeasures().size(), 8u);
+    EXPECT_NE(range.GetBand(), nullptr);
+    EXPECT_EQ(highlightedMeasures(), 0);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->GetMeasures().size(), 8u);
+
+    stretchTo(farCorner());
+    band.commit(s.part, {.areas = true, .wholeMeasures = true});
+    band.release();
+    EXPECT_EQ(band.rect(), nullptr);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->GetBand(), nullptr);
+    EXPECT_EQ(selection->GetBandCorners().right, farCorner().deviceX);
+    EXPECT_TRUE(s.measure(1, 3)->IsSelected());
+}
+
+// While dragged the band's corner follows the pointer in the window, and stays a pixel inside when the
+// pointer leaves it; the pointer's own point is left where it is.
+TEST(SelectionBand, TheDraggedCornerFollowsThePointerInsideTheWindow)
+{
+    vl::test::ScoreWindow window(nullptr, 400, 300);
+    CVelmora4View* view = vl::test::scrolledView(window, {45, 100});
+    ASSERT_NE(view, nullptr);
+    CScoreCursor cursor(nullptr);
+    std::unique_ptr<CScoreSelection> selection;
+    SelectionBand band(cursor.GetDrawContext(), cursor, selection, view);
+    const auto at = [](int x, int y) {
+        ViewPoint point;
+        ViewPointFromDevice(point, POINT{x, y}, 100.0);
+        return point;
+    };
+    band.begin(at(45 + 200, 100 + 50));
+    band.dragTo(at(45 + 300, 100 + 120));
+    EXPECT_EQ(band.rect()->GetCurrent().deviceX, 45 + 300);
+    EXPECT_EQ(band.rect()->GetCurrent().deviceY, 100 + 120);
+    const ViewPoint outside = at(45 - 30, 100 + 400);
+    band.dragTo(outside);
+    CRect client;
+    view->GetClientRect(&client);
+    EXPECT_EQ(band.rect()->GetCurrent().deviceX, 45 + client.left + 1);
+    EXPECT_EQ(band.rect()->GetCurrent().deviceY, 100 + client.bottom - 2);
+    EXPECT_EQ(outside.deviceX, 45 - 30);
 }
