@@ -107,8 +107,8 @@ bool COpKeySignatureChg::Execute()
     if (!key)
         return false;
     const auto count = static_cast<std::uint8_t>(std::min<std::uint32_t>(m_count, CKeySignatureChunk::kMaxCount));
+    // The staff's chain of keys follows which measures own a key, not what they hold: nothing to relink.
     key->SetKey(count, m_kind, m_courtesy);
-    relink(Target<CMeasure>(kMeasureLevel));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "host/settings/PropertiesOwner.h"
 #include "midi/MidiElementTwins.h"
 #include "platform/core/Arithmetic.h"
+#include "platform/core/StableSortSmall.h"
 #include "render/ArticulationStack.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
@@ -509,7 +510,7 @@ void CStemChunk::SortChord()
 {
     // Signed words: heads on the staff below come first, those on the staff above last; equal words keep
     // their order of insertion.
-    std::stable_sort(m_notes.begin(), m_notes.end(), [](const CNoteChunk* a, const CNoteChunk* b) {
+    vl::stableSortSmall(m_notes.begin(), m_notes.end(), [](const CNoteChunk* a, const CNoteChunk* b) {
         return static_cast<std::int32_t>(a->GetPosition()) < static_cast<std::int32_t>(b->GetPosition());
     });
 }

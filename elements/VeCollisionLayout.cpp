@@ -33,14 +33,17 @@ std::int32_t stemWidening(const CStemChunk& stem)
     return stem.HasHeadsLeftOfStem() ? kHeadWidth : 0;
 }
 
+static_assert(kHighestStep - kLowestStep == CVeCollisionLayout::kGridSteps);
+static_assert(CVerticalEventChunk::kSlots == CVeCollisionLayout::kMaxVoices);
+
 } // namespace
 
 void CVeCollisionLayout::Run()
 {
     CollectVoices();
-    if (m_voices.empty() || !PrepareGrid())
+    if (m_voiceCount == 0 || !PrepareGrid())
         return;
-    for (CDurationChunk* element : m_voices) {
+    for (CDurationChunk* element : voices()) {
         if (isStem(element))
             PlaceStem(*static_cast<CStemChunk*>(element));
         else
@@ -61,18 +64,18 @@ void CVeCollisionLayout::CollectVoices()
     for (int i = 0; i < count; ++i) {
         CDurationChunk* element = m_event.GetVoiceElement(slots[static_cast<size_t>(i)]);
         element->SetHorizontalShift(0);
-        m_voices.push_back(element);
+        m_voices[m_voiceCount++] = element;
     }
 }
 
 bool CVeCollisionLayout::PrepareGrid()
 {
-    for (const CDurationChunk* element : m_voices)
+    for (const CDurationChunk* element : voices())
         if (isStem(element) && !static_cast<const CStemChunk*>(element)->HasHeads())
             return false;
     std::int32_t top = 0;
     std::int32_t bottom = kNothing;
-    for (const CDurationChunk* element : m_voices) {
+    for (const CDurationChunk* element : voices()) {
         top = std::max(top, element->GetTopExtent());
         bottom = std::min(bottom, element->GetBottomExtent());
     }
@@ -86,7 +89,7 @@ bool CVeCollisionLayout::PrepareGrid()
     m_low = std::clamp(m_low - 5, kLowestStep, kHighestStep);
     if (m_high <= m_low)
         return false;
-    m_grid.assign(static_cast<size_t>(m_high - m_low), Cell{});
+    std::fill_n(m_grid.begin(), m_high - m_low, Cell{nullptr, 0});
     return true;
 }
 
@@ -160,7 +163,7 @@ void CVeCollisionLayout::PlaceOther(CDurationChunk& element)
 
 void CVeCollisionLayout::CollectAccidentals()
 {
-    for (const CDurationChunk* element : m_voices) {
+    for (const CDurationChunk* element : voices()) {
         if (!isStem(element))
             continue;
         for (const CNoteChunk* head : static_cast<const CStemChunk*>(element)->GetNotes()) {
@@ -227,7 +230,7 @@ void CVeCollisionLayout::AssignOrder()
 std::int32_t CVeCollisionLayout::LeftEdgeAt(std::int32_t step) const
 {
     std::int32_t edge = kNothing;
-    for (const CDurationChunk* element : m_voices) {
+    for (const CDurationChunk* element : voices()) {
         if (step < stepOf(element->GetBottomExtent()) || step > stepOf(element->GetTopExtent()))
             continue;
         const std::int32_t x = element->GetHorizontalShift();
@@ -270,7 +273,7 @@ const CAccidentalSlot* CVeCollisionLayout::FindSlot(std::int32_t step) const
 
 void CVeCollisionLayout::WriteNoteColumns()
 {
-    for (const CDurationChunk* element : m_voices) {
+    for (const CDurationChunk* element : voices()) {
         if (!isStem(element))
             continue;
         for (CNoteChunk* head : static_cast<const CStemChunk*>(element)->GetNotes())

@@ -4,8 +4,10 @@
 // step that the voices cover and writes, directly and without undo, each voice element's horizontal shift
 // and each accidental's column offset. Horizontal units are those of the elements' widths (a head is 4).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CDurationChunk;
@@ -30,15 +32,21 @@ struct CAccidentalSlot
 class CVeCollisionLayout
 {
 public:
+    // A column holds a voice element per slot; the grid covers every step a head may stand on. Both live
+    // in the pass itself: it runs for every column a chord change touches, and should not allocate.
+    static constexpr std::size_t kMaxVoices = 4;
+    static constexpr std::size_t kGridSteps = 512;
+
     explicit CVeCollisionLayout(CVerticalEventChunk& event) : m_event(event) {}
 
     void Run();
 
 private:
+    // Left unset until PrepareGrid clears the cells the voices cover.
     struct Cell
     {
-        const CNoteChunk* owner = nullptr;
-        std::int32_t occupied = 0; // the first free x at the step; 0 while free
+        const CNoteChunk* owner;
+        std::int32_t occupied; // the first free x at the step; 0 while free
     };
 
     void CollectVoices();
@@ -56,9 +64,12 @@ private:
     std::int32_t LeftEdgeAt(std::int32_t step) const;
     const CAccidentalSlot* FindSlot(std::int32_t step) const;
 
+    std::span<CDurationChunk* const> voices() const { return {m_voices.data(), m_voiceCount}; }
+
     CVerticalEventChunk& m_event;
-    std::vector<CDurationChunk*> m_voices;
-    std::vector<Cell> m_grid;
+    std::array<CDurationChunk*, kMaxVoices> m_voices{};
+    std::size_t m_voiceCount = 0;
+    std::array<Cell, kGridSteps> m_grid;
     std::vector<CAccidentalSlot> m_accidentals;
     std::int32_t m_low = 0;
     std::int32_t m_high = 0;

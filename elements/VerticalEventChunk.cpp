@@ -18,6 +18,7 @@
 #include "elements/VoiceLayoutCandidates.h"
 #include "midi/MidiElementTwins.h"
 #include "platform/core/Log.h"
+#include "platform/core/StableSortSmall.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/PitchPassHold.h"
@@ -483,7 +484,7 @@ int CVerticalEventChunk::GetVoiceSlotsByNumber(std::array<int, kSlots>& slots) c
     for (int slot = 0; slot < kSlots; ++slot)
         if (m_slots[static_cast<size_t>(slot)])
             slots[static_cast<size_t>(count++)] = slot;
-    std::stable_sort(slots.begin(), slots.begin() + count, [this](int a, int b) {
+    vl::stableSortSmall(slots.begin(), slots.begin() + count, [this](int a, int b) {
         return m_slots[static_cast<size_t>(a)]->GetVoiceNumber() < m_slots[static_cast<size_t>(b)]->GetVoiceNumber();
     });
     return count;

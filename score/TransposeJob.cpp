@@ -234,8 +234,8 @@ void CTransposeJob::TransposeMeasure(CMeasure& measure)
 
 void CTransposeJob::TransposeStem(CMeasure& measure, CStemChunk& stem)
 {
-    const std::vector<CNoteChunk*> notes = stem.GetNotes();
-    for (CNoteChunk* note : notes)
+    m_stemNotes.assign(stem.GetNotes().begin(), stem.GetNotes().end());
+    for (CNoteChunk* note : m_stemNotes)
         TransposeNote(measure, *note);
     if (!m_choice.adjustStems || measure.CountUsedVoices() != 1 || stem.GetNotes().empty())
         return;

@@ -80,4 +80,7 @@ private:
     CTransposeContext m_source;
     CTransposeContext m_target;
     std::vector<RememberedTie> m_ties;
+    // A stem's heads as they stood before the first moved (a move sorts the chord again); kept between
+    // stems so that its room is made once.
+    std::vector<CNoteChunk*> m_stemNotes;
 };

@@ -151,7 +151,10 @@ void clickNote(CScoreCursor& cursor, const ScoreClick& click)
         cursor.ChangeNote(clickAs<CStemChunk>(click), code, step, click.dots(), false, click.hidden);
     else if (tag == makeTag("tnot"))
         cursor.FlashElement(click.touched(), false);
-    cursor.clearPartMarks(false, true);
+    // A left press clears the part's marks when it is done (a walk over every measure); a right press
+    // leaves that to this.
+    if (!click.left)
+        cursor.clearPartMarks(false, true);
 }
 
 void clickRest(CScoreCursor& cursor, const ScoreClick& click)

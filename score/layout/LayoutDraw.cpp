@@ -87,16 +87,17 @@ void CLayoutPage::RegisterGeometry(CScoreDrawContext& context)
 void CLayoutLine::RegisterGeometry(CScoreDrawContext& context)
 {
     context.AdvanceRunningY(m_topSpace + m_innerMargin);
-    for (const auto& row : m_rows)
-        row->RegisterGeometry(context);
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        m_rows[r]->RegisterGeometry(context, static_cast<int>(r));
     context.AdvanceRunningY(m_innerMargin);
-    BuildStaffBoxes();
+    // The boxes follow the rows as they stand now; they are built when something asks for them.
+    ReleaseStaffBoxes();
+    m_staffBoxesOwed = true;
 }
 
-void CLineStaff::RegisterGeometry(CScoreDrawContext& context)
+void CLineStaff::RegisterGeometry(CScoreDrawContext& context, int index)
 {
     const int count = m_line ? m_line->GetRowCount() : 1;
-    const int index = m_line ? m_line->IndexOfStaffRow(this) : 0;
     // A row joins the barline from the row above unless it starts its barline group, and lets it pass
     // to the row below unless it ends it.
     const bool member = (m_groupFlags & CStaff::kBracket) != 0;

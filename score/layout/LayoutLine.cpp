@@ -235,6 +235,7 @@ void CLayoutLine::ComputeGroupFlags()
 
 void CLayoutLine::ReleaseStaffBoxes()
 {
+    m_staffBoxesOwed = false;
     for (int index : m_staffBoxes) {
         if (CStaffBox* box = m_staffBoxPool->Get(index))
             box->Release();
@@ -302,15 +303,26 @@ void CLayoutLine::BuildStaffBoxes()
     }
 }
 
-CStaffBox* CLayoutLine::GetStaffBox(int n) const
+const std::vector<int>& CLayoutLine::GetStaffBoxes()
 {
+    if (m_staffBoxesOwed)
+        BuildStaffBoxes();
+    return m_staffBoxes;
+}
+
+CStaffBox* CLayoutLine::GetStaffBox(int n)
+{
+    if (m_staffBoxesOwed)
+        BuildStaffBoxes();
     if (n < 0 || n >= static_cast<int>(m_staffBoxes.size()) || !m_staffBoxPool)
         return nullptr;
     return m_staffBoxPool->Get(m_staffBoxes[static_cast<size_t>(n)]);
 }
 
-CStaffBox* CLayoutLine::FindStaffBoxAt(POINT point) const
+CStaffBox* CLayoutLine::FindStaffBoxAt(POINT point)
 {
+    if (m_staffBoxesOwed)
+        BuildStaffBoxes();
     for (int n = 0; n < static_cast<int>(m_staffBoxes.size()); ++n) {
         CStaffBox* box = GetStaffBox(n);
         if (box && point.x >= box->m_device.left && point.x < box->m_device.right &&

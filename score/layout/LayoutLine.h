@@ -154,11 +154,13 @@ public:
     CLineStaff* FindRowOfStaff(const CStaff* staff) const;
     bool HasStaff(const CStaff* staff) const { return FindRowOfStaff(staff) != nullptr; }
 
-    // Staff boxes of the regular staves, in staff order.
-    const std::vector<int>& GetStaffBoxes() const { return m_staffBoxes; }
-    CStaffBox* GetStaffBox(int n) const;
+    // Staff boxes of the regular staves, in staff order. A line registered for drawing builds them when
+    // they are first asked for: registration runs over every line of the part on each edit, and the boxes
+    // are a box per staff per line.
+    const std::vector<int>& GetStaffBoxes();
+    CStaffBox* GetStaffBox(int n);
     // The first box whose device rectangle holds the point.
-    CStaffBox* FindStaffBoxAt(POINT point) const;
+    CStaffBox* FindStaffBoxAt(POINT point);
 
     // Place on the page; the page sets itself when it takes the line.
     CLayoutPage* GetPage() const { return m_page; }
@@ -223,6 +225,7 @@ private:
     CLayoutPage* m_page = nullptr;
     CStaffBoxPool* m_staffBoxPool;
     std::vector<int> m_staffBoxes;
+    bool m_staffBoxesOwed = false;
     LONG m_height = 0;
     LONG m_nominalWidth = 0;
     LONG m_contentWidth = 0;

@@ -155,7 +155,8 @@ public:
         LONG rightX = 0;
         int middleY = 0;
     };
-    void RegisterGeometry(CScoreDrawContext& context);
+    // The row as the index-th of its line.
+    void RegisterGeometry(CScoreDrawContext& context, int index);
     void UpdateGeometry(CScoreDrawContext& context);
     const DrawGeometry& GetDrawGeometry() const { return m_geometry; }
     // The colour state its areas are drawn with: 8 full strength, 128 black (printing without colours).

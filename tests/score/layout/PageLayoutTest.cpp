@@ -5,6 +5,7 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "midi/Midi.h"
+#include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
 #include "score/Part.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -337,6 +339,35 @@ TEST(CLayoutLine, BuildsRowsForShownStavesWithFiveLineRoomAndGroupsFromTheFirstS
     hidden.BuildRows(&pools.areas, &pools.handles, &pools.eventBoxes);
     ASSERT_EQ(hidden.GetRowCount(), 1);
     EXPECT_EQ(hidden.GetRow(0)->GetStaff(), grid.GetStaff(0));
+}
+
+// Registration leaves a line's staff boxes to be built when first asked for: they come out as building
+// them at once gives.
+TEST(CLayoutLine, RegisteredLineBuildsItsStaffBoxesWhenAsked)
+{
+    CScore score;
+    CPart* part = addPart(score, 3, 2, 4000);
+    CSystemManager& grid = part->GetSystemManager();
+    for (int y = 0; y < 2; ++y)
+        grid.GetSystem(y)->GetMeasureAt(1)->SetShown(false);
+    score.Repaginate(nullptr);
+    CScoreDrawContext context(&score.GetTextStyles());
+    score.RegisterGeometry(context);
+    ASSERT_GT(part->GetPageCount(), 0);
+    CLayoutLine* line = part->GetPage(0)->GetLine(0);
+    ASSERT_NE(line, nullptr);
+    const auto boxes = [line] {
+        std::vector<std::pair<LONG, const CLineStaff*>> seen;
+        for (int n = 0; n < static_cast<int>(line->GetStaffBoxes().size()); ++n)
+            seen.emplace_back(line->GetStaffBox(n)->m_y, line->GetStaffBox(n)->m_row);
+        return seen;
+    };
+    const auto asked = boxes();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].second, nullptr);
+    EXPECT_EQ(asked[2].second, line->GetRow(1));
+    line->BuildStaffBoxes();
+    EXPECT_EQ(boxes(), asked);
 }
 
 TEST(CLineStaff, FindsTheMeasureUnderAPointWithTheBoundaryGoingRight)
