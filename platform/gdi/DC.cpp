@@ -365,16 +365,29 @@ struct CDC::Impl
         else
             fillBrush = QBrush(brushColor);
 
-        painter.setTransform(transform());
+        // QPainter takes every setter as a change, even to the value it holds, and a PDF engine then
+        // writes its whole graphics state out again before the next shape or glyph: set what differs.
+        const QTransform t = transform();
+        if (painter.transform() != t)
+            painter.setTransform(t);
         if (st.hasClip)
             painter.setClipRegion(st.clip.translated(-offset()));
         else
             painter.setClipping(false);
-        painter.setBackgroundMode(st.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-        painter.setBackground(QColor::fromRgb(color(st.bk)));
-        painter.setRenderHint(QPainter::Antialiasing, antialias);
-        painter.setRenderHint(QPainter::TextAntialiasing, antialias);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const Qt::BGMode bgMode = st.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode;
+        if (painter.backgroundMode() != bgMode)
+            painter.setBackgroundMode(bgMode);
+        const QBrush background(QColor::fromRgb(color(st.bk)));
+        if (painter.background() != background)
+            painter.setBackground(background);
+        constexpr QPainter::RenderHints kOurHints =
+            QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
+        const QPainter::RenderHints hints =
+            antialias ? QPainter::Antialiasing | QPainter::TextAntialiasing : QPainter::RenderHints();
+        if ((painter.renderHints() & kOurHints) != hints) {
+            painter.setRenderHints(kOurHints, false);
+            painter.setRenderHints(hints, true);
+        }
         dirty = false;
     }
 
@@ -527,7 +540,9 @@ struct CDC::Impl
     // Draws a run with its first pen position at (x, baseline), in logical coordinates.
     void drawRun(int x, int baseline, LPCTSTR text, int count)
     {
-        painter.setPen(QColor::fromRgb(color(st.text)));
+        // Glyphs are filled with the pen's colour; a pen like the thin stroke pen leaves the painter
+        // unchanged between lines and text.
+        painter.setPen(QPen(QColor::fromRgb(color(st.text)), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         if (musicFont()) {
             st.font->music->draw(painter, QPointF(x, baseline), reinterpret_cast<const BYTE*>(text), count,
                                  st.font->emPixels);
@@ -1447,8 +1462,13 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
         m_d->st.cp.setX(horiz == TA_LEFT ? x + width : horiz == TA_RIGHT ? x - width : x);
 
     const bool rotated = font.lf.lfEscapement % 3600 != 0;
-    p.save();
-    if (rect && (options & ETO_CLIPPED))
+    const bool clipped = rect && (options & ETO_CLIPPED);
+    // The pen and font a run sets need no restoring (every other drawing sets its own); a clip or a
+    // turn does, and saving costs a PDF its graphics state written out twice.
+    const bool restore = clipped || rotated;
+    if (restore)
+        p.save();
+    if (clipped)
         p.setClipRect(clipRect, Qt::IntersectClip);
     if (rotated) {
         // Escapement turns the run counter-clockwise about the reference point.
@@ -1461,7 +1481,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
                    QColor::fromRgb(m_d->color(st.bk)));
     for (const Piece& piece : pieces)
         m_d->drawRun(left + piece.x, baseline, text + piece.offset, piece.length);
-    p.restore();
+    if (restore)
+        p.restore();
     return TRUE;
 }
 
