@@ -876,12 +876,14 @@ BOOL CDC::RestoreDC(int savedDC)
     return TRUE;
 }
 
-#define VL_SETTER(Name, Getter, field, type)                                                                 \
+// `painterState`: the painter is rebuilt from the field; text colour, alignment and stretch mode are read
+// where they are used, and a glyph's alignment must not cost a rebuild.
+#define VL_SETTER(Name, Getter, field, type, painterState)                                                   \
     type CDC::Name(type value)                                                                               \
     {                                                                                                        \
         type old = m_d->st.field;                                                                            \
         m_d->st.field = value;                                                                               \
-        m_d->dirty = true;                                                                                   \
+        m_d->dirty = m_d->dirty || (painterState);                                                           \
         return old;                                                                                          \
     }                                                                                                        \
     type CDC::Getter() const                                                                                 \
@@ -889,10 +891,10 @@ BOOL CDC::RestoreDC(int savedDC)
         return m_d->st.field;                                                                                \
     }
 
-VL_SETTER(SetTextColor, GetTextColor, text, COLORREF)
-VL_SETTER(SetBkColor, GetBkColor, bk, COLORREF)
-VL_SETTER(SetTextAlign, GetTextAlign, align, UINT)
-VL_SETTER(SetStretchBltMode, GetStretchBltMode, stretch, int)
+VL_SETTER(SetTextColor, GetTextColor, text, COLORREF, false)
+VL_SETTER(SetBkColor, GetBkColor, bk, COLORREF, true)
+VL_SETTER(SetTextAlign, GetTextAlign, align, UINT, false)
+VL_SETTER(SetStretchBltMode, GetStretchBltMode, stretch, int, false)
 #undef VL_SETTER
 
 int CDC::SetBkMode(int mode)
@@ -1425,6 +1427,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
     };
     std::vector<Piece> pieces;
     int width = 0;
+    const bool updateCp = (st.align & TA_UPDATECP) != 0;
+    const UINT horiz = st.align & TA_CENTER;
     if (dx) {
         int i = 0, k = 0;
         while (i < n) {
@@ -1437,17 +1441,17 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
             i += len;
         }
     } else {
-        width = m_d->textWidth(text, n);
+        // Only placing, moving the current position or a background needs the run's width.
+        if (horiz != TA_LEFT || updateCp || st.bkMode == OPAQUE)
+            width = m_d->textWidth(text, n);
         pieces.push_back({0, n, 0});
     }
 
-    const bool updateCp = (st.align & TA_UPDATECP) != 0;
     if (updateCp) {
         x = st.cp.x();
         y = st.cp.y();
     }
     int left = x;
-    const UINT horiz = st.align & TA_CENTER;
     if (horiz == TA_CENTER)
         left = x - width / 2;
     else if (horiz == TA_RIGHT)
