@@ -402,7 +402,9 @@ struct CDC::Impl
             return false;
         painter.setCompositionMode(mode);
         painter.setPen(strokePen);
-        painter.setBrush(withBrush ? fillBrush : QBrush(Qt::NoBrush));
+        const QBrush brush = withBrush ? fillBrush : QBrush(Qt::NoBrush);
+        if (painter.brush() != brush) // QPainter compares brushes by their data, not by value
+            painter.setBrush(brush);
         return true;
     }
     // Prepares for fills that ignore the mix mode (FillRect, text backgrounds).
@@ -414,6 +416,21 @@ struct CDC::Impl
             rebuild();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         return true;
+    }
+
+    // A filled rectangle. QPainter's fillRect sets and restores the pen and brush around it, which a
+    // PDF writes out each time; on a printer the same rectangle is drawn with the painter left as it
+    // fills (every other drawing sets the pen and brush it needs).
+    void fillRect(const QRect& r, const QBrush& brush)
+    {
+        if (kind != Kind::Printer) {
+            painter.fillRect(r, brush);
+            return;
+        }
+        painter.setPen(Qt::NoPen);
+        if (painter.brush() != brush) // QPainter compares brushes by their data, not by value
+            painter.setBrush(brush);
+        painter.drawRect(r);
     }
 
     // Applies a raster operation pixel by pixel on the surface inside dest (device coordinates), within
@@ -1149,10 +1166,7 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush)
         return;
     const QColor c = QColor::fromRgb(m_d->color(b.color));
     const QRect r = rectFromEdges(rect->left, rect->top, rect->right, rect->bottom);
-    if (b.style == BS_HATCHED)
-        m_d->painter.fillRect(r, QBrush(c, hatchStyle(b.hatch)));
-    else
-        m_d->painter.fillRect(r, c);
+    m_d->fillRect(r, b.style == BS_HATCHED ? QBrush(c, hatchStyle(b.hatch)) : QBrush(c));
 }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF color)
@@ -1162,8 +1176,8 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF color)
     SetBkColor(color);
     if (!m_d->prepareCopy())
         return;
-    m_d->painter.fillRect(rectFromEdges(rect->left, rect->top, rect->right, rect->bottom),
-                          QColor::fromRgb(m_d->color(color)));
+    m_d->fillRect(rectFromEdges(rect->left, rect->top, rect->right, rect->bottom),
+                  QBrush(QColor::fromRgb(m_d->color(color))));
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)

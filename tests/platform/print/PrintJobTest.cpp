@@ -194,6 +194,28 @@ template <class Draw> std::string printOnePage(vl::test::TempDir& dir, const cha
     return printer.EndDoc() > 0 ? pdf : std::string();
 }
 
+// The drawing operators of a PDF's pages, inflated from its compressed streams.
+QByteArray pdfOperators(const std::string& pdf)
+{
+    QFile file(QString::fromStdString(pdf));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QByteArray content;
+    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at)) {
+        at += 7;
+        const qsizetype end = bytes.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        // Deflated streams only (a zlib header); qUncompress takes the expected size first and grows
+        // past a short guess.
+        if (bytes.at(at) == '\x78')
+            content += qUncompress(QByteArray("\0\0\x10\0", 4) + bytes.mid(at, end - at));
+        at = end + 9;
+    }
+    return content;
+}
+
 LOGFONT faceOf(const char* face, LONG height, LONG escapement = 0)
 {
     LOGFONT lf{};
@@ -255,24 +277,39 @@ TEST(PrintJob, GlyphsBetweenLinesDoNotRestateThePen)
         dc.SelectStockObject(SYSTEM_FONT);
     });
     ASSERT_FALSE(pdf.empty());
-    // The page's drawing operators, inflated from its compressed streams.
-    QFile file(QString::fromStdString(pdf));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QByteArray content;
-    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at)) {
-        at += 7;
-        const qsizetype end = bytes.indexOf("endstream", at);
-        if (end < 0)
-            break;
-        // Deflated streams only (a zlib header); qUncompress takes the expected size first and grows
-        // past a short guess.
-        if (bytes.at(at) == '\x78')
-            content += qUncompress(QByteArray("\0\0\x10\0", 4) + bytes.mid(at, end - at));
-        at = end + 9;
-    }
+    const QByteArray content = pdfOperators(pdf);
     ASSERT_EQ(content.count(" Tj"), kGlyphs);
     // Lines and glyphs share one pen, set once, not again around every glyph.
     EXPECT_LT(content.count("SCN"), 10);
     EXPECT_LT(content.count("Q q"), 10);
+}
+
+TEST(PrintJob, FilledRectanglesOnPaperStateTheirColourOnce)
+{
+    vl::test::TempDir dir;
+    constexpr int kBands = 200;
+    const std::string pdf = printOnePage(dir, "bands.pdf", [](CDC& dc, int inch) {
+        CBrush black(RGB(0, 0, 0));
+        for (int i = 0; i < kBands; ++i) {
+            const CRect band(inch, inch + i * inch / 40, 7 * inch, inch + i * inch / 40 + inch / 100);
+            if (i % 2)
+                dc.FillRect(&band, &black);
+            else
+                dc.FillSolidRect(&band, RGB(0, 0, 0));
+        }
+    });
+    ASSERT_FALSE(pdf.empty());
+    const QByteArray content = pdfOperators(pdf);
+    ASSERT_EQ(content.count(" re"), kBands);
+    EXPECT_LT(content.count(" scn"), 10);
+
+    const QString png = QString::fromStdString(vl::test::picturePath("bands"));
+    run("pdftoppm", {"-png", "-r", "200", "-singlefile", QString::fromStdString(pdf), png});
+    const QImage page(png + ".png");
+    ASSERT_FALSE(page.isNull());
+    // At 200 dpi each band is 2 pixels high, 5 from the next, from one inch to seven across.
+    EXPECT_EQ(page.pixel(400, 201) & 0xffffff, 0u);
+    EXPECT_EQ(page.pixel(400, 204) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(page.pixel(400, 1196) & 0xffffff, 0u);
+    EXPECT_EQ(page.pixel(100, 201) & 0xffffff, 0xffffffu);
 }
