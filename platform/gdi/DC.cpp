@@ -365,16 +365,29 @@ struct CDC::Impl
         else
             fillBrush = QBrush(brushColor);
 
-        painter.setTransform(transform());
+        // QPainter takes every setter as a change, even to the value it holds, and a PDF engine then
+        // writes its whole graphics state out again before the next shape or glyph: set what differs.
+        const QTransform t = transform();
+        if (painter.transform() != t)
+            painter.setTransform(t);
         if (st.hasClip)
             painter.setClipRegion(st.clip.translated(-offset()));
         else
             painter.setClipping(false);
-        painter.setBackgroundMode(st.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-        painter.setBackground(QColor::fromRgb(color(st.bk)));
-        painter.setRenderHint(QPainter::Antialiasing, antialias);
-        painter.setRenderHint(QPainter::TextAntialiasing, antialias);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const Qt::BGMode bgMode = st.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode;
+        if (painter.backgroundMode() != bgMode)
+            painter.setBackgroundMode(bgMode);
+        const QBrush background(QColor::fromRgb(color(st.bk)));
+        if (painter.background() != background)
+            painter.setBackground(background);
+        constexpr QPainter::RenderHints kOurHints =
+            QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
+        const QPainter::RenderHints hints =
+            antialias ? QPainter::Antialiasing | QPainter::TextAntialiasing : QPainter::RenderHints();
+        if ((painter.renderHints() & kOurHints) != hints) {
+            painter.setRenderHints(kOurHints, false);
+            painter.setRenderHints(hints, true);
+        }
         dirty = false;
     }
 
@@ -389,7 +402,9 @@ struct CDC::Impl
             return false;
         painter.setCompositionMode(mode);
         painter.setPen(strokePen);
-        painter.setBrush(withBrush ? fillBrush : QBrush(Qt::NoBrush));
+        const QBrush brush = withBrush ? fillBrush : QBrush(Qt::NoBrush);
+        if (painter.brush() != brush) // QPainter compares brushes by their data, not by value
+            painter.setBrush(brush);
         return true;
     }
     // Prepares for fills that ignore the mix mode (FillRect, text backgrounds).
@@ -401,6 +416,21 @@ struct CDC::Impl
             rebuild();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         return true;
+    }
+
+    // A filled rectangle. QPainter's fillRect sets and restores the pen and brush around it, which a
+    // PDF writes out each time; on a printer the same rectangle is drawn with the painter left as it
+    // fills (every other drawing sets the pen and brush it needs).
+    void fillRect(const QRect& r, const QBrush& brush)
+    {
+        if (kind != Kind::Printer) {
+            painter.fillRect(r, brush);
+            return;
+        }
+        painter.setPen(Qt::NoPen);
+        if (painter.brush() != brush) // QPainter compares brushes by their data, not by value
+            painter.setBrush(brush);
+        painter.drawRect(r);
     }
 
     // Applies a raster operation pixel by pixel on the surface inside dest (device coordinates), within
@@ -527,7 +557,9 @@ struct CDC::Impl
     // Draws a run with its first pen position at (x, baseline), in logical coordinates.
     void drawRun(int x, int baseline, LPCTSTR text, int count)
     {
-        painter.setPen(QColor::fromRgb(color(st.text)));
+        // Glyphs are filled with the pen's colour; a pen like the thin stroke pen leaves the painter
+        // unchanged between lines and text.
+        painter.setPen(QPen(QColor::fromRgb(color(st.text)), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         if (musicFont()) {
             st.font->music->draw(painter, QPointF(x, baseline), reinterpret_cast<const BYTE*>(text), count,
                                  st.font->emPixels);
@@ -861,12 +893,14 @@ BOOL CDC::RestoreDC(int savedDC)
     return TRUE;
 }
 
-#define VL_SETTER(Name, Getter, field, type)                                                                 \
+// `painterState`: the painter is rebuilt from the field; text colour, alignment and stretch mode are read
+// where they are used, and a glyph's alignment must not cost a rebuild.
+#define VL_SETTER(Name, Getter, field, type, painterState)                                                   \
     type CDC::Name(type value)                                                                               \
     {                                                                                                        \
         type old = m_d->st.field;                                                                            \
         m_d->st.field = value;                                                                               \
-        m_d->dirty = true;                                                                                   \
+        m_d->dirty = m_d->dirty || (painterState);                                                           \
         return old;                                                                                          \
     }                                                                                                        \
     type CDC::Getter() const                                                                                 \
@@ -874,10 +908,10 @@ BOOL CDC::RestoreDC(int savedDC)
         return m_d->st.field;                                                                                \
     }
 
-VL_SETTER(SetTextColor, GetTextColor, text, COLORREF)
-VL_SETTER(SetBkColor, GetBkColor, bk, COLORREF)
-VL_SETTER(SetTextAlign, GetTextAlign, align, UINT)
-VL_SETTER(SetStretchBltMode, GetStretchBltMode, stretch, int)
+VL_SETTER(SetTextColor, GetTextColor, text, COLORREF, false)
+VL_SETTER(SetBkColor, GetBkColor, bk, COLORREF, true)
+VL_SETTER(SetTextAlign, GetTextAlign, align, UINT, false)
+VL_SETTER(SetStretchBltMode, GetStretchBltMode, stretch, int, false)
 #undef VL_SETTER
 
 int CDC::SetBkMode(int mode)
@@ -1132,10 +1166,7 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush)
         return;
     const QColor c = QColor::fromRgb(m_d->color(b.color));
     const QRect r = rectFromEdges(rect->left, rect->top, rect->right, rect->bottom);
-    if (b.style == BS_HATCHED)
-        m_d->painter.fillRect(r, QBrush(c, hatchStyle(b.hatch)));
-    else
-        m_d->painter.fillRect(r, c);
+    m_d->fillRect(r, b.style == BS_HATCHED ? QBrush(c, hatchStyle(b.hatch)) : QBrush(c));
 }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF color)
@@ -1145,8 +1176,8 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF color)
     SetBkColor(color);
     if (!m_d->prepareCopy())
         return;
-    m_d->painter.fillRect(rectFromEdges(rect->left, rect->top, rect->right, rect->bottom),
-                          QColor::fromRgb(m_d->color(color)));
+    m_d->fillRect(rectFromEdges(rect->left, rect->top, rect->right, rect->bottom),
+                  QBrush(QColor::fromRgb(m_d->color(color))));
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
@@ -1410,6 +1441,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
     };
     std::vector<Piece> pieces;
     int width = 0;
+    const bool updateCp = (st.align & TA_UPDATECP) != 0;
+    const UINT horiz = st.align & TA_CENTER;
     if (dx) {
         int i = 0, k = 0;
         while (i < n) {
@@ -1422,17 +1455,17 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
             i += len;
         }
     } else {
-        width = m_d->textWidth(text, n);
+        // Only placing, moving the current position or a background needs the run's width.
+        if (horiz != TA_LEFT || updateCp || st.bkMode == OPAQUE)
+            width = m_d->textWidth(text, n);
         pieces.push_back({0, n, 0});
     }
 
-    const bool updateCp = (st.align & TA_UPDATECP) != 0;
     if (updateCp) {
         x = st.cp.x();
         y = st.cp.y();
     }
     int left = x;
-    const UINT horiz = st.align & TA_CENTER;
     if (horiz == TA_CENTER)
         left = x - width / 2;
     else if (horiz == TA_RIGHT)
@@ -1447,8 +1480,13 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
         m_d->st.cp.setX(horiz == TA_LEFT ? x + width : horiz == TA_RIGHT ? x - width : x);
 
     const bool rotated = font.lf.lfEscapement % 3600 != 0;
-    p.save();
-    if (rect && (options & ETO_CLIPPED))
+    const bool clipped = rect && (options & ETO_CLIPPED);
+    // The pen and font a run sets need no restoring (every other drawing sets its own); a clip or a
+    // turn does, and saving costs a PDF its graphics state written out twice.
+    const bool restore = clipped || rotated;
+    if (restore)
+        p.save();
+    if (clipped)
         p.setClipRect(clipRect, Qt::IntersectClip);
     if (rotated) {
         // Escapement turns the run counter-clockwise about the reference point.
@@ -1461,7 +1499,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
                    QColor::fromRgb(m_d->color(st.bk)));
     for (const Piece& piece : pieces)
         m_d->drawRun(left + piece.x, baseline, text + piece.offset, piece.length);
-    p.restore();
+    if (restore)
+        p.restore();
     return TRUE;
 }
 

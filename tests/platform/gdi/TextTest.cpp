@@ -313,3 +313,58 @@ TEST(CDC, CharABCWidthsTakeCodePointsAndMusicBytes)
     }
     EXPECT_GT(drawn, 50);
 }
+
+TEST(CDC, TextLeavesTheNextShapeItsPenWithoutClipOrTurn)
+{
+    CFont plain, turned, music;
+    LOGFONT a = logFont(-20, "Arial"), b = logFont(-20, "Arial", FW_NORMAL, 900),
+            m = logFont(-48, vl::MusicFont::kFaceName);
+    plain.CreateFontIndirect(&a);
+    turned.CreateFontIndirect(&b);
+    ASSERT_TRUE(music.CreateFontIndirect(&m));
+    const CRect corner(0, 0, 6, 6);
+    const struct
+    {
+        const char* what;
+        CFont* font;
+        const char* text;
+        UINT options;
+        const CRect* rect;
+        int baseline;
+    } kCases[] = {{"plain text", &plain, "Ab", 0, nullptr, 30},
+                  {"clipped text", &plain, "Ab", ETO_CLIPPED, &corner, 30},
+                  {"turned text", &turned, "Ab", 0, nullptr, 60},
+                  {"music", &music, "\x71", 0, nullptr, -30}}; // the clef hangs from its baseline
+    for (const auto& c : kCases) {
+        Canvas cv(120, 100);
+        CPen wide(PS_SOLID, 3, RGB(255, 0, 0));
+        cv.dc.SelectObject(&wide);
+        cv.dc.SetBkMode(TRANSPARENT);
+        cv.dc.SetTextColor(RGB(0, 0, 255));
+        cv.dc.SelectObject(c.font);
+        cv.dc.ExtTextOut(30, c.baseline, c.options, c.rect, c.text, static_cast<UINT>(std::strlen(c.text)),
+                         nullptr);
+        cv.dc.MoveTo(4, 90);
+        cv.dc.LineTo(116, 90);
+        const QImage img = cv.done();
+        // The line keeps the selected pen, its full length, and stays level.
+        for (int x = 6; x <= 114; x += 4) {
+            EXPECT_EQ(img.pixel(x, 90) & 0xffffff, 0xff0000u) << c.what << " x " << x;
+            EXPECT_EQ(img.pixel(x, 89) & 0xffffff, 0xff0000u) << c.what << " x " << x;
+            EXPECT_EQ(img.pixel(x, 94) & 0xffffff, 0xffffffu) << c.what << " x " << x;
+        }
+    }
+
+    // Text after a shape drawn without a pen still shows, in the text colour.
+    Canvas cv(120, 60);
+    cv.dc.SelectStockObject(NULL_PEN);
+    cv.dc.Rectangle(2, 2, 20, 20);
+    cv.dc.SetTextColor(RGB(0, 0, 255));
+    cv.dc.SelectObject(&plain);
+    cv.dc.TextOut(30, 10, "Ab");
+    const QImage img = cv.done();
+    int blue = 0;
+    for (auto [x, y] : inked(img))
+        blue += x >= 25 && (img.pixel(x, y) & 0xffffff) == 0x0000ffu;
+    EXPECT_GT(blue, 20);
+}

@@ -2,6 +2,7 @@
 
 #include "platform/print/PrintJob.h"
 #include "platform/gdi/DC.h"
+#include "platform/music_font/MusicFont.h"
 #include "platform/print/Printers.h"
 #include "tests/platform/gdi/GdiTestImage.h"
 
@@ -174,4 +175,141 @@ TEST(PrintJob, DefaultPdfFileNamesStayInTheDocumentsFolder)
     EXPECT_EQ(path.find("/../"), std::string::npos) << path;
     EXPECT_NE(path.find("/_.._etc_passwd.pdf"), std::string::npos) << path;
     EXPECT_NE(vl::defaultPdfOutput("").str().find("Untitled.pdf"), std::string::npos);
+}
+
+namespace {
+
+// One page on the PDF printer, drawn by draw(dc, inch); the file's path.
+template <class Draw> std::string printOnePage(vl::test::TempDir& dir, const char* name, Draw draw)
+{
+    const std::string pdf = dir.file(name);
+    CDC printer;
+    if (!vl::createPrinterDC(printer, vl::kPdfPrinterName))
+        return {};
+    DOCINFO doc{sizeof(DOCINFO), name, pdf.c_str(), nullptr, 0};
+    if (printer.StartDoc(&doc) <= 0 || printer.StartPage() <= 0)
+        return {};
+    draw(printer, printer.GetDeviceCaps(LOGPIXELSX));
+    printer.EndPage();
+    return printer.EndDoc() > 0 ? pdf : std::string();
+}
+
+// The drawing operators of a PDF's pages, inflated from its compressed streams.
+QByteArray pdfOperators(const std::string& pdf)
+{
+    QFile file(QString::fromStdString(pdf));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QByteArray content;
+    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at)) {
+        at += 7;
+        const qsizetype end = bytes.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        // Deflated streams only (a zlib header); qUncompress takes the expected size first and grows
+        // past a short guess.
+        if (bytes.at(at) == '\x78')
+            content += qUncompress(QByteArray("\0\0\x10\0", 4) + bytes.mid(at, end - at));
+        at = end + 9;
+    }
+    return content;
+}
+
+LOGFONT faceOf(const char* face, LONG height, LONG escapement = 0)
+{
+    LOGFONT lf{};
+    lf.lfHeight = height;
+    lf.lfEscapement = lf.lfOrientation = escapement;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return lf;
+}
+
+} // namespace
+
+TEST(PrintJob, TextOnPaperLeavesTheNextLineUnclippedAndLevel)
+{
+    vl::test::TempDir dir;
+    const std::string pdf = printOnePage(dir, "text then line.pdf", [](CDC& dc, int inch) {
+        CFont plain, turned;
+        LOGFONT a = faceOf("Arial", -inch / 2), b = faceOf("Arial", -inch / 2, 900);
+        plain.CreateFontIndirect(&a);
+        turned.CreateFontIndirect(&b);
+        dc.SelectObject(&plain);
+        const CRect corner(inch, inch, inch + inch / 10, inch + inch / 10);
+        dc.ExtTextOut(inch, 2 * inch, ETO_CLIPPED, &corner, "Clipped", 7, nullptr);
+        dc.SelectObject(&turned);
+        dc.TextOut(4 * inch, 3 * inch, "Turned");
+        CPen pen(PS_SOLID, inch / 10, RGB(0, 0, 0));
+        dc.SelectObject(&pen);
+        dc.MoveTo(inch, 5 * inch);
+        dc.LineTo(7 * inch, 5 * inch);
+        dc.SelectStockObject(BLACK_PEN);
+        dc.SelectStockObject(SYSTEM_FONT);
+    });
+    ASSERT_FALSE(pdf.empty());
+    const QString png = QString::fromStdString(vl::test::picturePath("text-then-line"));
+    run("pdftoppm", {"-png", "-r", "50", "-singlefile", QString::fromStdString(pdf), png});
+    const QImage page(png + ".png");
+    ASSERT_FALSE(page.isNull());
+    for (int x = 55; x <= 345; x += 10)
+        EXPECT_EQ(page.pixel(x, 250) & 0xffffff, 0u) << "x " << x;
+    EXPECT_EQ(page.pixel(200, 240) & 0xffffff, 0xffffffu);
+}
+
+TEST(PrintJob, GlyphsBetweenLinesDoNotRestateThePen)
+{
+    vl::test::TempDir dir;
+    constexpr int kGlyphs = 400;
+    const std::string pdf = printOnePage(dir, "glyphs.pdf", [](CDC& dc, int inch) {
+        CFont music;
+        LOGFONT lf = faceOf(vl::MusicFont::kFaceName, -inch / 4);
+        music.CreateFontIndirect(&lf);
+        dc.SelectObject(&music);
+        dc.SetBkMode(TRANSPARENT);
+        for (int i = 0; i < kGlyphs; ++i) {
+            const int x = inch + (i % 20) * inch / 3, y = inch + (i / 20) * inch / 2;
+            dc.SetTextAlign(i % 2 ? TA_BASELINE | TA_LEFT : TA_BASELINE | TA_RIGHT);
+            dc.TextOut(x, y, "\x4D", 1);
+            dc.MoveTo(x, y - inch / 8);
+            dc.LineTo(x, y - inch / 3);
+        }
+        dc.SelectStockObject(SYSTEM_FONT);
+    });
+    ASSERT_FALSE(pdf.empty());
+    const QByteArray content = pdfOperators(pdf);
+    ASSERT_EQ(content.count(" Tj"), kGlyphs);
+    // Lines and glyphs share one pen, set once, not again around every glyph.
+    EXPECT_LT(content.count("SCN"), 10);
+    EXPECT_LT(content.count("Q q"), 10);
+}
+
+TEST(PrintJob, FilledRectanglesOnPaperStateTheirColourOnce)
+{
+    vl::test::TempDir dir;
+    constexpr int kBands = 200;
+    const std::string pdf = printOnePage(dir, "bands.pdf", [](CDC& dc, int inch) {
+        CBrush black(RGB(0, 0, 0));
+        for (int i = 0; i < kBands; ++i) {
+            const CRect band(inch, inch + i * inch / 40, 7 * inch, inch + i * inch / 40 + inch / 100);
+            if (i % 2)
+                dc.FillRect(&band, &black);
+            else
+                dc.FillSolidRect(&band, RGB(0, 0, 0));
+        }
+    });
+    ASSERT_FALSE(pdf.empty());
+    const QByteArray content = pdfOperators(pdf);
+    ASSERT_EQ(content.count(" re"), kBands);
+    EXPECT_LT(content.count(" scn"), 10);
+
+    const QString png = QString::fromStdString(vl::test::picturePath("bands"));
+    run("pdftoppm", {"-png", "-r", "200", "-singlefile", QString::fromStdString(pdf), png});
+    const QImage page(png + ".png");
+    ASSERT_FALSE(page.isNull());
+    // At 200 dpi each band is 2 pixels high, 5 from the next, from one inch to seven across.
+    EXPECT_EQ(page.pixel(400, 201) & 0xffffff, 0u);
+    EXPECT_EQ(page.pixel(400, 204) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(page.pixel(400, 1196) & 0xffffff, 0u);
+    EXPECT_EQ(page.pixel(100, 201) & 0xffffff, 0xffffffu);
 }
