@@ -269,20 +269,20 @@ void CLocMgrRest::Add(int stave, const TRect32& rect, int kind)
     Append(record);
 }
 
-int CLocMgrRest::CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline)
+int CLocMgrRest::CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline, int limit)
 {
     const int i = interline;
-    TRect32 window{rest.rect.right + 3 * i / 10, rest.rect.top - 3 * i / 10, rest.rect.right + 12 * i / 10,
-                   rest.rect.bottom};
+    TRect32 window{rest.rect.right + 3 * i / 10, rest.rect.top - 3 * i / 10,
+                   std::min(rest.rect.right + 12 * i / 10, limit), rest.rect.bottom};
     int dots = 0;
     TRect32 dot;
-    while (dots < 3 && marks.FindDot(window, 2 * i / 10, 7 * i / 10, dot)) {
+    while (dots < 3 && window.right > window.left && marks.FindDot(window, 2 * i / 10, 7 * i / 10, dot)) {
         ++dots;
         // A dot that does not move the window on ends the count, so the search always advances.
         if (dot.right <= window.left)
             break;
         window.left = dot.right;
-        window.right = dot.right + 12 * i / 10;
+        window.right = std::min(dot.right + 12 * i / 10, limit);
     }
     return dots;
 }

@@ -11,6 +11,7 @@
 #include "score/records/GuitarChunkData.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class CBitmapEraser;
@@ -195,8 +196,9 @@ public:
     // Without marks, rests are committed without dots and fermatas.
     void SetMarks(IRestMarks* marks) { m_marks = marks; }
     void Commit(int i, CRecogPageResult& result, int cursor) override;
-    // Augmentation dots right of the rest, at most 3.
-    static int CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline);
+    // Augmentation dots right of the rest, at most 3, none reaching `limit`.
+    static int CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline,
+                         int limit = std::numeric_limits<int>::max());
 
 private:
     IRestMarks* m_marks = nullptr;

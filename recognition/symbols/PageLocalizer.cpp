@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <new>
 
 namespace {
@@ -920,20 +921,65 @@ void CPageLocalizer::CommitStem(CRecogPageResult& result, CLocStem& stem, int st
     stem.committed = 1;
 }
 
-// Dots right of the heads, counted as a rest's are: the heads reach past the stem of a stem up, and a
-// quarter space up and down from the boxes they were found in.
+namespace {
+
+// Where a group's dots are looked for from: past the stem of a stem up, a little past the heads of a stem down.
+int dotsFrom(const CLocStem& stem, int space)
+{
+    return stem.direction > 0 ? stem.stem.right + 1 : stem.headBox.right + space / 6;
+}
+
+} // namespace
+
+// Dots right of the heads, counted as a rest's are: from past the heads, and a quarter space up and down from
+// the boxes they were found in, stopping at a rest (its ink is no dot of theirs). Where none stands there, the
+// engraver may have set the dots clear of what stands beside the heads: a stem up's flag hanging down to
+// them, or the head of another voice a second away set to their right, whose dots share the column; they are
+// looked for past those, short of the other voice's own dot.
 int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
 {
     const int space = RestMarks().Interline(stave);
     if (space <= 0)
         return 0;
     const TRect32& box = stem.headBox;
+    const int from = dotsFrom(stem, space);
     TLocMgrData heads;
     heads.stave = stave;
-    heads.rect =
-        TRect32{box.left, box.top - space / 4,
-                stem.direction > 0 ? stem.stem.right + 1 : box.right + space / 6, box.bottom + space / 4};
-    return CLocMgrRest::CountDots(RestMarks(), heads, space);
+    heads.rect = TRect32{box.left, box.top - space / 4, from, box.bottom + space / 4};
+    int limit = std::numeric_limits<int>::max();
+    for (int i = 0; i < rests.Count(); ++i) {
+        const TRect32& rest = rests.At(i).rect;
+        if (rests.At(i).stave == stave && rest.left > from && rest.top < heads.rect.bottom &&
+            rest.bottom > heads.rect.top - 3 * space / 10)
+            limit = std::min(limit, int(rest.left));
+    }
+    const int dots = CLocMgrRest::CountDots(RestMarks(), heads, space, limit);
+    if (dots > 0)
+        return dots;
+    TLocMgrData past = heads;
+    if (stem.direction > 0 && stem.flagCount > 0 && stem.flagBox.bottom > box.top - space / 4)
+        past.rect.right = std::max(past.rect.right, stem.flagBox.right - space / 5);
+    if (stave >= 0 && stave < int(m_stores.size()) && m_stores[std::size_t(stave)]) {
+        CLocStemStore& store = *m_stores[std::size_t(stave)];
+        for (int i = 0; i < store.Count(); ++i) {
+            const CLocStem& other = store.At(i);
+            if (&other == &stem || other.direction == 0)
+                continue;
+            for (int h = 0; h < std::clamp(other.headCount, 0, kMaxStemHeads); ++h) {
+                const TRect32& head = other.heads[h].rect;
+                const bool beside = 2 * head.left >= box.left + box.right && head.left <= from + space / 4 &&
+                                    head.right > box.right && head.top < box.bottom && head.bottom > box.top;
+                if (!beside)
+                    continue;
+                past.rect.right = std::max(past.rect.right, dotsFrom(other, space));
+                if (head.top + head.bottom > box.top + box.bottom)
+                    past.rect.bottom = std::min(past.rect.bottom, box.bottom - 3 * space / 10);
+                else
+                    past.rect.top = std::max(past.rect.top, box.top + 3 * space / 10);
+            }
+        }
+    }
+    return past.rect.right > from ? CLocMgrRest::CountDots(RestMarks(), past, space, limit) : 0;
 }
 
 // Another voice's rest stands above or below a note group in its column, and the measure's columns set

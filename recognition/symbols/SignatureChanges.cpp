@@ -448,9 +448,15 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
                 slice.x = joined.left;
                 GetStaveSliceAtX(slice, block.records[s]);
                 const TFiveLines l = FiveLinesOf(slice);
+                // The margin stops short of the key or clef before the sign: MuseScore sets the sign close
+                // behind them, and their strokes in the outer spaces are no part of a C.
+                const TRect16* slots = section.records[s].r;
+                const int count = keyCount(section.key[s]);
+                const int before = count > 0 ? slots[std::min(count, 8)].right : slots[0].right;
+                const int left = std::max<int>(joined.left, std::min<int>(before + 1, joined.left + 2 * u));
                 bool holds = false;
                 if (l.ok) {
-                    const TRect16 box = rectOf(joined.left, l.y[0] - 2 * u, joined.right, l.y[4] + 2 * u);
+                    const TRect16 box = rectOf(left, l.y[0] - 2 * u, joined.right, l.y[4] + 2 * u);
                     holds = winner == kCutTime ? ConfirmCutTime(recognizer, box, slice, P) != 0
                                                : ConfirmCommonTime(recognizer, box, slice, P) != 0;
                 }

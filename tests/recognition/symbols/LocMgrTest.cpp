@@ -16,11 +16,14 @@
 #include "score/records/PageTemplate.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -199,22 +202,26 @@ TEST(LocMgr, HitTestsAndIndexErrors)
 
 TEST(LocMgr, RestDotsUpToThree)
 {
-    // Interline 20: the window starts 6 right of the rest and reaches 24, then 24 past each dot found.
+    // Interline 20: the window starts 6 right of the rest and reaches 24, then 24 past each dot found, never
+    // past the limit (what stands there, a rest, holds no dots of this one).
+    constexpr int kNoLimit = std::numeric_limits<int>::max();
     struct Case
     {
         std::vector<int> dots;
         int count;
+        int limit = kNoLimit;
     } cases[] = {
-        {{}, 0},         {{110}, 1}, {{110, 125}, 2}, {{110, 125, 140}, 3}, {{110, 125, 140, 155}, 3},
-        {{110, 160}, 1},
+        {{}, 0},           {{110}, 1},           {{110, 125}, 2},      {{110, 125, 140}, 3},
+        {{110, 125, 140, 155}, 3},               {{110, 160}, 1},      {{110, 125}, 1, 128},
+        {{110, 125}, 2, 129}, {{110}, 0, 113},
     };
     TLocMgrData rest{0, box(90, 40, 100, 60), 5};
     for (const Case& c : cases) {
         DotsAt marks(c.dots);
-        EXPECT_EQ(CLocMgrRest::CountDots(marks, rest, 20), c.count) << c.dots.size();
+        EXPECT_EQ(CLocMgrRest::CountDots(marks, rest, 20, c.limit), c.count) << c.dots.size() << " " << c.limit;
         ASSERT_FALSE(marks.windows.empty());
         EXPECT_EQ(marks.windows[0].left, 106);
-        EXPECT_EQ(marks.windows[0].right, 124);
+        EXPECT_EQ(marks.windows[0].right, std::min(124, c.limit));
         EXPECT_EQ(marks.windows[0].top, 34);
         if (marks.windows.size() > 1) {
             EXPECT_EQ(marks.windows[1].left, 114);
@@ -482,4 +489,45 @@ TEST(LocMgr, StemMarksBecomeTheChordsArticulationsAndFermata)
         EXPECT_EQ(chord->GetFermata(), c.fermata);
         x += 150;
     }
+}
+
+namespace {
+
+// The chords of a small engraved page's stave, as pitch, duration code and dots, in their order or sorted.
+std::vector<std::tuple<int, int, int>> engravedChords(const char* page, bool sorted)
+{
+    std::vector<std::tuple<int, int, int>> chords;
+    CRecogPageResult result{nullptr, 0};
+    if (!vl::test::recognizeEngravedPage(page, result))
+        return chords;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes())
+            chords.emplace_back(note->GetMidiPitch(false), chord->GetDurationCode(), chord->GetDots());
+    if (sorted)
+        std::sort(chords.begin(), chords.end());
+    return chords;
+}
+
+} // namespace
+
+// LilyPond sets the dot of a flagged stem up past the flag's tail where the tail hangs down to the head
+// (dots-past-flags.ly): dotted eighths keep their dot; a sixteenth's flag with a rest close behind it takes
+// none of the rest's ink as a dot.
+TEST(LocMgr, HeadDotsStandPastAHangingFlagAndStopAtARest)
+{
+    const std::vector<std::tuple<int, int, int>> expected{
+        {67, 5, 1}, {69, 6, 0}, {65, 5, 1}, {64, 6, 0}, {67, 6, 0}, {67, 5, 1},
+        {71, 5, 0}, {69, 6, 0}, {65, 6, 0}, {64, 5, 1}, {67, 5, 1}, {69, 5, 1}};
+    EXPECT_EQ(engravedChords("dots-past-flags.tif", false), expected);
+}
+
+// Two voices a second apart, the lower head set right of the upper (dots-beside-second.ly): the dots of both
+// stand past the right head, each in its own space; the upper voice's dotted quarter keeps its dot, and its
+// plain quarter takes none from the lower voice's dot.
+TEST(LocMgr, DotsPastTheOtherVoicesHeadAtASecond)
+{
+    const std::vector<std::tuple<int, int, int>> expected{
+        {65, 4, 1}, {69, 4, 1}, {69, 4, 1}, {69, 4, 1}, {71, 4, 0}, {71, 4, 1},
+        {71, 4, 1}, {71, 5, 0}, {72, 5, 0}, {72, 5, 0}, {76, 5, 0}};
+    EXPECT_EQ(engravedChords("dots-beside-second.tif", true), expected);
 }
