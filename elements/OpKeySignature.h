@@ -1,7 +1,7 @@
 #pragma once
 // The undoable key signature edits. A key signature is reached through the first measure it governs
-// (the measure finds its key signature by id before its other elements); after each change the staff
-// chains its key signatures again.
+// (the measure finds its key signature by id before its other elements); when a key signature comes or
+// goes the staff chains its key signatures again (a change of accidentals leaves the chain as it is).
 
 #include "elements/ScoreAtomOperation.h"
 
@@ -41,7 +41,8 @@ private:
 class COpKeySignatureChg : public CScoreAtomOperation
 {
 public:
-    COpKeySignatureChg(CKeySignatureChunk* key, std::uint32_t count, std::uint8_t kind, std::uint8_t courtesy);
+    COpKeySignatureChg(CKeySignatureChunk* key, std::uint32_t count, std::uint8_t kind,
+                       std::uint8_t courtesy);
 
     bool Execute() override;
     COperation* CreateInverse() const override;

@@ -11,13 +11,6 @@
 #include "view/PaletteToolArguments.h"
 #include "view/PaletteToolState.h"
 
-namespace {
-
-// The filter of the hidden-symbols click (the exclusive modes with the lyric mode).
-constexpr DWORD kHiddenClickFilter = 0x31BF58;
-
-} // namespace
-
 void CScoreCursor::SetTimeSignatureAt(LONG x, int tool, std::uint32_t beats, std::uint32_t unit, bool hidden)
 {
     if (const auto meter = vl::view::PaletteToolArguments::meter(tool)) {
@@ -67,7 +60,7 @@ void CScoreCursor::ToggleHidden()
     ResetPosition();
     CLayoutArea* area = GetTouchedArea();
     if (HasSavedViewState() || !area || !area->m_owner ||
-        !area->PassesFilter(GetPaletteModes() & kHiddenClickFilter,
+        !area->PassesFilter(GetPaletteModes() & (kExclusiveModes | kHiddenSymbolsMode),
                             static_cast<UINT>(paletteTools().active()), 0))
         return;
     vl::edit::toggleVisibility(editContext(), *area->m_owner);

@@ -11,9 +11,6 @@
 #include "view/PaletteToolArguments.h"
 #include "view/PaletteToolState.h"
 
-#include <algorithm>
-#include <initializer_list>
-
 using SpannerTools = vl::view::PaletteToolArguments;
 
 CStaff* CScoreCursor::spannerStaff()
@@ -103,30 +100,32 @@ void CScoreCursor::CreateArpeggios(const CScoreSelection& selection)
 void CScoreCursor::CreateSpannersOnRelease(const CScoreSelection& selection)
 {
     const vl::view::PaletteToolState tools = paletteTools();
-    const auto current = [&tools](std::initializer_list<int> ids) {
-        return std::any_of(ids.begin(), ids.end(), [&tools](int id) { return tools.isCurrent(id); });
-    };
+    constexpr int kHairpinTools[] = {SpannerTools::kHairpinCrescendoTool,
+                                     SpannerTools::kHairpinDecrescendoTool};
+    constexpr int kCrescendoTextTools[] = {SpannerTools::kCrescendoTextTool,
+                                           SpannerTools::kDecrescendoTextTool};
+    constexpr int kOttavaTools[] = {SpannerTools::kOttavaAltaTool, SpannerTools::kOttavaBassaTool};
+    constexpr int kPedalTools[] = {SpannerTools::kPedalTool, SpannerTools::kPedalLineTool};
     const bool hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
     const int tool = tools.active();
-    if (current({SpannerTools::kSlurTool}))
+    if (tools.isCurrent(SpannerTools::kSlurTool))
         CreateSlur(selection, hidden);
-    if (current({SpannerTools::kArpeggioTool}))
+    if (tools.isCurrent(SpannerTools::kArpeggioTool))
         CreateArpeggios(selection);
-    if (current({SpannerTools::kHairpinCrescendoTool, SpannerTools::kHairpinDecrescendoTool}))
+    if (tools.anyCurrent(kHairpinTools))
         CreateHairpin(selection, tool, hidden);
-    if (current({SpannerTools::kCrescendoTextTool, SpannerTools::kDecrescendoTextTool}))
+    if (tools.anyCurrent(kCrescendoTextTools))
         CreateCrescendoText(selection, tool, hidden);
-    if (current(
-            {SpannerTools::kRitenutoTool, SpannerTools::kAccelerandoTool, SpannerTools::kDecelerationTool}))
+    if (tools.anyCurrent(SpannerTools::kTempoLineTools))
         CreateTempoLine(selection, tool, hidden);
     const int tuplet = tools.checkedIn(SpannerTools::kFirstTupletTool, SpannerTools::kCustomTupletTool);
-    if (tuplet || current({SpannerTools::kSeptupletTool}))
+    if (tuplet || tools.isCurrent(SpannerTools::kSeptupletTool))
         InsertTupletOnSelection(selection, tuplet ? tuplet : SpannerTools::kSeptupletTool, tools.custom(3),
                                 tools.custom(4), hidden);
-    if (current({SpannerTools::kOttavaAltaTool, SpannerTools::kOttavaBassaTool}))
+    if (tools.anyCurrent(kOttavaTools))
         CreateOttava(selection, tool, hidden);
-    if (current({SpannerTools::kTrillTool}))
+    if (tools.isCurrent(SpannerTools::kTrillTool))
         CreateTrill(selection, hidden);
-    if (current({SpannerTools::kPedalTool, SpannerTools::kPedalLineTool}))
+    if (tools.anyCurrent(kPedalTools))
         CreatePedalLine(selection, tool, hidden);
 }
