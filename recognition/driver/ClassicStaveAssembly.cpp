@@ -45,13 +45,14 @@ int slopeCorrection(const TLongRun& a, const TLongRun& b, int slope)
 // A staff line printed thinner than the others can vanish whole under a blur or a coarse scan. Two
 // lines `gap` rows apart stand 2 or 3 line distances apart with the lines between them wiped out when
 // the gap is that multiple of `distance` and the stave, `placed` lines so far, still holds five lines
-// at most; 0 otherwise.
+// at most; 0 otherwise. A distance measured on one gap between thin lines may be a pixel off, an error
+// that each further gap adds again.
 int wipedLineGaps(int gap, int distance, int L, int placed)
 {
     if (distance <= 0)
         return 0;
     for (const int gaps : {2, 3})
-        if (placed + gaps <= 5 && std::abs(gap - gaps * distance) <= L / 4 + 2)
+        if (placed + gaps <= 5 && std::abs(gap - gaps * distance) <= L / 4 + 2 * gaps - 2)
             return gaps;
     return 0;
 }

@@ -159,6 +159,30 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
     }
 }
 
+// Three staves of a MuseScore page scanned at 170 dpi and scaled up to the usual staff space
+// (tests/data/recognition/staves): the middle stave's thin third and fourth lines vanished in the scan,
+// and at its right end two heads hang under its second line. Its wiped lines are placed between the
+// second and the fifth, three distances apart, and stay apart to the stave's end.
+TEST(PagePreparation, PlacesTwoWipedMiddleLinesOfAThinLowResolutionStave)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/staves/musescore-middle-lines-wiped.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    const int rows[5] = {393, 414, 433, 453, 473};
+    const TStaveRecord& wiped = block.records[1];
+    for (int j = 0; j < wiped.ValidSliceCount(); ++j) {
+        const TStaveSlice& slice = wiped.slices[j];
+        ASSERT_EQ(slice.lineCount, 5) << "slice " << j;
+        for (int l = 0; l < 5; ++l)
+            EXPECT_NEAR(slice.lineY[l], rows[l], 3) << "slice " << j << " line " << l;
+    }
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);
