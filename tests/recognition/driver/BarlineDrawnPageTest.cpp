@@ -319,28 +319,37 @@ TEST(BarlineKinds, BarlineEndingOnABowedLineStaysOne)
     EXPECT_NEAR(inner[0], 692, 10);
 }
 
-// A stave of a page bowed by more than a space (tests/data/recognition/barlines): at its first barline the
-// bottom line steps a row, lying one row lower left of the stroke than right of it, and three rows above
-// the slices' line. The barline is still seated on the line and found, with the two after it.
+// Staves of pages bowed by about a space (tests/data/recognition/barlines): at the first barline the
+// bottom line steps a row, at the stroke itself or a few pixels left of it, three rows above the slices'
+// line. The barline is still seated on the line and found, with the two after it.
 TEST(BarlineKinds, BarlineWhereABowedLineStepsARowStaysOne)
 {
-    RasterImage* page = vl::test::loadPage(
-        vl::test::sourceDir() + "/tests/data/recognition/barlines/musescore-line-stepping-at-barline.tif");
-    ASSERT_NE(page, nullptr);
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-    DeleteImage(page);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 1);
-    ASSERT_NE(recognizer.GetBarlines(), 0);
-    const TBarlineList& list = recognizer.GetBarlineTable()[0];
-    std::vector<int> inner;
-    for (int i = 1; i < BarlineCount(list); ++i)
-        if (list.slots[i].left > block.records[0].left + 100 &&
-            list.slots[i].right < block.records[0].right - 100)
-            inner.push_back(list.slots[i].left);
-    ASSERT_EQ(inner.size(), 3u);
-    EXPECT_NEAR(inner[0], 698, 10);
+    struct Case
+    {
+        const char* file;
+        int firstInner;
+    };
+    for (const Case& c : {Case{"musescore-line-stepping-at-barline.tif", 698},
+                          Case{"musescore-line-stepping-beside-barline.tif", 743}}) {
+        SCOPED_TRACE(c.file);
+        RasterImage* page =
+            vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/barlines/" + c.file);
+        ASSERT_NE(page, nullptr);
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+        DeleteImage(page);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), 1);
+        ASSERT_NE(recognizer.GetBarlines(), 0);
+        const TBarlineList& list = recognizer.GetBarlineTable()[0];
+        std::vector<int> inner;
+        for (int i = 1; i < BarlineCount(list); ++i)
+            if (list.slots[i].left > block.records[0].left + 100 &&
+                list.slots[i].right < block.records[0].right - 100)
+                inner.push_back(list.slots[i].left);
+        ASSERT_EQ(inner.size(), 3u);
+        EXPECT_NEAR(inner[0], c.firstInner, 10);
+    }
 }
 
 // Two staves joined by a line at their start and barlines through the gap make one line of two
