@@ -88,8 +88,9 @@ bool CPageRecognizer::HasLineInBands(int row, int distance, int L, int bands, in
 bool CPageRecognizer::ProbeStaveLine(int row, int rows, int left, int right, TLongRun& found)
 {
     // The probe looks at the page's centre only, where a beam or a slur crossing the band looks like a
-    // line; a staff line, even a broken one, runs along much of its stave.
-    if (!ProbeLineInBand(row, rows, found))
+    // line; a staff line, even a broken one, runs along much of its stave. Lines that share no columns
+    // confirm nothing.
+    if (right <= left || !ProbeLineInBand(row, rows, found))
         return false;
     for (int y = std::max(row, 0); y < std::min(row + rows, int(m_info.height)); ++y)
         if (4 * CountInkInSpan(left, right, m_runs.GetRowRecord(y)) >= right - left)

@@ -90,6 +90,21 @@ TEST(PagePreparation, ProbeFillsALineMissedInTheScan)
     EXPECT_LE(std::abs(last.lineY[2] - 240), 2);
 }
 
+// The probe takes a line only when its row is inked along a quarter of the columns the stave's lines
+// share; where they share none, nothing can confirm a line there.
+TEST(PagePreparation, ProbeNeedsColumnsTheLinesShare)
+{
+    DrawnPage page(2480, 600);
+    for (int l = 0; l < 5; ++l)
+        page.line(200, 2280, 200 + 20 * l, 3);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    TLongRun probe;
+    EXPECT_TRUE(recognizer.ProbeStaveLine(236, 8, 200, 2280, probe));
+    EXPECT_FALSE(recognizer.ProbeStaveLine(236, 8, 1300, 1300, probe));
+    EXPECT_FALSE(recognizer.ProbeStaveLine(236, 8, 1400, 1200, probe));
+}
+
 TEST(PagePreparation, TrimsSixAndSevenLinesToFive)
 {
     DrawnPage page(2480, 900);
