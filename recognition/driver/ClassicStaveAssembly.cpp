@@ -211,7 +211,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
 
     // 4.-5. The first two lines, or two lines with the ones between them wiped out.
     int dist = mid(i + 1) - mid(i) - slopeCorrection(cand(i), cand(i + 1), s);
-    const int pairGaps = dist >= L && dist <= U + (u + 2) / 4 ? 1 : wipedLineGaps(dist, D, L, 1);
+    // Without a page-wide distance (too few lines voted) the next gap, where it is a line distance,
+    // stands for it.
+    const int nextGap = i + 2 < count ? mid(i + 2) - mid(i + 1) : 0;
+    const int pageDistance = D > 0 ? D : nextGap >= L && nextGap <= U ? nextGap : 0;
+    const int pairGaps = dist >= L && dist <= U + (u + 2) / 4 ? 1 : wipedLineGaps(dist, pageDistance, L, 1);
     const int second = 4 + std::max(pairGaps, 1);
     if (pairGaps > 1) {
         dist /= pairGaps;

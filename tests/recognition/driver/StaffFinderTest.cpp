@@ -198,6 +198,29 @@ TEST(PagePreparation, PlacesTwoWipedMiddleLinesOfAThinLowResolutionStave)
     }
 }
 
+// The last page of a MuseScore piece, blurred (tests/data/recognition/staves): its only two staves lost
+// two middle lines each, too few lines for the page to agree on a line distance. The smallest gap
+// between the lines found stands for it, and both staves are found with their wiped lines placed.
+TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
+{
+    RasterImage* page = vl::test::loadPage(
+        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-two-staves-middle-lines-wiped.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    const int tops[2] = {113, 332};
+    for (int s = 0; s < 2; ++s)
+        for (int j = 0; j < block.records[s].ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = block.records[s].slices[j];
+            ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
+            for (int l = 0; l < 5; ++l)
+                EXPECT_NEAR(slice.lineY[l], tops[s] + 20.8 * l, 3) << "stave " << s << " slice " << j;
+        }
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);
