@@ -17,6 +17,17 @@ namespace {
 using vl::test::DrawnPage;
 using vl::test::RecordingQuestions;
 
+// Prepares a page of tests/data/recognition/staves; 0 when it cannot be read or prepared.
+int prepareStavesFile(CPageRecognizer& recognizer, const std::string& name)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/staves/" + name);
+    if (!page)
+        return 0;
+    const int prepared = vl::test::prepare(recognizer, page);
+    DeleteImage(page);
+    return prepared;
+}
+
 // The staves of a prepared page must lie on the drawn rows (top line rows given per stave).
 void expectStaves(const TStaveBlock& block, const std::vector<std::vector<int>>& rows, int x0, int x1,
                   int distance, int tolerance)
@@ -180,12 +191,8 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
 // second and the fifth, three distances apart, and stay apart to the stave's end.
 TEST(PagePreparation, PlacesTwoWipedMiddleLinesOfAThinLowResolutionStave)
 {
-    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
-                                           "/tests/data/recognition/staves/musescore-middle-lines-wiped.tif");
-    ASSERT_NE(page, nullptr);
     CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-    DeleteImage(page);
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-middle-lines-wiped.tif"), 0);
     const TStaveBlock& block = *recognizer.GetStaveBlock();
     ASSERT_EQ(block.ValidCount(), 3);
     const int rows[5] = {393, 414, 433, 453, 473};
@@ -203,12 +210,8 @@ TEST(PagePreparation, PlacesTwoWipedMiddleLinesOfAThinLowResolutionStave)
 // between the lines found stands for it, and both staves are found with their wiped lines placed.
 TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
 {
-    RasterImage* page = vl::test::loadPage(
-        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-two-staves-middle-lines-wiped.tif");
-    ASSERT_NE(page, nullptr);
     CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-    DeleteImage(page);
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-two-staves-middle-lines-wiped.tif"), 0);
     const TStaveBlock& block = *recognizer.GetStaveBlock();
     ASSERT_EQ(block.ValidCount(), 2);
     const int tops[2] = {113, 332};
