@@ -105,6 +105,11 @@ int ErodeInk(RasterImage* bilevel, int ink, int pixels)
 
 int SmoothInkByMajority(RasterImage* bilevel, int ink)
 {
+    return SmoothInk(bilevel, ink, 5, 5);
+}
+
+int SmoothInk(RasterImage* bilevel, int ink, int keepAt, int fillAt)
+{
     if (!IsBilevelImage(bilevel))
         return -1;
     const int width = GetImageWidth(bilevel), height = GetImageHeight(bilevel);
@@ -114,7 +119,8 @@ int SmoothInkByMajority(RasterImage* bilevel, int ink)
         window.At(y);
         BYTE* row = GetImageRow(bilevel, y);
         for (int x = 0; x < width; ++x) {
-            const bool inked = window.sums[std::size_t(x)] >= 5;
+            const bool inked =
+                window.sums[std::size_t(x)] >= (window.centre[std::size_t(x)] ? keepAt : fillAt);
             const BYTE mask = BYTE(0x80 >> (x & 7));
             if (inked == (ink != 0))
                 row[x >> 3] |= mask;

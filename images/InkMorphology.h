@@ -13,6 +13,10 @@ int ErodeInk(RasterImage* bilevel, int ink, int pixels);
 // Each pixel becomes what most of its 3 x 3 neighbourhood is. -1 for an image that is not bilevel.
 int SmoothInkByMajority(RasterImage* bilevel, int ink);
 
+// Each ink pixel stays where at least `keepAt` pixels of its 3 x 3 neighbourhood (itself among them) are
+// ink, and each paper pixel becomes ink where at least `fillAt` are. -1 for an image that is not bilevel.
+int SmoothInk(RasterImage* bilevel, int ink, int keepAt, int fillAt);
+
 // The share of the page's pixels that stand alone: ink with no ink among its eight neighbours, and
 // paper with ink all around. Impulse noise leaves many; print and its specks of dirt leave almost none.
 double LonePixelShare(const RasterImage* bilevel, int ink);

@@ -287,14 +287,18 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     // with it: a fifth of a space is allowed there.
     // On a bowed page an outer line may cross the stroke a few rows off the slice's line: the line is
     // taken at the nearest row within a quarter space that is inked across on both sides of the stroke,
-    // as a staff line is (a head beside a stem's end fills one side only).
+    // as a staff line is (a head beside a stem's end fills one side only); a bowed line steps a row now
+    // and then, and a side it steps in is filled by that row and its neighbour together.
     const auto seated = [&](int line) {
         const int side = 2 * u;
-        const auto across = [&](int y) {
-            const std::uint16_t* row = m_runs.GetRowRecord(y);
-            return CountInkInSpan(sx - u - side, sx - u, row) == side &&
-                   CountInkInSpan(sr + u, sr + u + side, row) == side;
+        const auto inked = [&](int y, int from) {
+            const auto count = [&](int row) {
+                return CountInkInSpan(from, from + side, m_runs.GetRowRecord(row));
+            };
+            const int here = count(y);
+            return here == side || here + count(y - 1) >= side || here + count(y + 1) >= side;
         };
+        const auto across = [&](int y) { return inked(y, sx - u - side) && inked(y, sr + u); };
         for (int d = 0; d <= ld / 4; ++d)
             for (const int y : {line - d, line + d})
                 if (across(y))

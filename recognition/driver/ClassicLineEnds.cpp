@@ -218,10 +218,17 @@ bool CPageRecognizer::FindLineBandInProfile(int expected, int d, int maximum, in
                 while (a - 1 >= 0 && projection[a - 1] > threshold)
                     --a;
             }
+            // A band whose darkest row lies more than half a distance from the expected row runs on
+            // from another line through the heads between them: a wiped line is not found there.
+            int darkest = a;
+            for (int k = a; k <= b; ++k)
+                if (projection[k] > projection[darkest])
+                    darkest = k;
+            if (2 * std::abs(darkest - centre) > d)
+                continue;
             start = a;
             length = b - a + 1;
-            for (int k = a; k <= b; ++k)
-                peak = std::max<int>(peak, projection[k]);
+            peak = projection[darkest];
             return true;
         }
     }

@@ -435,8 +435,16 @@ void CPageRecognizer::EstimateLineDistance(TLongRunList& list)
     list[0].w[kRunsLineDistance] = std::int16_t(distance);
 
     // A line whose neighbours a blur wiped out stands up to three distances from the next line of its
-    // stave.
-    const int G = std::max(dpi / 16 + std::max(dpi / 8, distance), 3 * distance + distance / 2);
+    // stave. A page of one or two staves has too few lines to vote for the distance: the smallest gap
+    // between its candidates stands for it then.
+    int smallestGap = 0;
+    for (int k = 1; distance == 0 && k + 1 < count; ++k) {
+        const int gap = list[std::size_t(k + 1)].w[kRunMiddleY] - list[std::size_t(k)].w[kRunMiddleY];
+        if (gap > u && (smallestGap == 0 || gap < smallestGap))
+            smallestGap = gap;
+    }
+    const int spacing = distance > 0 ? distance : smallestGap;
+    const int G = std::max(dpi / 16 + std::max(dpi / 8, distance), 3 * spacing + spacing / 2);
     const auto middle = [&](int k) { return int(list[std::size_t(k)].w[kRunMiddleY]); };
     int first = 1;
     while (first + 1 < count && std::abs(middle(first + 1) - middle(first)) > G)

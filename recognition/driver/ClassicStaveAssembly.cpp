@@ -45,13 +45,14 @@ int slopeCorrection(const TLongRun& a, const TLongRun& b, int slope)
 // A staff line printed thinner than the others can vanish whole under a blur or a coarse scan. Two
 // lines `gap` rows apart stand 2 or 3 line distances apart with the lines between them wiped out when
 // the gap is that multiple of `distance` and the stave, `placed` lines so far, still holds five lines
-// at most; 0 otherwise.
+// at most; 0 otherwise. A distance measured on one gap between thin lines may be a pixel off, an error
+// that each further gap adds again.
 int wipedLineGaps(int gap, int distance, int L, int placed)
 {
     if (distance <= 0)
         return 0;
     for (const int gaps : {2, 3})
-        if (placed + gaps <= 5 && std::abs(gap - gaps * distance) <= L / 4 + 2)
+        if (placed + gaps <= 5 && std::abs(gap - gaps * distance) <= L / 4 + 2 * gaps - 2)
             return gaps;
     return 0;
 }
@@ -87,8 +88,9 @@ bool CPageRecognizer::HasLineInBands(int row, int distance, int L, int bands, in
 bool CPageRecognizer::ProbeStaveLine(int row, int rows, int left, int right, TLongRun& found)
 {
     // The probe looks at the page's centre only, where a beam or a slur crossing the band looks like a
-    // line; a staff line, even a broken one, runs along much of its stave.
-    if (!ProbeLineInBand(row, rows, found))
+    // line; a staff line, even a broken one, runs along much of its stave. Lines that share no columns
+    // confirm nothing.
+    if (right <= left || !ProbeLineInBand(row, rows, found))
         return false;
     for (int y = std::max(row, 0); y < std::min(row + rows, int(m_info.height)); ++y)
         if (4 * CountInkInSpan(left, right, m_runs.GetRowRecord(y)) >= right - left)
@@ -209,7 +211,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
 
     // 4.-5. The first two lines, or two lines with the ones between them wiped out.
     int dist = mid(i + 1) - mid(i) - slopeCorrection(cand(i), cand(i + 1), s);
-    const int pairGaps = dist >= L && dist <= U + (u + 2) / 4 ? 1 : wipedLineGaps(dist, D, L, 1);
+    // Without a page-wide distance (too few lines voted) the next gap, where it is a line distance,
+    // stands for it.
+    const int nextGap = i + 2 < count ? mid(i + 2) - mid(i + 1) : 0;
+    const int pageDistance = D > 0 ? D : nextGap >= L && nextGap <= U ? nextGap : 0;
+    const int pairGaps = dist >= L && dist <= U + (u + 2) / 4 ? 1 : wipedLineGaps(dist, pageDistance, L, 1);
     const int second = 4 + std::max(pairGaps, 1);
     if (pairGaps > 1) {
         dist /= pairGaps;

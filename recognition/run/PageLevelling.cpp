@@ -40,8 +40,11 @@ constexpr LevellingSpaceBand kPlausibleSpaces{12.0, 32.0};
 // pixel alone. Above this share of lone pixels the page is smoothed by its 3 x 3 majority first.
 constexpr double kNoisyLoneShare = 0.001;
 // The majority keeps lines of three pixels and more whole; thinner lines that the noise pierced would
-// break up, so such pages are left as they are.
+// break up. On such pages only ink that is alone or one of a pair goes (a pixel of a one-pixel line has
+// two ink neighbours), and only holes deep inside ink are filled (a hole in a two-pixel line has five).
 constexpr int kLeastSmoothedLine = 3;
+constexpr int kThinLineKeepAt = 3;
+constexpr int kThinLineFillAt = 7;
 
 // Staff lines are printed 0.15 to 0.25 mm thick (2 to 3 pixels at 300 dpi) whatever the staff size.
 // Lines of a third of a millimetre and more say the ink spread (a dark copy, a heavy scan): every stroke
@@ -113,9 +116,11 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
     const int tagged = statedDpi > 0 ? statedDpi : tagDpi(page);
     done.dpi = tagged;
     done.lonePixelShare = LonePixelShare(page, kHolderInk);
-    if (done.lonePixelShare > kNoisyLoneShare &&
-        MeasureStaffSpace(page, kHolderInk).lineThickness >= kLeastSmoothedLine) {
-        SmoothInkByMajority(page, kHolderInk);
+    if (done.lonePixelShare > kNoisyLoneShare) {
+        if (MeasureStaffSpace(page, kHolderInk).lineThickness >= kLeastSmoothedLine)
+            SmoothInkByMajority(page, kHolderInk);
+        else
+            SmoothInk(page, kHolderInk, kThinLineKeepAt, kThinLineFillAt);
         done.smoothed = true;
     }
     done.tiltDegrees = turn ? MeasurePageTilt(page, kHolderInk, kMaxTilt) : 0.0;

@@ -68,6 +68,22 @@ TEST(InkMorphology, MajorityRemovesLonePixelsAndKeepsStrokes)
         expectForBothPolarities(c, SmoothInkByMajority);
 }
 
+// Kept from three and filled from seven of the nine: one-pixel lines and the holes in two-pixel lines
+// stay, lone ink and pairs go, and a hole inside ink is filled.
+TEST(InkMorphology, SparingSmoothingKeepsThinLines)
+{
+    const InkMorphologyCase cases[] = {
+        {"lone ink and a pair go, a one-pixel line stays",
+         {"#.......##", "..........", "##########", "..........", "....#.....", ".........."},
+         {"..........", "..........", ".########.", "..........", "..........", ".........."}},
+        {"a hole in a two-pixel line stays, a hole inside ink is filled",
+         {"..........", "####.#####", "##########", "..........", "###.......", "#.#.......", "###......."},
+         {"..........", "####.#####", "##########", "..........", "###.......", "###.......", "###......."}},
+    };
+    for (const InkMorphologyCase& c : cases)
+        expectForBothPolarities(c, [](RasterImage* image, int ink) { return SmoothInk(image, ink, 3, 7); });
+}
+
 TEST(InkMorphology, LonePixelShareCountsLoneInkAndLoneHoles)
 {
     vl::test::ImagePtr page = bilevelFrom(
@@ -76,6 +92,7 @@ TEST(InkMorphology, LonePixelShareCountsLoneInkAndLoneHoles)
     EXPECT_DOUBLE_EQ(LonePixelShare(page.get(), 1), 3.0 / 70.0);
     EXPECT_EQ(ErodeInk(nullptr, 1, 1), -1);
     EXPECT_EQ(SmoothInkByMajority(nullptr, 1), -1);
+    EXPECT_EQ(SmoothInk(nullptr, 1, 3, 7), -1);
     EXPECT_EQ(LonePixelShare(nullptr, 1), 0.0);
 }
 

@@ -295,28 +295,39 @@ TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
     EXPECT_EQ(lines.kinds[0].size(), 3u);
 }
 
-// A stave of a bowed page engraved by MuseScore (tests/data/recognition/barlines): at its first barline
-// the bottom line runs three rows above where the stave's slices put it, and the barline ends there.
-// All three barlines inside the stave are still found.
+// Staves of bowed pages engraved by MuseScore (tests/data/recognition/barlines): at the first barline
+// the bottom line runs three rows above where the stave's slices put it, and the barline ends there; on
+// the second and third stave it also steps a row, at the stroke itself or a few pixels left of it. Each barline
+// is still seated on the line and found, with the two after it.
 TEST(BarlineKinds, BarlineEndingOnABowedLineStaysOne)
 {
-    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
-                                           "/tests/data/recognition/barlines/musescore-bowed-stave.tif");
-    ASSERT_NE(page, nullptr);
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-    DeleteImage(page);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 1);
-    ASSERT_NE(recognizer.GetBarlines(), 0);
-    const TBarlineList& list = recognizer.GetBarlineTable()[0];
-    std::vector<int> inner;
-    for (int i = 1; i < BarlineCount(list); ++i)
-        if (list.slots[i].left > block.records[0].left + 100 &&
-            list.slots[i].right < block.records[0].right - 100)
-            inner.push_back(list.slots[i].left);
-    ASSERT_EQ(inner.size(), 3u);
-    EXPECT_NEAR(inner[0], 692, 10);
+    struct Case
+    {
+        const char* file;
+        int firstInner;
+    };
+    for (const Case& c :
+         {Case{"musescore-bowed-stave.tif", 692}, Case{"musescore-line-stepping-at-barline.tif", 698},
+          Case{"musescore-line-stepping-beside-barline.tif", 743}}) {
+        SCOPED_TRACE(c.file);
+        RasterImage* page =
+            vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/barlines/" + c.file);
+        ASSERT_NE(page, nullptr);
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+        DeleteImage(page);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), 1);
+        ASSERT_NE(recognizer.GetBarlines(), 0);
+        const TBarlineList& list = recognizer.GetBarlineTable()[0];
+        std::vector<int> inner;
+        for (int i = 1; i < BarlineCount(list); ++i)
+            if (list.slots[i].left > block.records[0].left + 100 &&
+                list.slots[i].right < block.records[0].right - 100)
+                inner.push_back(list.slots[i].left);
+        ASSERT_EQ(inner.size(), 3u);
+        EXPECT_NEAR(inner[0], c.firstInner, 10);
+    }
 }
 
 // Two staves joined by a line at their start and barlines through the gap make one line of two

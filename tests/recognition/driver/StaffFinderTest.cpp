@@ -17,6 +17,17 @@ namespace {
 using vl::test::DrawnPage;
 using vl::test::RecordingQuestions;
 
+// Prepares a page of tests/data/recognition/staves; 0 when it cannot be read or prepared.
+int prepareStavesFile(CPageRecognizer& recognizer, const std::string& name)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/staves/" + name);
+    if (!page)
+        return 0;
+    const int prepared = vl::test::prepare(recognizer, page);
+    DeleteImage(page);
+    return prepared;
+}
+
 // The staves of a prepared page must lie on the drawn rows (top line rows given per stave).
 void expectStaves(const TStaveBlock& block, const std::vector<std::vector<int>>& rows, int x0, int x1,
                   int distance, int tolerance)
@@ -90,6 +101,21 @@ TEST(PagePreparation, ProbeFillsALineMissedInTheScan)
     EXPECT_LE(std::abs(last.lineY[2] - 240), 2);
 }
 
+// The probe takes a line only when its row is inked along a quarter of the columns the stave's lines
+// share; where they share none, nothing can confirm a line there.
+TEST(PagePreparation, ProbeNeedsColumnsTheLinesShare)
+{
+    DrawnPage page(2480, 600);
+    for (int l = 0; l < 5; ++l)
+        page.line(200, 2280, 200 + 20 * l, 3);
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    TLongRun probe;
+    EXPECT_TRUE(recognizer.ProbeStaveLine(236, 8, 200, 2280, probe));
+    EXPECT_FALSE(recognizer.ProbeStaveLine(236, 8, 1300, 1300, probe));
+    EXPECT_FALSE(recognizer.ProbeStaveLine(236, 8, 1400, 1200, probe));
+}
+
 TEST(PagePreparation, TrimsSixAndSevenLinesToFive)
 {
     DrawnPage page(2480, 900);
@@ -157,6 +183,45 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
                         << "stave " << s << " slice " << j << " line " << l;
             }
     }
+}
+
+// Three staves of a MuseScore page scanned at 170 dpi and scaled up to the usual staff space
+// (tests/data/recognition/staves): the middle stave's thin third and fourth lines vanished in the scan,
+// and at its right end two heads hang under its second line. Its wiped lines are placed between the
+// second and the fifth, three distances apart, and stay apart to the stave's end.
+TEST(PagePreparation, PlacesTwoWipedMiddleLinesOfAThinLowResolutionStave)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-middle-lines-wiped.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    const int rows[5] = {393, 414, 433, 453, 473};
+    const TStaveRecord& wiped = block.records[1];
+    for (int j = 0; j < wiped.ValidSliceCount(); ++j) {
+        const TStaveSlice& slice = wiped.slices[j];
+        ASSERT_EQ(slice.lineCount, 5) << "slice " << j;
+        for (int l = 0; l < 5; ++l)
+            EXPECT_NEAR(slice.lineY[l], rows[l], 3) << "slice " << j << " line " << l;
+    }
+}
+
+// The last page of a MuseScore piece, blurred (tests/data/recognition/staves): its only two staves lost
+// two middle lines each, too few lines for the page to agree on a line distance. The smallest gap
+// between the lines found stands for it, and both staves are found with their wiped lines placed.
+TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-two-staves-middle-lines-wiped.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    const int tops[2] = {113, 332};
+    for (int s = 0; s < 2; ++s)
+        for (int j = 0; j < block.records[s].ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = block.records[s].slices[j];
+            ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
+            for (int l = 0; l < 5; ++l)
+                EXPECT_NEAR(slice.lineY[l], tops[s] + 20.8 * l, 3) << "stave " << s << " slice " << j;
+        }
 }
 
 TEST(PagePreparation, RejectsATextBlockBySolidArea)

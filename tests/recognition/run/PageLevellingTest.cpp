@@ -6,6 +6,8 @@
 #include "images/StaffGeometry.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "tests/images/StaffPages.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +128,8 @@ TEST(PageLevelling, APageWhoseInkSpreadIsThinnedBack)
 }
 
 // Impulse noise is smoothed away before the page is measured, and the staves stay; on a page whose lines
-// are thinner than three pixels the noise is left, as smoothing would break the lines up.
+// are thinner than three pixels, where a majority would break the pierced lines up, lone ink and pairs go
+// and the lines stay as sharp.
 TEST(PageLevelling, APageFullOfImpulseNoiseIsSmoothedFirst)
 {
     for (const int thickness : {3, 2}) {
@@ -146,13 +149,34 @@ TEST(PageLevelling, APageFullOfImpulseNoiseIsSmoothedFirst)
         vl::TPageLevelling done;
         ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
         EXPECT_GT(done.lonePixelShare, 0.01) << thickness;
-        EXPECT_EQ(done.smoothed, thickness >= 3) << thickness;
+        EXPECT_TRUE(done.smoothed) << thickness;
         EXPECT_NEAR(done.staffSpace, 20.0, 0.3) << thickness;
-        if (done.smoothed) {
-            EXPECT_LT(LonePixelShare(*holder.GetImageHandle(), 0), 0.0001);
-        }
+        // The sparing smoothing leaves the middles of noise triples in a row, far under the noisy share.
+        EXPECT_LT(LonePixelShare(*holder.GetImageHandle(), 0), thickness >= 3 ? 0.0001 : 0.0005) << thickness;
         EXPECT_GT(vl::test::lineSharpness(*holder.GetImageHandle(), layout), 0.9) << thickness;
     }
+}
+
+// A stave engraved by MuseScore with two-pixel lines under strong impulse noise
+// (tests/data/recognition/staves): the noise is taken off without the majority, and the lines keep their
+// thickness and spacing.
+TEST(PageLevelling, ImpulseNoiseComesOffARealPageWithThinLines)
+{
+    RasterImage* raw =
+        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-impulse-noise.tif");
+    ASSERT_NE(raw, nullptr);
+    CGear holder;
+    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
+    DeleteImage(raw);
+    vl::TPageLevelling done;
+    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    EXPECT_GT(done.lonePixelShare, 0.005);
+    EXPECT_TRUE(done.smoothed);
+    const RasterImage* held = *holder.GetImageHandle();
+    EXPECT_LT(LonePixelShare(held, 0), done.lonePixelShare / 10);
+    const StaffSpace after = MeasureStaffSpace(held, 0);
+    EXPECT_EQ(after.lineThickness, 2);
+    EXPECT_NEAR(after.space, 20.9, 0.5);
 }
 
 // The staff space decides the scale: pages far from the usual space are resampled to it, and a tag
