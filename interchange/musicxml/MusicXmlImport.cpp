@@ -37,6 +37,7 @@
 #include "midi/MidiInstrument.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/EventTimesHold.h"
 #include "score/PitchPassHold.h"
 #include "score/Score.h"
 #include "score/SpannerRebuildHold.h"
@@ -785,8 +786,10 @@ void CMusicXmlImport::finish()
     // Spacing leaves the line spanners' anchors where they were: each goes back beside its columns.
     const std::vector<AnchorPlace> anchors = placeAnchors();
     {
-        // Spacing keeps every measure's order, so its pitches and chords stand as the pass above left
-        // them: each column it moves would run its measure's pitch pass again. Held, each runs once.
+        // Spacing keeps every measure's order, so its pitches, chords and times stand as the passes above
+        // left them: each column it moves would run its measure's pitch pass and timing again. Held, each
+        // runs once.
+        vl::EventTimesHold times;
         vl::PitchPassHold pitches;
         for (int y = 0; y < grid.GetSystemCount(); ++y)
             grid.GetSystem(y)->Respace(m_transaction);
