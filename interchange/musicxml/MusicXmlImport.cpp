@@ -1082,6 +1082,9 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
     m_pendingKeys.clear();
     Cursor cursor;
     bool ok = true;
+    // Each note placed in a column would time its measure again; nothing the reading does asks for the
+    // times, so each measure is timed once, before its voices are ordered by them.
+    vl::EventTimesHold times;
     for (const CVLXmlElement* child = element->GetFirstChild(); child && ok;
          child = child->GetNextSibling()) {
         if (is(child, "attributes")) {
@@ -1108,6 +1111,7 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
             warn("Figured bass is left out: the score has no element for it");
         }
     }
+    times.Release();
     if (!ok)
         return false;
     for (const auto& entry : record.staves)
