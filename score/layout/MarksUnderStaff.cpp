@@ -58,10 +58,10 @@ LONG lyricDropOf(const CLineStaff& row)
         for (const CMeasure* measure : row.GetMeasures()) {
             if (!measure->IsShown())
                 continue;
+            // Columns are known by their tag, as the measure lists them.
             for (const CMeasureChunk* element : measure->GetChunks())
-                if (const auto* column =
-                        !element->IsHidden() ? dynamic_cast<const CVerticalEventChunk*>(element) : nullptr)
-                    visit(*column);
+                if (element->GetTag() == makeTag("vert") && !element->IsHidden())
+                    visit(*static_cast<const CVerticalEventChunk*>(element));
         }
     };
     // Most rows have no lyrics: their marks' ink is not asked for.
