@@ -13,6 +13,7 @@
 #include "elements/TextChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "score/EventTimesHold.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -85,8 +86,9 @@ CMeasureChunk* createSimpleMark(std::uint32_t tag, std::uint32_t id, std::uint32
 }
 
 // What follows from an element arriving, leaving or moving: the order, the clefs and dynamics in force
-// along the staff, the pitches and the times.
-void refreshMeasure(CMeasure* measure, std::uint32_t tag)
+// along the staff, the pitches and the times. A move under an event-times hold keeps the order, and with
+// it the times, which are then owed.
+void refreshMeasure(CMeasure* measure, std::uint32_t tag, bool moved = false)
 {
     if (!measure)
         return;
@@ -101,7 +103,8 @@ void refreshMeasure(CMeasure* measure, std::uint32_t tag)
     if (tag != makeTag("dyns"))
         measure->ApplyDynamics();
     measure->RecomputePitches();
-    measure->ComputeEventTimes();
+    if (!moved || !vl::EventTimesHold::Owe(measure))
+        measure->ComputeEventTimes();
 }
 
 // The word that makes a deleted element again with its kind: a MIDI event's status (a meta type or the
@@ -277,7 +280,7 @@ bool COpMeasureChunkMove::Apply(CMeasureChunk* element, std::uint32_t position)
     if (!element)
         return false;
     element->SetPosition(std::min(position, CMeasureChunk::kMeasureEnd));
-    refreshMeasure(element->GetMeasure(), element->GetTag());
+    refreshMeasure(element->GetMeasure(), element->GetTag(), true);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/core/StableSortSmall.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
+#include "score/EventTimesHold.h"
 #include "score/PitchPassHold.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
@@ -538,7 +539,7 @@ void CVerticalEventChunk::RemoveVoiceElement(CDurationChunk* element)
 
 void CVerticalEventChunk::RetimeMeasure() const
 {
-    if (CMeasure* measure = GetMeasure())
+    if (CMeasure* measure = GetMeasure(); measure && !vl::EventTimesHold::Owe(measure))
         measure->ComputeEventTimes();
 }
 

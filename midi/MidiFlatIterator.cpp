@@ -37,8 +37,8 @@ CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, CPlayOrder* 
 
 CMidiFlatIterator::~CMidiFlatIterator()
 {
+    m_order.clear();
     m_lanes.clear();
-    m_iterators.clear();
     if (m_ownsPlayOrders)
         for (CPlayOrder* order : m_playOrders)
             delete order;
@@ -60,9 +60,8 @@ CPlayOrder* CMidiFlatIterator::playOrderOf(const CMidiPart* part)
 void CMidiFlatIterator::addTrackIterators(CMidiPart* part, CPlayOrder* playOrder)
 {
     for (int t = 0; t < part->GetTrackCount(); ++t) {
-        m_iterators.push_back(
-            std::make_unique<CMidiTrackIterator>(m_forward, part->GetTrack(t), playOrder, false));
-        m_lanes.push_back(laneOf(m_iterators.back().get()));
+        m_lanes.push_back(std::make_unique<Lane>(m_forward, part->GetTrack(t), playOrder));
+        m_order.push_back(m_lanes.back().get());
     }
 }
 
@@ -75,8 +74,8 @@ void CMidiFlatIterator::Start(bool forward, int layer, int fromTick)
 {
     m_forward = forward;
     m_layer = layer;
-    for (Lane& lane : m_lanes)
-        lane.it->Start(forward, layer, fromTick);
+    for (const auto& lane : m_lanes)
+        lane->it.Start(forward, layer, fromTick);
     sortAll();
     copyLeader();
 }
@@ -84,22 +83,15 @@ void CMidiFlatIterator::Start(bool forward, int layer, int fromTick)
 void CMidiFlatIterator::StartAtScoreTick(int layer, int fromTick)
 {
     m_layer = layer;
-    for (Lane& lane : m_lanes)
-        lane.it->StartAtScoreTick(m_forward, layer, fromTick);
+    for (const auto& lane : m_lanes)
+        lane->it.StartAtScoreTick(m_forward, layer, fromTick);
     sortAll();
     copyLeader();
 }
 
-CMidiFlatIterator::Lane CMidiFlatIterator::laneOf(CMidiTrackIterator* it)
-{
-    Lane lane{};
-    lane.it = it;
-    return lane;
-}
-
 void CMidiFlatIterator::takePosition(Lane& lane) const
 {
-    const CMidiTrackIterator& it = *lane.it;
+    const CMidiTrackIterator& it = lane.it;
     lane.time = it.GetTime(m_layer);
     lane.valid = !it.IsWaiting() && !it.IsExhausted();
     lane.marker = it.GetCursor().IsMarker();
@@ -113,41 +105,23 @@ void CMidiFlatIterator::takePosition(Lane& lane) const
 void CMidiFlatIterator::takeAllPositions()
 {
     // A track's part and number change only with the song's tracks, which every notice is followed by.
-    for (Lane& lane : m_lanes) {
-        const CMidiTrack* track = lane.it->GetTrack();
-        lane.songNumber = track->GetSongNumber();
-        lane.part = track->GetPart();
-        takePosition(lane);
+    for (const auto& lane : m_lanes) {
+        const CMidiTrack* track = lane->it.GetTrack();
+        lane->songNumber = track->GetSongNumber();
+        lane->part = track->GetPart();
+        takePosition(*lane);
     }
-}
-
-bool CMidiFlatIterator::comesBefore(const Lane& a, const Lane& b)
-{
-    if (a.time != b.time)
-        return a.time < b.time;
-    if (a.part == b.part && a.valid && b.valid) {
-        if (a.hasPlayOrder) {
-            const int entryB = b.hasPlayOrder ? b.entry : -1;
-            if (a.entry != entryB)
-                return a.entry < entryB;
-        } else if (a.hasSystem && b.hasSystem && a.systemIndex != b.systemIndex) {
-            return a.systemIndex < b.systemIndex;
-        }
-        if (a.marker != b.marker)
-            return a.marker;
-    }
-    return a.songNumber < b.songNumber;
 }
 
 void CMidiFlatIterator::sortAll()
 {
     takeAllPositions();
-    std::stable_sort(m_lanes.begin(), m_lanes.end(), comesBefore);
+    std::stable_sort(m_order.begin(), m_order.end(), comesBefore);
 }
 
 void CMidiFlatIterator::copyLeader()
 {
-    if (CMidiTrackIterator* lead = leader())
+    if (const CMidiTrackIterator* lead = leader())
         m_cursor = lead->GetCursor();
     else
         m_cursor.Clear();
@@ -155,73 +129,73 @@ void CMidiFlatIterator::copyLeader()
 
 bool CMidiFlatIterator::Next()
 {
-    if (m_lanes.empty())
+    if (m_order.empty())
         return false;
-    const auto first = m_lanes.begin();
-    const auto last = m_lanes.end();
-    // Most lanes differ in time: that test is inlined into the searches, the rest of the order is not.
-    const auto before = [](const Lane& a, const Lane& b) {
-        return a.time != b.time ? a.time < b.time : comesBefore(a, b);
-    };
+    const auto first = m_order.begin();
+    const auto last = m_order.end();
+    Lane* lead;
     do {
         if (m_forward) {
-            m_lanes.front().it->Next();
-            takePosition(m_lanes.front());
+            lead = m_order.front();
+            lead->it.Next();
+            takePosition(*lead);
             // Past every lane that comes strictly before it; often it stays in front (a chord's notes).
-            if (m_lanes.size() > 1 && before(m_lanes[1], m_lanes.front())) {
-                auto place = std::lower_bound(first + 2, last, m_lanes.front(), before);
+            if (m_order.size() > 1 && comesBefore(m_order[1], lead)) {
+                auto place = std::lower_bound(first + 2, last, lead, comesBefore);
                 std::rotate(first, first + 1, place);
+                lead = m_order.front();
             }
         } else {
-            m_lanes.back().it->Next();
-            takePosition(m_lanes.back());
+            lead = m_order.back();
+            lead->it.Next();
+            takePosition(*lead);
             // Before every lane that comes strictly after it.
-            if (m_lanes.size() > 1 && before(m_lanes.back(), m_lanes[m_lanes.size() - 2])) {
-                auto place = std::upper_bound(first, last - 2, m_lanes.back(), before);
+            if (m_order.size() > 1 && comesBefore(lead, m_order[m_order.size() - 2])) {
+                auto place = std::upper_bound(first, last - 2, lead, comesBefore);
                 std::rotate(place, last - 1, last);
+                lead = m_order.back();
             }
         }
-    } while (leader()->IsWaiting());
-    copyLeader();
-    CMidiTrackIterator* lead = leader();
+    } while (lead->it.IsWaiting());
+    m_cursor = lead->it.GetCursor();
     if (m_cursor.IsMarker()) {
         // The other tracks of the part jump at the same time: their markers go, one marker stands for all.
-        const CMidiPart* part = lead->GetTrack()->GetPart();
-        const int time = lead->GetTime(m_layer);
-        for (Lane& lane : m_lanes)
-            if (lane.it != lead && lane.it->GetTrack()->GetPart() == part &&
-                lane.it->GetCursor().IsMarker() && lane.it->GetTime(m_layer) == time) {
-                lane.it->Next();
-                takePosition(lane);
+        const CMidiPart* part = lead->it.GetTrack()->GetPart();
+        const int time = lead->it.GetTime(m_layer);
+        for (Lane* lane : m_order)
+            if (lane != lead && lane->it.GetTrack()->GetPart() == part && lane->it.GetCursor().IsMarker() &&
+                lane->it.GetTime(m_layer) == time) {
+                lane->it.Next();
+                takePosition(*lane);
             }
         auto rest = m_forward ? first + 1 : first;
         auto restEnd = m_forward ? last : last - 1;
         std::stable_sort(rest, restEnd, comesBefore);
     }
-    return !lead->IsExhausted();
+    return !lead->it.IsExhausted();
 }
 
 CMidiSystem* CMidiFlatIterator::GetCurrentSystem() const
 {
-    CMidiTrackIterator* lead = leader();
+    const CMidiTrackIterator* lead = leader();
     return lead ? lead->GetCurrentSystem() : nullptr;
 }
 
 int CMidiFlatIterator::GetTime(int layer) const
 {
-    CMidiTrackIterator* lead = leader();
+    const CMidiTrackIterator* lead = leader();
     return lead ? lead->GetTime(layer) : edgeTime(m_forward, false);
 }
 
 bool CMidiFlatIterator::IsWaiting() const
 {
-    CMidiTrackIterator* lead = leader();
+    const CMidiTrackIterator* lead = leader();
     return lead && lead->IsWaiting();
 }
 
 bool CMidiFlatIterator::IsExhausted() const
 {
-    CMidiTrackIterator* lead = leader();
+    const CMidiTrackIterator* lead = leader();
     return !lead || lead->IsExhausted();
 }
 
@@ -229,25 +203,25 @@ void CMidiFlatIterator::SetDirection(bool forward)
 {
     if (forward == m_forward)
         return;
-    CMidiTrackIterator* lead = leader();
-    for (Lane& lane : m_lanes) {
-        lane.it->SetDirection(forward);
+    const CMidiTrackIterator* lead = leader();
+    for (const auto& lane : m_lanes) {
+        lane->it.SetDirection(forward);
         // The others stand one step ahead in the old direction; one step brings them to the other side.
-        if (lane.it != lead)
-            lane.it->Next();
+        if (&lane->it != lead)
+            lane->it.Next();
     }
     m_forward = forward;
-    std::reverse(m_lanes.begin(), m_lanes.end());
+    std::reverse(m_order.begin(), m_order.end());
     takeAllPositions();
-    std::stable_sort(m_lanes.begin(), m_lanes.end(),
-                     [](const Lane& a, const Lane& b) { return a.time < b.time; });
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [](const Lane* a, const Lane* b) { return a->time < b->time; });
     copyLeader();
 }
 
 void CMidiFlatIterator::settle()
 {
     sortAll();
-    CMidiTrackIterator* lead = leader();
+    const CMidiTrackIterator* lead = leader();
     if (lead && !lead->IsValid())
         Next();
     copyLeader();
@@ -255,45 +229,43 @@ void CMidiFlatIterator::settle()
 
 void CMidiFlatIterator::OnEventRemoved(const CMidiTrackEvent* event)
 {
-    for (Lane& lane : m_lanes)
-        lane.it->LeaveEvent(event);
+    for (const auto& lane : m_lanes)
+        lane->it.LeaveEvent(event);
     settle();
 }
 
 void CMidiFlatIterator::OnMeasureRemoved(const CMidiMeasure* measure)
 {
-    for (Lane& lane : m_lanes)
-        lane.it->LeaveMeasure(measure);
+    for (const auto& lane : m_lanes)
+        lane->it.LeaveMeasure(measure);
     settle();
 }
 
 void CMidiFlatIterator::OnSystemRemoved(const CMidiSystem* system)
 {
-    for (Lane& lane : m_lanes)
-        lane.it->LeaveSystem(system);
+    for (const auto& lane : m_lanes)
+        lane->it.LeaveSystem(system);
     for (CPlayOrder* order : m_playOrders) {
         if (!order)
             continue;
         const std::vector<int> removed = order->RemoveSystem(system);
         if (removed.empty())
             continue;
-        for (Lane& lane : m_lanes)
-            if (lane.it->GetPlayOrder() == order)
-                lane.it->OnEntriesRemoved(removed);
+        for (const auto& lane : m_lanes)
+            if (lane->it.GetPlayOrder() == order)
+                lane->it.OnEntriesRemoved(removed);
     }
     settle();
 }
 
 void CMidiFlatIterator::OnTrackRemoved(const CMidiTrack* track)
 {
-    auto at = std::find_if(m_iterators.begin(), m_iterators.end(),
-                           [&](const auto& it) { return it->GetTrack() == track; });
-    if (at == m_iterators.end())
+    auto at = std::find_if(m_lanes.begin(), m_lanes.end(),
+                           [&](const auto& lane) { return lane->it.GetTrack() == track; });
+    if (at == m_lanes.end())
         return;
-    const CMidiTrackIterator* gone = at->get();
-    m_lanes.erase(
-        std::find_if(m_lanes.begin(), m_lanes.end(), [&](const Lane& lane) { return lane.it == gone; }));
-    m_iterators.erase(at);
+    m_order.erase(std::find(m_order.begin(), m_order.end(), at->get()));
+    m_lanes.erase(at);
     settle();
 }
 
@@ -304,9 +276,9 @@ void CMidiFlatIterator::OnTrackAdded(CMidiTrack* track)
     CPlayOrder* order = nullptr;
     if (m_usePlayOrders)
         order = playOrderOf(track->GetPart());
-    auto it = std::make_unique<CMidiTrackIterator>(m_forward, track, order, false);
-    it->Start(m_forward, m_layer, m_cursor.IsEmpty() ? -1 : GetTime(m_layer));
-    m_lanes.push_back(laneOf(it.get()));
-    m_iterators.push_back(std::move(it));
+    auto lane = std::make_unique<Lane>(m_forward, track, order);
+    lane->it.Start(m_forward, m_layer, m_cursor.IsEmpty() ? -1 : GetTime(m_layer));
+    m_order.push_back(lane.get());
+    m_lanes.push_back(std::move(lane));
     settle();
 }

@@ -7,13 +7,13 @@
 // events, measures, systems and tracks and added tracks, so that no iterator reads what is gone.
 
 #include "midi/MidiIterator.h"
+#include "midi/MidiTrackIterator.h"
 
 #include <memory>
 #include <vector>
 
 class CMidi;
 class CMidiTrack;
-class CMidiTrackIterator;
 class CPlayOrder;
 
 class CMidiFlatIterator : public IMidiIterator
@@ -48,46 +48,62 @@ public:
     void OnTrackAdded(CMidiTrack* track);
 
 private:
-    // One track iterator with what the merge order reads of its position, taken whenever it moves, so
-    // that ordering the tracks reads no song object. Plain data, so that moving the leader to its place
-    // shifts the lanes as one block.
+    // One track's iterator with what the merge order reads of its position, taken whenever it moves, so
+    // that ordering the tracks reads no song object. Lanes stay where they were made; the merge moves
+    // pointers to them.
     struct Lane
     {
-        CMidiTrackIterator* it;
-        int time;
-        int songNumber;
-        int entry;       // the play-order entry, with a play order
-        int systemIndex; // the current system's index
-        const CMidiPart* part;
-        bool valid;
-        bool marker;
-        bool hasPlayOrder;
-        bool hasSystem;
+        Lane(bool forward, CMidiTrack* track, CPlayOrder* playOrder) : it(forward, track, playOrder, false) {}
+        CMidiTrackIterator it;
+        int time = 0;
+        int songNumber = 0;
+        int entry = 0;       // the play-order entry, with a play order
+        int systemIndex = 0; // the current system's index
+        const CMidiPart* part = nullptr;
+        bool valid = false;
+        bool marker = false;
+        bool hasPlayOrder = false;
+        bool hasSystem = false;
     };
 
     void addTrackIterators(CMidiPart* part, CPlayOrder* playOrder);
     CPlayOrder* playOrderOf(const CMidiPart* part);
-    static Lane laneOf(CMidiTrackIterator* it);
     // Takes what the merge order reads of the lane's position (after its iterator moved).
     void takePosition(Lane& lane) const;
     // Takes every lane's track and position: at a start, a turn and after every notice.
     void takeAllPositions();
-    // The merge order: whether a's position comes before b's.
-    static bool comesBefore(const Lane& a, const Lane& b);
+    // The merge order: whether a's position comes before b's. Here, so that the merge's searches inline it.
+    static bool comesBefore(const Lane* a, const Lane* b)
+    {
+        if (a->time != b->time)
+            return a->time < b->time;
+        if (a->part == b->part && a->valid && b->valid) {
+            if (a->hasPlayOrder) {
+                const int entryB = b->hasPlayOrder ? b->entry : -1;
+                if (a->entry != entryB)
+                    return a->entry < entryB;
+            } else if (a->hasSystem && b->hasSystem && a->systemIndex != b->systemIndex) {
+                return a->systemIndex < b->systemIndex;
+            }
+            if (a->marker != b->marker)
+                return a->marker;
+        }
+        return a->songNumber < b->songNumber;
+    }
     void sortAll();
     // After a change: sorted again, and a leader that holds no event is stepped.
     void settle();
-    CMidiTrackIterator* leader() const
+    const CMidiTrackIterator* leader() const
     {
-        if (m_lanes.empty())
+        if (m_order.empty())
             return nullptr;
-        return m_forward ? m_lanes.front().it : m_lanes.back().it;
+        return m_forward ? &m_order.front()->it : &m_order.back()->it;
     }
     void copyLeader();
 
     CMidiEventCursor m_cursor;
-    std::vector<std::unique_ptr<CMidiTrackIterator>> m_iterators; // the lanes' iterators
-    std::vector<Lane> m_lanes;
+    std::vector<std::unique_ptr<Lane>> m_lanes; // in the order they were made
+    std::vector<Lane*> m_order;                 // in the merge order
     int m_layer = 0;
     std::vector<CPlayOrder*> m_playOrders; // by part index
     bool m_ownsPlayOrders = false;

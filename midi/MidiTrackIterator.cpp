@@ -178,6 +178,11 @@ bool CMidiTrackIterator::Next()
         if (index >= 0 && index < static_cast<int>(events.size())) {
             m_index = index;
             m_cursor.Set(events[static_cast<size_t>(index)], countedIn(), direction);
+            // A merge of many tracks steps the others before this one again: the next event is fetched
+            // meanwhile instead of stalling that step.
+            const int following = index + direction;
+            if (following >= 0 && following < static_cast<int>(events.size()))
+                __builtin_prefetch(events[static_cast<size_t>(following)]);
             return true;
         }
     }

@@ -37,6 +37,7 @@
 #include "midi/MidiInstrument.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/EventTimesHold.h"
 #include "score/PitchPassHold.h"
 #include "score/Score.h"
 #include "score/SpannerRebuildHold.h"
@@ -785,8 +786,10 @@ void CMusicXmlImport::finish()
     // Spacing leaves the line spanners' anchors where they were: each goes back beside its columns.
     const std::vector<AnchorPlace> anchors = placeAnchors();
     {
-        // Spacing keeps every measure's order, so its pitches and chords stand as the pass above left
-        // them: each column it moves would run its measure's pitch pass again. Held, each runs once.
+        // Spacing keeps every measure's order, so its pitches, chords and times stand as the passes above
+        // left them: each column it moves would run its measure's pitch pass and timing again. Held, each
+        // runs once.
+        vl::EventTimesHold times;
         vl::PitchPassHold pitches;
         for (int y = 0; y < grid.GetSystemCount(); ++y)
             grid.GetSystem(y)->Respace(m_transaction);
@@ -1079,6 +1082,9 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
     m_pendingKeys.clear();
     Cursor cursor;
     bool ok = true;
+    // Each note placed in a column would time its measure again; nothing the reading does asks for the
+    // times, so each measure is timed once, before its voices are ordered by them.
+    vl::EventTimesHold times;
     for (const CVLXmlElement* child = element->GetFirstChild(); child && ok;
          child = child->GetNextSibling()) {
         if (is(child, "attributes")) {
@@ -1105,6 +1111,7 @@ bool CMusicXmlImport::readMeasure(const CVLXmlElement* element, int index, CMusi
             warn("Figured bass is left out: the score has no element for it");
         }
     }
+    times.Release();
     if (!ok)
         return false;
     for (const auto& entry : record.staves)

@@ -54,26 +54,31 @@ namespace vl {
 
 LONG lyricDropOf(const CLineStaff& row)
 {
-    bool lyrics = false;
-    LONG lowest = row.GetBottomStep();
-    for (const CMeasure* measure : row.GetMeasures()) {
-        if (!measure->IsShown())
-            continue;
-        for (const CMeasureChunk* element : measure->GetChunks()) {
-            const auto* column =
-                !element->IsHidden() ? dynamic_cast<const CVerticalEventChunk*>(element) : nullptr;
-            if (!column)
+    const auto shownColumns = [&row](auto visit) {
+        for (const CMeasure* measure : row.GetMeasures()) {
+            if (!measure->IsShown())
                 continue;
-            lyrics = lyrics || column->GetLyricCount() > 0;
-            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                if (const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(slot));
-                    stem && !stem->IsHidden())
-                    lowest = marksUnderStaffLowestStep(*stem, lowest);
+            // Columns are known by their tag, as the measure lists them.
+            for (const CMeasureChunk* element : measure->GetChunks())
+                if (element->GetTag() == makeTag("vert") && !element->IsHidden())
+                    visit(*static_cast<const CVerticalEventChunk*>(element));
         }
-    }
+    };
+    // Most rows have no lyrics: their marks' ink is not asked for.
+    bool lyrics = false;
+    shownColumns([&lyrics](const CVerticalEventChunk& column) { lyrics = lyrics || column.GetLyricCount() > 0; });
+    if (!lyrics)
+        return 0;
+    LONG lowest = row.GetBottomStep();
+    shownColumns([&lowest](const CVerticalEventChunk& column) {
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(column.GetVoiceElement(slot));
+                stem && !stem->IsHidden())
+                lowest = marksUnderStaffLowestStep(*stem, lowest);
+    });
     // The first lyric line's top stands where the lowest mark's ink ends.
     const LONG line = row.GetBottomStep() - CVerticalEventChunk::kLyricDrop;
-    return lyrics ? std::clamp<LONG>(line - lowest, 0, kMarksUnderStaffMostDrop) : 0;
+    return std::clamp<LONG>(line - lowest, 0, kMarksUnderStaffMostDrop);
 }
 
 void lowerMarksUnderStaff(CLineStaff& row)
@@ -96,7 +101,15 @@ void lowerMarksUnderStaff(CLineStaff& row)
             if (const auto drop = static_cast<std::int32_t>(area->m_words[1]); drop < 0)
                 marksUnderStaffShift(*area, drop);
             marks.push_back(area);
-        } else if (area->m_flags == 0 && dynamic_cast<const CStemChunk*>(area->m_owner))
+        }
+    }
+    // Most rows have no words under the staff: their stems are not looked at.
+    if (marks.empty())
+        return;
+    for (int index : row.GetAreas()) {
+        CLayoutArea* area = pool->Get(index);
+        // A word is no stem.
+        if (area && area->m_owner && area->m_flags == 0 && dynamic_cast<const CStemChunk*>(area->m_owner))
             stems.push_back(area);
     }
     for (int index : row.GetLyricAreas())

@@ -10,6 +10,7 @@
 #include "tests/midi/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -102,6 +103,35 @@ TEST(CMidiFlatIterator, EqualTicksComeInTrackThenSongOrder)
     EXPECT_EQ(walk(it), (std::vector<Yield>{{2000, 5}}));
     back.Start(false, 0, 480);
     EXPECT_EQ(walk(back).size(), 5u);
+}
+
+// Many tracks crowding the same ticks, as chords over a song do: the merge yields every event once, in time
+// order and at equal times in song order, both ways, whatever the lanes' shuffling on each step.
+TEST(CMidiFlatIterator, CrowdedTracksMergeInTimeThenSongOrder)
+{
+    MidiIteratorSong f({5, 3}, 3);
+    std::vector<std::tuple<int, int, int>> expected; // time, song number, value
+    int value = 0;
+    for (int part = 0; part < 2; ++part)
+        for (int track = 0; track < (part == 0 ? 5 : 3); ++track)
+            for (int i = 0; i < 12; ++i) {
+                // Every track has ticks that others share and some of its own; the third system stays empty.
+                const int tick = (i * 240 + (i % 3 == 0 ? track * 7 : 0)) % 3840;
+                f.event(part, track, tick, value);
+                expected.emplace_back(tick, part * 5 + track, value++);
+            }
+    std::stable_sort(expected.begin(), expected.end());
+    std::vector<Yield> forward;
+    for (const auto& [time, song, v] : expected)
+        forward.emplace_back(time, v);
+    for (const bool ahead : {true, false}) {
+        CMidiFlatIterator it(ahead, &f.song, false);
+        it.Start(0, ahead ? 0 : 6000);
+        std::vector<Yield> wanted = forward;
+        if (!ahead)
+            std::reverse(wanted.begin(), wanted.end());
+        EXPECT_EQ(walk(it), wanted) << (ahead ? "forward" : "backward");
+    }
 }
 
 TEST(CMidiFlatIterator, APlayOrderRepeatsMeasuresWithOneMarkerAtTheJump)

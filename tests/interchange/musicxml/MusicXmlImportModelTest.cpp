@@ -3,9 +3,12 @@
 #include "tests/interchange/musicxml/MusicXmlFixture.h"
 
 #include "elements/BarlineChunk.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 using namespace vl::test;
@@ -105,4 +108,33 @@ TEST(MusicXmlImportModel, EachKindOfChangeIsOneLineWithTheMeasureItFirstHappened
               "a.musicxml was read with these changes:\n"
               "- Microtones are rounded to the nearest semitone (first in measure 3)\n"
               "- Notes with more than three dots are shown with three (first in measure 5)");
+}
+
+// The import spaces its systems after timing their columns, and spacing keeps every column's order: the
+// times it leaves are the ones each measure computes afresh, with grace notes, voices, tuplets and
+// measures longer than their time.
+TEST(CMusicXmlImport, LeavesEveryMeasureTimedAsItsColumnsStand)
+{
+    for (const char* name : {"grace-and-cue-notes", "four-voices-on-a-staff", "piano-staves-voices-chords",
+                             "tuplets-nested-with-counts", "measure-longer-than-its-time", "divisions-change"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(sourceDir() + "/tests/data/musicxml/collection/hand/" + name + ".musicxml");
+        std::stringstream text;
+        text << file.rdbuf();
+        const ImportedScore imported = importText(text.str());
+        ASSERT_TRUE(imported.ok) << imported.error;
+        int measures = 0;
+        for (int p = 0; p < imported.score->GetPartCount(); ++p) {
+            CSystemManager& grid = imported.score->GetPart(p)->GetSystemManager();
+            for (int y = 0; y < grid.GetSystemCount(); ++y)
+                for (int s = 0; s < grid.GetStaffCount(); ++s)
+                    if (CMeasure* measure = grid.GetSystem(y)->GetMeasureAt(s)) {
+                        const std::string left = describeMeasure(measure);
+                        measure->ComputeEventTimes();
+                        EXPECT_EQ(describeMeasure(measure), left) << "system " << y << ", staff " << s;
+                        ++measures;
+                    }
+        }
+        EXPECT_GT(measures, 0);
+    }
 }

@@ -1,0 +1,35 @@
+#pragma once
+// vl::EventTimesHold: while one lives on a thread, a measure's event times are owed instead of computed
+// each time a column of it takes, gives up or reorders its voices, or an element moves in it (without a
+// hold, a move computes them at once). Its maker reads no times while it lives: a file's import reading a
+// measure's notes, or spacing its systems (which keeps every measure's order). Released, every owed
+// measure computes its times once, in the order they were first owed. A hold made while another lives on
+// the thread leaves everything to the outer one.
+
+#include <unordered_set>
+#include <vector>
+
+class CMeasure;
+
+namespace vl {
+
+class EventTimesHold
+{
+public:
+    EventTimesHold();
+    ~EventTimesHold();
+    EventTimesHold(const EventTimesHold&) = delete;
+    EventTimesHold& operator=(const EventTimesHold&) = delete;
+
+    // Computes what is owed and ends the hold (once; the destructor releases a hold still living).
+    void Release();
+    // True when a hold lives on this thread: the measure's times are then owed.
+    static bool Owe(CMeasure* measure);
+
+private:
+    bool m_active = false;
+    std::vector<CMeasure*> m_measures;
+    std::unordered_set<const CMeasure*> m_owed;
+};
+
+} // namespace vl
