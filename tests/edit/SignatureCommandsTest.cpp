@@ -234,3 +234,26 @@ TEST(SignatureCommands, DeletingABarlineJoinsItsSystems)
     EXPECT_EQ(grid.grid().GetSystemCount(), 2);
     EXPECT_EQ(grid.columns(0, 0).size(), 2u);
 }
+
+// A new meter times the system's events again at once: a long rest fills only the shorter measure, so the
+// event after it starts where the new measure ends. A key put in a measure is in force in the measures after
+// it that have none of their own.
+TEST(SignatureCommands, ANewMeterRetimesTheEventsAndANewKeyHoldsInTheNextMeasure)
+{
+    EditGrid grid;
+    grid.AddRest(0, 1, 0, 2);
+    grid.AddStem(grid.at(0, 1), 100);
+    grid.document.GetScore()->ComputeEventTimes();
+    ASSERT_EQ(grid.columns(0, 1).size(), 2u);
+    const std::int32_t threeEighths = CTimeSignatureChunk::kWholeNote * 3 / 8;
+    ASSERT_GT(grid.columns(0, 1)[1]->GetTime(), threeEighths);
+    vl::edit::setTimeSignature(grid.context(), *grid.system(1), 3, 8, false);
+    EXPECT_EQ(grid.columns(0, 1)[1]->GetTime(), threeEighths);
+
+    vl::edit::setKeySignature(grid.context(), *grid.at(0, 0), 3, CKeySignatureChunk::kSharps, false);
+    const CKeySignatureChunk* key = grid.at(0, 1)->GetKeySignature();
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key, grid.at(0, 0)->GetKeySignature());
+    EXPECT_EQ(key->GetCount(), 3);
+    EXPECT_EQ(key->GetKind(), CKeySignatureChunk::kSharps);
+}

@@ -203,7 +203,8 @@ TEST(LocMgr, HitTestsAndIndexErrors)
 TEST(LocMgr, RestDotsUpToThree)
 {
     // Interline 20: the window starts 6 right of the rest and reaches 24, then 24 past each dot found, never
-    // past the limit (what stands there, a rest, holds no dots of this one).
+    // past the limit (what stands there, a rest, holds no dots of this one). A limit at or left of the
+    // window's start leaves nothing to look in.
     constexpr int kNoLimit = std::numeric_limits<int>::max();
     struct Case
     {
@@ -213,12 +214,16 @@ TEST(LocMgr, RestDotsUpToThree)
     } cases[] = {
         {{}, 0},           {{110}, 1},           {{110, 125}, 2},      {{110, 125, 140}, 3},
         {{110, 125, 140, 155}, 3},               {{110, 160}, 1},      {{110, 125}, 1, 128},
-        {{110, 125}, 2, 129}, {{110}, 0, 113},
+        {{110, 125}, 2, 129}, {{110}, 0, 113}, {{106}, 0, 106}, {{104}, 0, 100},
     };
     TLocMgrData rest{0, box(90, 40, 100, 60), 5};
     for (const Case& c : cases) {
         DotsAt marks(c.dots);
         EXPECT_EQ(CLocMgrRest::CountDots(marks, rest, 20, c.limit), c.count) << c.dots.size() << " " << c.limit;
+        if (c.limit <= 106) {
+            EXPECT_TRUE(marks.windows.empty()) << c.limit;
+            continue;
+        }
         ASSERT_FALSE(marks.windows.empty());
         EXPECT_EQ(marks.windows[0].left, 106);
         EXPECT_EQ(marks.windows[0].right, std::min(124, c.limit));
@@ -493,19 +498,18 @@ TEST(LocMgr, StemMarksBecomeTheChordsArticulationsAndFermata)
 
 namespace {
 
-// The chords of a small engraved page's stave, as pitch, duration code and dots, in their order or sorted.
-std::vector<std::tuple<int, int, int>> engravedChords(const char* page, bool sorted)
+// The notes of a small engraved page's stave, chord by chord in the stave's order, as pitch, duration code
+// and dots.
+std::vector<std::tuple<int, int, int>> engravedNotes(const char* page)
 {
-    std::vector<std::tuple<int, int, int>> chords;
+    std::vector<std::tuple<int, int, int>> notes;
     CRecogPageResult result{nullptr, 0};
     if (!vl::test::recognizeEngravedPage(page, result))
-        return chords;
+        return notes;
     for (const CStemChunk* chord : vl::test::staffChords(result, 0))
         for (const CNoteChunk* note : chord->GetNotes())
-            chords.emplace_back(note->GetMidiPitch(false), chord->GetDurationCode(), chord->GetDots());
-    if (sorted)
-        std::sort(chords.begin(), chords.end());
-    return chords;
+            notes.emplace_back(note->GetMidiPitch(false), chord->GetDurationCode(), chord->GetDots());
+    return notes;
 }
 
 } // namespace
@@ -518,7 +522,7 @@ TEST(LocMgr, HeadDotsStandPastAHangingFlagAndStopAtARest)
     const std::vector<std::tuple<int, int, int>> expected{
         {67, 5, 1}, {69, 6, 0}, {65, 5, 1}, {64, 6, 0}, {67, 6, 0}, {67, 5, 1},
         {71, 5, 0}, {69, 6, 0}, {65, 6, 0}, {64, 5, 1}, {67, 5, 1}, {69, 5, 1}};
-    EXPECT_EQ(engravedChords("dots-past-flags.tif", false), expected);
+    EXPECT_EQ(engravedNotes("dots-past-flags.tif"), expected);
 }
 
 // Two voices a second apart, the lower head set right of the upper (dots-beside-second.ly): the dots of both
@@ -527,7 +531,7 @@ TEST(LocMgr, HeadDotsStandPastAHangingFlagAndStopAtARest)
 TEST(LocMgr, DotsPastTheOtherVoicesHeadAtASecond)
 {
     const std::vector<std::tuple<int, int, int>> expected{
-        {65, 4, 1}, {69, 4, 1}, {69, 4, 1}, {69, 4, 1}, {71, 4, 0}, {71, 4, 1},
-        {71, 4, 1}, {71, 5, 0}, {72, 5, 0}, {72, 5, 0}, {76, 5, 0}};
-    EXPECT_EQ(engravedChords("dots-beside-second.tif", true), expected);
+        {71, 4, 1}, {69, 4, 1}, {65, 4, 1}, {71, 5, 0}, {72, 5, 0}, {76, 5, 0},
+        {71, 4, 0}, {69, 4, 1}, {72, 5, 0}, {71, 4, 1}, {69, 4, 1}};
+    EXPECT_EQ(engravedNotes("dots-beside-second.tif"), expected);
 }

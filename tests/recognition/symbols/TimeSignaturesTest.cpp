@@ -5,12 +5,17 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/SignProfiles.h"
+#include "recognition/symbols/SymbolStage.h"
 #include "recognition/symbols/TimeDigits.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/recognition/symbols/DrawnRun.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +135,23 @@ TEST(TimeSignatureShapes, GonvillesCommonTimeAtTheStartAndAfterABarline)
     }
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{4, 0}, {3, 4}, {4, 0}};
     EXPECT_EQ(fractions, expected);
+}
+
+// MuseScore sets the common-time C close behind the key signature (a guitar stave over its tablature, one
+// sharp): the C's own ink is judged, not the sharp's strokes before it, and the first measure starts in
+// common time.
+TEST(TimeSignatureShapes, MuseScoresCommonTimeCloseBehindTheKey)
+{
+    vl::test::RecognitionSettings settings;
+    settings.program().SetSettingBool(kTablatureSetting, true);
+    CScore score;
+    const CStaff* staff = vl::test::recognizedStaff(
+        vl::test::sourceDir() + "/tests/data/recognition/engravers/musescore-emmentaler/mse-l4-104/page-1.tif",
+        score);
+    ASSERT_NE(staff, nullptr);
+    ASSERT_GT(staff->GetMeasureCount(), 0);
+    const CTimeSignatureChunk* time = staff->GetMeasureAt(0)->GetTimeSignature();
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetNumerator(), 4u);
+    EXPECT_EQ(time->GetDenominator(), 0u);
 }
