@@ -169,8 +169,9 @@ std::vector<std::string> songEvents(const CMidi& song)
                     for (int i = 0; i < buffer.GetSize(); ++i)
                         line += std::to_string(buffer.GetData()[i]) + ",";
                     if (const auto* note = dynamic_cast<const CMidiNote*>(event))
-                        line += " " + std::to_string(note->GetDuration()) + " " + std::to_string(note->GetTime2()) +
-                                " " + std::to_string(note->GetDuration2()) + (note->GetTieNext() ? " on" : "") +
+                        line += " " + std::to_string(note->GetDuration()) + " " +
+                                std::to_string(note->GetTime2()) + " " +
+                                std::to_string(note->GetDuration2()) + (note->GetTieNext() ? " on" : "") +
                                 (note->GetTiePrev() ? " from" : "");
                     out.push_back(line);
                 }
@@ -199,8 +200,8 @@ TEST(MidiTwinBuilder, TheBuiltSongKeepsTheRendersOfOtherMeasuresAndTheOrderOfEqu
          {"measure 0/1", "3960:144,79,72, 120 0 120", "3960:144,63,72, 120 0 120 from", "4080:128,79,64,"}},
         // The accelerando over the bar line and the tie through it.
         {"score/lines.zar",
-         {"462:144,82,86, 18 30 30 on", "measure 0/1", "480:144,82,86, 22 0 22 from", "480:144,83,65, 60 0 60",
-          "502:128,82,64,", "540:128,83,64,", "540:144,83,62, 60 60 60"}},
+         {"462:144,82,86, 18 30 30 on", "measure 0/1", "480:144,82,86, 22 0 22 from",
+          "480:144,83,65, 60 0 60", "502:128,82,64,", "540:128,83,64,", "540:144,83,62, 60 60 60"}},
     };
     for (const BuiltSongCase& c : cases) {
         SCOPED_TRACE(c.file);
