@@ -427,7 +427,7 @@ void CMidiMeasure::CommitChanges(bool full)
         m_track->CommitChanges(full);
 }
 
-void CMidiMeasure::Refresh(bool withGroups)
+std::vector<CMidiTrackEvent*> CMidiMeasure::refreshedEvents() const
 {
     // Refreshing may delete generated events and move or delete the refreshed event itself, never another
     // event of the score, so a copy of the list without generated events and note-offs stays valid.
@@ -436,12 +436,41 @@ void CMidiMeasure::Refresh(bool withGroups)
     for (CMidiTrackEvent* event : m_events)
         if (!event->GetGeneratingGroup() && event->GetStatus() != kNoteOff)
             events.push_back(event);
-    for (CMidiTrackEvent* event : events)
+    return events;
+}
+
+void CMidiMeasure::Refresh(bool withGroups)
+{
+    for (CMidiTrackEvent* event : refreshedEvents())
         event->RefreshFromScore();
     if (withGroups)
         ApplyGroups();
     else
         SortEvents();
+}
+
+void CMidiMeasure::RefreshBuilt()
+{
+    const std::vector<CMidiTrackEvent*> events = refreshedEvents();
+    // The notes are as their heads made them unless the render of another measure may have touched them:
+    // through a group or a style that reaches over several measures, or along a tie.
+    const auto ownGroup = [this](const CMidiNoteGroup* group) {
+        const std::vector<CMidiMeasure*>& measures = group->GetRegisteredMeasures();
+        return measures.size() == 1 && measures.front() == this;
+    };
+    const auto tied = [](const CMidiTrackEvent* event) {
+        const CMidiNote* note = vl::exactCast<CMidiNote>(event);
+        return note && (note->GetTiePrev() || note->GetTieNext());
+    };
+    const bool asMade = std::all_of(m_groups.begin(), m_groups.end(), ownGroup) &&
+                        !(m_track && !m_track->GetStylesGroup().GetStyles().empty()) &&
+                        std::none_of(events.begin(), events.end(), tied);
+    for (CMidiTrackEvent* event : events)
+        if (asMade && event->GetStatus() == kNoteOn && vl::exactCast<CMidiNote>(event))
+            RepositionEvent(event);
+        else
+            event->RefreshFromScore();
+    ApplyGroups();
 }
 
 void CMidiMeasure::ApplyGroups()

@@ -93,6 +93,10 @@ public:
     void CommitChanges(bool full);
     // Re-reads the events from their score elements; with groups the groups render into the measure again.
     void Refresh(bool withGroups = false);
+    // Refresh with groups for a measure whose events were all just made from the score and whose notes no
+    // other measure's render reaches: each note, current already, only takes the place its refresh gives
+    // it (behind the events it sorts equal with), and the other events are read again.
+    void RefreshBuilt();
     // Renders the measure's groups into it, then cleans up what they left overlapping.
     void ApplyGroups();
     // Generated notes give way to the notes they overlap on the same voice and key.
@@ -134,6 +138,8 @@ private:
     friend class CMidiTrackEvent;
     friend class CMidiEvent;
     void insertSorted(CMidiTrackEvent* event);
+    // The events a refresh reads again from the score, in order.
+    std::vector<CMidiTrackEvent*> refreshedEvents() const;
     // Counts (delta 1) or uncounts (-1) a channel event's instrument on the track.
     void countInstrument(const CMidiEvent* event, int delta);
     CMidiInstrument* findInstrument(std::uint32_t id) const;

@@ -151,7 +151,8 @@ bool BuildMidiPart(CPart& part, CMidiPart& midiPart)
         if (!twinBuilderFillTrack(*staff, *track, true))
             return false;
     }
-    twinBuilderCommit(&midiPart);
+    // Every event of the part was just made from the score: the commit applies the groups only.
+    midiPart.GetPendingUpdates().CommitBuilt();
     for (CMidiTrack* track : tracks)
         twinBuilderPlaceEndOfTrack(*track);
     return true;

@@ -28,6 +28,16 @@ void CMidiPendingUpdates::Remove(CMidiMeasure* measure)
 
 void CMidiPendingUpdates::Commit(bool full)
 {
+    commit(full, false);
+}
+
+void CMidiPendingUpdates::CommitBuilt()
+{
+    commit(false, true);
+}
+
+void CMidiPendingUpdates::commit(bool full, bool built)
+{
     // A render that marks measures again (a group's other measures) gets a further pass; a group that kept
     // marking would otherwise never let the commit end.
     constexpr int kMaxPasses = 4;
@@ -64,10 +74,14 @@ void CMidiPendingUpdates::Commit(bool full)
             // A measure taken out (or deleted) by an earlier render is not touched.
             if (m_rendering.erase(measure) == 0)
                 continue;
-            measure->Refresh(true);
+            if (built)
+                measure->RefreshBuilt();
+            else
+                measure->Refresh(true);
         }
         m_rendering.clear();
         full = false;
+        built = false;
     }
     m_set.clear();
     m_members.clear();

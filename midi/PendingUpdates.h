@@ -15,6 +15,10 @@ public:
     void Add(CMidiMeasure* measure);
     void Remove(CMidiMeasure* measure);
     void Commit(bool full);
+    // As Commit, for measures whose events were all just made from the score (a song or part built
+    // whole): their first render applies the groups to the events as made, without making them again.
+    // Measures that a render marks again are refreshed as Commit does.
+    void CommitBuilt();
 
     bool IsEmpty() const { return m_set.empty(); }
     bool Contains(const CMidiMeasure* measure) const { return m_members.contains(measure); }
@@ -22,6 +26,8 @@ public:
     const std::vector<CMidiMeasure*>& GetMeasures() const { return m_set; }
 
 private:
+    void commit(bool full, bool built);
+
     // Systems may be renumbered while measures wait, so the order is taken when a commit renders them.
     std::vector<CMidiMeasure*> m_set; // no duplicates
     std::unordered_set<const CMidiMeasure*> m_members;

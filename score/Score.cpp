@@ -686,8 +686,7 @@ bool CScore::LinkLoaded(CScoreReadStream& stream, CScoreObjectList& list,
     // not there for everything that follows.
     std::vector<CPart*> parts;
     for (std::uint32_t id : partIds) {
-        auto found = map.find(id);
-        CPart* part = found != map.end() ? dynamic_cast<CPart*>(found->second) : nullptr;
+        CPart* part = dynamic_cast<CPart*>(map.find(id));
         if (!part || std::find(parts.begin(), parts.end(), part) != parts.end()) {
             VL_LOG_WARNING("score file %s: part %u is named by the score but has no record of its own",
                            stream.GetFileName().c_str(), id);

@@ -46,9 +46,8 @@ void CScoreObject::ResolvePendingLinks(const vl::ScoreIdMap& map)
             const std::uint32_t id = m_linkIds.get(list)[i];
             if (id == 0)
                 continue;
-            auto found = map.find(id);
-            if (found != map.end() && found->second)
-                ResolveLinkAt(list, i, found->second);
+            if (CScoreObject* found = map.find(id))
+                ResolveLinkAt(list, i, found);
         }
     }
 }

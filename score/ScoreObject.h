@@ -6,20 +6,15 @@
 #include "midi/SyncObject.h"
 #include "platform/core/Types.h"
 #include "score/LinkIdLists.h"
+#include "score/ScoreIdMap.h"
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 
 class CScoreObject;
 class CScoreObjectList;
 class CScoreReadStream;
 class CUndoTransaction;
-
-namespace vl {
-// Loaded objects by the id their file gave them.
-using ScoreIdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
-} // namespace vl
 
 class CScoreObject : public CScoreSyncObject
 {

@@ -6,6 +6,7 @@
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -65,19 +66,26 @@ void CScoreObjectList::SortByTagRank()
 
 void CScoreObjectList::BuildIdMap(vl::ScoreIdMap& map)
 {
-    map.clear();
-    map.reserve(m_objects.size());
+    std::uint32_t first = UINT32_MAX, last = 0;
+    std::size_t count = 0;
+    for (const CScoreObject* object : m_objects)
+        if (const std::uint32_t id = object->GetId()) {
+            first = std::min(first, id);
+            last = std::max(last, id);
+            ++count;
+        }
+    map.reserveRange(first, last, count);
     std::unordered_set<CScoreObject*> replaced;
     for (CScoreObject* object : m_objects) {
         if (object->GetId() == 0)
             continue;
-        auto [slot, inserted] = map.try_emplace(object->GetId(), object);
-        if (!inserted) {
+        CScoreObject*& slot = map[object->GetId()];
+        if (slot) {
             VL_LOG_WARNING("score records: id %u repeats; '%s' replaces '%s'", object->GetId(),
-                           vl::tagText(object->GetTag()).c_str(), vl::tagText(slot->second->GetTag()).c_str());
-            replaced.insert(slot->second);
-            slot->second = object;
+                           vl::tagText(object->GetTag()).c_str(), vl::tagText(slot->GetTag()).c_str());
+            replaced.insert(slot);
         }
+        slot = object;
     }
     if (replaced.empty())
         return;

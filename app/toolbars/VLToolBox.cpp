@@ -2,6 +2,7 @@
 
 #include "app/toolbars/ToolBoxContents.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
+#include "platform/core/StringTable.h"
 #include "platform/wnd/Cursor.h"
 #include "platform/wnd/SystemMetrics.h"
 
@@ -28,9 +29,11 @@ BOOL CVLToolBox::Create(CWnd* frame, DWORD style, UINT id)
         return FALSE;
     m_pFrame = frame;
     setBackground(GetSysColor(COLOR_BTNFACE));
+    // The id names the bar's title where the table has one; the main frame's boxes have none under
+    // their window ids and are titled afterwards.
     CString title;
-    if (!title.LoadString(id))
-        title.Empty();
+    if (vl::StringTable::instance().contains(id))
+        title.LoadString(id);
     return CControlBar::Create(title, frame, style | WS_CHILD, id);
 }
 

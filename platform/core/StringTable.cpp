@@ -166,6 +166,12 @@ const std::string* StringTable::find(UINT id) const
     return nullptr;
 }
 
+bool StringTable::contains(UINT id) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_texts.contains(id);
+}
+
 size_t StringTable::size() const
 {
     std::lock_guard lock(m_mutex);

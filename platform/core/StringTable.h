@@ -29,6 +29,8 @@ public:
 
     // The text of an id, or null (logged once per id) when the table has none.
     const std::string* find(UINT id) const;
+    // Whether the table has a text for `id`, for callers to whom a missing one is no fault.
+    bool contains(UINT id) const;
     size_t size() const;
 
 private:

@@ -1,17 +1,26 @@
 #include "midi/MidiTwinBuilder.h"
 
 #include "elements/TimeSignatureChunk.h"
+#include "midi/DurationEvent.h"
 #include "midi/MetaEvent.h"
 #include "midi/Midi.h"
+#include "midi/MidiByteBuffer.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "score/Score.h"
+#include "score/ScoreFile.h"
 #include "tests/elements/ScoreGrid.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -141,3 +150,75 @@ TEST(MidiTwinBuilder, AScoreWithoutPartsLeavesTheSongEmpty)
 }
 
 } // namespace
+
+namespace {
+
+// Every event of the song in its order: its absolute tick and bytes, and for a note its played length,
+// written span and whether it is tied on or from.
+std::vector<std::string> songEvents(const CMidi& song)
+{
+    std::vector<std::string> out;
+    for (int p = 0; p < song.GetPartCount(); ++p)
+        for (int t = 0; t < song.GetPart(p)->GetTrackCount(); ++t)
+            for (CMidiMeasure* m = song.GetPart(p)->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext()) {
+                out.push_back("measure " + std::to_string(p) + "/" + std::to_string(t));
+                for (const CMidiTrackEvent* event : m->GetEvents()) {
+                    CMidiByteBuffer buffer(0, nullptr);
+                    event->WriteBytes(buffer, 0);
+                    std::string line = std::to_string(event->GetAbsoluteTime()) + ":";
+                    for (int i = 0; i < buffer.GetSize(); ++i)
+                        line += std::to_string(buffer.GetData()[i]) + ",";
+                    if (const auto* note = dynamic_cast<const CMidiNote*>(event))
+                        line += " " + std::to_string(note->GetDuration()) + " " +
+                                std::to_string(note->GetTime2()) + " " +
+                                std::to_string(note->GetDuration2()) + (note->GetTieNext() ? " on" : "") +
+                                (note->GetTiePrev() ? " from" : "");
+                    out.push_back(line);
+                }
+            }
+    return out;
+}
+
+struct BuiltSongCase
+{
+    const char* file; // under tests/data
+    std::vector<std::string> run;
+};
+
+} // namespace
+
+// The build makes each note from its head once and then renders the groups: what renders of other measures
+// and refreshes leave stays as when every note was read again before the groups rendered.
+TEST(MidiTwinBuilder, TheBuiltSongKeepsTheRendersOfOtherMeasuresAndTheOrderOfEqualTicks)
+{
+    const BuiltSongCase cases[] = {
+        // A lyric at a note's tick goes before the note, as the note's refresh placed it.
+        {"musicxml/collection/hand/lyrics.musicxml",
+         {"0:255,89,2,0,0,", "0:255,5,3,72,97,108,", "0:144,72,85, 120 0 120", "120:128,72,64,"}},
+        // A note tied on from the measure before keeps the velocity of the hairpin rendered there.
+        {"musicxml/musescore/dev-l3-004.xml",
+         {"measure 0/1", "3960:144,79,72, 120 0 120", "3960:144,63,72, 120 0 120 from", "4080:128,79,64,"}},
+        // The accelerando over the bar line and the tie through it.
+        {"score/lines.zar",
+         {"462:144,82,86, 18 30 30 on", "measure 0/1", "480:144,82,86, 22 0 22 from",
+          "480:144,83,65, 60 0 60", "502:128,82,64,", "540:128,83,64,", "540:144,83,62, 60 60 60"}},
+    };
+    for (const BuiltSongCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = vl::test::sourceDir() + "/tests/data/" + c.file;
+        CString message;
+        std::unique_ptr<CScore> score;
+        if (std::string_view(c.file).ends_with(".zar")) {
+            score = vl::readScoreFile(CString(path), nullptr, message);
+        } else {
+            score = std::make_unique<CScore>();
+            if (!score->ImportMusicXml(CString(path), nullptr, message))
+                score.reset();
+        }
+        ASSERT_TRUE(score) << message.str();
+        CMidi song;
+        score->LinkMidi(&song);
+        const std::vector<std::string> events = songEvents(song);
+        EXPECT_NE(std::search(events.begin(), events.end(), c.run.begin(), c.run.end()), events.end());
+    }
+}

@@ -9,6 +9,7 @@
 #include "app/toolbars/VLToolBox.h"
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "app/toolbars/VLStatusBar.h"
+#include "platform/core/Log.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/res/Resources.h"
 #include "platform/wnd/Menu.h"
@@ -105,6 +106,25 @@ TEST_F(ToolBox, LayoutsAcrossAndDown)
     EXPECT_EQ(placeInBar(undoList).left, placeInBar(undo).right);
     EXPECT_EQ(placeInBar(redo).top, placeInBar(undo).bottom);
     bar.DestroyWindow();
+}
+
+TEST_F(ToolBox, ABarTakesTheTitleItsIdNamesAndQuietlyNoneWhereThereIsNone)
+{
+    std::vector<std::string> warnings;
+    vl::setLogSink([&](vl::LogLevel, const std::string& line) { warnings.push_back(line); });
+    CVLToolBox titled, untitled;
+    const BOOL created = titled.Create(frame(), CVLToolBox::kToolBoxStyle, 64) &&
+                         untitled.Create(frame(), CVLToolBox::kToolBoxStyle, 4003);
+    vl::setLogSink(nullptr);
+    ASSERT_TRUE(created);
+    CString text;
+    titled.GetWindowText(text);
+    EXPECT_EQ(text, "Navigator");
+    untitled.GetWindowText(text);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    titled.DestroyWindow();
+    untitled.DestroyWindow();
 }
 
 TEST_F(ToolBox, ButtonsShowTheirStateCheckAndDisabling)
