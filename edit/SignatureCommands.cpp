@@ -67,7 +67,7 @@ void setKeySignature(const CEditContext& context, CMeasure& measure, std::uint32
                      bool hidden)
 {
     CStaff* staff = measure.GetStaff();
-    // A staff whose pitches are no pitches takes no key.
+    // Drum and tablature staves show no pitches, so a key would sharpen nothing.
     if (staff && (staff->IsPercussionStaff() || staff->IsTablatureStaff()))
         return;
     CEditStep step(context, IDS_CHANGE_KEY_SIGNATURE);
@@ -80,8 +80,6 @@ void setKeySignature(const CEditContext& context, CMeasure& measure, std::uint32
         key->ChangeHidden(transaction, hidden);
         key->ChangeKey(transaction, count, kind, 1);
     }
-    if (staff)
-        staff->RelinkKeySignatures();
 }
 
 void setClef(const CEditContext& context, CClefChunk* clicked, CMeasure* measure, MeasureTime time,
@@ -145,7 +143,8 @@ void insertBarline(const CEditContext& context, CSystemManager& grid, const CLin
     CUndoTransaction* transaction = context.transaction();
     CMeasure* measure = nullptr;
     LONG offset = 0;
-    CSystem* system = row.FindMeasureAt(x, measure, offset, false) && measure ? measure->GetSystem() : nullptr;
+    CSystem* system =
+        row.FindMeasureAt(x, measure, offset, false) && measure ? measure->GetSystem() : nullptr;
     if (system) {
         CLayoutLine* line = row.GetLine();
         if (line)

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <regex>
 
 namespace vl::test {
 namespace {
@@ -120,8 +121,12 @@ TEST_F(About, ShiftCtrlDoubleClickShowsTheCounters)
         timeShown = text.find(line) != std::string::npos;
     }
     EXPECT_TRUE(timeShown) << text << " (" << earliest << " to " << latest << " s)";
-    EXPECT_NE(text.find("\r\n\tRecognitions cnt:\t3\r\n\tMIDI Convs cnt:\t4\r\n\tCompilation date:\t" __DATE__),
-              std::string::npos);
+    // The program's own build date, as the compiler writes it ("Dec 17 2026"): this file may have been
+    // compiled on another day than the dialog's.
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex("\r\n\tRecognitions cnt:\t3\r\n\tMIDI Convs cnt:\t4\r\n"
+                                           "\tCompilation date:\t[A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")))
+        << text;
 
     std::vector<int> heights;
     CString shown;
