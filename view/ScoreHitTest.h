@@ -55,7 +55,7 @@ public:
     /// area, else at the point; none off the canvas or where no measure of the row is.
     std::optional<int> previewX(const CLineStaff* row, const CLayoutArea* touched, int px, int py) const;
     /// The measure of the row under a document x and the time there; with `clamp` an x left of the row
-    /// finds its first measure and one right of it the last, at times outside the measure.
+    /// finds its first measure (at its start) and one right of it the last (at its end).
     MeasureHit measureAt(const CLineStaff* row, LONG docX, bool clamp = false) const;
     /// The point of the scanned page under a view point on the row, from the measure's rectangle on its
     /// page (the measure clamped to the row's), and that page's index; the point itself and no page when
