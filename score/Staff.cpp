@@ -375,7 +375,11 @@ void CStaff::AddSpanner(CLongChunkData* data)
 
 void CStaff::RemoveSpanner(CLongChunkData* data)
 {
-    std::erase(m_spanners, data);
+    // The list holds each data once, and a closing staff takes them from the back: no search for those.
+    if (!m_spanners.empty() && m_spanners.back() == data)
+        m_spanners.pop_back();
+    else
+        std::erase(m_spanners, data);
 }
 
 CLongChunkData* CStaff::FindSpannerById(std::uint32_t id) const
