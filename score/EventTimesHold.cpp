@@ -28,15 +28,15 @@ void EventTimesHold::Release()
         return;
     m_active = false;
     t_eventTimesHold = nullptr;
-    for (CMeasure* measure : m_measures)
+    for (CMeasure* measure : m_measures.firsts())
         measure->ComputeEventTimes();
 }
 
 bool EventTimesHold::Owe(CMeasure* measure)
 {
     EventTimesHold* hold = t_eventTimesHold;
-    if (hold && hold->m_owed.insert(measure).second)
-        hold->m_measures.push_back(measure);
+    if (hold)
+        hold->m_measures.add(measure);
     return hold != nullptr;
 }
 

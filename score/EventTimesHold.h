@@ -6,8 +6,7 @@
 // measure computes its times once, in the order they were first owed. A hold made while another lives on
 // the thread leaves everything to the outer one.
 
-#include <unordered_set>
-#include <vector>
+#include "score/OwedList.h"
 
 class CMeasure;
 
@@ -28,8 +27,7 @@ public:
 
 private:
     bool m_active = false;
-    std::vector<CMeasure*> m_measures;
-    std::unordered_set<const CMeasure*> m_owed;
+    OwedList<CMeasure> m_measures;
 };
 
 } // namespace vl

@@ -5,7 +5,7 @@
 // in the order they were first asked for, and then arranges every owed column's voices once, over the
 // pitches now final. A hold made while another lives on the thread leaves everything to the outer one.
 
-#include <vector>
+#include "score/OwedList.h"
 
 class CMeasure;
 class CVerticalEventChunk;
@@ -28,10 +28,8 @@ public:
 
 private:
     bool m_active = false;
-    // Everything asked for, in order, a repeat of the latest request dropped at once; the others go when the
-    // hold is released (a set would make a node for each of thousands of columns).
-    std::vector<CMeasure*> m_measures;
-    std::vector<CVerticalEventChunk*> m_columns;
+    OwedList<CMeasure> m_measures;
+    OwedList<CVerticalEventChunk> m_columns;
 };
 
 } // namespace vl
