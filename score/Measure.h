@@ -8,6 +8,7 @@
 #include "score/ScoreObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -88,8 +89,8 @@ public:
     CSystem* GetSystem() const { return m_system; }
     CStaff* GetStaff() const { return m_staff; }
     // Where the staff's list last held the measure; the staff checks it before it searches.
-    int GetStaffSlotHint() const { return m_staffSlotHint; }
-    void SetStaffSlotHint(int slot) const { m_staffSlotHint = slot; }
+    int GetStaffSlotHint() const { return m_staffSlotHint.load(std::memory_order_relaxed); }
+    void SetStaffSlotHint(int slot) const { m_staffSlotHint.store(slot, std::memory_order_relaxed); }
     CSystemManager* GetSystemManager() const;
     int GetIndex() const;
     CMeasure* GetNextMeasure() const;
@@ -509,7 +510,7 @@ private:
 
     CSystem* m_system = nullptr;
     CStaff* m_staff = nullptr;
-    mutable int m_staffSlotHint = -1;
+    mutable std::atomic<int> m_staffSlotHint{-1};
     CClefChunk* m_startClef = nullptr;
     CClefChunk* m_endClef = nullptr;
     CKeySignatureChunk* m_keySignature = nullptr;

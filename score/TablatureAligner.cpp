@@ -465,9 +465,11 @@ bool CTablatureAligner::LeavesRoomAt(const CMeasure& notation, std::uint32_t pos
 bool CTablatureAligner::HoldsOwnTuplet(const CDurationChunk& stem, const CTupletChunkData& tuplet) const
 {
     for (const CTupletChunkData* own : stem.GetTuplets()) {
-        const bool mirror = std::any_of(m_tuplets.begin(), m_tuplets.end(),
-                                        [own](const auto& entry) { return entry.second == own; });
-        if (!mirror && own->GetActual() == tuplet.GetActual() && own->GetNormal() == tuplet.GetNormal())
+        // The ratio first: only a tuplet of the same ratio needs the search through the mirrors made.
+        if (own->GetActual() != tuplet.GetActual() || own->GetNormal() != tuplet.GetNormal())
+            continue;
+        if (std::none_of(m_tuplets.begin(), m_tuplets.end(),
+                         [own](const auto& entry) { return entry.second == own; }))
             return true;
     }
     return false;

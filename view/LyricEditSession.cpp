@@ -54,7 +54,9 @@ void LyricEditSession::run(CVerticalEventChunk& column, const LyricMove& move)
     using Column = LyricMove::Column;
     CLineStaff* row = m_cursor.GetRow();
     const int line = m_text.lyricLine();
-    if (move.column == Column::none || (!row && (move.column == Column::rowStart || move.unjoinPrevious)))
+    // Opening a line, unjoining and going to the row's start all need the row the cursor stands on.
+    if (move.column == Column::none ||
+        (!row && (move.column == Column::rowStart || move.unjoinPrevious || move.openLine)))
         return;
     CVerticalEventChunk* target = &column;
     if (move.column == Column::previous || move.column == Column::next) {

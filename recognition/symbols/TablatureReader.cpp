@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 CTablatureReader::CTablatureReader(const CRunLengthImage& runs) : m_runs(runs) {}
 
@@ -106,7 +107,9 @@ void CTablatureReader::FindFretRegions(const TRect32& band, int y, int stave, in
     const std::vector<int> above = Project(TRect32{band.left, band.top, band.right, y - m}, false);
     const std::vector<int> below = Project(TRect32{band.left, y + m, band.right, band.bottom}, false);
     const int w = band.right - band.left;
-    const auto at = [](const std::vector<int>& v, int x) { return x < int(v.size()) ? v[std::size_t(x)] : 0; };
+    const auto at = [](const std::vector<int>& v, int x) {
+        return x < int(v.size()) ? v[std::size_t(x)] : 0;
+    };
     double meanA = 0, meanB = 0;
     for (int x = 0; x < w; ++x) {
         meanA += at(above, x);
@@ -178,7 +181,9 @@ void CTablatureReader::RefineTopBottom(TRect32& rect, int)
     const std::vector<int> counts = Project(clipped, true);
     const int n = int(counts.size()), shift = clipped.top - rows.top;
     // Index j of the projected rows, j = 0 at top - c (rows off the page count nothing).
-    const auto count = [&](int j) { return j - shift >= 0 && j - shift < n ? counts[std::size_t(j - shift)] : 0; };
+    const auto count = [&](int j) {
+        return j - shift >= 0 && j - shift < n ? counts[std::size_t(j - shift)] : 0;
+    };
     const int total = rows.bottom - rows.top;
     const auto weight = [](long long value, int distance) {
         const long long d = std::abs(distance) + 1;
@@ -218,29 +223,28 @@ void CTablatureReader::ReadFrets(const TNumberReader& reader)
     ReadFretsByLikeness();
 }
 
-std::vector<std::uint8_t> CTablatureReader::InkOf(const TRect32& rect) const
+CTablatureReader::Ink CTablatureReader::InkOf(const TRect32& rect) const
 {
     const int w = std::max(rect.right - rect.left, 0), h = std::max(rect.bottom - rect.top, 0);
-    std::vector<std::uint8_t> ink(std::size_t(w) * std::size_t(h), 0);
+    Ink ink{w, h, std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h), 0)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w;) {
             const TPixelRun run = TPixelRun::InRow(m_runs, rect.left + x, rect.top + y);
             const int end = std::min(std::max(run.end - rect.left, x + 1), w);
             if (run.black)
-                std::fill(ink.begin() + y * w + x, ink.begin() + y * w + end, std::uint8_t(1));
+                std::fill(ink.pixels.begin() + y * w + x, ink.pixels.begin() + y * w + end, std::uint8_t(1));
             x = end;
         }
     return ink;
 }
 
-double CTablatureReader::Likeness(const TRect32& a, const TRect32& b) const
+double CTablatureReader::Likeness(const Ink& a, const Ink& b)
 {
-    const int wa = a.right - a.left, ha = a.bottom - a.top, wb = b.right - b.left, hb = b.bottom - b.top;
+    const int wa = a.w, ha = a.h, wb = b.w, hb = b.h;
     if (wa <= 0 || ha <= 0 || std::abs(wa - wb) > 2 || std::abs(ha - hb) > 2)
         return 0;
-    const std::vector<std::uint8_t> inkA = InkOf(a), inkB = InkOf(b);
-    const auto at = [](const std::vector<std::uint8_t>& ink, int w, int h, int x, int y) {
-        return x >= 0 && x < w && y >= 0 && y < h && ink[std::size_t(y * w + x)];
+    const auto at = [](const Ink& ink, int x, int y) {
+        return x >= 0 && x < ink.w && y >= 0 && y < ink.h && ink.pixels[std::size_t(y * ink.w + x)];
     };
     // Boxes of one font may differ by a pixel in where they start: the best of the shifts by one.
     double best = 0;
@@ -249,7 +253,7 @@ double CTablatureReader::Likeness(const TRect32& a, const TRect32& b) const
             int both = 0, either = 0;
             for (int y = std::min(0, dy); y < std::max(ha, hb + dy); ++y)
                 for (int x = std::min(0, dx); x < std::max(wa, wb + dx); ++x) {
-                    const bool p = at(inkA, wa, ha, x, y), q = at(inkB, wb, hb, x - dx, y - dy);
+                    const bool p = at(a, x, y), q = at(b, x - dx, y - dy);
                     both += p && q;
                     either += p || q;
                 }
@@ -264,17 +268,19 @@ void CTablatureReader::ReadFretsByLikeness()
     // One digit printed twice in a face measured 0.69 to 0.91 alike on MuseScore's pages, two different
     // digits at most 0.55.
     constexpr double kAlike = 0.68, kMargin = 0.15;
-    std::vector<std::size_t> read;
-    for (std::size_t k = 0; k < m_frets.size(); ++k)
-        if (m_frets[k].value >= 0 && m_frets[k].value <= 9)
-            read.push_back(k);
+    // Each box's ink is taken once, not once for every pair it is compared in.
+    std::vector<std::pair<int, Ink>> read;
+    for (const TFret& f : m_frets)
+        if (f.value >= 0 && f.value <= 9)
+            read.emplace_back(f.value, InkOf(f.rect));
     for (TFret& f : m_frets) {
-        if (f.value >= 0)
+        if (f.value >= 0 || read.empty())
             continue;
+        const Ink ink = InkOf(f.rect);
         std::array<double, 10> best{};
-        for (std::size_t k : read) {
-            double& b = best[std::size_t(m_frets[k].value)];
-            b = std::max(b, Likeness(f.rect, m_frets[k].rect));
+        for (const auto& [value, readInk] : read) {
+            double& b = best[std::size_t(value)];
+            b = std::max(b, Likeness(ink, readInk));
         }
         const auto first = std::max_element(best.begin(), best.end());
         const double rival = [&] {
@@ -319,8 +325,9 @@ void CTablatureReader::GroupChords()
             m_chords.push_back(TChord{f.rect, f.stave, {f}});
             continue;
         }
-        chord->rect = TRect32{std::min(chord->rect.left, f.rect.left), std::min(chord->rect.top, f.rect.top),
-                              std::max(chord->rect.right, f.rect.right), std::max(chord->rect.bottom, f.rect.bottom)};
+        chord->rect =
+            TRect32{std::min(chord->rect.left, f.rect.left), std::min(chord->rect.top, f.rect.top),
+                    std::max(chord->rect.right, f.rect.right), std::max(chord->rect.bottom, f.rect.bottom)};
         chord->frets.push_back(f);
     }
 }
@@ -330,7 +337,8 @@ void CTablatureReader::Commit(CRecogPageResult& result, int cursor) const
     for (const TChord& c : m_chords) {
         if (!result.SelectStave(cursor, c.stave))
             continue;
-        CTabulatureStemChunk* stem = result.AddTabStem(cursor, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, 9, 0);
+        CTabulatureStemChunk* stem =
+            result.AddTabStem(cursor, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, 9, 0);
         if (!stem)
             continue;
         // Strings count from the bottom line of the stem's measure; one outside its lines is no note.
@@ -341,7 +349,8 @@ void CTablatureReader::Commit(CRecogPageResult& result, int cursor) const
             const int string = lines - f.string - 1;
             if (string < 0 || string >= lines)
                 continue;
-            result.AddTabNote(cursor, stem, string, f.value, f.rect.left, f.rect.top, f.rect.right, f.rect.bottom);
+            result.AddTabNote(cursor, stem, string, f.value, f.rect.left, f.rect.top, f.rect.right,
+                              f.rect.bottom);
         }
     }
 }

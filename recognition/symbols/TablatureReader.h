@@ -63,11 +63,16 @@ public:
 private:
     // Black counts per row (or column) of a rectangle, zero off the page.
     std::vector<int> Project(const TRect32& rect, bool rows) const;
-    // A rectangle's pixels row by row, 1 for ink.
-    std::vector<std::uint8_t> InkOf(const TRect32& rect) const;
+    // A box's pixels row by row, 1 for ink.
+    struct Ink
+    {
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> pixels;
+    };
+    Ink InkOf(const TRect32& rect) const;
     // The share of two boxes' ink they hold in common, the better of the shifts by up to a pixel; 0 for boxes
     // whose sizes differ by more than two pixels.
-    double Likeness(const TRect32& a, const TRect32& b) const;
+    static double Likeness(const Ink& a, const Ink& b);
 
     const CRunLengthImage& m_runs;
     std::vector<TFret> m_frets;
