@@ -7,7 +7,6 @@
 #include "host/settings/PropertiesOwner.h"
 #include "midi/DurationEvent.h"
 #include "platform/gdi/DC.h"
-#include "platform/msg/KeyState.h"
 #include "platform/msg/Messages.h"
 #include "playback/MidiPlayback.h"
 #include "score/Chunk.h"
@@ -245,12 +244,7 @@ void CScoreCursor::OnTimer(UINT_PTR id)
         m_textEdit.blink();
         break;
     case kAutoScrollTimer:
-        // The music scrolled under the band: its selection follows, as at a move of the pointer.
-        m_band.autoScroll(m_dragPoint, [this] {
-            if (m_dragKind == 2 || m_dragKind == 3 || m_dragKind == 5)
-                selectUnderBandAt(m_dragPoint,
-                                  (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && !HasSavedViewState());
-        });
+        m_bandDrag.autoScroll(m_dragPoint);
         break;
     default:
         break;

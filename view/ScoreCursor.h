@@ -24,6 +24,7 @@
 #include "view/ScoreHighlights.h"
 #include "view/ScoreHitTest.h"
 #include "view/SelectionBand.h"
+#include "view/SelectionBandDrag.h"
 #include "view/TextEditSession.h"
 
 #include <algorithm>
@@ -306,7 +307,8 @@ public:
     void clearPartMarks(bool selection, bool highlight);
     const vl::view::ScoreHitTest& GetHitTest() const { return m_hitTest; }
     void DeleteBarline(CLayoutArea* area);
-    int GetDragKind() const { return m_dragKind; }
+    // The drag a press began: an edit drag's kind (8 to 10), else the band gesture's (0 without one).
+    int GetDragKind() const;
     // The click point of a view pixel: document units at the cursor's zoom.
     ViewPoint MakeClickPoint(int px, int py) const;
 
@@ -685,22 +687,10 @@ private:
     // The measure under a document x on the current row and the time there; no measure without one. With
     // clamp an x beside the row finds its first or last measure.
     vl::view::MeasureHit measureAt(LONG x, bool clamp = false);
-    // What a band picks up by the palette's filter: through the part, or in the current row for the tempo
-    // lines' band.
-    vl::edit::BandPick bandPick(DWORD extra) const;
-    // The band goes at the end of its drag; the preview draws afresh.
-    void endBandDrag();
-    // A select band's release: the selection stays marked, keeping the band's corners without the band,
-    // and the highlight marks go.
-    void finishSelectBand();
     // A release ends every drag: no drag kind or edit drag is left, no auto-scroll, and no edit step open.
     void closeInteraction();
-    // A band drag's selection made afresh over the band reaching the pointer: what left it loses its
-    // highlight, what came in gains one; the band keeps the corner it is drawn at.
-    void selectUnderBandAt(const ViewPoint& pointer, bool ctrl);
-    // A select press's band drag of the kind begins: the selection goes when asked, and the part's
-    // selection marks.
-    void startSelectBand(int kind, bool dropSelection);
+    // A press on a row starts afresh: no drag of an earlier press is left, and the preview draws again.
+    void letGoOfDrags();
     // A press on the current row read once: the tools, the touched area, the step and height there.
     vl::view::ScoreClick readClick(const ViewPoint& point, bool left) const;
     // The touched area when the palette's exclusive modes and the tool let a click act on it; else null.
@@ -717,7 +707,6 @@ private:
     bool m_printing = false;
     bool m_velocityMode = false;
     bool m_tempoMode = false;
-    int m_dragKind = 0;
     std::unique_ptr<vl::view::ScoreEditDrag> m_editDrag;
     // The stem direction bits the last tracking pass left in the palette's mode word.
     std::uint32_t m_stemBits = 0;
@@ -725,6 +714,7 @@ private:
     ViewPoint m_dragPoint;
     std::unique_ptr<CNoteEntryPreview> m_preview;
     vl::view::SelectionBand m_band{m_context, *this, m_selection, m_view};
+    vl::view::SelectionBandDrag m_bandDrag{*this, m_band};
     vl::view::ScoreHighlights m_highlights{m_context, *m_preview, m_view};
     vl::view::ElementFlash m_flash{m_score, m_view};
     BYTE m_controllerDisplay = 0;

@@ -1,5 +1,5 @@
-// Drags that edit the score while the button is down (vl::view::ScoreEditDrag): the press starts one
-// and takes its drag kind; the moves and the release go to it.
+// Drags that edit the score while the button is down (vl::view::ScoreEditDrag): the press starts one,
+// whose kind is then the cursor's drag kind; the moves and the release go to it.
 
 #include "view/ScoreCursor.h"
 
@@ -22,11 +22,14 @@ void CScoreCursor::BeginTempoDrag(const ViewPoint& point)
     startEditDrag(ScoreEditDrag::paintTempo(*this, point));
 }
 
+int CScoreCursor::GetDragKind() const
+{
+    return m_editDrag ? static_cast<int>(m_editDrag->kind()) : static_cast<int>(m_bandDrag.kind());
+}
+
 bool CScoreCursor::startEditDrag(std::unique_ptr<ScoreEditDrag> drag)
 {
     m_editDrag = std::move(drag);
-    if (m_editDrag)
-        m_dragKind = static_cast<int>(m_editDrag->kind());
     return m_editDrag != nullptr;
 }
 

@@ -59,8 +59,7 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
     TrackTouchAt(point, ctrl ? 1u : 0u);
     if (!m_row)
         return true;
-    m_dragKind = 0;
-    m_preview->SetSkipCount(0, 1);
+    letGoOfDrags();
     const std::uint32_t modes = GetPaletteModes();
     const bool handOrZoom = (modes & (CPalette::kModeHand | kZoom)) != 0;
     // Painting controllers and picking a tool with Ctrl come with their own work; the press stops here.
@@ -86,11 +85,8 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
         ChangeVoiceOfTouched();
         SyncWithScore();
     }
-    if ((modes & kSelect) && !HasSavedViewState()) {
-        startSelectBand(2, m_selection && !ctrlDown(keys));
-        CommitSelectionRect(true, false);
-        BeginSelectionRect(point);
-    }
+    if ((modes & kSelect) && !HasSavedViewState())
+        m_bandDrag.beginSelect(point);
     for (const auto& [mode, replace] : {std::pair{CPalette::kModePaste, false},
                                         std::pair{CPalette::kModePasteReplace, true}})
         if (modes & mode) {
@@ -100,8 +96,7 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
                 PasteAtPoint(point.docX, replace);
         }
     if (modes & kZoom) {
-        m_dragKind = 6;
-        BeginSelectionRect(point);
+        m_bandDrag.beginZoom(point, true);
     } else {
         ResetPosition();
         clearPartMarks(false, true);
@@ -120,35 +115,21 @@ void CScoreCursor::OnRButtonDown(int px, int py, UINT keys)
     TrackTouchAt(point, 0);
     if (!m_row || AnyControllersShown())
         return;
-    m_dragKind = 0;
-    m_preview->SetSkipCount(0, 1);
+    letGoOfDrags();
     const std::uint32_t modes = GetPaletteModes();
     if (modes & kInsert)
         InsertModeClick(point, false);
     if (modes & kZoom)
-        m_dragKind = 7;
-    if ((modes & kSelect) && !HasSavedViewState()) {
-        startSelectBand(3, !ctrlDown(keys));
-        BeginSelectionRect(point);
-        CommitSelectionRect(false, true);
-        if (m_selection && m_part)
-            m_part->AddRectToSelection(*m_selection, m_context);
-        if (m_view && m_view->GetSafeHwnd()) {
-            m_view->UpdateAllDocumentViews();
-            m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
-        }
-    }
+        m_bandDrag.beginZoom(point, false);
+    if ((modes & kSelect) && !HasSavedViewState())
+        m_bandDrag.beginExtend(point, ctrlDown(keys));
 }
 
-void CScoreCursor::startSelectBand(int kind, bool dropSelection)
+void CScoreCursor::letGoOfDrags()
 {
-    m_dragKind = kind;
-    if (dropSelection) {
-        clearPartMarks(true, false);
-        m_selection.reset();
-    }
-    ResetPosition();
-    clearPartMarks(true, false);
+    m_editDrag.reset();
+    m_bandDrag.letGo();
+    m_preview->SetSkipCount(0, 1);
 }
 
 void CScoreCursor::PickToolFromElement(const ViewPoint& point)
@@ -206,10 +187,7 @@ void CScoreCursor::InsertModeClick(const ViewPoint& point, bool left)
 
 void CScoreCursor::BeginSpannerBand(const ViewPoint& point)
 {
-    // The range is chosen by the band; the element is made on the release.
-    DropSelection(true);
-    m_dragKind = 5;
-    BeginSelectionRect(point);
+    m_bandDrag.beginSpanner(point);
 }
 
 void CScoreCursor::DeleteModeClick(const ViewPoint& point)
@@ -254,22 +232,10 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     UpdateInsertFeedback(px, py);
     // Every drag keeps the pointer's last point; a band's auto-scroll tick looks for it there.
     m_dragPoint = point;
-    switch (m_dragKind) {
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-        if (m_dragKind != 6)
-            selectUnderBandAt(point, ctrl);
-        m_band.dragTo(point);
-        return false;
-    case 8:
-    case 9:
-    case 10:
+    if (m_editDrag)
         return moveEditDrag(point);
-    case 0:
-        break;
-    default:
+    if (m_bandDrag.kind() != vl::view::SelectionBandDrag::Kind::none) {
+        m_bandDrag.moveTo(point, ctrl);
         return false;
     }
     const bool page = TrackPageAt(point);
@@ -284,24 +250,9 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
 void CScoreCursor::OnLButtonUp()
 {
     ResetPosition();
-    if (m_dragKind == 2 || m_dragKind == 5)
-        CommitSelectionRect(true, false);
-    if (m_dragKind == 2) {
-        finishSelectBand();
-    } else if (m_dragKind == 5) {
-        // A pedal line needs only the band; the spanners are made from a copy of the selection, which
-        // their steps may drop.
-        if (GetPaletteModes() & kInsert)
-            CreateSpannersOnRelease(m_band.range());
-        DropSelection(true);
-    } else if (m_dragKind == 6) {
-        if (m_view && GetSelectionRect())
-            m_view->ZoomToRect(*GetSelectionRect(), 0);
-        ResetPosition();
-        endBandDrag();
-    } else if (m_dragKind >= 8 && m_editDrag) {
-        m_dragKind = 0;
+    if (m_editDrag)
         m_editDrag->release();
-    }
+    else
+        m_bandDrag.releaseLeft();
     closeInteraction();
 }

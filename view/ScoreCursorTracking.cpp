@@ -194,39 +194,9 @@ void CScoreCursor::clearPartMarks(bool selection, bool highlight)
         vl::edit::clearMarks(*m_part, selection, highlight);
 }
 
-vl::edit::BandPick CScoreCursor::bandPick(DWORD extra) const
-{
-    // A tempo line belongs to one staff: a band for it that reaches into other rows takes their notes
-    // neither into the highlight nor into the line's range.
-    const bool rowOnly =
-        m_dragKind == 5 && paletteTools().anyCurrent(vl::view::PaletteToolArguments::kTempoLineTools);
-    return {.byTool = true,
-            .rowOnly = rowOnly,
-            .modes = GetPaletteModes() & kExclusiveModes,
-            .tool = static_cast<UINT>(CPalette::Instance().GetActiveTool()),
-            .extra = extra,
-            .row = m_row};
-}
-
-void CScoreCursor::selectUnderBandAt(const ViewPoint& pointer, bool ctrl)
-{
-    if (m_dragKind != 3) {
-        m_band.selectUnder(m_part, pointer, bandPick(ctrl ? 1 : 0));
-        return;
-    }
-    if (m_part && m_band.rect() && m_view && m_view->GetSafeHwnd())
-        m_view->SetTimer(kDeferredUpdateTimer, 50, nullptr);
-    m_band.selectUnder(m_part, pointer, {.areas = true});
-}
-
 void CScoreCursor::CommitSelectionRect(bool filterByTool, bool extendByArea)
 {
-    if (!ResetPosition())
-        return;
-    vl::edit::BandPick pick = bandPick(0);
-    pick.byTool = filterByTool;
-    pick.areas = pick.wholeMeasures = extendByArea;
-    m_band.commit(m_part, pick);
+    m_bandDrag.commit(filterByTool, extendByArea);
 }
 
 void CScoreCursor::SelectAll(int staffIndex)
@@ -243,45 +213,21 @@ void CScoreCursor::DropSelection(bool deleteIt)
     ResetPosition();
     if (deleteIt)
         m_band.dropSelection(m_part);
-    endBandDrag();
-}
-
-void CScoreCursor::endBandDrag()
-{
-    m_band.end();
-    m_dragKind = 0;
-    m_preview->SetSkipCount(0, 1);
-}
-
-void CScoreCursor::finishSelectBand()
-{
-    m_band.release();
-    ResetPosition();
-    endBandDrag();
-    clearPartMarks(false, true);
+    // Every drag ends with the band; an edit drag's step stays open until the release closes it.
+    m_bandDrag.end();
+    m_editDrag.reset();
 }
 
 void CScoreCursor::EndInteraction(CPoint devicePoint)
 {
     ResetPosition();
-    if (m_dragKind == 7 && m_view) {
-        const ViewPoint point = MakeClickPoint(devicePoint.x, devicePoint.y);
-        m_view->ZoomAboutPoint(point.docX, point.docY, 0.7071067811865475);
-    } else if (m_dragKind == 2 || m_dragKind == 3) {
-        m_band.bindSelection();
-        CommitSelectionRect(false, true);
-        finishSelectBand();
-    }
-    if (m_view && m_view->GetSafeHwnd()) {
-        m_view->KillTimer(kDeferredUpdateTimer);
-        m_view->UpdateAllDocumentViews();
-    }
+    m_bandDrag.releaseRight(MakeClickPoint(devicePoint.x, devicePoint.y));
     closeInteraction();
 }
 
 void CScoreCursor::closeInteraction()
 {
-    m_dragKind = 0;
+    m_bandDrag.letGo();
     m_editDrag.reset();
     if (m_view && m_view->GetSafeHwnd())
         m_view->KillTimer(kAutoScrollTimer);
