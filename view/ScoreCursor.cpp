@@ -163,9 +163,8 @@ void CScoreCursor::SetControllerMode(int mode)
     m_controllerDisplay = static_cast<BYTE>((m_controllerDisplay & 0xF0) | (mode & 0x0F));
     CPalette& palette = CPalette::Instance();
     if (mode == kControllersFilled || mode == kControllersLine) {
-        palette.SaveToolSnapshot();
+        palette.putToolsAside();
         palette.SetFlags(kExclusiveModes, 0);
-        palette.ClearToolChecks(true);
     } else {
         palette.RestoreDefaultTools();
     }

@@ -56,8 +56,7 @@ void CVelmora4View::EnterShiftNudge()
     if (m_savedViewState || (palette.GetMode() & CPalette::kModeShiftTools) ||
         (m_cursor && m_cursor->AnyControllersShown()))
         return;
-    palette.SaveToolSnapshot();
-    palette.ClearToolChecks(true);
+    palette.putToolsAside();
     palette.SetFlags(CPalette::kExclusiveModes | CPalette::kModeShiftTools,
                      CPalette::kModeNudge | CPalette::kModeShiftTools);
     RefreshPaletteTool(false);

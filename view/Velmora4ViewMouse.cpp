@@ -219,8 +219,7 @@ void CVelmora4View::OnModeCommand(UINT id)
         if (!(modes & CPalette::kModeDeleteGroup)) {
             palette.SetFlags(kModeMask, CPalette::kModeDeleteGroup);
         } else if (palette.GetActiveTool() != 0) {
-            palette.SaveToolSnapshot();
-            palette.ClearToolChecks(true);
+            palette.putToolsAside();
         } else {
             palette.RestoreDefaultTools();
         }

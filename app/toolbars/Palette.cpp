@@ -537,6 +537,12 @@ void CPalette::SaveToolSnapshot()
     m_snapshot.mode = GetMode() & kExclusiveModes;
 }
 
+void CPalette::putToolsAside()
+{
+    SaveToolSnapshot();
+    ClearToolChecks(true);
+}
+
 void CPalette::RestoreDefaultTools()
 {
     SetFlags(kExclusiveModes, m_snapshot.mode | kModeRestoring);

@@ -73,6 +73,9 @@ public:
     void ApplyTool(int tool, bool fixed, bool alternate, bool closed);
     void RefreshActiveTool(bool fixed, bool alternate, bool closed);
     void SaveToolSnapshot();
+    // The tools put aside for a while: the snapshot that RestoreDefaultTools brings back is taken, and no
+    // tool stays checked.
+    void putToolsAside();
     void RestoreDefaultTools();
     bool ReleaseShiftTools();
     void SetRehearsalStyle();

@@ -200,6 +200,20 @@ TEST_F(Palette, ShiftToolsComeBackWhenShiftIsReleased)
     EXPECT_EQ(palette->GetMode() & (CPalette::kExclusiveModes | 0x8 | 0x4000), 0x10u);
 }
 
+// Tools put aside leave none checked, and the defaults bring back the tool and dot that were checked.
+TEST_F(Palette, ToolsPutAsideComeBackWithTheDefaults)
+{
+    palette->SelectTool(16404);
+    palette->SelectTool(16432);
+    palette->SetFlags(CPalette::kExclusiveModes, CPalette::kModeInsert);
+    palette->putToolsAside();
+    EXPECT_TRUE(checked().empty());
+    palette->SetFlags(CPalette::kExclusiveModes, CPalette::kModeSelect);
+    palette->RestoreDefaultTools();
+    EXPECT_EQ(checked(), (std::set<int>{16404, 16432}));
+    EXPECT_EQ(palette->GetMode() & CPalette::kExclusiveModes, CPalette::kModeInsert);
+}
+
 TEST_F(Palette, PalettesRecycleCascadeAndBeep)
 {
     palette->ShowPalettes(false);
