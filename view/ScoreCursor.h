@@ -277,13 +277,6 @@ public:
     // True when the views must be updated.
     bool OnMouseMove(int px, int py, UINT keys);
     void OnLButtonUp();
-    // Nudge mode: a press on an edit handle of the row starts its drag, one "Edit object's shape and
-    // position" step until the release. Each move finds the handle again by its reference.
-    bool GrabHandleAt(const ViewPoint& point);
-    // Controller painting: velocities along the path (one "Change velocity" step), or tempo from the
-    // press height ("Edit tempo": a press puts a mark in; leftward moves put more in).
-    void BeginVelocityDrag(const ViewPoint& point);
-    void BeginTempoDrag(const ViewPoint& point);
     void InsertModeClick(const ViewPoint& point, bool left);
     // Ctrl+click: the palette takes the tool of the touched element (a time signature's fraction, too),
     // or of the bar under the point when it repeats the last bar or is a multi-bar rest.
@@ -665,9 +658,9 @@ private:
     CStaff* spannerStaff();
     // The part laid out again after a spanner was made.
     void finishSpanner(bool made);
-    // The edit drag a press began (drag kinds 8 to 10), and its moves: true when the views must be
-    // updated.
-    bool startEditDrag(std::unique_ptr<vl::view::ScoreEditDrag> drag);
+    // The edit drag a press began (drag kinds 8 to 10; none when there was nothing to drag: nudge mode's
+    // handle, velocity or tempo painting), and its moves: true when the views must be updated.
+    void startEditDrag(std::unique_ptr<vl::view::ScoreEditDrag> drag);
     bool moveEditDrag(const ViewPoint& point);
     // What a ruler mark at the position sets on the current part, page and line (row marks: on the row).
     void applyLayoutMark(vl::edit::LayoutMark mark, int rowIndex, int position);

@@ -7,30 +7,14 @@
 
 using vl::view::ScoreEditDrag;
 
-bool CScoreCursor::GrabHandleAt(const ViewPoint& point)
-{
-    return startEditDrag(ScoreEditDrag::grabHandle(*this, point));
-}
-
-void CScoreCursor::BeginVelocityDrag(const ViewPoint& point)
-{
-    startEditDrag(ScoreEditDrag::paintVelocities(*this, point));
-}
-
-void CScoreCursor::BeginTempoDrag(const ViewPoint& point)
-{
-    startEditDrag(ScoreEditDrag::paintTempo(*this, point));
-}
-
 int CScoreCursor::GetDragKind() const
 {
     return m_editDrag ? static_cast<int>(m_editDrag->kind()) : static_cast<int>(m_bandDrag.kind());
 }
 
-bool CScoreCursor::startEditDrag(std::unique_ptr<ScoreEditDrag> drag)
+void CScoreCursor::startEditDrag(std::unique_ptr<ScoreEditDrag> drag)
 {
     m_editDrag = std::move(drag);
-    return m_editDrag != nullptr;
 }
 
 bool CScoreCursor::moveEditDrag(const ViewPoint& point)

@@ -21,6 +21,8 @@
 
 #include <utility>
 
+using vl::view::ScoreEditDrag;
+
 namespace {
 
 constexpr std::uint32_t kInsert = CPalette::kModeInsert, kDeleteGroup = CPalette::kModeDeleteGroup,
@@ -64,11 +66,11 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
     const bool handOrZoom = (modes & (CPalette::kModeHand | kZoom)) != 0;
     // Painting controllers and picking a tool with Ctrl come with their own work; the press stops here.
     if (m_velocityMode && !handOrZoom) {
-        BeginVelocityDrag(point);
+        startEditDrag(ScoreEditDrag::paintVelocities(*this, point));
         return true;
     }
     if (m_tempoMode && !handOrZoom) {
-        BeginTempoDrag(point);
+        startEditDrag(ScoreEditDrag::paintTempo(*this, point));
         return true;
     }
     if (ctrl) {
@@ -80,7 +82,7 @@ bool CScoreCursor::OnLButtonDown(int px, int py, UINT keys)
     if (modes & kDeleteGroup)
         DeleteModeClick(point);
     if (modes & kNudgeMode)
-        GrabHandleAt(point);
+        startEditDrag(ScoreEditDrag::grabHandle(*this, point));
     if (modes & CPalette::kModeVoiceColour) {
         ChangeVoiceOfTouched();
         SyncWithScore();
