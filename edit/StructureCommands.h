@@ -25,9 +25,10 @@ namespace vl::edit {
 /// Every measure of the part's first column times its events again, after its staves or systems changed.
 void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction);
 
-/// A new part at `index` made from the new-score settings; null when it could not be made.
-CPart* insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
-                  const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
+/// A new part at `index` made from the new-score settings; the score's index of its first page, where the
+/// view goes next. Nothing when it could not be made or laid out.
+std::optional<int> insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
+                              const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
 
 /// The part taken out of the score; the score's index of the page to show then: the first of the part
 /// before it (or of the new first part). A score keeps its last part: nothing then, as without undo.

@@ -1,6 +1,9 @@
 #include "edit/StructureCommands.h"
 
 #include "score/Part.h"
+#include "score/records/NewScoreSettings.h"
+#include "score/records/PageTemplate.h"
+#include "score/records/SystemTemplateTable.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -12,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using vl::test::BarredGrid;
 using vl::test::EditGrid;
@@ -202,6 +207,24 @@ TEST(StructureCommands, AnOssiaComesInAtTheRowsXAndGoesFromThere)
         EXPECT_TRUE(vl::edit::deleteOssia(grid.context(), *shown.GetRow(0), x));
     });
     EXPECT_EQ(grid.grid().GetStaffCount(), 1);
+}
+
+// A new part comes in at its index in one step and names its first page in the score, where the view goes.
+// Redo makes the part anew and finds its staves again to group them.
+TEST(StructureCommands, ANewPartNamesItsFirstPageAndComesBackOnRedo)
+{
+    EditGrid grid;
+    CPageTemplateSet pages;
+    pages.InitFromPaper(CPageTemplate::kLetter, CPageTemplate::kPortrait);
+    std::optional<int> page;
+    grid.expectUndoable("a part below", [&](CUndoTransaction&) {
+        page = vl::edit::insertPart(grid.context(), 1, CNewScoreSettings{}, CSystemStaffLayout{}, pages);
+    });
+    const CScore& score = *grid.document.GetScore();
+    ASSERT_EQ(score.GetPartCount(), 2);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_GT(*page, 0);
+    EXPECT_EQ(*page, score.GetPart(1)->GetFirstPage()->GetScorePageIndex());
 }
 
 // Removing a part shows the part before it, or the new first part; the score's last part stays.
