@@ -107,6 +107,22 @@ void deleteSystems(const CEditContext& context, CSystemManager& grid, CSystem& f
     rebuildFirstColumn(grid, transaction);
 }
 
+void insertSystemBeside(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line, bool after,
+                        const CLayoutPage* page)
+{
+    const std::optional<LONG> width = page ? std::optional<LONG>(page->GetContentWidth()) : std::nullopt;
+    if (after && line.GetLastSystem())
+        insertSystemAfter(context, grid, *line.GetLastSystem(), width);
+    else if (!after && line.GetFirstSystem())
+        insertSystemBefore(context, grid, *line.GetFirstSystem(), width);
+}
+
+void deleteLineSystems(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line)
+{
+    if (line.GetFirstSystem() && line.GetLastSystem())
+        deleteSystems(context, grid, *line.GetFirstSystem(), *line.GetLastSystem());
+}
+
 void insertStaffBeside(const CEditContext& context, CSystemManager& grid, CLayoutLine& line,
                        const CLineStaff& row, bool below)
 {

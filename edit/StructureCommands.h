@@ -10,6 +10,7 @@
 #include <vector>
 
 class CLayoutLine;
+class CLayoutPage;
 class CLineStaff;
 class CLongChunkData;
 class CPageTemplateSet;
@@ -43,6 +44,12 @@ void insertSystemBefore(const CEditContext& context, CSystemManager& grid, CSyst
 
 /// The systems from `first` to `last` deleted; the part keeps its last system, emptied.
 void deleteSystems(const CEditContext& context, CSystemManager& grid, CSystem& first, const CSystem& last);
+
+/// The same on a line of the layout: a system after its last (`after`) or before its first, resized to the
+/// content width of `page` when given; the line's systems deleted. A line without systems changes nothing.
+void insertSystemBeside(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line, bool after,
+                        const CLayoutPage* page);
+void deleteLineSystems(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line);
 
 /// A staff above or below the row, through the whole part.
 void insertStaffBeside(const CEditContext& context, CSystemManager& grid, CLayoutLine& line,

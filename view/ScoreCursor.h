@@ -656,8 +656,6 @@ private:
     // staff there is one that the cursor's line does not show.
     bool canInsertStaffBeside(int side);
     void insertStaffBeside(bool below);
-    // The current page's width for music, for a system made beside the line; none without a page.
-    std::optional<LONG> pageContentWidth() const;
     // The current row's staff, which a spanner over the selection is made on; null without one.
     CStaff* spannerStaff();
     // The part laid out again after a spanner was made.

@@ -73,6 +73,38 @@ TEST(StructureCommands, TheFirstSystemHandsOnAndTheLastStays)
     EXPECT_NE(grid->stemAt(0, 1), nullptr);
 }
 
+// The line's system commands act at its ends: a system after its last or before its first, as wide as the
+// page's width for music, or every system of the line deleted (the part keeping one). Each is one step.
+TEST(StructureCommands, ALinesSystemsComeInAtItsEndsAndGoTogether)
+{
+    enum class Edit { after, before, remove };
+    for (const Edit edit : {Edit::after, Edit::before, Edit::remove}) {
+        BarredGrid grid(1, 3);
+        int firstIndex = -1, lastIndex = -1, lineSystems = 0;
+        LONG width = 0;
+        grid.expectUndoable("the line's systems", [&](CUndoTransaction&) {
+            const CLayoutPage& page = *grid.part->GetFirstPage();
+            const CLayoutLine& line = *page.GetLine(0);
+            firstIndex = grid.grid().IndexOfSystem(line.GetFirstSystem());
+            lastIndex = grid.grid().IndexOfSystem(line.GetLastSystem());
+            lineSystems = line.GetSystemCount();
+            width = page.GetContentWidth();
+            if (edit == Edit::remove)
+                vl::edit::deleteLineSystems(grid.context(), grid.grid(), line);
+            else
+                vl::edit::insertSystemBeside(grid.context(), grid.grid(), line, edit == Edit::after, &page);
+        });
+        ASSERT_GT(lineSystems, 0);
+        if (edit == Edit::remove) {
+            EXPECT_EQ(grid.grid().GetSystemCount(), std::max(3 - lineSystems, 1));
+            continue;
+        }
+        ASSERT_EQ(grid.grid().GetSystemCount(), 4);
+        const CSystem* made = grid.system(edit == Edit::after ? lastIndex + 1 : firstIndex);
+        EXPECT_EQ(made->GetNominalWidth(), width) << (edit == Edit::after ? "after" : "before");
+    }
+}
+
 // The menu's bracketing: every staff leaves its brace and grand staff, then all of them form the chosen
 // group, first to last; the part's bracket stays. One step, undone byte for byte.
 TEST(StructureCommands, GroupingAllStavesReplacesBracesAndGrandStaves)
