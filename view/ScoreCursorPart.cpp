@@ -50,7 +50,7 @@ bool CScoreCursor::RunPageSetup()
 bool CScoreCursor::RunDrumTrackDialog()
 {
     ResetPosition();
-    return m_score && m_transaction && EditAutomaticDrumTrack(*m_score, *m_transaction, m_view);
+    return m_score && m_transaction && EditAutomaticDrumTrack(editContext(), m_view);
 }
 
 bool CScoreCursor::InsertPartAbove()
