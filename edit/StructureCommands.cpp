@@ -107,8 +107,8 @@ void deleteSystems(const CEditContext& context, CSystemManager& grid, CSystem& f
     rebuildFirstColumn(grid, transaction);
 }
 
-void insertSystemBeside(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line, bool after,
-                        const CLayoutPage* page)
+void insertSystemBeside(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line,
+                        bool after, const CLayoutPage* page)
 {
     const std::optional<LONG> width = page ? std::optional<LONG>(page->GetContentWidth()) : std::nullopt;
     if (after && line.GetLastSystem())

@@ -47,8 +47,8 @@ void deleteSystems(const CEditContext& context, CSystemManager& grid, CSystem& f
 
 /// The same on a line of the layout: a system after its last (`after`) or before its first, resized to the
 /// content width of `page` when given; the line's systems deleted. A line without systems changes nothing.
-void insertSystemBeside(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line, bool after,
-                        const CLayoutPage* page);
+void insertSystemBeside(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line,
+                        bool after, const CLayoutPage* page);
 void deleteLineSystems(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line);
 
 /// A staff above or below the row, through the whole part.

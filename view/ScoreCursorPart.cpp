@@ -11,7 +11,6 @@
 #include "host/settings/PropertiesOwner.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "view/BusyJob.h"
 #include "view/Velmora4View.h"
@@ -73,7 +72,8 @@ bool CScoreCursor::InsertPart(int index)
     const auto made = vl::dialogs::ScoreCommandRequest(m_view).newPart(*m_score);
     if (!made)
         return false;
-    const auto page = vl::edit::insertPart(editContext(), index, made->settings, made->layout, made->templates);
+    const auto page =
+        vl::edit::insertPart(editContext(), index, made->settings, made->layout, made->templates);
     // A part that could not be made (or laid out) leaves the cursor where it was.
     if (!page)
         return false;

@@ -112,9 +112,8 @@ TEST(PartCommands, TheDrumTrackIsOneStep)
     CDrumStyleAssignments plan;
     plan.Clear();
     plan.AddOpenEnded("Rock Beat", 0);
-    grid.expectUndoable("drum track", [&](CUndoTransaction&) {
-        vl::edit::setDrumTrack(grid.context(), plan, grid.part);
-    });
+    grid.expectUndoable("drum track",
+                        [&](CUndoTransaction&) { vl::edit::setDrumTrack(grid.context(), plan, grid.part); });
     EXPECT_EQ(score.GetDrumPart(), grid.part);
     ASSERT_EQ(score.GetDrumAssignments().GetCount(), 1);
     EXPECT_EQ(score.GetDrumAssignments().GetAt(0).GetName(), CString("Rock Beat"));

@@ -1,9 +1,6 @@
 #include "edit/StructureCommands.h"
 
 #include "score/Part.h"
-#include "score/records/NewScoreSettings.h"
-#include "score/records/PageTemplate.h"
-#include "score/records/SystemTemplateTable.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -11,6 +8,9 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "score/records/NewScoreSettings.h"
+#include "score/records/PageTemplate.h"
+#include "score/records/SystemTemplateTable.h"
 #include "tests/edit/BarredGrid.h"
 
 #include <gtest/gtest.h>
