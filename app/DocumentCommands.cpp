@@ -5,6 +5,7 @@
 #include "app/Velmora4Doc.h"
 #include "app/toolbars/Palette.h"
 #include "dialogs/TempoDlg.h"
+#include "elements/RehearsalChunk.h"
 #include "midi/Midi.h"
 #include "midiedit/MidiViewOpener.h"
 #include "midiedit/console/MidiConsole.h"
@@ -85,7 +86,7 @@ void CDocumentCommands::ReapplySettings(CVelmora4Doc& document)
 void CDocumentCommands::ApplyRehearsalStyle(const CVelmora4Doc& document)
 {
     CPalette& palette = CPalette::Instance();
-    palette.SetRehearsalLetters(document.GetPrefInt(kSettingRehearsalLetters) == 1);
+    palette.SetRehearsalLetters(document.GetPrefInt(CRehearsalChunk::kLettersSetting) == 1);
     palette.SetRehearsalStyle();
     palette.RefreshActiveTool(false, false, false);
 }

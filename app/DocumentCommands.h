@@ -28,8 +28,6 @@ public:
     static constexpr UINT kRecord = 22442;
     // Recording set-up: the virtual drum kit, a new track, step time.
     static constexpr UINT kRecordDrumKit = 32883, kRecordNewTrack = 33176, kStepTimeRecording = 22459;
-    // Rehearsal mark symbol type: 0 numbers, 1 letters.
-    static constexpr UINT kSettingRehearsalLetters = 8224;
 
     explicit CDocumentCommands(CVelmora4Doc& document) : m_document(document) {}
 

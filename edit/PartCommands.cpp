@@ -1,5 +1,6 @@
 #include "edit/PartCommands.h"
 
+#include "elements/OpScore.h"
 #include "elements/UndoTransaction.h"
 #include "host/ProgressSink.h"
 #include "score/Part.h"
@@ -19,7 +20,7 @@ namespace vl::edit {
 namespace {
 
 constexpr UINT IDS_CHANGE_HEADER = 44103, IDS_ADD_EMPTY_PAGES = 44165, IDS_FORMAT_SCORE = 44166,
-               IDS_UNIFY_SCORE = 44157, IDS_PAGE_SETTINGS = 44135;
+               IDS_UNIFY_SCORE = 44157, IDS_PAGE_SETTINGS = 44135, IDS_CHANGE_DRUM_TRACK = 44156;
 constexpr int kHeaderTitleStyle = 2, kHeaderComposerStyle = 3;
 constexpr int kHeaderTitleShownParam = 0, kHeaderComposerShownParam = 1;
 
@@ -92,6 +93,17 @@ FormatStart formatStartOf(const CScore& score, const CPart& part, const CLayoutL
             start.contentHeight = std::max(start.contentHeight, page->GetContentHeight());
         }
     return start;
+}
+
+void setDrumTrack(const CEditContext& context, const CDrumStyleAssignments& assignments, CPart* part)
+{
+    CUndoTransaction* transaction = context.transaction();
+    if (!transaction) {
+        context.score().SetDrumAssignments(&assignments, part);
+        return;
+    }
+    CEditStep step(context, IDS_CHANGE_DRUM_TRACK);
+    transaction->Execute(new COpScoreDrumTrack(&context.score(), &assignments, part));
 }
 
 void addEmptyPages(const CEditContext& context, CPart& part, int lines, int measures)

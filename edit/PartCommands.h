@@ -1,7 +1,7 @@
 #pragma once
 // Commands over a whole part and its score, behind the score dialogs: the header (titles, names and their
-// fonts), empty pages at the end, the format and unify jobs, page templates; and the score's scanned-layout
-// flag, which any layout change by hand clears. Each is one undo step.
+// fonts), empty pages at the end, the format and unify jobs, page templates, the automatic drum track; and
+// the score's scanned-layout flag, which any layout change by hand clears. Each is one undo step.
 
 #include "edit/EditContext.h"
 #include "platform/core/String.h"
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+class CDrumStyleAssignments;
 class CLayoutLine;
 class CLineStaff;
 class CPageTemplateSet;
@@ -35,6 +36,9 @@ struct ScoreHeader
 /// part's name and shown flags.
 ScoreHeader headerOf(const CScore& score, const CPart& part);
 void changeHeader(const CEditContext& context, CPart& part, const ScoreHeader& header);
+
+/// The score's automatic drum track: its styles by measure and the part that plays it (null: none).
+void setDrumTrack(const CEditContext& context, const CDrumStyleAssignments& assignments, CPart* part);
 
 /// `lines` more lines of `measures` measures each at the part's end.
 void addEmptyPages(const CEditContext& context, CPart& part, int lines, int measures);

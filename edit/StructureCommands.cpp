@@ -11,6 +11,7 @@
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 
 #include <algorithm>
@@ -35,12 +36,16 @@ void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction)
                 measure->RebuildVerticalEvents(transaction, false, false);
 }
 
-CPart* insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
-                  const CSystemStaffLayout& layout, const CPageTemplateSet& templates)
+std::optional<int> insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
+                              const CSystemStaffLayout& layout, const CPageTemplateSet& templates)
 {
     if (!context.transaction())
-        return nullptr;
-    return context.score().InsertPartFromSettings(index, *context.transaction(), settings, layout, templates);
+        return std::nullopt;
+    const CPart* part =
+        context.score().InsertPartFromSettings(index, *context.transaction(), settings, layout, templates);
+    const CLayoutPage* first = part ? part->GetFirstPage() : nullptr;
+    const int page = first ? first->GetScorePageIndex() : -1;
+    return page >= 0 ? std::optional<int>(page) : std::nullopt;
 }
 
 std::optional<int> removePart(const CEditContext& context, CPart& part)
@@ -100,6 +105,22 @@ void deleteSystems(const CEditContext& context, CSystemManager& grid, CSystem& f
         system = next;
     }
     rebuildFirstColumn(grid, transaction);
+}
+
+void insertSystemBeside(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line,
+                        bool after, const CLayoutPage* page)
+{
+    const std::optional<LONG> width = page ? std::optional<LONG>(page->GetContentWidth()) : std::nullopt;
+    if (after && line.GetLastSystem())
+        insertSystemAfter(context, grid, *line.GetLastSystem(), width);
+    else if (!after && line.GetFirstSystem())
+        insertSystemBefore(context, grid, *line.GetFirstSystem(), width);
+}
+
+void deleteLineSystems(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line)
+{
+    if (line.GetFirstSystem() && line.GetLastSystem())
+        deleteSystems(context, grid, *line.GetFirstSystem(), *line.GetLastSystem());
 }
 
 void insertStaffBeside(const CEditContext& context, CSystemManager& grid, CLayoutLine& line,

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CLayoutLine;
+class CLayoutPage;
 class CLineStaff;
 class CLongChunkData;
 class CPageTemplateSet;
@@ -25,9 +26,10 @@ namespace vl::edit {
 /// Every measure of the part's first column times its events again, after its staves or systems changed.
 void rebuildFirstColumn(CSystemManager& grid, CUndoTransaction* transaction);
 
-/// A new part at `index` made from the new-score settings; null when it could not be made.
-CPart* insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
-                  const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
+/// A new part at `index` made from the new-score settings; the score's index of its first page, where the
+/// view goes next. Nothing when it could not be made or laid out.
+std::optional<int> insertPart(const CEditContext& context, int index, const CNewScoreSettings& settings,
+                              const CSystemStaffLayout& layout, const CPageTemplateSet& templates);
 
 /// The part taken out of the score; the score's index of the page to show then: the first of the part
 /// before it (or of the new first part). A score keeps its last part: nothing then, as without undo.
@@ -42,6 +44,12 @@ void insertSystemBefore(const CEditContext& context, CSystemManager& grid, CSyst
 
 /// The systems from `first` to `last` deleted; the part keeps its last system, emptied.
 void deleteSystems(const CEditContext& context, CSystemManager& grid, CSystem& first, const CSystem& last);
+
+/// The same on a line of the layout: a system after its last (`after`) or before its first, resized to the
+/// content width of `page` when given; the line's systems deleted. A line without systems changes nothing.
+void insertSystemBeside(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line,
+                        bool after, const CLayoutPage* page);
+void deleteLineSystems(const CEditContext& context, CSystemManager& grid, const CLayoutLine& line);
 
 /// A staff above or below the row, through the whole part.
 void insertStaffBeside(const CEditContext& context, CSystemManager& grid, CLayoutLine& line,

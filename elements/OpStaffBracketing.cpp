@@ -1,13 +1,15 @@
 #include "elements/OpStaffBracketing.h"
 
 #include "score/Staff.h"
-#include "score/SystemManager.h"
 
-bool COpStaffBracketing::Execute()
+COpStaffBracketing::COpStaffBracketing(CStaff* staff, std::uint32_t flags)
+    : Base(0, flags, staff->GetGroupingFlags())
 {
-    CStaff* staff = m_grid ? m_grid->FindStaffById(m_staffId) : nullptr;
-    if (!staff)
-        return false;
-    staff->SetGroupingFlags(m_flags);
+    SetTargetFromStaff(staff);
+}
+
+bool COpStaffBracketing::Apply(CStaff* staff, int, std::uint32_t flags)
+{
+    staff->SetGroupingFlags(flags);
     return true;
 }

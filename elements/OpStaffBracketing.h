@@ -1,30 +1,19 @@
 #pragma once
-// COpStaffBracketing: sets the grouping flags of a staff, found by id in its part's grid each time it runs.
+// COpStaffBracketing: sets the grouping flags of a staff, found again by the ids of its part and staff each
+// time it runs, so that it still finds the staff of a part that undo took out and redo made anew.
 
-#include "elements/Operation.h"
+#include "elements/ScoreValueOperation.h"
 
 #include <cstdint>
 
-class CSystemManager;
-
-class COpStaffBracketing : public COperation
+class COpStaffBracketing
+    : public CScoreValueOperation<COpStaffBracketing, CStaff, CScoreAtomOperation::kStaffLevel, std::uint32_t>
 {
 public:
-    COpStaffBracketing(CSystemManager* grid, std::uint32_t staffId, std::uint32_t flags,
-                       std::uint32_t oldFlags)
-        : m_grid(grid), m_staffId(staffId), m_flags(flags), m_oldFlags(oldFlags)
-    {
-    }
-
-    bool Execute() override;
-    COperation* CreateInverse() const override
-    {
-        return new COpStaffBracketing(m_grid, m_staffId, m_oldFlags, m_flags);
-    }
+    COpStaffBracketing(CStaff* staff, std::uint32_t flags);
+    static bool Apply(CStaff* staff, int, std::uint32_t flags);
 
 private:
-    CSystemManager* m_grid;
-    std::uint32_t m_staffId;
-    std::uint32_t m_flags;
-    std::uint32_t m_oldFlags;
+    friend Base;
+    COpStaffBracketing() = default;
 };

@@ -12,6 +12,8 @@ public:
     static constexpr UINT kFirstPaletteCommand = 16536;
     static constexpr std::int32_t kMarkCount = 10;
     static constexpr UINT kInsertText = 44039;
+    // Document setting: the marks show as letters (1) rather than numbers (0).
+    static constexpr UINT kLettersSetting = 8224;
 
     CRehearsalChunk(std::uint32_t id, std::int32_t kind);
 

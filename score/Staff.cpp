@@ -224,7 +224,7 @@ bool CStaff::IsInSameGrandStaff(const CStaff* other) const
 void CStaff::ChangeBracketing(CUndoTransaction* transaction, std::uint32_t flags)
 {
     if (transaction && transaction->KeepsUndo() && m_manager)
-        transaction->Execute(new COpStaffBracketing(m_manager, GetId(), flags, m_grouping));
+        transaction->Execute(new COpStaffBracketing(this, flags));
     else
         m_grouping = flags;
 }

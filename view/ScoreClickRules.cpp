@@ -1,13 +1,24 @@
 #include "view/ScoreClickRules.h"
 
 #include "edit/NoteMarkCommands.h"
+#include "elements/ArpeggioChunk.h"
 #include "elements/BarlineChunk.h"
+#include "elements/DynaSymbolChunk.h"
+#include "elements/DynamicsChunkData.h"
 #include "elements/ExpressionChunk.h"
 #include "elements/GuitarChordChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
+#include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
+#include "elements/TempoChunkData.h"
+#include "elements/TempoMarkChunk.h"
+#include "elements/TempoSymbolChunk.h"
 #include "elements/TextChunk.h"
+#include "elements/TimeSignatureChunk.h"
+#include "elements/TrillChunkData.h"
+#include "elements/TupletChunkData.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -450,6 +461,37 @@ void clickDeleteTouched(CScoreCursor& cursor, CLayoutArea& area, int tool)
         }
 }
 
+// --- What a properties click edits --------------------------------------------------------------------
+
+// The element a properties click edits: a spanner piece's data, or the touched element itself.
+template <typename T> T* propertiesTargetOf(CChunk& owner)
+{
+    if (auto* piece = dynamic_cast<CLongChunk*>(&owner))
+        return dynamic_cast<T*>(piece->GetData());
+    return dynamic_cast<T*>(&owner);
+}
+
+template <typename T, bool (CScoreCursor::*Edit)(T&)>
+bool editPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    T* target = propertiesTargetOf<T>(owner);
+    return target && (cursor.*Edit)(*target);
+}
+
+bool editBarlineProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea& area)
+{
+    auto* barline = dynamic_cast<CBarlineChunk*>(&owner);
+    return barline && cursor.EditBarline(*barline, area.m_flags);
+}
+
+// A head edits its stem, with the head's own choices; a rest edits itself.
+bool editNoteOrRestProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
+{
+    auto* note = dynamic_cast<CNoteChunk*>(&owner);
+    CDurationChunk* element = note ? note->GetStem() : dynamic_cast<CDurationChunk*>(&owner);
+    return element && cursor.EditNoteOrRest(*element, note);
+}
+
 } // namespace
 
 ScoreClick ScoreClick::on(const CLineStaff& row, const ScoreHitTest& hitTest, const ViewPoint& point,
@@ -487,6 +529,37 @@ bool ScoreClick::belowMiddle() const
 bool ScoreClickRules::entersHead(const PaletteToolState& tools)
 {
     return tools.checkedOf(ToolFamily::note) != 0 || tools.isChecked(ClickTools::kClusterTool);
+}
+
+std::optional<bool> ScoreClickRules::properties(CScoreCursor& cursor, CChunk& touched,
+                                                const CLayoutArea& area)
+{
+    struct Rule
+    {
+        std::uint32_t tag;
+        bool (*edit)(CScoreCursor&, CChunk&, const CLayoutArea&);
+    };
+    static const Rule rules[] = {
+        {makeTag("dyn~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditHairpin>},
+        {makeTag("slu~"), &editPropertiesOf<CSlurChunkData, &CScoreCursor::EditSlur>},
+        {makeTag("cre~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditCrescendoText>},
+        {makeTag("dyns"), &editPropertiesOf<CDynaSymbolChunk, &CScoreCursor::EditDynamicsSymbol>},
+        {makeTag("tri~"), &editPropertiesOf<CTrillChunkData, &CScoreCursor::EditTrill>},
+        {makeTag("acc~"), &editPropertiesOf<CAccelerandoChunkData, &CScoreCursor::EditAccelerando>},
+        {makeTag("temp"), &editPropertiesOf<CTempoSymbolChunk, &CScoreCursor::EditTempoSymbol>},
+        {makeTag("temk"), &editPropertiesOf<CTempoMarkChunk, &CScoreCursor::EditTempoMark>},
+        {makeTag("arpg"), &editPropertiesOf<CArpeggioChunk, &CScoreCursor::EditArpeggio>},
+        {makeTag("kysg"), &editPropertiesOf<CKeySignatureChunk, &CScoreCursor::EditKeySignature>},
+        {makeTag("tmsg"), &editPropertiesOf<CTimeSignatureChunk, &CScoreCursor::EditTimeSignature>},
+        {makeTag("tup~"), &editPropertiesOf<CTupletChunkData, &CScoreCursor::EditTuplet>},
+        {makeTag("brln"), &editBarlineProperties},
+        {makeTag("note"), &editNoteOrRestProperties},
+        {makeTag("rest"), &editNoteOrRestProperties},
+    };
+    for (const Rule& rule : rules)
+        if (rule.tag == touched.GetTag())
+            return rule.edit(cursor, touched, area);
+    return std::nullopt;
 }
 
 void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)

@@ -1,13 +1,15 @@
 #pragma once
-// What a press does in insert mode and in delete-by-group mode: one table of rules each. A rule names the
-// tools it answers and the kind of element it touches, and runs the cursor's operation for it with the
-// click's typed values. The press is read once into a click record (the palette's tools, the touched
-// area, the step and height at the point), so every rule of one press sees the same input.
+// What a press does in insert mode, in delete-by-group mode and in properties mode: one table of rules
+// each. A rule names the tools it answers and the kind of element it touches, and runs the cursor's
+// operation for it with the click's typed values. The press is read once into a click record (the
+// palette's tools, the touched area, the step and height at the point), so every rule of one press sees
+// the same input.
 
 #include "score/SelectionRect.h"
 #include "view/PaletteToolState.h"
 
 #include <cstdint>
+#include <optional>
 
 class CChunk;
 class CLayoutArea;
@@ -57,6 +59,9 @@ public:
     /// Delete by group: on the touched element the first rule that answers deletes; with nothing
     /// touched, the repeat-last sign and the multi-measure rest under the point go.
     static void remove(CScoreCursor& cursor, const ScoreClick& click);
+    /// Properties mode: the touched element's cursor operation by its tag (a spanner piece gives its data,
+    /// a head its stem); whether OK changed the score, nothing where no operation takes the element.
+    static std::optional<bool> properties(CScoreCursor& cursor, CChunk& touched, const CLayoutArea& area);
     /// Whether a click with these tools would enter a note head, so that the preview shows where: a note
     /// value or the cluster tool is checked.
     static bool entersHead(const PaletteToolState& tools);

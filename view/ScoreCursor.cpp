@@ -2,6 +2,7 @@
 
 #include "app/toolbars/Palette.h"
 #include "elements/NoteBaseChunk.h"
+#include "elements/RehearsalChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "host/ScoreHost.h"
 #include "host/settings/PropertiesOwner.h"
@@ -93,7 +94,7 @@ void CScoreCursor::Draw(CDC* dc, const CRect* clip)
     IScoreHost* host = m_score->GetDocument();
     const IPropertiesOwner* document = host ? host->GetDocumentSettings() : nullptr;
     m_context.SetRehearsalMarkStyle(document && document->GetPreferences() &&
-                                    document->GetPrefInt(kSettingRehearsalLetters) == 1);
+                                    document->GetPrefInt(CRehearsalChunk::kLettersSetting) == 1);
     if (program)
         m_context.SetVoiceColours((program->GetSettingDword(kSettingColouringMode) & 3) != 0);
     m_score->DrawPages(m_context, this, clip);

@@ -99,9 +99,8 @@ public:
     static constexpr UINT kPrefPrintColours = 1539, kPrefShowActiveStaff = 65;
     // Document preference: keep the widths of lines when parts or staves change.
     static constexpr UINT kPrefKeepLineWidths = 8251;
-    // Document setting: rehearsal marks as letters. Program setting: colouring mode in the low two bits
-    // (0 black voices, 1 by voice, 2 by part).
-    static constexpr UINT kSettingRehearsalLetters = 8224, kSettingColouringMode = 160;
+    // Program setting: colouring mode in the low two bits (0 black voices, 1 by voice, 2 by part).
+    static constexpr UINT kSettingColouringMode = 160;
     // The view's timers the cursor serves besides the text editor's caret: auto-scroll while a band is
     // dragged, one deferred update of all views, the end of a flash.
     static constexpr UINT_PTR kAutoScrollTimer = vl::view::SelectionBand::kTimer, kDeferredUpdateTimer = 4,
@@ -652,8 +651,6 @@ private:
     // staff there is one that the cursor's line does not show.
     bool canInsertStaffBeside(int side);
     void insertStaffBeside(bool below);
-    // The current page's width for music, for a system made beside the line; none without a page.
-    std::optional<LONG> pageContentWidth() const;
     // The current row's staff, which a spanner over the selection is made on; null without one.
     CStaff* spannerStaff();
     // The part laid out again after a spanner was made.

@@ -11,7 +11,6 @@
 #include "host/settings/PropertiesOwner.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "view/BusyJob.h"
 #include "view/Velmora4View.h"
@@ -50,7 +49,7 @@ bool CScoreCursor::RunPageSetup()
 bool CScoreCursor::RunDrumTrackDialog()
 {
     ResetPosition();
-    return m_score && m_transaction && EditAutomaticDrumTrack(*m_score, *m_transaction, m_view);
+    return m_score && m_transaction && EditAutomaticDrumTrack(editContext(), m_view);
 }
 
 bool CScoreCursor::InsertPartAbove()
@@ -73,14 +72,13 @@ bool CScoreCursor::InsertPart(int index)
     const auto made = vl::dialogs::ScoreCommandRequest(m_view).newPart(*m_score);
     if (!made)
         return false;
-    CPart* part = vl::edit::insertPart(editContext(), index, made->settings, made->layout, made->templates);
-    CLayoutPage* first = part ? part->GetFirstPage() : nullptr;
-    const int pageIndex = first ? first->GetScorePageIndex() : -1;
+    const auto page =
+        vl::edit::insertPart(editContext(), index, made->settings, made->layout, made->templates);
     // A part that could not be made (or laid out) leaves the cursor where it was.
-    if (pageIndex < 0)
+    if (!page)
         return false;
     m_partIndex = index;
-    SetIndices(pageIndex, 0, 0);
+    SetIndices(*page, 0, 0);
     if (Refresh())
         ScrollToLine(0, nullptr);
     return true;

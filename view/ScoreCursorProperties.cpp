@@ -5,101 +5,26 @@
 #include "view/ScoreCursor.h"
 
 #include "dialogs/properties/PropertiesEdit.h"
-#include "elements/ArpeggioChunk.h"
-#include "elements/BarlineChunk.h"
-#include "elements/DynaSymbolChunk.h"
-#include "elements/DynamicsChunkData.h"
 #include "elements/ExpressionChunk.h"
 #include "elements/GuitarChordChunk.h"
-#include "elements/KeySignatureChunk.h"
-#include "elements/NoteChunk.h"
-#include "elements/SlurChunkData.h"
-#include "elements/StemChunk.h"
-#include "elements/TempoChunkData.h"
-#include "elements/TempoMarkChunk.h"
 #include "elements/TempoSymbolChunk.h"
-#include "elements/TimeSignatureChunk.h"
-#include "elements/TrillChunkData.h"
-#include "elements/TupletChunkData.h"
-#include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolState.h"
+#include "view/ScoreClickRules.h"
 #include "view/Velmora4View.h"
 
-using vl::makeTag;
-
 namespace {
-
-// The element a properties click edits: a spanner piece's data, or the touched element itself.
-template <typename T> T* propertiesTargetOf(CChunk& owner)
-{
-    if (auto* piece = dynamic_cast<CLongChunk*>(&owner))
-        return dynamic_cast<T*>(piece->GetData());
-    return dynamic_cast<T*>(&owner);
-}
 
 // The properties dialogs of the cursor's view, their edits going through its context.
 vl::dialogs::PropertiesEdit propertiesEditOf(const CScoreCursor& cursor)
 {
     return vl::dialogs::PropertiesEdit(cursor.GetView(), cursor.editContext());
 }
-
-template <typename T, bool (CScoreCursor::*Edit)(T&)>
-bool editPropertiesOf(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
-{
-    T* target = propertiesTargetOf<T>(owner);
-    return target && (cursor.*Edit)(*target);
-}
-
-bool editBarlineProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea& area)
-{
-    auto* barline = dynamic_cast<CBarlineChunk*>(&owner);
-    return barline && cursor.EditBarline(*barline, area.m_flags);
-}
-
-// A head edits its stem, with the head's own choices.
-bool editNoteProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
-{
-    auto* note = dynamic_cast<CNoteChunk*>(&owner);
-    return note && note->GetStem() && cursor.EditNoteOrRest(*note->GetStem(), note);
-}
-
-bool editRestProperties(CScoreCursor& cursor, CChunk& owner, const CLayoutArea&)
-{
-    auto* rest = dynamic_cast<CDurationChunk*>(&owner);
-    return rest && cursor.EditNoteOrRest(*rest, nullptr);
-}
-
-// The elements a properties click edits, by tag: whether OK changed the score.
-struct PropertiesClickEdit
-{
-    std::uint32_t tag;
-    bool (*edit)(CScoreCursor&, CChunk&, const CLayoutArea&);
-};
-
-const PropertiesClickEdit kPropertiesClickEdits[] = {
-    {makeTag("dyn~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditHairpin>},
-    {makeTag("slu~"), &editPropertiesOf<CSlurChunkData, &CScoreCursor::EditSlur>},
-    {makeTag("cre~"), &editPropertiesOf<CDynamicsChunkData, &CScoreCursor::EditCrescendoText>},
-    {makeTag("dyns"), &editPropertiesOf<CDynaSymbolChunk, &CScoreCursor::EditDynamicsSymbol>},
-    {makeTag("tri~"), &editPropertiesOf<CTrillChunkData, &CScoreCursor::EditTrill>},
-    {makeTag("acc~"), &editPropertiesOf<CAccelerandoChunkData, &CScoreCursor::EditAccelerando>},
-    {makeTag("temp"), &editPropertiesOf<CTempoSymbolChunk, &CScoreCursor::EditTempoSymbol>},
-    {makeTag("temk"), &editPropertiesOf<CTempoMarkChunk, &CScoreCursor::EditTempoMark>},
-    {makeTag("arpg"), &editPropertiesOf<CArpeggioChunk, &CScoreCursor::EditArpeggio>},
-    {makeTag("kysg"), &editPropertiesOf<CKeySignatureChunk, &CScoreCursor::EditKeySignature>},
-    {makeTag("tmsg"), &editPropertiesOf<CTimeSignatureChunk, &CScoreCursor::EditTimeSignature>},
-    {makeTag("tup~"), &editPropertiesOf<CTupletChunkData, &CScoreCursor::EditTuplet>},
-    {makeTag("brln"), &editBarlineProperties},
-    {makeTag("note"), &editNoteProperties},
-    {makeTag("rest"), &editRestProperties},
-};
 
 } // namespace
 
@@ -122,12 +47,12 @@ bool CScoreCursor::PropertiesClick(const ViewPoint& point)
         if (EditMultiRest(*system))
             SyncWithScore();
     }
-    for (const PropertiesClickEdit& entry : kPropertiesClickEdits)
-        if (owner && entry.tag == owner->GetTag()) {
-            if (entry.edit(*this, *owner, *area))
-                SyncWithScore();
-            return true;
-        }
+    if (const auto edited =
+            owner ? vl::view::ScoreClickRules::properties(*this, *owner, *area) : std::nullopt) {
+        if (*edited)
+            SyncWithScore();
+        return true;
+    }
     if (auto* expression = dynamic_cast<CExpressionChunk*>(owner))
         EditExpression(point.docX, 0, expression);
     else if (auto* chord = dynamic_cast<CGuitarChordChunk*>(owner))

@@ -69,8 +69,7 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
     for (const auto& [kind, edit] : kRulerMarkEdits)
         if (kind == mark)
             edit(*this, RulerGuides::rowOf(id), position);
-    m_part->Repaginate();
-    ResetPosition();
+    SyncWithScore();
     endStep();
     return true;
 }

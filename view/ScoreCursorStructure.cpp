@@ -5,8 +5,6 @@
 #include "edit/StructureCommands.h"
 #include "score/Part.h"
 #include "score/Staff.h"
-#include "score/layout/LayoutLine.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 
 #include <cstdint>
@@ -18,36 +16,27 @@ constexpr std::uint32_t kStructureBracketGroups[] = {0, CStaff::kBrace, CStaff::
 
 } // namespace
 
-std::optional<LONG> CScoreCursor::pageContentWidth() const
-{
-    return m_page ? std::optional<LONG>(m_page->GetContentWidth()) : std::nullopt;
-}
-
 void CScoreCursor::InsertSystemAfterLine()
 {
     ResetPosition();
-    CSystem* last = m_line ? m_line->GetLastSystem() : nullptr;
-    if (last && m_part && m_transaction)
-        vl::edit::insertSystemAfter(editContext(), m_part->GetSystemManager(), *last, pageContentWidth());
+    if (m_line && m_part && m_transaction)
+        vl::edit::insertSystemBeside(editContext(), m_part->GetSystemManager(), *m_line, true, m_page);
 }
 
 void CScoreCursor::InsertSystemBeforeLine()
 {
     ResetPosition();
-    CSystem* first = m_line ? m_line->GetFirstSystem() : nullptr;
-    if (first && m_part && m_transaction)
-        vl::edit::insertSystemBefore(editContext(), m_part->GetSystemManager(), *first, pageContentWidth());
+    if (m_line && m_part && m_transaction)
+        vl::edit::insertSystemBeside(editContext(), m_part->GetSystemManager(), *m_line, false, m_page);
 }
 
 void CScoreCursor::DeleteLineSystems()
 {
     ResetPosition();
-    if (!m_line || !m_part || !m_transaction || !m_line->GetFirstSystem() || !m_line->GetLastSystem())
+    if (!m_line || !m_part || !m_transaction)
         return;
-    vl::edit::deleteSystems(editContext(), m_part->GetSystemManager(), *m_line->GetFirstSystem(),
-                            *m_line->GetLastSystem());
-    m_part->Repaginate();
-    Refresh();
+    vl::edit::deleteLineSystems(editContext(), m_part->GetSystemManager(), *m_line);
+    SyncWithScore();
 }
 
 void CScoreCursor::RemoveCurrentPart()

@@ -9,6 +9,7 @@
 #include "dialogs/layout/SpacingDlg.h"
 #include "dialogs/layout/SystemDlg.h"
 #include "host/settings/PropertiesOwner.h"
+#include "elements/RehearsalChunk.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/dlg/OwnerDraw.h"
 #include "platform/dlg/PrintDialog.h"
@@ -369,7 +370,7 @@ void CVelmora4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* 
     CommitTextEditor();
     CVelmora4Doc* doc = GetDocument();
     if (bActivate && doc) {
-        palette.SetRehearsalLetters(doc->GetPrefInt(kSettingRehearsalLetters) == 1);
+        palette.SetRehearsalLetters(doc->GetPrefInt(CRehearsalChunk::kLettersSetting) == 1);
         palette.SetRehearsalStyle();
         RefreshPaletteTool(false);
         if (frame && doc->GetScore() && frame->GetStatusBar().GetSafeHwnd()) {
@@ -686,7 +687,7 @@ void CVelmora4View::OnPrint(CDC* dc, CPrintInfo* info)
                                     (program->GetSettingDword(CScoreCursor::kSettingColouringMode) & 3) != 0);
     const int page = info->m_nCurPage >= 1 ? static_cast<int>(info->m_nCurPage) - 1 : -1;
     if (!vl::printScorePage(*score, *m_printContext, dc, page, colours,
-                            doc->GetPrefInt(kSettingRehearsalLetters) == 1))
+                            doc->GetPrefInt(CRehearsalChunk::kLettersSetting) == 1))
         info->m_bContinuePrinting = FALSE;
 }
 

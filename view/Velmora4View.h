@@ -29,8 +29,6 @@ public:
     static constexpr COLORREF kDeskColour = RGB(204, 204, 204);
     static constexpr UINT_PTR kBusyRepaintTimer = 6;
     static constexpr UINT kBusyRepaintMs = 500;
-    // Document setting: rehearsal marks as letters.
-    static constexpr UINT kSettingRehearsalLetters = 8224;
     // Timer 5 checks once a second whether the document is ready for the start-up steps.
     static constexpr UINT_PTR kStartupTimer = 5;
     static constexpr UINT kStartupMs = 1000;

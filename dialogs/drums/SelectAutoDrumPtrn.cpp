@@ -1,8 +1,7 @@
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 
 #include "dialogs/DlgItemNumber.h"
-#include "elements/OpScore.h"
-#include "elements/UndoTransaction.h"
+#include "edit/PartCommands.h"
 #include "host/Paths.h"
 #include "platform/dlg/ComboBox.h"
 #include "platform/dlg/ListBox.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr UINT IDS_CHANGE_DRUM_TRACK = 44156;
 // Column headers of the style list: name, category, beats, measures.
 constexpr UINT kColumnTitles[4] = {61498, 61497, 61496, 61495};
 constexpr int kColumnWidths[4] = {130, 100, 50, 58};
@@ -308,14 +306,12 @@ void CSelectAutoDrumPtrn::OnSortStyles(NMHDR* header, LRESULT* result)
         *result = 0;
 }
 
-bool EditAutomaticDrumTrack(CScore& score, CUndoTransaction& transaction, CWnd* parent)
+bool EditAutomaticDrumTrack(const vl::edit::CEditContext& context, CWnd* parent)
 {
-    CSelectAutoDrumPtrn dialog(score, parent);
-    dialog.m_assignments = score.GetDrumAssignments();
+    CSelectAutoDrumPtrn dialog(context.score(), parent);
+    dialog.m_assignments = context.score().GetDrumAssignments();
     if (dialog.DoModal() != IDOK)
         return false;
-    transaction.Begin(IDS_CHANGE_DRUM_TRACK);
-    transaction.Execute(new COpScoreDrumTrack(&score, &dialog.m_assignments, dialog.m_part));
-    transaction.End();
+    vl::edit::setDrumTrack(context, dialog.m_assignments, dialog.m_part);
     return true;
 }

@@ -3,12 +3,12 @@
 // working copy of its assignment list) and chooses the part that carries the drum track. Styles come
 // from the user's style folder and the program's; a user's style hides the program's of its name.
 
+#include "edit/EditContext.h"
 #include "platform/dlg/Dialog.h"
 #include "score/records/DrumStyleAssignments.h"
 
 class CPart;
 class CScore;
-class CUndoTransaction;
 
 class CSelectAutoDrumPtrn : public CDialog
 {
@@ -55,5 +55,5 @@ private:
 };
 
 // The score view's "Automatic Drum Track..." command: the dialog over a copy of the score's assignments;
-// OK applies the list and the part as one undo step. True on OK.
-bool EditAutomaticDrumTrack(CScore& score, CUndoTransaction& transaction, CWnd* parent);
+// OK hands the list and the part to the edit layer's command, one undo step. True on OK.
+bool EditAutomaticDrumTrack(const vl::edit::CEditContext& context, CWnd* parent);

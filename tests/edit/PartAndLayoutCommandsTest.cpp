@@ -12,6 +12,7 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "score/records/DrumStyleAssignments.h"
 #include "tests/edit/BarredGrid.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,23 @@ TEST(PartCommands, EachJobIsOneStep)
         grid.expectUndoable(c.what, [&](CUndoTransaction&) { c.run(grid); });
         c.check(grid);
     }
+}
+
+// The automatic drum track, its styles by measure and the part that plays them, is one step. The part
+// becomes the score's current part, which undo leaves: here it is current before.
+TEST(PartCommands, TheDrumTrackIsOneStep)
+{
+    LaidOutGrid grid;
+    CScore& score = *grid.document.GetScore();
+    score.SetCurrentPart(grid.part);
+    CDrumStyleAssignments plan;
+    plan.Clear();
+    plan.AddOpenEnded("Rock Beat", 0);
+    grid.expectUndoable("drum track",
+                        [&](CUndoTransaction&) { vl::edit::setDrumTrack(grid.context(), plan, grid.part); });
+    EXPECT_EQ(score.GetDrumPart(), grid.part);
+    ASSERT_EQ(score.GetDrumAssignments().GetCount(), 1);
+    EXPECT_EQ(score.GetDrumAssignments().GetAt(0).GetName(), CString("Rock Beat"));
 }
 
 // The unify job over restated keys and clefs, a change of meter and a clef mid-measure, with every choice

@@ -257,3 +257,46 @@ TEST(SignatureCommands, ANewMeterRetimesTheEventsAndANewKeyHoldsInTheNextMeasure
     EXPECT_EQ(key->GetCount(), 3);
     EXPECT_EQ(key->GetKind(), CKeySignatureChunk::kSharps);
 }
+
+// A meter's properties and a barline's time the part's events anew: in measures now 3/8 long a half rest
+// fills only its measure, so the column after it starts where the measure ends. Each is one step whose undo
+// gives the saved score back.
+TEST(SignatureCommands, MeterAndBarlinePropertiesRetimeThePartsEvents)
+{
+    const std::int32_t threeEighths = CTimeSignatureChunk::kWholeNote * 3 / 8;
+    struct Case
+    {
+        const char* what;
+        // The barline's case finds the meter already 3/8, changed without timing the events: only the
+        // barline's edit can time them.
+        bool meterChangedBefore;
+        std::function<void(EditGrid&)> edit;
+    };
+    const Case cases[] = {
+        {"meter properties", false,
+         [](EditGrid& g) {
+             vl::edit::changeTimeSignature(g.context(), *g.system(1)->GetTimeSignature(), 3, 8, true);
+         }},
+        {"barline properties", true,
+         [](EditGrid& g) {
+             vl::edit::BarlineProperties properties;
+             properties.invisible = true;
+             vl::edit::changeBarlineProperties(g.context(), *g.barlineAfter(1), nullptr, properties);
+         }},
+    };
+    for (const Case& c : cases) {
+        EditGrid grid;
+        vl::edit::setTimeSignature(grid.context(), *grid.system(1), 4, 4, false);
+        grid.barlineAfter(1);
+        grid.AddRest(0, 2, 0, 2);
+        grid.AddStem(grid.at(0, 2), 100);
+        grid.document.GetScore()->ComputeEventTimes();
+        ASSERT_GT(grid.columns(0, 2)[1]->GetTime(), threeEighths) << c.what;
+        if (c.meterChangedBefore)
+            grid.system(1)->GetTimeSignature()->SetValue(3, 8, 0);
+        grid.expectUndoable(c.what, [&](CUndoTransaction&) {
+            c.edit(grid);
+            EXPECT_EQ(grid.columns(0, 2)[1]->GetTime(), threeEighths) << c.what;
+        });
+    }
+}

@@ -8,11 +8,16 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
+#include "score/records/NewScoreSettings.h"
+#include "score/records/PageTemplate.h"
+#include "score/records/SystemTemplateTable.h"
 #include "tests/edit/BarredGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using vl::test::BarredGrid;
 using vl::test::EditGrid;
@@ -66,6 +71,38 @@ TEST(StructureCommands, TheFirstSystemHandsOnAndTheLastStays)
     ASSERT_TRUE(grid->undo().Undo());
     EXPECT_EQ(grid->grid().GetSystemCount(), 2);
     EXPECT_NE(grid->stemAt(0, 1), nullptr);
+}
+
+// The line's system commands act at its ends: a system after its last or before its first, as wide as the
+// page's width for music, or every system of the line deleted (the part keeping one). Each is one step.
+TEST(StructureCommands, ALinesSystemsComeInAtItsEndsAndGoTogether)
+{
+    enum class Edit { after, before, remove };
+    for (const Edit edit : {Edit::after, Edit::before, Edit::remove}) {
+        BarredGrid grid(1, 3);
+        int firstIndex = -1, lastIndex = -1, lineSystems = 0;
+        LONG width = 0;
+        grid.expectUndoable("the line's systems", [&](CUndoTransaction&) {
+            const CLayoutPage& page = *grid.part->GetFirstPage();
+            const CLayoutLine& line = *page.GetLine(0);
+            firstIndex = grid.grid().IndexOfSystem(line.GetFirstSystem());
+            lastIndex = grid.grid().IndexOfSystem(line.GetLastSystem());
+            lineSystems = line.GetSystemCount();
+            width = page.GetContentWidth();
+            if (edit == Edit::remove)
+                vl::edit::deleteLineSystems(grid.context(), grid.grid(), line);
+            else
+                vl::edit::insertSystemBeside(grid.context(), grid.grid(), line, edit == Edit::after, &page);
+        });
+        ASSERT_GT(lineSystems, 0);
+        if (edit == Edit::remove) {
+            EXPECT_EQ(grid.grid().GetSystemCount(), std::max(3 - lineSystems, 1));
+            continue;
+        }
+        ASSERT_EQ(grid.grid().GetSystemCount(), 4);
+        const CSystem* made = grid.system(edit == Edit::after ? lastIndex + 1 : firstIndex);
+        EXPECT_EQ(made->GetNominalWidth(), width) << (edit == Edit::after ? "after" : "before");
+    }
 }
 
 // The menu's bracketing: every staff leaves its brace and grand staff, then all of them form the chosen
@@ -202,6 +239,24 @@ TEST(StructureCommands, AnOssiaComesInAtTheRowsXAndGoesFromThere)
         EXPECT_TRUE(vl::edit::deleteOssia(grid.context(), *shown.GetRow(0), x));
     });
     EXPECT_EQ(grid.grid().GetStaffCount(), 1);
+}
+
+// A new part comes in at its index in one step and names its first page in the score, where the view goes.
+// Redo makes the part anew and finds its staves again to group them.
+TEST(StructureCommands, ANewPartNamesItsFirstPageAndComesBackOnRedo)
+{
+    EditGrid grid;
+    CPageTemplateSet pages;
+    pages.InitFromPaper(CPageTemplate::kLetter, CPageTemplate::kPortrait);
+    std::optional<int> page;
+    grid.expectUndoable("a part below", [&](CUndoTransaction&) {
+        page = vl::edit::insertPart(grid.context(), 1, CNewScoreSettings{}, CSystemStaffLayout{}, pages);
+    });
+    const CScore& score = *grid.document.GetScore();
+    ASSERT_EQ(score.GetPartCount(), 2);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_GT(*page, 0);
+    EXPECT_EQ(*page, score.GetPart(1)->GetFirstPage()->GetScorePageIndex());
 }
 
 // Removing a part shows the part before it, or the new first part; the score's last part stays.

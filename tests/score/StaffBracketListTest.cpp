@@ -1,6 +1,8 @@
 #include "score/StaffBracketList.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
+#include "tests/elements/ModelDocument.h"
+#include "tests/elements/ScoreGridOf.h"
 #include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
@@ -103,15 +105,15 @@ TEST(CStaffBracketList, NormalizeRepairsGroupEnds)
     }
 }
 
+// The staves of a part in a score: undo and redo find them again by their ids.
 TEST(CStaffBracketList, AppliesChangesAsOneUndoStep)
 {
-    Grid grid(3, 0);
-    CStaffBracketList list(grid.manager);
+    vl::test::ScoreGridOf<vl::test::ModelDocument> grid(3, 0);
+    CStaffBracketList list(grid.grid());
     list.SetFlags(0, GM | GB);
     list.SetFlags(1, GM | GE);
-    CUndoList history;
-    CUndoTransaction transaction(nullptr, &history, nullptr);
-    list.Apply(&transaction);
+    CUndoList& history = grid.undo();
+    list.Apply(&grid.transaction());
     EXPECT_EQ(history.GetUndoCount(), 1);
     EXPECT_EQ(grid.staff(0)->GetGroupingFlags(), GM | GB);
     EXPECT_EQ(grid.staff(2)->GetGroupingFlags(), M | B | E);
@@ -122,7 +124,7 @@ TEST(CStaffBracketList, AppliesChangesAsOneUndoStep)
     EXPECT_EQ(grid.staff(1)->GetGroupingFlags(), GM | GE);
 
     // Without a history the flags change directly.
-    CStaffBracketList again(grid.manager);
+    CStaffBracketList again(grid.grid());
     again.SetFlags(2, 0);
     again.Apply(nullptr);
     EXPECT_EQ(grid.staff(2)->GetGroupingFlags(), 0u);

@@ -5,6 +5,7 @@
 #include "app/settings/ProgramCatalogue.h"
 #include "app/toolbars/Palette.h"
 #include "elements/HitAreaPool.h"
+#include "elements/RehearsalChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "platform/docview/FrameWnd.h"
 #include "platform/gdi/DC.h"
@@ -363,7 +364,7 @@ TEST(ScoreCursorState, EachPaintTakesTheRehearsalStyleAndTheColouringMode)
         {1, 3, true, true},  {0, 4, false, false},
     };
     for (const Case& c : cases) {
-        s.document.SetPrefInt(CScoreCursor::kSettingRehearsalLetters, c.letters);
+        s.document.SetPrefInt(CRehearsalChunk::kLettersSetting, c.letters);
         program.owner.SetSettingDword(CScoreCursor::kSettingColouringMode, static_cast<DWORD>(c.colouring));
         cursor.Draw(&dc, nullptr);
         EXPECT_EQ(context.GetRehearsalMarkStyle(), c.style) << c.letters;

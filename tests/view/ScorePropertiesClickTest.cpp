@@ -9,6 +9,7 @@
 #include "dialogs/GotoDlg.h"
 #include "dialogs/TempoDlg.h"
 #include "dialogs/commands/AddEmptyPagesDlg.h"
+#include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "dialogs/layout/UnifyScoreDlg.h"
 #include "dialogs/properties/ArpeggioPropDlg.h"
 #include "dialogs/properties/BarlinePropertiesDlg.h"
@@ -731,6 +732,17 @@ TEST_F(ScorePropertiesClick, ScoreCommandsFillTheirDialogsAndAreOneUndoStepEach)
     window->view->GetCursor()->ResetPosition();
     EXPECT_EQ(score->GetPage(0)->GetLine(0)->GetSystemCount(), 1);
     expectOneUndoStep("format score");
+
+    ASSERT_EQ(score->GetDrumPart(), nullptr);
+    ASSERT_TRUE(commandWithDialog(vl::viewcmd::kDrumTrack, [&](CDialog& d) {
+        ASSERT_NE(dynamic_cast<CSelectAutoDrumPtrn*>(&d), nullptr);
+        ok(d);
+    }));
+    // The drum part also becomes the score's current part, which undo leaves as it is.
+    EXPECT_EQ(score->GetDrumPart(), part);
+    EXPECT_EQ(undo().GetUndoCount(), 1);
+    window->view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    EXPECT_EQ(score->GetDrumPart(), nullptr);
 }
 
 // Format Score's scale takes the score's own text styles along with the layout, and "Apply punctuation"

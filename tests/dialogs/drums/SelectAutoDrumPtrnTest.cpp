@@ -121,7 +121,7 @@ TEST_F(SelectAutoDrumPtrnTest, SilenceFromAMeasureAndAMovedEndReachTheScoreAsOne
                    click(d, CSelectAutoDrumPtrn::kInsertSilents);
                    postClick(d, IDOK);
                }}});
-    ASSERT_TRUE(EditAutomaticDrumTrack(score, grid.transaction(), nullptr));
+    ASSERT_TRUE(EditAutomaticDrumTrack(vl::edit::CEditContext(score, &grid.transaction()), nullptr));
     const CDrumStyleAssignments& result = score.GetDrumAssignments();
     ASSERT_EQ(result.GetCount(), 2);
     EXPECT_EQ(result.GetAt(0).GetName(), CString("Rock Beat"));
@@ -165,7 +165,7 @@ TEST_F(SelectAutoDrumPtrnTest, AHeaderClickSortsTheStylesByItsColumnKeepingTheSe
                    d.widget()->grab().save(QString::fromStdString(picturePath("drum-styles-by-name.png")));
                    postClick(d, IDCANCEL);
                }}});
-    EXPECT_FALSE(EditAutomaticDrumTrack(score, grid.transaction(), nullptr));
+    EXPECT_FALSE(EditAutomaticDrumTrack(vl::edit::CEditContext(score, &grid.transaction()), nullptr));
 }
 
 } // namespace
