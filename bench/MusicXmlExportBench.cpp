@@ -1,8 +1,10 @@
 // MusicXML export of a generated 100-page score (20 staves x 400 measures, eight eighths in every measure:
 // 64,000 notes; 40 measures for a quick run), against CVLXmlWriter writing the same elements, attributes and
-// texts from a ready list in the same run (the bare cost of the text). Both report bytes per second.
+// texts from a ready list (the bare cost of the text), timed alternately in the same run; and each of the
+// two alone, the export without its re-layout. All report bytes per second.
 
 #include "BenchApplication.h"
+#include "BenchClock.h"
 #include "elements/UndoTransaction.h"
 #include "interchange/musicxml/MusicXmlExporter.h"
 #include "interchange/musicxml/MusicXmlImport.h"
@@ -10,6 +12,7 @@
 #include "interchange/xml/VLXmlWriter.h"
 #include "score/Score.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -108,9 +111,93 @@ void flatten(const CVLXmlElement* element, std::vector<Step>& steps)
         steps.push_back({Step::kEnd, "", ""});
 }
 
-// The whole export; with withLayout false the exporter's re-layout of every page (in its constructor) is
-// left out of the time, which is then the writing alone.
-void exportScore(benchmark::State& state, bool withLayout)
+// The writer's calls of the exported document, in order: the baseline replays them with no score behind.
+bool writerSteps(CScore* s, const std::string& path, std::vector<Step>& steps, benchmark::State& state)
+{
+    CMusicXmlExporter exporter(s, CString(path));
+    exporter.ExportPart(nullptr, 0);
+    CVLXmlDocument document;
+    if (!document.ParseBuffer(exporter.GetText().data(), exporter.GetText().size())) {
+        state.SkipWithError("the export does not parse");
+        return false;
+    }
+    flatten(document.GetRoot(), steps);
+    return true;
+}
+
+// The bare writer: the same elements, attributes and texts from the ready list, saved to the same file.
+std::size_t replay(const std::vector<Step>& steps, const std::string& path)
+{
+    CVLXmlWriter writer;
+    writer.WriteDeclaration(false);
+    for (const Step& step : steps)
+        switch (step.kind) {
+        case Step::kStart:
+            writer.StartElement(step.name.c_str(), step.empty, step.withAttributes);
+            break;
+        case Step::kAttribute:
+            writer.Attribute(step.name.c_str(), step.value.c_str());
+            break;
+        case Step::kClose:
+            writer.CloseStartTag();
+            break;
+        case Step::kText:
+            writer.WriteText(step.value.c_str());
+            break;
+        case Step::kEnd:
+            writer.EndElement();
+            break;
+        }
+    writer.SaveToFile(path.c_str());
+    return writer.GetText().size();
+}
+
+// The whole export (with the exporter's re-layout of every page, in its constructor); the document's size,
+// or 0 with the state's error.
+std::size_t exportOnce(CScore* s, const std::string& path, benchmark::State& state)
+{
+    CMusicXmlExporter exporter(s, CString(path));
+    if (!exporter.ExportPart(nullptr, 0)) {
+        state.SkipWithError("the export failed");
+        return 0;
+    }
+    return exporter.GetText().size();
+}
+
+// Each iteration exports the score and then replays its writer calls, both timed, so that the bare writer
+// the export is judged against sees the same machine; "ratio" (wall clock) and "cpu_ratio" (the thread's
+// processor time) are the export's median time over the writer's.
+void BM_MusicXmlExport(benchmark::State& state)
+{
+    CScore* s = score(static_cast<int>(state.range(0)));
+    if (!s) {
+        state.SkipWithError("the generated score did not import");
+        return;
+    }
+    const std::string path = outputPath();
+    std::vector<Step> steps;
+    if (!writerSteps(s, path, steps, state))
+        return;
+    std::size_t bytes = 0;
+    vl::bench::PartTimes exporting, writing;
+    for (auto _ : state) {
+        exporting.time([&] { bytes = exportOnce(s, path, state); });
+        if (bytes == 0)
+            break;
+        writing.time([&] { benchmark::DoNotOptimize(replay(steps, path)); });
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = double(bytes) / 1e6;
+    state.counters["export_ms"] = exporting.wallMedian() * 1000;
+    state.counters["writer_ms"] = writing.wallMedian() * 1000;
+    state.counters["ratio"] = exporting.wallMedian() / std::max(writing.wallMedian(), 1e-9);
+    state.counters["cpu_ratio"] = exporting.cpuMedian() / std::max(writing.cpuMedian(), 1e-9);
+}
+BENCHMARK(BM_MusicXmlExport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The writing alone: the exporter's re-layout of every page (in its constructor) is left out of the time.
+void BM_MusicXmlExportWritingOnly(benchmark::State& state)
 {
     CScore* s = score(static_cast<int>(state.range(0)));
     if (!s) {
@@ -120,11 +207,9 @@ void exportScore(benchmark::State& state, bool withLayout)
     const std::string path = outputPath();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        if (!withLayout)
-            state.PauseTiming();
+        state.PauseTiming();
         CMusicXmlExporter exporter(s, CString(path));
-        if (!withLayout)
-            state.ResumeTiming();
+        state.ResumeTiming();
         if (!exporter.ExportPart(nullptr, 0)) {
             state.SkipWithError("the export failed");
             break;
@@ -134,16 +219,6 @@ void exportScore(benchmark::State& state, bool withLayout)
     std::filesystem::remove(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["MB"] = double(bytes) / 1e6;
-}
-void BM_MusicXmlExport(benchmark::State& state)
-{
-    exportScore(state, true);
-}
-BENCHMARK(BM_MusicXmlExport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_MusicXmlExportWritingOnly(benchmark::State& state)
-{
-    exportScore(state, false);
 }
 BENCHMARK(BM_MusicXmlExportWritingOnly)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -156,41 +231,11 @@ void BM_MusicXmlWriterBaseline(benchmark::State& state)
     }
     const std::string path = outputPath();
     std::vector<Step> steps;
-    {
-        CMusicXmlExporter exporter(s, CString(path));
-        exporter.ExportPart(nullptr, 0);
-        CVLXmlDocument document;
-        if (!document.ParseBuffer(exporter.GetText().data(), exporter.GetText().size())) {
-            state.SkipWithError("the export does not parse");
-            return;
-        }
-        flatten(document.GetRoot(), steps);
-    }
+    if (!writerSteps(s, path, steps, state))
+        return;
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        CVLXmlWriter writer;
-        writer.WriteDeclaration(false);
-        for (const Step& step : steps)
-            switch (step.kind) {
-            case Step::kStart:
-                writer.StartElement(step.name.c_str(), step.empty, step.withAttributes);
-                break;
-            case Step::kAttribute:
-                writer.Attribute(step.name.c_str(), step.value.c_str());
-                break;
-            case Step::kClose:
-                writer.CloseStartTag();
-                break;
-            case Step::kText:
-                writer.WriteText(step.value.c_str());
-                break;
-            case Step::kEnd:
-                writer.EndElement();
-                break;
-            }
-        writer.SaveToFile(path.c_str());
-        bytes = writer.GetText().size();
-    }
+    for (auto _ : state)
+        bytes = replay(steps, path);
     std::filesystem::remove(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["MB"] = double(bytes) / 1e6;
