@@ -15,7 +15,6 @@
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <memory>
@@ -206,8 +205,8 @@ void BM_FlatIterateMidiSong(benchmark::State& state)
     state.SetItemsProcessed(events);
     state.counters["loop_ms"] = looping.wallMedian() * 1000;
     state.counters["flat_ms"] = iterating.wallMedian() * 1000;
-    state.counters["ratio"] = looping.wallMedian() / std::max(iterating.wallMedian(), 1e-9);
-    state.counters["cpu_ratio"] = looping.cpuMedian() / std::max(iterating.cpuMedian(), 1e-9);
+    state.counters["ratio"] = looping.wallOver(iterating);
+    state.counters["cpu_ratio"] = looping.cpuOver(iterating);
 }
 BENCHMARK(BM_FlatIterateMidiSong)->Arg(12800)->Arg(200000)->Unit(benchmark::kMillisecond);
 

@@ -12,7 +12,6 @@
 #include "interchange/xml/VLXmlWriter.h"
 #include "score/Score.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -86,6 +85,23 @@ std::string outputPath()
     return (folder / ("velmora-export-bench-" + std::to_string(::getpid()) + ".xml")).string();
 }
 
+// The generated score of the state's measure count; null, with the state's error, when it did not import.
+CScore* subject(benchmark::State& state)
+{
+    CScore* s = score(static_cast<int>(state.range(0)));
+    if (!s)
+        state.SkipWithError("the generated score did not import");
+    return s;
+}
+
+// Bytes per second and the document's size; the written file goes.
+void report(benchmark::State& state, const std::string& path, std::size_t bytes)
+{
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+
 // One writer call of the replayed document.
 struct Step
 {
@@ -111,18 +127,29 @@ void flatten(const CVLXmlElement* element, std::vector<Step>& steps)
         steps.push_back({Step::kEnd, "", ""});
 }
 
-// The writer's calls of the exported document, in order: the baseline replays them with no score behind.
-bool writerSteps(CScore* s, const std::string& path, std::vector<Step>& steps, benchmark::State& state)
+// The generated score, the file it is written to, and the writer's calls of its export in order, which the
+// baseline replays with no score behind; no calls, with the state's error, when either fails.
+struct Replayed
 {
-    CMusicXmlExporter exporter(s, CString(path));
+    CScore* score = nullptr;
+    std::string path = outputPath();
+    std::vector<Step> steps;
+};
+
+Replayed replayed(benchmark::State& state)
+{
+    Replayed r;
+    r.score = subject(state);
+    if (!r.score)
+        return r;
+    CMusicXmlExporter exporter(r.score, CString(r.path));
     exporter.ExportPart(nullptr, 0);
     CVLXmlDocument document;
-    if (!document.ParseBuffer(exporter.GetText().data(), exporter.GetText().size())) {
+    if (!document.ParseBuffer(exporter.GetText().data(), exporter.GetText().size()))
         state.SkipWithError("the export does not parse");
-        return false;
-    }
-    flatten(document.GetRoot(), steps);
-    return true;
+    else
+        flatten(document.GetRoot(), r.steps);
+    return r;
 }
 
 // The bare writer: the same elements, attributes and texts from the ready list, saved to the same file.
@@ -169,41 +196,31 @@ std::size_t exportOnce(CScore* s, const std::string& path, benchmark::State& sta
 // processor time) are the export's median time over the writer's.
 void BM_MusicXmlExport(benchmark::State& state)
 {
-    CScore* s = score(static_cast<int>(state.range(0)));
-    if (!s) {
-        state.SkipWithError("the generated score did not import");
-        return;
-    }
-    const std::string path = outputPath();
-    std::vector<Step> steps;
-    if (!writerSteps(s, path, steps, state))
+    const Replayed r = replayed(state);
+    if (r.steps.empty())
         return;
     std::size_t bytes = 0;
     vl::bench::PartTimes exporting, writing;
     for (auto _ : state) {
-        exporting.time([&] { bytes = exportOnce(s, path, state); });
+        exporting.time([&] { bytes = exportOnce(r.score, r.path, state); });
         if (bytes == 0)
             break;
-        writing.time([&] { benchmark::DoNotOptimize(replay(steps, path)); });
+        writing.time([&] { benchmark::DoNotOptimize(replay(r.steps, r.path)); });
     }
-    std::filesystem::remove(path);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB"] = double(bytes) / 1e6;
+    report(state, r.path, bytes);
     state.counters["export_ms"] = exporting.wallMedian() * 1000;
     state.counters["writer_ms"] = writing.wallMedian() * 1000;
-    state.counters["ratio"] = exporting.wallMedian() / std::max(writing.wallMedian(), 1e-9);
-    state.counters["cpu_ratio"] = exporting.cpuMedian() / std::max(writing.cpuMedian(), 1e-9);
+    state.counters["ratio"] = exporting.wallOver(writing);
+    state.counters["cpu_ratio"] = exporting.cpuOver(writing);
 }
 BENCHMARK(BM_MusicXmlExport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The writing alone: the exporter's re-layout of every page (in its constructor) is left out of the time.
 void BM_MusicXmlExportWritingOnly(benchmark::State& state)
 {
-    CScore* s = score(static_cast<int>(state.range(0)));
-    if (!s) {
-        state.SkipWithError("the generated score did not import");
+    CScore* s = subject(state);
+    if (!s)
         return;
-    }
     const std::string path = outputPath();
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -216,29 +233,19 @@ void BM_MusicXmlExportWritingOnly(benchmark::State& state)
         }
         bytes = exporter.GetText().size();
     }
-    std::filesystem::remove(path);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB"] = double(bytes) / 1e6;
+    report(state, path, bytes);
 }
 BENCHMARK(BM_MusicXmlExportWritingOnly)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MusicXmlWriterBaseline(benchmark::State& state)
 {
-    CScore* s = score(static_cast<int>(state.range(0)));
-    if (!s) {
-        state.SkipWithError("the generated score did not import");
-        return;
-    }
-    const std::string path = outputPath();
-    std::vector<Step> steps;
-    if (!writerSteps(s, path, steps, state))
+    const Replayed r = replayed(state);
+    if (r.steps.empty())
         return;
     std::size_t bytes = 0;
     for (auto _ : state)
-        bytes = replay(steps, path);
-    std::filesystem::remove(path);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB"] = double(bytes) / 1e6;
+        bytes = replay(r.steps, r.path);
+    report(state, r.path, bytes);
 }
 BENCHMARK(BM_MusicXmlWriterBaseline)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
