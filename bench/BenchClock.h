@@ -51,6 +51,9 @@ public:
     }
     double wallMedian() const { return median(m_wall); }
     double cpuMedian() const { return median(m_cpu); }
+    // This part's median time over another's, by the wall clock and by processor time.
+    double wallOver(const PartTimes& other) const { return wallMedian() / std::max(other.wallMedian(), 1e-9); }
+    double cpuOver(const PartTimes& other) const { return cpuMedian() / std::max(other.cpuMedian(), 1e-9); }
 
 private:
     std::vector<double> m_wall, m_cpu;

@@ -1,9 +1,10 @@
 // A generated format-1 file of 16 tracks and 200,000 events (note-ons and note-offs of eighth notes with
 // some controllers) read into a song, the song's events written back as file bytes, and the song walked
-// in time order by the flat iterator beside a plain loop over the same measure lists; reports events per
-// second. A format-0 copy of the same events (one track, sixteen channels) is read alone, read then
+// in time order by the flat iterator against a plain loop over the same measure lists (also a song of
+// 12,800 events); reports events per second. A format-0 copy of the same events (one track, sixteen channels) is read alone, read then
 // split by channel, and split alone, to weigh the split against the read.
 
+#include "bench/BenchClock.h"
 #include "bench/MidiFileBytes.h"
 #include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
@@ -148,9 +149,9 @@ void BM_WriteMidiEvents(benchmark::State& state)
 }
 BENCHMARK(BM_WriteMidiEvents)->Unit(benchmark::kMillisecond);
 
-bool readSong(CMidi& song, benchmark::State& state)
+bool readSong(CMidi& song, benchmark::State& state, int events = 200000)
 {
-    const std::vector<BYTE> file = makeFile(16, 200000 / 16);
+    const std::vector<BYTE> file = makeFile(16, events / 16);
     CMidiFileReader reader(file.data(), static_cast<int>(file.size()));
     if (reader.Read(&song))
         return true;
@@ -159,45 +160,54 @@ bool readSong(CMidi& song, benchmark::State& state)
 }
 
 // The baseline: every measure list of every track, one after another, without merging.
-void BM_LoopMidiMeasures(benchmark::State& state)
+std::int64_t loopMeasures(CMidi& song, std::int64_t& events)
 {
-    CMidi song;
-    if (!readSong(song, state))
-        return;
-    std::int64_t events = 0;
-    for (auto _ : state) {
-        std::int64_t sum = 0;
-        for (int t = 0; t < song.GetPart(0)->GetTrackCount(); ++t)
-            for (CMidiMeasure* m = song.GetPart(0)->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext())
-                for (CMidiTrackEvent* e : m->GetEvents()) {
-                    sum += e->GetTime();
-                    ++events;
-                }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(events);
+    std::int64_t sum = 0;
+    for (int t = 0; t < song.GetPart(0)->GetTrackCount(); ++t)
+        for (CMidiMeasure* m = song.GetPart(0)->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext())
+            for (CMidiTrackEvent* e : m->GetEvents()) {
+                sum += e->GetTime();
+                ++events;
+            }
+    return sum;
 }
-BENCHMARK(BM_LoopMidiMeasures)->Unit(benchmark::kMillisecond);
 
 // All tracks merged into one stream in time order, as playback walks the song.
+std::int64_t iterateFlat(CMidi& song, std::int64_t& events)
+{
+    std::int64_t sum = 0;
+    CMidiFlatIterator it(true, &song, false);
+    it.Start(0, 0);
+    while (it.Next()) {
+        sum += it.GetTime();
+        ++events;
+    }
+    return sum;
+}
+
+// The flat iterator against the plain loop, each timed in every iteration of the same run, so that both
+// meet the same caches and neighbours; "ratio" (wall clock) and "cpu_ratio" (the thread's processor time)
+// are the loop's median time over the iterator's, the iterator's speed as a share of the loop's. The
+// 200,000 events (a hundred-page score's song) fill most of a shared last-level cache, so the loop, which
+// does little else than fetch them, runs at the speed of memory and of what the neighbours leave of the
+// cache; 12,800 events stay in cache and weigh the iterator's own work.
 void BM_FlatIterateMidiSong(benchmark::State& state)
 {
     CMidi song;
-    if (!readSong(song, state))
+    if (!readSong(song, state, static_cast<int>(state.range(0))))
         return;
-    std::int64_t events = 0;
+    std::int64_t events = 0, looped = 0;
+    vl::bench::PartTimes looping, iterating;
     for (auto _ : state) {
-        std::int64_t sum = 0;
-        CMidiFlatIterator it(true, &song, false);
-        it.Start(0, 0);
-        while (it.Next()) {
-            sum += it.GetTime();
-            ++events;
-        }
-        benchmark::DoNotOptimize(sum);
+        looping.time([&] { benchmark::DoNotOptimize(loopMeasures(song, looped)); });
+        iterating.time([&] { benchmark::DoNotOptimize(iterateFlat(song, events)); });
     }
     state.SetItemsProcessed(events);
+    state.counters["loop_ms"] = looping.wallMedian() * 1000;
+    state.counters["flat_ms"] = iterating.wallMedian() * 1000;
+    state.counters["ratio"] = looping.wallOver(iterating);
+    state.counters["cpu_ratio"] = looping.cpuOver(iterating);
 }
-BENCHMARK(BM_FlatIterateMidiSong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatIterateMidiSong)->Arg(12800)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,10 @@
 // MusicXML export of a generated 100-page score (20 staves x 400 measures, eight eighths in every measure:
 // 64,000 notes; 40 measures for a quick run), against CVLXmlWriter writing the same elements, attributes and
-// texts from a ready list in the same run (the bare cost of the text). Both report bytes per second.
+// texts from a ready list (the bare cost of the text), timed alternately in the same run; and each of the
+// two alone, the export without its re-layout. All report bytes per second.
 
 #include "BenchApplication.h"
+#include "BenchClock.h"
 #include "elements/UndoTransaction.h"
 #include "interchange/musicxml/MusicXmlExporter.h"
 #include "interchange/musicxml/MusicXmlImport.h"
@@ -83,6 +85,23 @@ std::string outputPath()
     return (folder / ("velmora-export-bench-" + std::to_string(::getpid()) + ".xml")).string();
 }
 
+// The generated score of the state's measure count; null, with the state's error, when it did not import.
+CScore* subject(benchmark::State& state)
+{
+    CScore* s = score(static_cast<int>(state.range(0)));
+    if (!s)
+        state.SkipWithError("the generated score did not import");
+    return s;
+}
+
+// Bytes per second and the document's size; the written file goes.
+void report(benchmark::State& state, const std::string& path, std::size_t bytes)
+{
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+
 // One writer call of the replayed document.
 struct Step
 {
@@ -108,92 +127,125 @@ void flatten(const CVLXmlElement* element, std::vector<Step>& steps)
         steps.push_back({Step::kEnd, "", ""});
 }
 
-// The whole export; with withLayout false the exporter's re-layout of every page (in its constructor) is
-// left out of the time, which is then the writing alone.
-void exportScore(benchmark::State& state, bool withLayout)
+// The generated score, the file it is written to, and the writer's calls of its export in order, which the
+// baseline replays with no score behind; no calls, with the state's error, when either fails.
+struct Replayed
 {
-    CScore* s = score(static_cast<int>(state.range(0)));
-    if (!s) {
-        state.SkipWithError("the generated score did not import");
-        return;
+    CScore* score = nullptr;
+    std::string path = outputPath();
+    std::vector<Step> steps;
+};
+
+Replayed replayed(benchmark::State& state)
+{
+    Replayed r;
+    r.score = subject(state);
+    if (!r.score)
+        return r;
+    CMusicXmlExporter exporter(r.score, CString(r.path));
+    exporter.ExportPart(nullptr, 0);
+    CVLXmlDocument document;
+    if (!document.ParseBuffer(exporter.GetText().data(), exporter.GetText().size()))
+        state.SkipWithError("the export does not parse");
+    else
+        flatten(document.GetRoot(), r.steps);
+    return r;
+}
+
+// The bare writer: the same elements, attributes and texts from the ready list, saved to the same file.
+std::size_t replay(const std::vector<Step>& steps, const std::string& path)
+{
+    CVLXmlWriter writer;
+    writer.WriteDeclaration(false);
+    for (const Step& step : steps)
+        switch (step.kind) {
+        case Step::kStart:
+            writer.StartElement(step.name.c_str(), step.empty, step.withAttributes);
+            break;
+        case Step::kAttribute:
+            writer.Attribute(step.name.c_str(), step.value.c_str());
+            break;
+        case Step::kClose:
+            writer.CloseStartTag();
+            break;
+        case Step::kText:
+            writer.WriteText(step.value.c_str());
+            break;
+        case Step::kEnd:
+            writer.EndElement();
+            break;
+        }
+    writer.SaveToFile(path.c_str());
+    return writer.GetText().size();
+}
+
+// The whole export (with the exporter's re-layout of every page, in its constructor); the document's size,
+// or 0 with the state's error.
+std::size_t exportOnce(CScore* s, const std::string& path, benchmark::State& state)
+{
+    CMusicXmlExporter exporter(s, CString(path));
+    if (!exporter.ExportPart(nullptr, 0)) {
+        state.SkipWithError("the export failed");
+        return 0;
     }
+    return exporter.GetText().size();
+}
+
+// Each iteration exports the score and then replays its writer calls, both timed, so that the bare writer
+// the export is judged against sees the same machine; "ratio" (wall clock) and "cpu_ratio" (the thread's
+// processor time) are the export's median time over the writer's.
+void BM_MusicXmlExport(benchmark::State& state)
+{
+    const Replayed r = replayed(state);
+    if (r.steps.empty())
+        return;
+    std::size_t bytes = 0;
+    vl::bench::PartTimes exporting, writing;
+    for (auto _ : state) {
+        exporting.time([&] { bytes = exportOnce(r.score, r.path, state); });
+        if (bytes == 0)
+            break;
+        writing.time([&] { benchmark::DoNotOptimize(replay(r.steps, r.path)); });
+    }
+    report(state, r.path, bytes);
+    state.counters["export_ms"] = exporting.wallMedian() * 1000;
+    state.counters["writer_ms"] = writing.wallMedian() * 1000;
+    state.counters["ratio"] = exporting.wallOver(writing);
+    state.counters["cpu_ratio"] = exporting.cpuOver(writing);
+}
+BENCHMARK(BM_MusicXmlExport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The writing alone: the exporter's re-layout of every page (in its constructor) is left out of the time.
+void BM_MusicXmlExportWritingOnly(benchmark::State& state)
+{
+    CScore* s = subject(state);
+    if (!s)
+        return;
     const std::string path = outputPath();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        if (!withLayout)
-            state.PauseTiming();
+        state.PauseTiming();
         CMusicXmlExporter exporter(s, CString(path));
-        if (!withLayout)
-            state.ResumeTiming();
+        state.ResumeTiming();
         if (!exporter.ExportPart(nullptr, 0)) {
             state.SkipWithError("the export failed");
             break;
         }
         bytes = exporter.GetText().size();
     }
-    std::filesystem::remove(path);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB"] = double(bytes) / 1e6;
-}
-void BM_MusicXmlExport(benchmark::State& state)
-{
-    exportScore(state, true);
-}
-BENCHMARK(BM_MusicXmlExport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_MusicXmlExportWritingOnly(benchmark::State& state)
-{
-    exportScore(state, false);
+    report(state, path, bytes);
 }
 BENCHMARK(BM_MusicXmlExportWritingOnly)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MusicXmlWriterBaseline(benchmark::State& state)
 {
-    CScore* s = score(static_cast<int>(state.range(0)));
-    if (!s) {
-        state.SkipWithError("the generated score did not import");
+    const Replayed r = replayed(state);
+    if (r.steps.empty())
         return;
-    }
-    const std::string path = outputPath();
-    std::vector<Step> steps;
-    {
-        CMusicXmlExporter exporter(s, CString(path));
-        exporter.ExportPart(nullptr, 0);
-        CVLXmlDocument document;
-        if (!document.ParseBuffer(exporter.GetText().data(), exporter.GetText().size())) {
-            state.SkipWithError("the export does not parse");
-            return;
-        }
-        flatten(document.GetRoot(), steps);
-    }
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        CVLXmlWriter writer;
-        writer.WriteDeclaration(false);
-        for (const Step& step : steps)
-            switch (step.kind) {
-            case Step::kStart:
-                writer.StartElement(step.name.c_str(), step.empty, step.withAttributes);
-                break;
-            case Step::kAttribute:
-                writer.Attribute(step.name.c_str(), step.value.c_str());
-                break;
-            case Step::kClose:
-                writer.CloseStartTag();
-                break;
-            case Step::kText:
-                writer.WriteText(step.value.c_str());
-                break;
-            case Step::kEnd:
-                writer.EndElement();
-                break;
-            }
-        writer.SaveToFile(path.c_str());
-        bytes = writer.GetText().size();
-    }
-    std::filesystem::remove(path);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB"] = double(bytes) / 1e6;
+    for (auto _ : state)
+        bytes = replay(r.steps, r.path);
+    report(state, r.path, bytes);
 }
 BENCHMARK(BM_MusicXmlWriterBaseline)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -132,8 +132,8 @@ void BM_MusicXmlImportAndLayout(benchmark::State& state)
     state.counters["parse_ms"] = parsing.wallMedian() * 1000;
     state.counters["import_cpu_ms"] = importing.cpuMedian() * 1000;
     state.counters["parse_cpu_ms"] = parsing.cpuMedian() * 1000;
-    state.counters["ratio"] = importing.wallMedian() / std::max(parsing.wallMedian(), 1e-9);
-    state.counters["cpu_ratio"] = importing.cpuMedian() / std::max(parsing.cpuMedian(), 1e-9);
+    state.counters["ratio"] = importing.wallOver(parsing);
+    state.counters["cpu_ratio"] = importing.cpuOver(parsing);
 }
 BENCHMARK(BM_MusicXmlImportAndLayout)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(7);
 

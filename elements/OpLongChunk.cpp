@@ -3,9 +3,11 @@
 #include "score/ChunkFactory.h"
 #include "score/LongChunk.h"
 #include "score/Staff.h"
+#include "score/SystemManager.h"
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vl {
@@ -35,11 +37,19 @@ COpLongChunkCreate::COpLongChunkCreate(CStaff* staff, std::uint32_t tag, std::ui
     : m_tag(tag), m_variant(variant)
 {
     SetTargetFromData(staff, id);
+    // The id the staff's counter handed out last is held by no object yet.
+    const CSystemManager* grid = staff ? staff->GetSystemManager() : nullptr;
+    m_newId = grid && id != 0 && *grid->GetIdCounter() == id;
 }
 
-bool COpLongChunkCreate::Apply(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t variant)
+bool COpLongChunkCreate::Apply(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t variant,
+                               bool newId)
 {
-    if (!staff || id == 0 || !CLongChunkData::IsDataTag(tag) || staff->FindSpannerById(id))
+    if (!staff || id == 0 || !CLongChunkData::IsDataTag(tag))
+        return false;
+    // A new id is searched for only where a caller just made a spanner under it (the newest at the back).
+    const std::vector<CLongChunkData*>& spanners = staff->GetSpanners();
+    if ((!newId || (!spanners.empty() && spanners.back()->GetId() == id)) && staff->FindSpannerById(id))
         return false;
     std::unique_ptr<CScoreObject> made(CChunkFactory::Standard().Create(tag, id));
     auto* data = dynamic_cast<CLongChunkData*>(made.get());
@@ -56,7 +66,8 @@ bool COpLongChunkCreate::Execute()
     if (!ResolveMainTarget())
         return false;
     CStaff* staff = Target<CStaff>(kStaffLevel);
-    if (!Apply(staff, m_tag, GetDataId(), m_variant))
+    // Only the first run knows its id new: a redo searches the staff again.
+    if (!Apply(staff, m_tag, GetDataId(), m_variant, std::exchange(m_newId, false)))
         return false;
     // The data came in last: the ones that stood after its old place go behind it again, in order. Only an
     // undone deletion has an old place; a new spanner leaves the list as it is.

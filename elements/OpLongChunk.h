@@ -35,8 +35,10 @@ public:
     bool Execute() override;
     COperation* CreateInverse() const override;
     // False (nothing made) for a tag that is no spanner data tag, a kind not known to the chunk factory,
-    // or an id the staff already holds.
-    static bool Apply(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t variant);
+    // or an id the staff already holds. A new id (just handed out) is not searched for: the search of a
+    // staff's whole spanner list made filling a staff of many spanners quadratic.
+    static bool Apply(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t variant,
+                      bool newId = false);
 
 private:
     COpLongChunkCreate() = default;
@@ -46,6 +48,8 @@ private:
     std::int32_t m_variant = 0;
     // The place in the staff's list; -1 at the end.
     int m_index = -1;
+    // Whether the id was the last one handed out when the operation was made (until its first run).
+    bool m_newId = false;
 };
 
 class COpLongChunkDel : public vl::SpannerDataOperation

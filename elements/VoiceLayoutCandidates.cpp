@@ -4,6 +4,8 @@
 #include "elements/VerticalEventChunk.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -32,17 +34,24 @@ bool fitsSlot(const CDurationChunk* element, int slot)
     return true;
 }
 
+// Whether every element of the candidate may sit where the candidate puts it.
+bool fitsSlots(const CVoicesStruct& candidate)
+{
+    for (int i = 0; i < CVoicesStruct::kSlots; ++i)
+        if (const CVoiceEntry* entry = candidate.GetEntry(i); entry && !fitsSlot(entry->element, i))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void CVoiceLayoutCandidates::AddCandidate(const CVoicesStruct& base, const Order& order)
 {
     auto candidate = std::make_unique<CVoicesStruct>();
     candidate->BuildPermuted(base, order);
-    bool valid = std::none_of(m_valid.begin(), m_valid.end(),
-                              [&](const auto& filed) { return filed->SameElements(*candidate); });
-    for (int i = 0; valid && i < CVoicesStruct::kSlots; ++i)
-        if (const CVoiceEntry* entry = candidate->GetEntry(i))
-            valid = fitsSlot(entry->element, i);
+    const bool valid = std::none_of(m_valid.begin(), m_valid.end(),
+                                    [&](const auto& filed) { return filed->SameElements(*candidate); }) &&
+                       fitsSlots(*candidate);
     (valid ? m_valid : m_setAside).push_back(std::move(candidate));
 }
 
@@ -74,17 +83,26 @@ int CVoiceLayoutCandidates::ChooseVoiceOrder(CVerticalEventChunk* event, Order& 
     }
     CVoicesStruct base;
     base.Build(event, nullptr);
-    AddAllPermutations(base);
-    if (m_valid.empty())
-        m_setAside.clear();
+    // The 24 orders are weighed as they are made, in place: filing each on the heap was most of the
+    // voice rebuild that every note of an import runs. The valid ones are those AddCandidate files.
+    std::array<CVoicesStruct, kVoiceLayoutOrders> valid;
+    std::size_t count = 0;
     std::int64_t best = INT64_MAX;
-    for (const auto& candidate : m_valid) {
-        const std::int64_t cost = CVoicesStruct::Cost(reference, *candidate, defaults);
+    Order permutation = CVoicesStruct::kIdentity;
+    do {
+        CVoicesStruct& candidate = valid[count];
+        candidate.BuildPermuted(base, permutation);
+        if (std::any_of(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(count),
+                        [&](const CVoicesStruct& filed) { return filed.SameElements(candidate); }) ||
+            !fitsSlots(candidate))
+            continue;
+        ++count;
+        const std::int64_t cost = CVoicesStruct::Cost(reference, candidate, defaults);
         if (cost < best) {
             best = cost;
-            order = candidate->GetPermutation();
+            order = permutation;
         }
-    }
+    } while (std::next_permutation(permutation.begin(), permutation.end()));
     return 1;
 }
 

@@ -24,7 +24,8 @@ public:
     void AddCandidate(const CVoicesStruct& base, const Order& order);
     // All 24 orders in lexicographic order.
     void AddAllPermutations(const CVoicesStruct& base);
-    // The order to apply to the event (the default one when it has no reference neighbour); always 1.
+    // The order to apply to the event (the default one when it has no reference neighbour), chosen among
+    // the valid ones of all 24 orders, each weighed as it is made and none filed; always 1.
     int ChooseVoiceOrder(CVerticalEventChunk* event, Order& order);
     void Release();
 

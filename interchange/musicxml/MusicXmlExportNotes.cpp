@@ -392,14 +392,18 @@ void CMusicXmlExporter::writeNoteBody(CVLXmlWriter& writer, const CDurationChunk
 
 void CMusicXmlExporter::writeLyrics(CVLXmlWriter& writer, const CVerticalEventChunk* event)
 {
-    // The column after this one in its measure, where an extender line may go on.
+    // The column after this one in its measure, where an extender line may go on; looked for once, by the
+    // first lone extender.
     const CVerticalEventChunk* next = nullptr;
-    if (const CMeasure* measure = event->GetMeasure()) {
-        const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
-        const auto at = std::find(events.begin(), events.end(), event);
-        if (at != events.end() && at + 1 != events.end())
-            next = *(at + 1);
-    }
+    bool nextFound = false;
+    auto nextColumn = [&] {
+        if (!nextFound)
+            if (const CMeasure* measure = event->GetMeasure())
+                next = static_cast<const CVerticalEventChunk*>(
+                    measure->FindNextChunkByTag(event, vl::makeTag("vert")));
+        nextFound = true;
+        return next;
+    };
     for (int k = 0; k < event->GetLyricCount(); ++k) {
         const CLyricEntry lyric = event->GetLyric(k);
         if (lyric.IsEmpty() || lyric.m_text.IsEmpty())
@@ -409,7 +413,7 @@ void CMusicXmlExporter::writeLyrics(CVLXmlWriter& writer, const CVerticalEventCh
         writer.CloseStartTag();
         if (lyric.IsLoneExtender()) {
             // A note of a melisma: the extender line goes on to it, and stops at the run's last note.
-            const bool goesOn = next && next->GetLyric(k).IsLoneExtender();
+            const bool goesOn = nextColumn() && next->GetLyric(k).IsLoneExtender();
             writer.StartElement("extend", true, true);
             writer.Attribute("type", goesOn ? "continue" : "stop");
             writer.CloseStartTag();
@@ -452,9 +456,13 @@ void CMusicXmlExporter::writeLyricText(CVLXmlWriter& writer, const std::string& 
 void CMusicXmlExporter::writeNotations(CVLXmlWriter& writer, const CNoteBaseChunk* note,
                                        const CDurationChunk* element, bool spanners)
 {
-    const auto* head = dynamic_cast<const CNoteChunk*>(note);
-    const auto* tabNote = dynamic_cast<const CTabulatureNoteChunk*>(note);
-    const auto* stem = head ? dynamic_cast<const CStemChunk*>(element) : nullptr;
+    // By tag: the casts were a fair share of every note's writing.
+    const std::uint32_t noteTag = note ? note->GetTag() : 0;
+    const auto* head = noteTag == vl::makeTag("note") ? static_cast<const CNoteChunk*>(note) : nullptr;
+    const auto* tabNote =
+        noteTag == vl::makeTag("tnot") ? static_cast<const CTabulatureNoteChunk*>(note) : nullptr;
+    const auto* stem =
+        head && element->GetTag() == vl::makeTag("stem") ? static_cast<const CStemChunk*>(element) : nullptr;
     const CArticulationSet* marks = stem ? &stem->GetArticulations() : nullptr;
     auto mark = [&](int index) { return marks ? marks->Get(index) : std::uint8_t(0); };
     // A chord's trills go with its first head only.

@@ -8,6 +8,8 @@
 #include "elements/TupletChunkData.h"
 #include "elements/UndoList.h"
 #include "elements/UndoTransaction.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "tests/elements/SpannerFixture.h"
 
@@ -125,6 +127,37 @@ TEST(SpannerOperations, DeletingTheEndAnchorDeletesTheTupletInOneStepThatUndoRes
     EXPECT_TRUE(score.staff(0)->GetSpanners().empty());
     ASSERT_TRUE(score.undo().Undo());
     EXPECT_EQ(score.save(), before);
+}
+
+TEST(SpannerOperations, ASpannerTakesTheIdJustHandedOutOnceAndKeepsItThroughUndoAndRedo)
+{
+    SpannerFixture score(1, 1);
+    CStaff* staff = score.staff(0);
+    CUndoTransaction& transaction = score.transaction();
+    const auto holding = [&](std::uint32_t id) {
+        return std::count_if(staff->GetSpanners().begin(), staff->GetSpanners().end(),
+                             [&](const CLongChunkData* data) { return data->GetId() == id; });
+    };
+    transaction.Begin(0);
+    const std::uint32_t first = transaction.NewObjectId();
+    ASSERT_EQ(*staff->GetSystemManager()->GetIdCounter(), first);
+    EXPECT_TRUE(transaction.Execute(new COpLongChunkCreate(staff, makeTag("tie-"), first, 0)));
+    // The same id again, still the last one handed out: the staff holds it already.
+    EXPECT_FALSE(transaction.Execute(new COpLongChunkCreate(staff, makeTag("tie-"), first, 0)));
+    const std::uint32_t second = transaction.NewObjectId();
+    EXPECT_TRUE(transaction.Execute(new COpLongChunkCreate(staff, makeTag("slu-"), second, 0)));
+    // An older id, under a spanner that is not the newest, is found all the same.
+    EXPECT_FALSE(transaction.Execute(new COpLongChunkCreate(staff, makeTag("tie-"), first, 0)));
+    transaction.End();
+    EXPECT_EQ(holding(first), 1);
+    EXPECT_EQ(holding(second), 1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(score.undo().Undo());
+        EXPECT_TRUE(staff->GetSpanners().empty());
+        ASSERT_TRUE(score.undo().Redo());
+        EXPECT_EQ(holding(first), 1);
+        EXPECT_EQ(holding(second), 1);
+    }
 }
 
 TEST(SpannerOperations, CreationAndAssociationRefuseWhatTheyCannotHold)

@@ -397,6 +397,33 @@ TEST(MusicXmlExport, ArpeggiosAndBreathMarksComeBackFromTheirNotes)
     EXPECT_NE(exported.find("<breath-mark/>"), std::string::npos);
 }
 
+TEST(MusicXmlExport, AMelismaGoesOnToEachOfItsNotesAndStopsAtItsLastOfTheMeasure)
+{
+    // "Ah" held over three more quarters up to "lo"; "la" held over the barline into the next measure.
+    const std::string head =
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const auto sung = [](const char* text, const std::string& extend) {
+        return "<lyric number=\"1\"><syllabic>single</syllabic><text>" + std::string(text) + "</text>" +
+               extend + "</lyric>";
+    };
+    const std::string text = onePart(
+        head + pitched("C", 1, "quarter", 1, "", sung("Ah", "<extend type=\"start\"/>")) +
+        pitched("D", 1, "quarter", 1) + pitched("E", 1, "quarter", 1) + pitched("F", 1, "quarter", 1) +
+        "</measure><measure number=\"2\">" + pitched("G", 1, "quarter", 1, "", sung("lo", "")) +
+        pitched("A", 1, "quarter", 1, "", sung("la", "<extend type=\"start\"/>")) +
+        pitched("B", 1, "quarter", 1) + pitched("C", 1, "quarter", 1) + "</measure><measure number=\"3\">" +
+        pitched("D", 1, "quarter", 1) + pitched("E", 1, "quarter", 1) +
+        pitched("F", 1, "quarter", 1, "", sung("ho", "")) + pitched("G", 1, "quarter", 1) + "</measure>");
+    const std::string exported = roundTripText(text);
+    std::string extends;
+    const std::regex extend("<extend type=\"([a-z]+)\"/>");
+    for (auto it = std::sregex_iterator(exported.begin(), exported.end(), extend); it != std::sregex_iterator();
+         ++it)
+        extends += (*it)[1].str() + " ";
+    EXPECT_EQ(extends, "start continue continue stop start continue stop continue stop ");
+}
+
 TEST(MusicXmlExport, CommonAndCutTimeKeepTheirSymbol)
 {
     const struct
