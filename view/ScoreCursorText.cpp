@@ -84,12 +84,9 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
         vl::dialogs::MarkTextRequest(m_view).expression(expression ? expression->GetText() : CString());
     if (!text)
         return;
-    // A new mark beside the row goes into its first or last bar.
-    vl::view::MeasureHit hit{expression ? expression->GetMeasure() : nullptr, {}};
-    if (!hit.measure)
-        hit = measureAt(x, true);
-    if (!hit.measure)
-        return;
-    vl::edit::setExpression(editContext(), expression, *hit.measure, hit.time,
+    // A mark keeps its measure; a new mark beside the row goes into its first or last bar.
+    const vl::view::MeasureHit hit =
+        expression && expression->GetMeasure() ? vl::view::MeasureHit{} : measureAt(x, true);
+    vl::edit::setExpression(editContext(), expression, hit.measure, hit.time,
                             vl::edit::PitchPosition(position), *text);
 }
