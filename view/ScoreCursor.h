@@ -678,7 +678,7 @@ private:
     void endStep();
     // After a note command: the palette's beam tools move on when the stem took one, and the new head
     // sounds. Returns the stem.
-    CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
+    CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered);
     void afterTabNoteEntry(CTabulatureNoteChunk* note);
     // The touched area becomes the one given: the old one loses its highlight, the new one gains one.
     void touchArea(CLayoutArea* area);

@@ -74,9 +74,9 @@ vl::view::MeasureHit CScoreCursor::measureAt(LONG x, bool clamp)
 
 // --- Notes --------------------------------------------------------------------------------------------
 
-CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam)
+CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered)
 {
-    if (const int next = PaletteToolArguments::beamToolAfter(beam); entered.tookBeamTool && next != 0)
+    if (const int next = PaletteToolArguments::beamToolAfter(entered.beamTaken); next != 0)
         selectPaletteTool(next);
     AuditionNote(entered.head);
     return entered.stem;
@@ -86,16 +86,15 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
                                        bool grace, bool hidden)
 {
     const vl::view::MeasureHit hit = measureAt(ScoreHitTest::headColumnX(m_row, x, grace));
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
-    return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time, entry, stemUp, grace),
-                          entry.beam);
+    return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time,
+                                                 noteEntry(code, step, dots, hidden), stemUp, grace));
 }
 
 CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots,
                                      bool stemUp, bool hidden)
 {
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
-    return afterNoteEntry(vl::edit::insertNote(editContext(), event, entry, stemUp), entry.beam);
+    return afterNoteEntry(
+        vl::edit::insertNote(editContext(), event, noteEntry(code, step, dots, hidden), stemUp));
 }
 
 void CScoreCursor::afterTabNoteEntry(CTabulatureNoteChunk* note)
@@ -152,8 +151,7 @@ void CScoreCursor::ChangeNoteDuration(CDurationChunk* stem, int code, int dots)
 void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip,
                               bool hidden)
 {
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
-    afterNoteEntry(vl::edit::changeNote(editContext(), stem, entry, flip), entry.beam);
+    afterNoteEntry(vl::edit::changeNote(editContext(), stem, noteEntry(code, step, dots, hidden), flip));
 }
 
 // --- Rests ----------------------------------------------------------------------------------------------
