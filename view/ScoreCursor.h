@@ -674,8 +674,6 @@ private:
     // The guitar chord dialog on the chord (the last chord used for none); true after OK with the
     // dialog's chord in chosen. Never without an undo transaction.
     bool runGuitarChordDialog(const CGuitarChordChunk* current, CGuitarChordChunk& chosen);
-    void beginStep(UINT nameId);
-    void endStep();
     // After a note command: the palette's beam tools move on when the stem took one, and the new head
     // sounds. Returns the stem.
     CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered);

@@ -15,7 +15,6 @@
 #include "elements/BarlineChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/TabulatureNoteChunk.h"
-#include "elements/UndoTransaction.h"
 #include "score/MeasureChunk.h"
 #include "score/layout/LayoutArea.h"
 #include "view/PaletteToolArguments.h"
@@ -44,19 +43,7 @@ vl::edit::NoteEntry noteEntry(int code, std::uint32_t step, int dots, bool hidde
 
 } // namespace
 
-// --- Step frame and follow-ups ----------------------------------------------------------------------
-
-void CScoreCursor::beginStep(UINT nameId)
-{
-    if (m_transaction)
-        m_transaction->Begin(nameId);
-}
-
-void CScoreCursor::endStep()
-{
-    if (m_transaction && m_transaction->GetNestingLevel() > 0)
-        m_transaction->End();
-}
+// --- What the commands work on ----------------------------------------------------------------------
 
 vl::edit::CEditContext CScoreCursor::editContext() const
 {
