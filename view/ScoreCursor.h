@@ -566,7 +566,8 @@ public:
     CTempoMarkChunk* InsertTempoMarkAt(LONG x, std::uint32_t packedY);
     // The metronome mark tool: a mark with the tempo dialog's beat, dots and tempo at x (one step).
     void InsertTempoMark(LONG x, bool hidden);
-    // Every spanner tool checked in the palette over the selection, in the order of the kinds above.
+    // Every spanner tool checked in the palette over the selection, in the order of the kinds above (the
+    // click rules' band release).
     void CreateSpannersOnRelease(const CScoreSelection& selection);
 
     // Properties mode: a click runs the touched element's dialog (true when one ran); on a bar of a

@@ -10,6 +10,7 @@
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolArguments.h"
 #include "view/PaletteToolState.h"
+#include "view/ScoreClickRules.h"
 
 using SpannerTools = vl::view::PaletteToolArguments;
 
@@ -94,27 +95,6 @@ void CScoreCursor::CreateArpeggios(const CScoreSelection& selection)
 
 void CScoreCursor::CreateSpannersOnRelease(const CScoreSelection& selection)
 {
-    const vl::view::PaletteToolState tools = paletteTools();
-    const bool hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
-    const int tool = tools.active();
-    if (tools.isCurrent(SpannerTools::kSlurTool))
-        CreateSlur(selection, hidden);
-    if (tools.isCurrent(SpannerTools::kArpeggioTool))
-        CreateArpeggios(selection);
-    if (tools.anyCurrent(SpannerTools::kHairpinTools))
-        CreateHairpin(selection, tool, hidden);
-    if (tools.anyCurrent(SpannerTools::kCrescendoTextTools))
-        CreateCrescendoText(selection, tool, hidden);
-    if (tools.anyCurrent(SpannerTools::kTempoLineTools))
-        CreateTempoLine(selection, tool, hidden);
-    const int tuplet = tools.checkedIn(SpannerTools::kFirstTupletTool, SpannerTools::kCustomTupletTool);
-    if (tuplet || tools.isCurrent(SpannerTools::kSeptupletTool))
-        InsertTupletOnSelection(selection, tuplet ? tuplet : SpannerTools::kSeptupletTool, tools.custom(3),
-                                tools.custom(4), hidden);
-    if (tools.anyCurrent(SpannerTools::kOttavaTools))
-        CreateOttava(selection, tool, hidden);
-    if (tools.isCurrent(SpannerTools::kTrillTool))
-        CreateTrill(selection, hidden);
-    if (tools.anyCurrent(SpannerTools::kPedalTools))
-        CreatePedalLine(selection, tool, hidden);
+    vl::view::ScoreClickRules::releaseBand(*this, selection, paletteTools(),
+                                           (GetPaletteModes() & kHiddenSymbolsMode) != 0);
 }
