@@ -14,12 +14,10 @@ bool CScoreCursor::BeginTextEdit(int px, int py)
 {
     CloseTextEditor();
     const ViewPoint point = MakeClickPoint(px, py);
-    const vl::view::MeasureHit hit = m_score ? measureAt(point.docX) : vl::view::MeasureHit{};
-    if (!hit.measure)
-        return false;
-    m_textEdit.openNew(hit, vl::edit::PitchPosition(m_hitTest.heightAt(m_row, point.deviceY)),
-                       CPoint(px, py));
-    return true;
+    // The hit first: finding it refreshes the row the height is read on.
+    const vl::view::MeasureHit hit = measureAt(point.docX);
+    return m_textEdit.openNew(hit, vl::edit::PitchPosition(m_hitTest.heightAt(m_row, point.deviceY)),
+                              CPoint(px, py));
 }
 
 bool CScoreCursor::EditTextElement(CTextChunk* text, const CLayoutArea& area)
