@@ -231,9 +231,8 @@ CMeasureChunk* CScoreCursor::InsertSimpleSymbol(int paletteId, const ViewPoint& 
         return nullptr;
     // A mark clicked over is replaced in its place; else the mark goes to the measure under the click.
     auto* replaced = touched ? dynamic_cast<CSimpleMeasureChunk*>(touched->m_owner) : nullptr;
-    vl::view::MeasureHit hit;
-    if (!replaced || !replaced->GetMeasure())
-        hit = measureAt(click.docX);
+    const vl::view::MeasureHit hit =
+        replaced && replaced->GetMeasure() ? vl::view::MeasureHit{} : measureAt(click.docX);
     return vl::edit::insertSimpleSymbol(editContext(), *symbol, replaced,
                                         {hit.measure, hit.time, vl::edit::PitchPosition(position)}, hidden);
 }
