@@ -4,6 +4,8 @@
 #include "dialogs/commands/AltEndRepDlg.h"
 #include "dialogs/text/ExpressionDlg.h"
 #include "elements/GuitarChordChunk.h"
+#include "host/ScoreHost.h"
+#include "score/Score.h"
 
 namespace vl::dialogs {
 
@@ -16,12 +18,13 @@ std::optional<CString> MarkTextRequest::expression(const CString& current) const
     return dlg.m_text;
 }
 
-bool MarkTextRequest::guitarChord(const CGuitarChordChunk* current, IPropertiesOwner* settings,
+bool MarkTextRequest::guitarChord(const CGuitarChordChunk* current, const CScore* score,
                                   CGuitarChordChunk& chosen) const
 {
     if (current)
         CGuchMainDlg::ClearLastChordMarker();
-    CGuchMainDlg dlg(m_parent, settings);
+    IScoreHost* host = score ? score->GetDocument() : nullptr;
+    CGuchMainDlg dlg(m_parent, host ? host->GetDocumentSettings() : nullptr);
     dlg.GetChord().Assign(current ? *current : CGuchMainDlg::LastChordUsed());
     if (dlg.DoModal() != IDOK)
         return false;

@@ -9,8 +9,8 @@
 #include <optional>
 
 class CGuitarChordChunk;
+class CScore;
 class CWnd;
-class IPropertiesOwner;
 
 namespace vl::dialogs {
 
@@ -22,9 +22,8 @@ public:
     // The text on OK; nothing on Cancel or for an emptied text (deleting the mark is the delete tool's).
     std::optional<CString> expression(const CString& current) const;
     // The chord dialog on an existing chord (its own definition) or, without one, on the last chord
-    // used; `settings` are the document's. On OK `chosen` takes the chord and display chosen.
-    bool guitarChord(const CGuitarChordChunk* current, IPropertiesOwner* settings,
-                     CGuitarChordChunk& chosen) const;
+    // used, with the settings of the score's document. On OK `chosen` takes the chord and display chosen.
+    bool guitarChord(const CGuitarChordChunk* current, const CScore* score, CGuitarChordChunk& chosen) const;
     // The endings (a bit each, the first in bit 0) an ending bracket takes on OK, from the low byte of
     // the barline's mask.
     std::optional<std::uint8_t> endings(std::uint32_t current) const;

@@ -32,11 +32,11 @@ void relinkSpannersOf(CMeasure* measure)
         measure->GetStaff()->RebuildSpanners();
 }
 
-// True when the stem is short enough to take a beam tool at all.
-bool applyBeamTool(CUndoTransaction* transaction, CStemChunk* stem, BeamTool tool)
+// The tool the stem took: none when it is too long to take one at all.
+BeamTool applyBeamTool(CUndoTransaction* transaction, CStemChunk* stem, BeamTool tool)
 {
     if (!stem || stem->GetDurationCode() < 5)
-        return false;
+        return BeamTool::none;
     switch (tool) {
     case BeamTool::toNext:
         stem->BeamToNext(transaction);
@@ -50,7 +50,7 @@ bool applyBeamTool(CUndoTransaction* transaction, CStemChunk* stem, BeamTool too
     case BeamTool::none:
         break;
     }
-    return true;
+    return tool;
 }
 
 } // namespace
@@ -114,7 +114,7 @@ EnteredNote insertNote(const CEditContext& context, CVerticalEventChunk* event, 
                 stem->ChangeVoiceNumber(transaction, stem->GetVoiceNumber() + 4);
             if (measure)
                 measure->RebuildVerticalEvents(transaction, false, false);
-            inserted.tookBeamTool = applyBeamTool(transaction, stem, entry.beam);
+            inserted.beamTaken = applyBeamTool(transaction, stem, entry.beam);
             context.followUp(measure, true, Respace::none);
         }
     }
@@ -261,8 +261,8 @@ void changeVoice(const CEditContext& context, CSystemManager& grid, CChunk& elem
 
 namespace {
 
-// The stem takes the entry's value and the beam tool; true when the tool applied.
-bool changeNoteValue(const CEditContext& context, CStemChunk& stem, const NoteEntry& entry)
+// The stem takes the entry's value and the beam tool; the tool it took.
+BeamTool changeNoteValue(const CEditContext& context, CStemChunk& stem, const NoteEntry& entry)
 {
     CEditStep step(context, kNoteStepChange);
     CUndoTransaction* transaction = context.transaction();
@@ -286,9 +286,9 @@ bool changeNoteValue(const CEditContext& context, CStemChunk& stem, const NoteEn
     CMeasure* measure = stem.GetMeasure();
     if (measure)
         measure->RebuildVerticalEvents(transaction, false, false);
-    const bool tookBeamTool = applyBeamTool(transaction, &stem, entry.beam);
+    const BeamTool taken = applyBeamTool(transaction, &stem, entry.beam);
     context.followUp(measure, true, Respace::none);
-    return tookBeamTool;
+    return taken;
 }
 
 } // namespace
@@ -310,7 +310,7 @@ EnteredNote changeNote(const CEditContext& context, CStemChunk* stem, const Note
         context.followUp(measure, true, Respace::none);
         return changed;
     } else {
-        changed.tookBeamTool = changeNoteValue(context, *stem, entry);
+        changed.beamTaken = changeNoteValue(context, *stem, entry);
     }
     relinkSpannersOf(measure);
     return changed;

@@ -37,13 +37,13 @@ struct NoteEntry
     BeamTool beam = BeamTool::none;
 };
 
-/// What a note command made: the stem, the head it added, and whether the stem took the beam tool (an
-/// eighth or shorter whose value was set), after which the palette moves its beam-to-next tool on.
+/// What a note command made: the stem, the head it added, and the beam tool the stem took (an eighth or
+/// shorter whose value was set takes the entry's), after which the palette moves its beam-to-next tool on.
 struct EnteredNote
 {
     CStemChunk* stem = nullptr;
     CNoteChunk* head = nullptr;
-    bool tookBeamTool = false;
+    BeamTool beamTaken = BeamTool::none;
 };
 
 /// The note in the column's first free voice, its stem up or down by `stemUp`, turned by the rule for

@@ -36,17 +36,21 @@ void changeText(const CEditContext& context, CTextChunk& text, const CTextLines&
         text.ChangeText(context.transaction(), lines);
 }
 
-void setExpression(const CEditContext& context, CExpressionChunk* expression, CMeasure& measure,
+void setExpression(const CEditContext& context, CExpressionChunk* expression, CMeasure* measure,
                    MeasureTime time, PitchPosition position, const CString& text)
 {
+    if (expression && expression->GetMeasure())
+        measure = expression->GetMeasure();
+    if (!measure)
+        return;
     CEditStep step(context, expression ? kTextStepChangeExpression : kTextStepInsertExpression);
     CUndoTransaction* transaction = context.transaction();
     if (!expression) {
-        expression = CExpressionChunk::Create(transaction, &measure, time.value());
+        expression = CExpressionChunk::Create(transaction, measure, time.value());
         if (expression)
             expression->ChangePitchPosition(transaction, position.word());
     }
-    measure.ChangeVisibility(transaction, false);
+    measure->ChangeVisibility(transaction, false);
     if (expression)
         expression->ChangeUncommonName(transaction, text);
 }

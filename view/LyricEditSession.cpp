@@ -30,6 +30,8 @@ bool LyricEditSession::open(CVerticalEventChunk* column, int line, bool caretAtE
 {
     if (!column || !m_cursor.GetScore() || line < 0 || line > edit::kLastLyricLine)
         return false;
+    // A text still open is committed first.
+    m_cursor.CloseTextEditor();
     CLineStaff* row = m_cursor.moveToLyricRow(*column);
     return row && m_text.openLyric(*row, *column, line, caretAtEnd);
 }

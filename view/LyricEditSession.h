@@ -19,8 +19,8 @@ class LyricEditSession
 public:
     LyricEditSession(CScoreCursor& cursor, TextEditSession& text) : m_cursor(cursor), m_text(text) {}
 
-    // The editor on lyric line `line` (0 to 9) of the column; false when the column stands on no row the
-    // view shows.
+    // The editor on lyric line `line` (0 to 9) of the column, after a text left open is committed; false
+    // for another line or when the column stands on no row the view shows.
     bool open(CVerticalEventChunk* column, int line, bool caretAtEnd);
     // A key or character for the open syllable; false when no syllable is open or the editor keeps it
     // (a caret move inside the syllable, text).

@@ -40,7 +40,7 @@ constexpr int beamValue(BeamTool tool)
 constexpr PaletteToolRow kPaletteTools[] = {
     {16400, 16408, ToolFamily::note, 1},
     {16422, 16430, ToolFamily::rest, 1},
-    {16456, 16461, ToolFamily::barline, 1},
+    {CBarlineChunk::kBarlineTool, CBarlineChunk::kLastBarlineTool, ToolFamily::barline, 1},
     {16564, 16567, ToolFamily::tremolo, 1},
     {16416, 16416, ToolFamily::accidental, 128},
     {16417, 16417, ToolFamily::accidental, 192},
@@ -106,7 +106,7 @@ constexpr PaletteToolRow kPaletteTools[] = {
     {16440, 16440, ToolFamily::spanner},
     {16504, 16507, ToolFamily::spanner},
     {16526, 16527, ToolFamily::spanner},
-    {16534, 16535, ToolFamily::spanner},
+    {PaletteToolArguments::kPedalTool, PaletteToolArguments::kPedalLineTool, ToolFamily::spanner},
     {16546, 16547, ToolFamily::spanner},
     {16552, 16552, ToolFamily::spanner},
     {16556, 16556, ToolFamily::spanner},
@@ -263,6 +263,11 @@ std::optional<vl::edit::SimpleSymbol> PaletteToolArguments::simpleSymbol(int too
     const int offset = tool - row->first;
     const UINT step = row->tag == makeTag("fing") ? row->stepName : row->stepName + static_cast<UINT>(offset);
     return vl::edit::SimpleSymbol{step, row->tag, static_cast<std::uint32_t>(row->value + offset)};
+}
+
+bool PaletteToolArguments::oneOf(int tool, std::span<const int> tools)
+{
+    return std::ranges::find(tools, tool) != tools.end();
 }
 
 std::optional<vl::edit::TempoLine> PaletteToolArguments::tempoLine(int tool)

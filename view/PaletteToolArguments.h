@@ -9,10 +9,13 @@
 #include "edit/NoteCommands.h"
 #include "edit/SpannerCommands.h"
 #include "edit/TupletCommands.h"
+#include "elements/BarlineChunk.h"
+#include "elements/LongPedalChunkData.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,12 +48,16 @@ enum class ToolFamily {
 class PaletteToolArguments
 {
 public:
-    /// Tools the edits name one by one; the others are known by their family's run.
+    /// Tools the edits name one by one; the others are known by their family's run. Tools an element
+    /// names are taken from it.
     static constexpr int kClusterTool = 16409, kGraceTool = 16413, kTieTool = 16414, kMultipleTieTool = 16415,
                          kCautionaryTool = 16421, kMultiRestTool = 16431, kDotTool = 16432,
-                         kDoubleDotTool = 16433, kFermataTool = 16439, kEndingStartTool = 16468,
-                         kEndingEndTool = 16469, kRepeatLastTool = 16473, kLyricTool = 16530,
-                         kPedalTool = 16534, kGlissandoTool = 16557;
+                         kDoubleDotTool = 16433, kFermataTool = 16439,
+                         kEndingStartTool = static_cast<int>(CBarlineChunk::kEndingStartTool),
+                         kEndingEndTool = static_cast<int>(CBarlineChunk::kEndingEndTool),
+                         kRepeatLastTool = 16473, kLyricTool = 16530,
+                         kPedalTool = static_cast<int>(CLongPedalChunkData::kBracketCommand),
+                         kGlissandoTool = 16557;
 
     static ToolFamily familyOf(int tool);
     /// The first and last tool id of a family whose tools stand in one run (notes, rests, barlines,
@@ -99,10 +106,17 @@ public:
                          kHairpinDecrescendoTool = 16505, kCrescendoTextTool = 16506,
                          kDecrescendoTextTool = 16507, kRitenutoTool = 16526, kAccelerandoTool = 16527,
                          kDecelerationTool = 16552, kOttavaAltaTool = 16546, kOttavaBassaTool = 16547,
-                         kPedalLineTool = 16535, kArpeggioTool = 16556, kFirstTupletTool = 16498,
-                         kCustomTupletTool = 16503, kSeptupletTool = 16561;
+                         kPedalLineTool = static_cast<int>(CLongPedalChunkData::kLineCommand),
+                         kArpeggioTool = 16556, kFirstTupletTool = 16498, kCustomTupletTool = 16503,
+                         kSeptupletTool = 16561;
     /// The tempo line tools: their band keeps to one staff.
     static constexpr int kTempoLineTools[] = {kRitenutoTool, kAccelerandoTool, kDecelerationTool};
+    /// The spanners that come in two kinds, a tool for each.
+    static constexpr int kHairpinTools[] = {kHairpinCrescendoTool, kHairpinDecrescendoTool},
+                         kCrescendoTextTools[] = {kCrescendoTextTool, kDecrescendoTextTool},
+                         kOttavaTools[] = {kOttavaAltaTool, kOttavaBassaTool},
+                         kPedalTools[] = {kPedalTool, kPedalLineTool};
+    static bool oneOf(int tool, std::span<const int> tools);
     /// A tempo line tool's line; nothing for another tool.
     static std::optional<vl::edit::TempoLine> tempoLine(int tool);
     /// A jump tool's sign on a barline.

@@ -526,6 +526,32 @@ bool ScoreClick::belowMiddle() const
     return area && static_cast<LONG>(position) < (area->m_rect.top + area->m_rect.bottom) / 2;
 }
 
+void ScoreClickRules::releaseBand(CScoreCursor& cursor, const CScoreSelection& selection,
+                                  const PaletteToolState& tools, bool hidden)
+{
+    const int tool = tools.active();
+    if (tools.isCurrent(ClickTools::kSlurTool))
+        cursor.CreateSlur(selection, hidden);
+    if (tools.isCurrent(ClickTools::kArpeggioTool))
+        cursor.CreateArpeggios(selection);
+    if (tools.anyCurrent(ClickTools::kHairpinTools))
+        cursor.CreateHairpin(selection, tool, hidden);
+    if (tools.anyCurrent(ClickTools::kCrescendoTextTools))
+        cursor.CreateCrescendoText(selection, tool, hidden);
+    if (tools.anyCurrent(ClickTools::kTempoLineTools))
+        cursor.CreateTempoLine(selection, tool, hidden);
+    const int tuplet = tools.checkedIn(ClickTools::kFirstTupletTool, ClickTools::kCustomTupletTool);
+    if (tuplet || tools.isCurrent(ClickTools::kSeptupletTool))
+        cursor.InsertTupletOnSelection(selection, tuplet ? tuplet : ClickTools::kSeptupletTool,
+                                       tools.custom(3), tools.custom(4), hidden);
+    if (tools.anyCurrent(ClickTools::kOttavaTools))
+        cursor.CreateOttava(selection, tool, hidden);
+    if (tools.isCurrent(ClickTools::kTrillTool))
+        cursor.CreateTrill(selection, hidden);
+    if (tools.anyCurrent(ClickTools::kPedalTools))
+        cursor.CreatePedalLine(selection, tool, hidden);
+}
+
 bool ScoreClickRules::entersHead(const PaletteToolState& tools)
 {
     return tools.checkedOf(ToolFamily::note) != 0 || tools.isChecked(ClickTools::kClusterTool);

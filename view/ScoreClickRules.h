@@ -3,7 +3,8 @@
 // each. A rule names the tools it answers and the kind of element it touches, and runs the cursor's
 // operation for it with the click's typed values. The press is read once into a click record (the
 // palette's tools, the touched area, the step and height at the point), so every rule of one press sees
-// the same input.
+// the same input. The release of a band that a spanner tool's press began makes the spanners of the tools
+// in use.
 
 #include "score/SelectionRect.h"
 #include "view/PaletteToolState.h"
@@ -15,6 +16,7 @@ class CChunk;
 class CLayoutArea;
 class CLineStaff;
 class CScoreCursor;
+class CScoreSelection;
 
 namespace vl::view {
 
@@ -62,6 +64,11 @@ public:
     /// Properties mode: the touched element's cursor operation by its tag (a spanner piece gives its data,
     /// a head its stem); whether OK changed the score, nothing where no operation takes the element.
     static std::optional<bool> properties(CScoreCursor& cursor, CChunk& touched, const CLayoutArea& area);
+    /// A spanner band's release: the spanner of every tool in use over the selection, in the order slur,
+    /// arpeggio, hairpin, cresc. text, tempo line, tuplet, ottava, trill, pedal line; the kinds with more
+    /// than one tool take the active one.
+    static void releaseBand(CScoreCursor& cursor, const CScoreSelection& selection,
+                            const PaletteToolState& tools, bool hidden);
     /// Whether a click with these tools would enter a note head, so that the preview shows where: a note
     /// value or the cluster tool is checked.
     static bool entersHead(const PaletteToolState& tools);

@@ -560,7 +560,8 @@ public:
     CTempoMarkChunk* InsertTempoMarkAt(LONG x, std::uint32_t packedY);
     // The metronome mark tool: a mark with the tempo dialog's beat, dots and tempo at x (one step).
     void InsertTempoMark(LONG x, bool hidden);
-    // Every spanner tool checked in the palette over the selection, in the order of the kinds above.
+    // Every spanner tool checked in the palette over the selection, in the order of the kinds above (the
+    // click rules' band release).
     void CreateSpannersOnRelease(const CScoreSelection& selection);
 
     // Properties mode: a click runs the touched element's dialog (true when one ran); on a bar of a
@@ -666,11 +667,9 @@ private:
     // The guitar chord dialog on the chord (the last chord used for none); true after OK with the
     // dialog's chord in chosen. Never without an undo transaction.
     bool runGuitarChordDialog(const CGuitarChordChunk* current, CGuitarChordChunk& chosen);
-    void beginStep(UINT nameId);
-    void endStep();
     // After a note command: the palette's beam tools move on when the stem took one, and the new head
     // sounds. Returns the stem.
-    CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam);
+    CStemChunk* afterNoteEntry(const vl::edit::EnteredNote& entered);
     void afterTabNoteEntry(CTabulatureNoteChunk* note);
     // The touched area becomes the one given: the old one loses its highlight, the new one gains one.
     void touchArea(CLayoutArea* area);

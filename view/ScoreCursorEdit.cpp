@@ -15,7 +15,6 @@
 #include "elements/BarlineChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/TabulatureNoteChunk.h"
-#include "elements/UndoTransaction.h"
 #include "score/MeasureChunk.h"
 #include "score/layout/LayoutArea.h"
 #include "view/PaletteToolArguments.h"
@@ -44,19 +43,7 @@ vl::edit::NoteEntry noteEntry(int code, std::uint32_t step, int dots, bool hidde
 
 } // namespace
 
-// --- Step frame and follow-ups ----------------------------------------------------------------------
-
-void CScoreCursor::beginStep(UINT nameId)
-{
-    if (m_transaction)
-        m_transaction->Begin(nameId);
-}
-
-void CScoreCursor::endStep()
-{
-    if (m_transaction && m_transaction->GetNestingLevel() > 0)
-        m_transaction->End();
-}
+// --- What the commands work on ----------------------------------------------------------------------
 
 vl::edit::CEditContext CScoreCursor::editContext() const
 {
@@ -74,9 +61,9 @@ vl::view::MeasureHit CScoreCursor::measureAt(LONG x, bool clamp)
 
 // --- Notes --------------------------------------------------------------------------------------------
 
-CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered, vl::edit::BeamTool beam)
+CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered)
 {
-    if (const int next = PaletteToolArguments::beamToolAfter(beam); entered.tookBeamTool && next != 0)
+    if (const int next = PaletteToolArguments::beamToolAfter(entered.beamTaken); next != 0)
         selectPaletteTool(next);
     AuditionNote(entered.head);
     return entered.stem;
@@ -86,16 +73,15 @@ CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int
                                        bool grace, bool hidden)
 {
     const vl::view::MeasureHit hit = measureAt(ScoreHitTest::headColumnX(m_row, x, grace));
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
-    return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time, entry, stemUp, grace),
-                          entry.beam);
+    return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time,
+                                                 noteEntry(code, step, dots, hidden), stemUp, grace));
 }
 
 CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots,
                                      bool stemUp, bool hidden)
 {
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
-    return afterNoteEntry(vl::edit::insertNote(editContext(), event, entry, stemUp), entry.beam);
+    return afterNoteEntry(
+        vl::edit::insertNote(editContext(), event, noteEntry(code, step, dots, hidden), stemUp));
 }
 
 void CScoreCursor::afterTabNoteEntry(CTabulatureNoteChunk* note)
@@ -152,8 +138,7 @@ void CScoreCursor::ChangeNoteDuration(CDurationChunk* stem, int code, int dots)
 void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip,
                               bool hidden)
 {
-    const vl::edit::NoteEntry entry = noteEntry(code, step, dots, hidden);
-    afterNoteEntry(vl::edit::changeNote(editContext(), stem, entry, flip), entry.beam);
+    afterNoteEntry(vl::edit::changeNote(editContext(), stem, noteEntry(code, step, dots, hidden), flip));
 }
 
 // --- Rests ----------------------------------------------------------------------------------------------
@@ -246,9 +231,8 @@ CMeasureChunk* CScoreCursor::InsertSimpleSymbol(int paletteId, const ViewPoint& 
         return nullptr;
     // A mark clicked over is replaced in its place; else the mark goes to the measure under the click.
     auto* replaced = touched ? dynamic_cast<CSimpleMeasureChunk*>(touched->m_owner) : nullptr;
-    vl::view::MeasureHit hit;
-    if (!replaced || !replaced->GetMeasure())
-        hit = measureAt(click.docX);
+    const vl::view::MeasureHit hit =
+        replaced && replaced->GetMeasure() ? vl::view::MeasureHit{} : measureAt(click.docX);
     return vl::edit::insertSimpleSymbol(editContext(), *symbol, replaced,
                                         {hit.measure, hit.time, vl::edit::PitchPosition(position)}, hidden);
 }

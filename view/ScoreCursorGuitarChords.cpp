@@ -6,15 +6,11 @@
 #include "dialogs/MarkTextRequest.h"
 #include "edit/GuitarChordCommands.h"
 #include "elements/GuitarChordChunk.h"
-#include "host/ScoreHost.h"
-#include "score/Score.h"
 #include "view/Velmora4View.h"
 
 bool CScoreCursor::runGuitarChordDialog(const CGuitarChordChunk* current, CGuitarChordChunk& chosen)
 {
-    IScoreHost* host = m_score ? m_score->GetDocument() : nullptr;
-    return m_transaction && vl::dialogs::MarkTextRequest(m_view).guitarChord(
-                                current, host ? host->GetDocumentSettings() : nullptr, chosen);
+    return m_transaction && vl::dialogs::MarkTextRequest(m_view).guitarChord(current, m_score, chosen);
 }
 
 void CScoreCursor::EditGuitarChord(CGuitarChordChunk& chord)

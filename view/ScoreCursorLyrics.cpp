@@ -14,11 +14,7 @@ constexpr int kLyricKindBase = 3;
 
 bool CScoreCursor::EditLyricLine(const CLayoutArea& area, int kind)
 {
-    auto* column = dynamic_cast<CVerticalEventChunk*>(area.m_owner);
-    if (!column || kind < kLyricKindBase || kind > kLyricKindBase + vl::edit::kLastLyricLine)
-        return false;
-    CloseTextEditor();
-    return m_lyricEdit.open(column, kind - kLyricKindBase, true);
+    return m_lyricEdit.open(dynamic_cast<CVerticalEventChunk*>(area.m_owner), kind - kLyricKindBase, true);
 }
 
 // The position is refreshed first: a layout rebuilt since the view's last refresh has rows of its own,

@@ -136,11 +136,11 @@ void CScoreCursor::letGoOfDrags()
 
 void CScoreCursor::PickToolFromElement(const ViewPoint& point)
 {
-    constexpr std::uint32_t kPicking = 0x4000;
     if (!ResetPosition() || !m_view)
         return;
     CPalette& palette = CPalette::Instance();
-    palette.SetFlags(kPicking, kPicking);
+    // The pick sets the tools as a restore does.
+    palette.SetFlags(CPalette::kModeRestoring, CPalette::kModeRestoring);
     if (const auto picked =
             vl::view::PaletteToolArguments::pick(GetTouchedArea(), measureAt(point.docX).measure)) {
         palette.ClearToolChecks(true);
@@ -149,7 +149,7 @@ void CScoreCursor::PickToolFromElement(const ViewPoint& point)
         if (picked->tool != 0)
             m_view->SendMessage(WM_COMMAND, static_cast<WPARAM>(picked->tool), 0);
     }
-    palette.SetFlags(kPicking, 0);
+    palette.SetFlags(CPalette::kModeRestoring, 0);
 }
 
 void CScoreCursor::ChangeVoiceOfTouched()

@@ -112,11 +112,9 @@ bool CScoreCursor::EditTempoMark(CTempoMarkChunk& mark)
 bool CScoreCursor::EditTempoSymbol(CTempoSymbolChunk& symbol)
 {
     const std::int32_t kind = symbol.GetKind();
-    const auto choice =
-        propertiesEditOf(*this).tempoWord(symbol, m_score->GetDefaultTempoInQuarters(), GetTempoPreset(kind));
-    if (choice && choice->preset)
-        SetTempoPreset(kind, *choice->preset);
-    return choice.has_value();
+    return propertiesEditOf(*this).tempoWord(symbol, m_score->GetDefaultTempoInQuarters(),
+                                             GetTempoPreset(kind),
+                                             [kind](int preset) { SetTempoPreset(kind, preset); });
 }
 
 bool CScoreCursor::EditKeySignature(CKeySignatureChunk& key)

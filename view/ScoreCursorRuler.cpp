@@ -65,12 +65,11 @@ bool CScoreCursor::ApplyRulerMark(UINT id, int position)
     // A line left without width for its music, or a page without room for it, is refused before any step.
     if (!m_transaction || !m_part || !vl::edit::markLeavesRoom({m_part, m_page, m_line}, mark, position))
         return false;
-    beginStep(IDS_CHANGE_POSITION);
+    const vl::edit::CEditStep step(editContext(), IDS_CHANGE_POSITION);
     for (const auto& [kind, edit] : kRulerMarkEdits)
         if (kind == mark)
             edit(*this, RulerGuides::rowOf(id), position);
     SyncWithScore();
-    endStep();
     return true;
 }
 

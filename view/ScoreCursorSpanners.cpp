@@ -10,6 +10,7 @@
 #include "score/layout/LineStaff.h"
 #include "view/PaletteToolArguments.h"
 #include "view/PaletteToolState.h"
+#include "view/ScoreClickRules.h"
 
 using SpannerTools = vl::view::PaletteToolArguments;
 
@@ -32,9 +33,7 @@ void CScoreCursor::CreateSlur(const CScoreSelection& selection, bool hidden)
 
 void CScoreCursor::CreateHairpin(const CScoreSelection& selection, int tool, bool hidden)
 {
-    CStaff* staff = spannerStaff();
-    if (staff &&
-        (tool == SpannerTools::kHairpinCrescendoTool || tool == SpannerTools::kHairpinDecrescendoTool))
+    if (CStaff* staff = SpannerTools::oneOf(tool, SpannerTools::kHairpinTools) ? spannerStaff() : nullptr)
         finishSpanner(vl::edit::createDynamicsLine(editContext(), selection, *staff,
                                                    vl::edit::DynamicsLine::hairpin,
                                                    tool == SpannerTools::kHairpinCrescendoTool, hidden));
@@ -57,10 +56,7 @@ void CScoreCursor::CreateTempoLine(const CScoreSelection& selection, int tool, b
 
 void CScoreCursor::CreateOttava(const CScoreSelection& selection, int tool, bool hidden)
 {
-    CStaff* staff = tool == SpannerTools::kOttavaAltaTool || tool == SpannerTools::kOttavaBassaTool
-                        ? spannerStaff()
-                        : nullptr;
-    if (staff)
+    if (CStaff* staff = SpannerTools::oneOf(tool, SpannerTools::kOttavaTools) ? spannerStaff() : nullptr)
         finishSpanner(vl::edit::createOttava(editContext(), selection, *staff,
                                              tool == SpannerTools::kOttavaAltaTool, hidden));
 }
@@ -99,33 +95,6 @@ void CScoreCursor::CreateArpeggios(const CScoreSelection& selection)
 
 void CScoreCursor::CreateSpannersOnRelease(const CScoreSelection& selection)
 {
-    const vl::view::PaletteToolState tools = paletteTools();
-    constexpr int kHairpinTools[] = {SpannerTools::kHairpinCrescendoTool,
-                                     SpannerTools::kHairpinDecrescendoTool};
-    constexpr int kCrescendoTextTools[] = {SpannerTools::kCrescendoTextTool,
-                                           SpannerTools::kDecrescendoTextTool};
-    constexpr int kOttavaTools[] = {SpannerTools::kOttavaAltaTool, SpannerTools::kOttavaBassaTool};
-    constexpr int kPedalTools[] = {SpannerTools::kPedalTool, SpannerTools::kPedalLineTool};
-    const bool hidden = (GetPaletteModes() & kHiddenSymbolsMode) != 0;
-    const int tool = tools.active();
-    if (tools.isCurrent(SpannerTools::kSlurTool))
-        CreateSlur(selection, hidden);
-    if (tools.isCurrent(SpannerTools::kArpeggioTool))
-        CreateArpeggios(selection);
-    if (tools.anyCurrent(kHairpinTools))
-        CreateHairpin(selection, tool, hidden);
-    if (tools.anyCurrent(kCrescendoTextTools))
-        CreateCrescendoText(selection, tool, hidden);
-    if (tools.anyCurrent(SpannerTools::kTempoLineTools))
-        CreateTempoLine(selection, tool, hidden);
-    const int tuplet = tools.checkedIn(SpannerTools::kFirstTupletTool, SpannerTools::kCustomTupletTool);
-    if (tuplet || tools.isCurrent(SpannerTools::kSeptupletTool))
-        InsertTupletOnSelection(selection, tuplet ? tuplet : SpannerTools::kSeptupletTool, tools.custom(3),
-                                tools.custom(4), hidden);
-    if (tools.anyCurrent(kOttavaTools))
-        CreateOttava(selection, tool, hidden);
-    if (tools.isCurrent(SpannerTools::kTrillTool))
-        CreateTrill(selection, hidden);
-    if (tools.anyCurrent(kPedalTools))
-        CreatePedalLine(selection, tool, hidden);
+    vl::view::ScoreClickRules::releaseBand(*this, selection, paletteTools(),
+                                           (GetPaletteModes() & kHiddenSymbolsMode) != 0);
 }

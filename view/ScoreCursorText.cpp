@@ -14,12 +14,10 @@ bool CScoreCursor::BeginTextEdit(int px, int py)
 {
     CloseTextEditor();
     const ViewPoint point = MakeClickPoint(px, py);
-    const vl::view::MeasureHit hit = m_score ? measureAt(point.docX) : vl::view::MeasureHit{};
-    if (!hit.measure)
-        return false;
-    m_textEdit.openNew(hit, vl::edit::PitchPosition(m_hitTest.heightAt(m_row, point.deviceY)),
-                       CPoint(px, py));
-    return true;
+    // The hit first: finding it refreshes the row the height is read on.
+    const vl::view::MeasureHit hit = measureAt(point.docX);
+    return m_textEdit.openNew(hit, vl::edit::PitchPosition(m_hitTest.heightAt(m_row, point.deviceY)),
+                              CPoint(px, py));
 }
 
 bool CScoreCursor::EditTextElement(CTextChunk* text, const CLayoutArea& area)
@@ -84,12 +82,9 @@ void CScoreCursor::EditExpression(LONG x, std::uint32_t position, CExpressionChu
         vl::dialogs::MarkTextRequest(m_view).expression(expression ? expression->GetText() : CString());
     if (!text)
         return;
-    // A new mark beside the row goes into its first or last bar.
-    vl::view::MeasureHit hit{expression ? expression->GetMeasure() : nullptr, {}};
-    if (!hit.measure)
-        hit = measureAt(x, true);
-    if (!hit.measure)
-        return;
-    vl::edit::setExpression(editContext(), expression, *hit.measure, hit.time,
+    // A mark keeps its measure; a new mark beside the row goes into its first or last bar.
+    const vl::view::MeasureHit hit =
+        expression && expression->GetMeasure() ? vl::view::MeasureHit{} : measureAt(x, true);
+    vl::edit::setExpression(editContext(), expression, hit.measure, hit.time,
                             vl::edit::PitchPosition(position), *text);
 }

@@ -70,10 +70,13 @@ void TextEditSession::fit()
         m_editor->Measure(dc.get(), false);
 }
 
-void TextEditSession::openNew(const MeasureHit& hit, edit::PitchPosition vertical, CPoint point)
+bool TextEditSession::openNew(const MeasureHit& hit, edit::PitchPosition vertical, CPoint point)
 {
+    if (!hit.measure)
+        return false;
     open({.measure = hit.measure, .time = hit.time, .vertical = vertical}, point);
     fit();
+    return true;
 }
 
 void TextEditSession::openText(CLineStaff& row, CTextChunk& text, const CLayoutArea& area)

@@ -50,8 +50,9 @@ public:
     CVerticalEventChunk* lyricColumn() const;
 
     // The caller closes an open editor before it opens another.
-    // A new text at the view point, to stand at the hit's time and the vertical position.
-    void openNew(const MeasureHit& hit, edit::PitchPosition vertical, CPoint point);
+    // A new text at the view point, to stand at the hit's time and the vertical position; false when the
+    // hit found no measure.
+    bool openNew(const MeasureHit& hit, edit::PitchPosition vertical, CPoint point);
     // The text's own lines at its area on the row, the caret at the end; the text hides while edited.
     void openText(CLineStaff& row, CTextChunk& text, const CLayoutArea& area);
     // The syllable on `line` of the column under it on the row; false when the column has no place there.

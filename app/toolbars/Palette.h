@@ -38,6 +38,8 @@ public:
         kModeZoom = 0x800,
         kModePaste = 0x1000,
         kModePasteReplace = 0x2000,
+        // Set while the program sets tools itself, restoring them or picking up a clicked element's
+        // tool: no custom-value dialog interrupts it.
         kModeRestoring = 0x4000,
         kModeNudge = 0x8000,
         kModeOwnCursor = 0x10000,

@@ -64,13 +64,16 @@ bool PropertiesEdit::tempoLine(CAccelerandoChunkData& data) const
     });
 }
 
-std::optional<TempoWordChoice> PropertiesEdit::tempoWord(CTempoSymbolChunk& symbol, int scoreTempo,
-                                                         int preset) const
+bool PropertiesEdit::tempoWord(CTempoSymbolChunk& symbol, int scoreTempo, int preset,
+                               const std::function<void(int)>& keepPreset) const
 {
-    auto choice = MarkPropertiesRequest(m_parent).tempoWord(symbol, scoreTempo, preset);
-    if (choice)
-        vl::edit::changeTempoWord(m_context, symbol, choice->name, choice->tempo, choice->applyAll);
-    return choice;
+    return propertiesApply(MarkPropertiesRequest(m_parent).tempoWord(symbol, scoreTempo, preset),
+                           [&](const TempoWordChoice& choice) {
+                               if (choice.preset)
+                                   keepPreset(*choice.preset);
+                               vl::edit::changeTempoWord(m_context, symbol, choice.name, choice.tempo,
+                                                         choice.applyAll);
+                           });
 }
 
 bool PropertiesEdit::trill(CTrillChunkData& data) const

@@ -7,6 +7,7 @@
 #include "edit/EditContext.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class CAccelerandoChunkData;
@@ -42,8 +43,10 @@ public:
     bool crescendoText(CDynamicsChunkData& data) const;
     bool dynamicsMark(CDynaSymbolChunk& symbol) const;
     bool tempoLine(CAccelerandoChunkData& data) const;
-    // The choice it ran with, whose preset (when the user asked for one) is the caller's to keep.
-    std::optional<TempoWordChoice> tempoWord(CTempoSymbolChunk& symbol, int scoreTempo, int preset) const;
+    // A preset the user asked for goes to `keepPreset` before the word changes, as the dialog's other
+    // settings are kept before their change.
+    bool tempoWord(CTempoSymbolChunk& symbol, int scoreTempo, int preset,
+                   const std::function<void(int)>& keepPreset) const;
     bool trill(CTrillChunkData& data) const;
     bool arpeggio(CArpeggioChunk& arpeggio) const;
     // Marks made from MIDI tempo events are not the user's to edit: no dialog for them.

@@ -144,14 +144,16 @@ TEST(NoteCommands, ChangeNoteAddsAHeadChangesTheValueOrFlips)
         changed = vl::edit::changeNote(context, stem, noteOf(2, kNoteAboveMiddle), false);
     });
     EXPECT_NE(changed.head, nullptr);
-    EXPECT_FALSE(changed.tookBeamTool);
+    EXPECT_EQ(changed.beamTaken, vl::edit::BeamTool::none);
     EXPECT_EQ(grid.stemAt(0, 0)->GetNotes().size(), 2u);
 
+    NoteEntry eighth = noteOf(5, kNoteAboveMiddle);
+    eighth.beam = vl::edit::BeamTool::toNext;
     grid.expectUndoable("value", [&](CUndoTransaction&) {
-        changed = vl::edit::changeNote(context, grid.stemAt(0, 0), noteOf(5, kNoteAboveMiddle), false);
+        changed = vl::edit::changeNote(context, grid.stemAt(0, 0), eighth, false);
     });
     EXPECT_EQ(changed.head, nullptr);
-    EXPECT_TRUE(changed.tookBeamTool);
+    EXPECT_EQ(changed.beamTaken, vl::edit::BeamTool::toNext);
     EXPECT_EQ(grid.stemAt(0, 0)->GetDurationCode(), 5);
     EXPECT_EQ(grid.stemAt(0, 0)->GetNotes().size(), 2u);
     EXPECT_FALSE(grid.stemAt(0, 0)->IsStemDown());
@@ -171,19 +173,21 @@ TEST(NoteCommands, BeamToolsJoinTwoEighths)
     first.beam = vl::edit::BeamTool::toNext;
     NoteEntry second = noteOf(5, 0x88003);
     second.beam = vl::edit::BeamTool::toPrevious;
-    EXPECT_TRUE(
-        vl::edit::insertNoteAt(context, grid.at(0, 1), MeasureTime(100), first, true, false).tookBeamTool);
+    EXPECT_EQ(vl::edit::insertNoteAt(context, grid.at(0, 1), MeasureTime(100), first, true, false).beamTaken,
+              vl::edit::BeamTool::toNext);
     grid.expectUndoable("second eighth", [&](CUndoTransaction&) {
-        EXPECT_TRUE(vl::edit::insertNoteAt(context, grid.at(0, 1), MeasureTime(16000), second, true, false)
-                        .tookBeamTool);
+        EXPECT_EQ(
+            vl::edit::insertNoteAt(context, grid.at(0, 1), MeasureTime(16000), second, true, false).beamTaken,
+            vl::edit::BeamTool::toPrevious);
     });
     ASSERT_NE(grid.stemAt(0, 1, 0)->GetBeam(), nullptr);
     EXPECT_EQ(grid.stemAt(0, 1, 0)->GetBeam(), grid.stemAt(0, 1, 1)->GetBeam());
     // A quarter takes no beam tool.
     NoteEntry quarter = noteOf(4, kNoteBelowMiddle);
     quarter.beam = vl::edit::BeamTool::toNext;
-    EXPECT_FALSE(
-        vl::edit::insertNoteAt(context, grid.at(0, 2), MeasureTime(100), quarter, true, false).tookBeamTool);
+    EXPECT_EQ(
+        vl::edit::insertNoteAt(context, grid.at(0, 2), MeasureTime(100), quarter, true, false).beamTaken,
+        vl::edit::BeamTool::none);
 }
 
 // A beamed note deleted (by the Delete tool or as the selection) leaves its beam to the others; undo

@@ -57,23 +57,27 @@ TEST(TextCommands, TextsComeChangeAndGoWhenBlanked)
     EXPECT_EQ(onlyElementOf<CTextChunk>(grid.at(0, 0)), nullptr);
 }
 
-// An expression comes into a hidden measure, which shows; clicked again it takes the new text in place.
+// An expression comes into a hidden measure, which shows; clicked again it takes the new text in place,
+// in its own measure. Without a measure nothing comes in.
 TEST(TextCommands, ExpressionsComeOrTakeANewText)
 {
     EditGrid grid;
     grid.at(0, 1)->SetShown(false);
     const vl::edit::CEditContext context = grid.context();
+    vl::edit::setExpression(context, nullptr, nullptr, MeasureTime(2000), PitchPosition(0x88012), "dolce");
+    EXPECT_EQ(grid.undo().GetUndoCount(), 0);
     grid.expectUndoable("expression", [&](CUndoTransaction&) {
-        vl::edit::setExpression(context, nullptr, *grid.at(0, 1), MeasureTime(2000), PitchPosition(0x88012),
+        vl::edit::setExpression(context, nullptr, grid.at(0, 1), MeasureTime(2000), PitchPosition(0x88012),
                                 "dolce");
     });
     EXPECT_TRUE(grid.at(0, 1)->IsShown());
     ASSERT_NE(onlyElementOf<CExpressionChunk>(grid.at(0, 1)), nullptr);
     EXPECT_EQ(onlyElementOf<CExpressionChunk>(grid.at(0, 1))->GetText(), CString("dolce"));
     grid.expectUndoable("new text", [&](CUndoTransaction&) {
-        vl::edit::setExpression(context, onlyElementOf<CExpressionChunk>(grid.at(0, 1)), *grid.at(0, 1),
+        vl::edit::setExpression(context, onlyElementOf<CExpressionChunk>(grid.at(0, 1)), grid.at(0, 2),
                                 MeasureTime(0), PitchPosition(), "espressivo");
     });
+    EXPECT_EQ(onlyElementOf<CExpressionChunk>(grid.at(0, 2)), nullptr);
     ASSERT_NE(onlyElementOf<CExpressionChunk>(grid.at(0, 1)), nullptr);
     EXPECT_EQ(onlyElementOf<CExpressionChunk>(grid.at(0, 1))->GetText(), CString("espressivo"));
     EXPECT_EQ(onlyElementOf<CExpressionChunk>(grid.at(0, 1))->GetPosition(), 2000u);

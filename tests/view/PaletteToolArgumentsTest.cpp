@@ -119,6 +119,12 @@ TEST(PaletteToolArguments, BandAndDeleteTools)
                      PaletteToolArguments::kPedalLineTool, PaletteToolArguments::kArpeggioTool})
         EXPECT_EQ(PaletteToolArguments::familyOf(tool), ToolFamily::spanner) << tool;
     EXPECT_EQ(PaletteToolArguments::familyOf(PaletteToolArguments::kSeptupletTool), ToolFamily::tuplet);
+    // The two-kind spanners take their own pair of tools only.
+    EXPECT_TRUE(PaletteToolArguments::oneOf(16505, PaletteToolArguments::kHairpinTools));
+    EXPECT_TRUE(PaletteToolArguments::oneOf(16546, PaletteToolArguments::kOttavaTools));
+    EXPECT_TRUE(PaletteToolArguments::oneOf(16534, PaletteToolArguments::kPedalTools));
+    for (int tool : {0, 16506, 16507, 16547})
+        EXPECT_FALSE(PaletteToolArguments::oneOf(tool, PaletteToolArguments::kHairpinTools)) << tool;
 }
 
 // The last checked notehead tool sets the head; the first checked beam tool in the order next,

@@ -740,22 +740,32 @@ TEST_F(ScoreClick, ExpressionToolTakesItsTextFromTheDialog)
     EXPECT_EQ(savedBytes(), withMark) << "an emptied text changes nothing";
     EXPECT_EQ(undo().GetUndoCount(), 1);
 
-    // A new mark left of the row goes into the row's first bar.
-    vl::test::whenDialogShown([](CDialog& dialog) {
-        dialog.SetDlgItemText(kTextEdit, "espressivo");
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    // A new mark left of the row goes into the row's first bar at its start, one right of it into the
+    // last bar at its end.
     const std::uint32_t height = expression->GetPositionWord();
-    cursor()->EditExpression(-100000, height, nullptr);
-    ASSERT_NE(cursor()->GetCursorRow(), nullptr);
-    CMeasure* first = cursor()->GetCursorRow()->GetMeasures().front();
-    const auto espressivo =
-        std::find_if(first->GetChunks().begin(), first->GetChunks().end(), [](CChunk* chunk) {
-            const auto* mark = dynamic_cast<CExpressionChunk*>(chunk);
-            return mark && mark->GetText() == "espressivo";
+    const auto markBeside = [&](LONG x, const char* text) -> const CExpressionChunk* {
+        vl::test::whenDialogShown([text](CDialog& dialog) {
+            dialog.SetDlgItemText(kTextEdit, text);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         });
-    EXPECT_NE(espressivo, first->GetChunks().end());
+        cursor()->EditExpression(x, height, nullptr);
+        const CLineStaff* row = cursor()->GetCursorRow();
+        if (!row)
+            return nullptr;
+        const CMeasure* bar = x < 0 ? row->GetMeasures().front() : row->GetMeasures().back();
+        for (CChunk* chunk : bar->GetChunks())
+            if (const auto* mark = dynamic_cast<CExpressionChunk*>(chunk); mark && mark->GetText() == text)
+                return mark;
+        return nullptr;
+    };
+    const CExpressionChunk* espressivo = markBeside(-100000, "espressivo");
+    ASSERT_NE(espressivo, nullptr);
+    EXPECT_EQ(espressivo->GetPosition(), 0u);
     EXPECT_EQ(undo().GetUndoCount(), 2);
+    const CExpressionChunk* morendo = markBeside(10000000, "morendo");
+    ASSERT_NE(morendo, nullptr);
+    EXPECT_EQ(morendo->GetPosition(), 32768u);
+    EXPECT_EQ(undo().GetUndoCount(), 3);
 }
 
 // The guitar chord tool: a new chord starts from the last chord used and stands on the column nearest the

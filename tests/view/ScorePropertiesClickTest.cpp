@@ -474,6 +474,27 @@ TEST_F(ScorePropertiesClick, ATempoWordFollowingTheScoreKeepsTempoZero)
     EXPECT_EQ(bytes(), saved);
 }
 
+// A tempo chosen "for future files" becomes the kind's preset, and the word takes it.
+TEST_F(ScorePropertiesClick, ATempoWordsTempoForFutureFilesBecomesItsKindsPreset)
+{
+    open([](EngravedScore& s) {
+        ASSERT_NE(
+            CSimpleMeasureChunk::InsertInto(&s.transaction(), s.measure(0, 1), makeTag("temp"), 4000, 5),
+            nullptr);
+    });
+    ASSERT_TRUE(clickWithDialog(makeTag("temp"), [](CDialog& d) {
+        d.CheckDlgButton(CDynaChunkPropDlg::IDC_NONE, BST_UNCHECKED);
+        setSlider(d, CDynaChunkPropDlg::IDC_SECOND_SLIDER, 96);
+        d.CheckDlgButton(CDynaChunkPropDlg::IDC_FUTURE_FILES, BST_CHECKED);
+        ok(d);
+    }));
+    EXPECT_EQ(setting(CScoreCursor::kTempoPresetBase + 5), 96);
+    const vl::test::RowArea found = areaOf(makeTag("temp"));
+    ASSERT_NE(found.area, nullptr);
+    EXPECT_EQ(as<CTempoSymbolChunk>(*found.area->m_owner)->GetTempo(), 96);
+    expectOneUndoStep("tempo word");
+}
+
 // A repeat count the list cannot show survives OK; what the user changed is one undo step.
 TEST_F(ScorePropertiesClick, AnUnusualRepeatCountSurvivesOk)
 {

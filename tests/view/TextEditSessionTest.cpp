@@ -111,7 +111,9 @@ TEST(TextEditSession, TheEditorsTextBecomesOneEditOfItsTarget)
             session.openText(*f.cursor.GetRow(), *existing, area);
             EXPECT_TRUE(existing->IsEditing());
         } else {
-            session.openNew(hit, above, CPoint(40, 40));
+            EXPECT_FALSE(session.openNew({}, above, CPoint(40, 40))) << "no measure under the click";
+            EXPECT_FALSE(session.isOpen());
+            EXPECT_TRUE(session.openNew(hit, above, CPoint(40, 40)));
         }
         ASSERT_TRUE(session.isOpen());
         for (int i = 0; i < c.backspaces; ++i)
