@@ -6,6 +6,7 @@
 #include "elements/ArticulationSet.h"
 #include "elements/DurationChunk.h"
 #include "elements/LineChunk.h"
+#include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -79,6 +80,36 @@ std::optional<ImageSpan> imageSpanOf(const CVerticalEventChunk& event)
         span->right = std::max(span->right, right);
     }
     return span;
+}
+
+// The only element of a column of one voice, else none.
+const CDurationChunk* loneElement(const CVerticalEventChunk& event)
+{
+    const CDurationChunk* lone = nullptr;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (const CDurationChunk* element = event.GetVoiceElement(slot)) {
+            if (lone)
+                return nullptr;
+            lone = element;
+        }
+    return lone;
+}
+
+// Engravers set two voices a second apart with the lower voice's head to the right of the upper's (and
+// past its dot): a stem down whose top head lies a step below the bottom head of a stem up just before it,
+// less than that head's width away, sounds with it.
+bool isDisplacedSecond(const CVerticalEventChunk& left, const ImageSpan& leftSpan, const CVerticalEventChunk& right,
+                       std::int64_t gap)
+{
+    const CDurationChunk* upper = loneElement(left);
+    const CDurationChunk* lower = loneElement(right);
+    const auto stem = vl::makeTag("stem");
+    if (!upper || !lower || upper->GetTag() != stem || lower->GetTag() != stem ||
+        upper->GetDurationCode() < 3 || lower->GetDurationCode() < 3 || upper->IsStemDown() || !lower->IsStemDown())
+        return false;
+    const auto step = [](std::int32_t position) { return std::int64_t(std::uint32_t(position) & vl::kStepMask); };
+    return std::abs(step(upper->GetBottomPosition()) - step(lower->GetTopPosition())) == 1 &&
+           gap < std::int64_t(leftSpan.right) - std::int64_t(leftSpan.left);
 }
 
 std::int32_t closeColumnThreshold(std::int32_t average)
@@ -231,7 +262,8 @@ void CMeasure::MergeCloseVerticalEvents(CUndoTransaction* transaction)
                 continue;
             }
             const std::int64_t gap = std::int64_t(span->left) - std::int64_t(currentSpan->right);
-            if (gap > threshold || !event->CanMergeWith(*current)) {
+            if ((gap > threshold && !isDisplacedSecond(*current, *currentSpan, *event, gap)) ||
+                !event->CanMergeWith(*current)) {
                 choose(event, span);
                 continue;
             }

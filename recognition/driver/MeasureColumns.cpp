@@ -134,8 +134,10 @@ int pairCode(int a, int b, int gap, int u)
         return aDots ? 137 : 132;
     if (aThick && bThick)
         return aDots && bDots ? 145 : aDots ? 144 : bDots ? 143 : 131;
+    // Repeat dots tell a repeat whatever width the lines were classed as (a thick line of a small stave
+    // can be classed thin).
     if (aThin && bThin && 2 * gap < 8 * u + u)
-        return aDots && bDots ? 139 : 131;
+        return aDots && bDots ? 139 : bDots ? 136 : aDots ? 137 : 131;
     return 128;
 }
 

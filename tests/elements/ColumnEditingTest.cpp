@@ -411,7 +411,7 @@ namespace {
 
 // A stem of the code in a column of its own, pointing up or down, with one head scanned at left..right.
 CStemChunk* scannedStem(VoiceFixture& fixture, std::uint32_t id, std::uint32_t position, std::uint32_t left,
-                        int code, bool up)
+                        int code, bool up, std::uint32_t step = 4)
 {
     CVerticalEventChunk* event = fixture.AddEvent(id, position);
     auto* stem = new CStemChunk(id + 1, code, 0);
@@ -420,7 +420,7 @@ CStemChunk* scannedStem(VoiceFixture& fixture, std::uint32_t id, std::uint32_t p
         return nullptr;
     }
     stem->SetStemLength(up ? 1000 : -1000);
-    auto* head = new CNoteChunk(id + 2, 0x8004 | vl::kNoteOwnStaff, 0);
+    auto* head = new CNoteChunk(id + 2, (0x8000 + step) | vl::kNoteOwnStaff, 0);
     CRecogRect area;
     area.m_page = 0;
     area.m_left = left;
@@ -472,6 +472,49 @@ TEST(ColumnEditing, FoldedColumnsOfTwoVoicesSetTheVoicesApart)
     }
     ASSERT_TRUE(fixture.Undo().Undo());
     EXPECT_EQ(fixture.Saved(), saved);
+}
+
+// Two voices a second apart, the lower head set right of the upper one, a little more than the fold's
+// distance away (past the upper head's dot): they fold and sound together, as in the test above. A third
+// apart at the same distance they are two columns.
+TEST(ColumnEditing, ALowerHeadSetRightOfTheUpperAtASecondFoldsWithIt)
+{
+    for (const std::uint32_t lowerStep : {4u, 3u}) {
+        SCOPED_TRACE(lowerStep);
+        VoiceFixture fixture;
+        // Left edges 100, 135, 200, 300, 302, 400: average gap 60, threshold 8; the second head is 15
+        // right of the first one's 20-pixel head.
+        CStemChunk* upperHalf = scannedStem(fixture, 100, 4000, 100, 3, true, 5);
+        CStemChunk* lowerFirst = scannedStem(fixture, 110, 4100, 135, 4, false, lowerStep);
+        CStemChunk* lowerSecond = scannedStem(fixture, 120, 10000, 200, 4, false);
+        CStemChunk* upperSecond = scannedStem(fixture, 130, 16000, 300, 4, true);
+        CRestChunk* lowerRest = scannedRest(fixture, 140, 16100, 302, 318);
+        lowerRest->SetBasePitch(0x8000 | vl::kNoteOwnStaff);
+        CStemChunk* upperLast = scannedStem(fixture, 150, 24000, 400, 4, true);
+        ASSERT_TRUE(upperHalf && lowerFirst && lowerSecond && upperSecond && upperLast);
+        inStep(fixture, [&](CUndoTransaction* t) {
+            fixture.measure->MergeCloseVerticalEvents(t);
+            return 0;
+        });
+        if (lowerStep == 3) {
+            EXPECT_EQ(columnPositions(*fixture.measure),
+                      (std::vector<std::uint32_t>{4000, 4100, 10000, 16000, 24000}));
+            continue;
+        }
+        EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 10000, 16000, 24000}));
+        const std::int32_t quarter = upperSecond->GetLength(true);
+        const struct
+        {
+            const CDurationChunk* element;
+            int slot;
+            std::int32_t quarters;
+        } expected[] = {{upperHalf, 0, 0},   {lowerFirst, 1, 0}, {lowerSecond, 1, 1},
+                        {upperSecond, 0, 2}, {lowerRest, 1, 2},  {upperLast, 0, 3}};
+        for (const auto& e : expected) {
+            EXPECT_EQ(e.element->GetVoiceSlot(), e.slot) << e.element->GetId();
+            EXPECT_EQ(e.element->GetVerticalEvent()->GetTime(), e.quarters * quarter) << e.element->GetId();
+        }
+    }
 }
 
 // Two voices that never meet in one column: read as one voice the measure runs past its whole note, so

@@ -153,6 +153,11 @@ const KindCase kKindCases[] = {
      CBarlineChunk::kRightRepeat},
     {"thin, thick and thin", [](DrawnPage& p, int t) { bar(p, 1200, 4, t), bar(p, 1210, 12, t), bar(p, 1228, 4, t); },
      CBarlineChunk::kDoubleRepeat},
+    // The dots tell a repeat where the thick line was classed thin, as on a small notation stave.
+    {"two thin lines and dots", [](DrawnPage& p, int t) { bar(p, 1200, 4, t), bar(p, 1212, 4, t), dots(p, 1222, t); },
+     CBarlineChunk::kLeftRepeat},
+    {"dots and two thin lines", [](DrawnPage& p, int t) { dots(p, 1184, t), bar(p, 1200, 4, t), bar(p, 1212, 4, t); },
+     CBarlineChunk::kRightRepeat},
 };
 
 // Two single staves, each with a line at its start and one boundary in its middle.

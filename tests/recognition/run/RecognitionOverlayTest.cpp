@@ -1,12 +1,16 @@
 // What the page stages find on a corpus page, drawn over it (recognition-overlay.png in the build's bin
-// folder; VELMORA_OVERLAY_CASE names another case, VELMORA_OVERLAY_IMAGE another image of it): staff
-// lines blue through their slices, barlines red, the truth's staff lines as short orange marks at both
-// ends. The picture is for looking at; the test holds what the driver stages must find on it.
+// folder; VELMORA_OVERLAY_CASE names another case, VELMORA_OVERLAY_IMAGE another image of it,
+// VELMORA_OVERLAY_TABLATURE turns on the tablature setting as the user would): the page levelled and
+// scaled as the run does it, staff lines blue through their slices, barlines red, the truth's staff lines
+// as short orange marks at both ends. The picture is for looking at; the test holds what the driver stages
+// must find on it.
 
+#include "images/Gear.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/PageLevelling.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/SymbolStage.h"
 #include "score/Part.h"
@@ -41,14 +45,14 @@ void drawStaves(Overlay& overlay, const TStaveBlock& block)
     }
 }
 
-void drawTruth(Overlay& overlay, const vl::test::staff_truth::Truth& truth)
+void drawTruth(Overlay& overlay, const vl::test::staff_truth::Truth& truth, double scale)
 {
     QPainter painter(&overlay.image);
     painter.setPen(QPen(QColor(255, 140, 0), 3));
     for (const auto& stave : truth.staves)
         for (double row : stave.rows)
-            for (int x : {stave.left - 40, stave.right + 10})
-                painter.drawLine(x, int(row), x + 30, int(row));
+            for (int x : {int(stave.left * scale) - 40, int(stave.right * scale) + 10})
+                painter.drawLine(x, int(row * scale), x + 30, int(row * scale));
 }
 
 int drawBarlines(Overlay& overlay, const TStaveBlock& block, const TBarlineList* table)
@@ -80,12 +84,22 @@ TEST(RecognitionOverlay, StavesBarlinesAndColumnsOfOnePage)
     const std::string file = image ? image : "page-1.tif";
     const auto truth = vl::test::staff_truth::readTruth(folder + "page-1.json", file);
     vl::test::RecognitionSettings settings;
+    if (std::getenv("VELMORA_OVERLAY_TABLATURE"))
+        settings.program().SetSettingBool(531, true);
 
     RasterImage* page = vl::test::loadPage(folder + file);
     ASSERT_NE(page, nullptr);
     CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    // Levelled and scaled as the run prepares it, so that the staves drawn are the run's.
+    CGear holder;
+    vl::TPageLevelling levelling;
+    ASSERT_EQ(holder.SetImageFrom(&page), 0);
     DeleteImage(page);
+    ASSERT_EQ(vl::LevelAndScalePage(holder, levelling), 0);
+    const BITMAPINFOHEADER* header = holder.GetImageHeader();
+    recognizer.SetResolution(header->biXPelsPerMeter, header->biYPelsPerMeter);
+    recognizer.SetPageSize(header->biWidth, header->biHeight < 0 ? -header->biHeight : header->biHeight);
+    ASSERT_NE(recognizer.PreparePage(reinterpret_cast<const BYTE*>(header) + header->biSize + 8), 0);
     TStaveBlock& block = *recognizer.GetStaveBlock();
     recognizer.GetBarlines();
     CRecogPageResult result{nullptr, 0};
@@ -96,7 +110,7 @@ TEST(RecognitionOverlay, StavesBarlinesAndColumnsOfOnePage)
     const int columns = result.GetPart()->GetSystemManager().GetSystemCount();
 
     Overlay overlay(recognizer.GetRunLengthImage());
-    drawTruth(overlay, truth);
+    drawTruth(overlay, truth, levelling.scale);
     drawStaves(overlay, block);
     const int barlines = drawBarlines(overlay, block, recognizer.GetBarlineTable());
     EXPECT_TRUE(overlay.image.save(QString::fromStdString(vl::test::programDir()) + "/recognition-overlay.png"));
