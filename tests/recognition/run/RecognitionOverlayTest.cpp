@@ -1,12 +1,17 @@
 // What the page stages find on a corpus page, drawn over it (recognition-overlay.png in the build's bin
 // folder; VELMORA_OVERLAY_CASE names another case, VELMORA_OVERLAY_IMAGE another image of it): staff
 // lines blue through their slices, barlines red, the truth's staff lines as short orange marks at both
-// ends. The picture is for looking at; the test holds what the driver stages must find on it.
+// ends. The page is levelled and scaled and its line breaks mended as the run does it (on a turned or
+// rescaled page the truth's marks stay where the clean page has its lines). The picture is for looking at;
+// the test holds what the driver stages must find on it.
 
+#include "images/Gear.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
+#include "recognition/driver/LineBreaks.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/PageLevelling.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/SymbolStage.h"
 #include "score/Part.h"
@@ -83,9 +88,19 @@ TEST(RecognitionOverlay, StavesBarlinesAndColumnsOfOnePage)
 
     RasterImage* page = vl::test::loadPage(folder + file);
     ASSERT_NE(page, nullptr);
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    // Levelled and scaled as the run prepares a page before its staves are looked for.
+    CGear holder;
+    vl::TPageLevelling levelling;
+    const bool levelled = holder.SetImageFrom(&page) == 0 && vl::LevelAndScalePage(holder, levelling) == 0;
     DeleteImage(page);
+    ASSERT_TRUE(levelled);
+    CPageRecognizer recognizer;
+    RasterImage* levelledPage = *holder.GetImageHandle();
+    ASSERT_NE(vl::test::prepare(recognizer, levelledPage), 0);
+    const TPageBitmapInfo info = PageBitmapInfoOf(levelledPage);
+    if (MendLineBreaks(info, GetImageBits(levelledPage), *recognizer.GetStaveBlock()) > 0) {
+        ASSERT_TRUE(recognizer.GetRunLengthImageToRebuild().Rebuild(info, GetImageBits(levelledPage)));
+    }
     TStaveBlock& block = *recognizer.GetStaveBlock();
     recognizer.GetBarlines();
     CRecogPageResult result{nullptr, 0};
