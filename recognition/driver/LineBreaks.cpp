@@ -210,7 +210,8 @@ int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& s
     for (int s = 0; s < std::min(staves.ValidCount(), kMaxStaves); ++s) {
         const TStaveRecord& record = staves.records[s];
         const int distance = lineDistanceOf(record);
-        if (record.ValidSliceCount() < 2 || distance < 4)
+        // Tablature lines are broken on purpose around every fret number.
+        if (record.ValidSliceCount() < 2 || distance < 4 || IsTablatureStave(record))
             continue;
         // A column holds no line where its rows about the line's are white: a line is an eighth of a space
         // thick at most, and the slices place it within a row.

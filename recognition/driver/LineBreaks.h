@@ -9,6 +9,7 @@
 struct TPageBitmapInfo;
 struct TStaveBlock;
 
-// Mends the gaps of every line of the staves found, in place on the page's rows (bottom row first, as
-// the run-length image reads them); the number of gaps mended.
+// Mends the gaps of every line of the staves found (not of tablature, whose lines stop around its fret
+// numbers), in place on the page's rows (bottom row first, as the run-length image reads them); the number
+// of gaps mended.
 int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);

@@ -9,15 +9,15 @@
 
 namespace {
 
-// A stave of five lines three rows thick, a space of 20 rows, with a barline and a stem, on a one-bit page
-// kept as the page holder keeps it (a 0 bit is ink, the bottom row first).
+// A stave of five (or six) lines three rows thick, a space of 20 rows, with a barline and a stem, on a
+// one-bit page kept as the page holder keeps it (a 0 bit is ink, the bottom row first).
 class StavePage
 {
 public:
-    static constexpr int kWidth = 200, kHeight = 120, kLeft = 10, kRight = 190;
-    static constexpr int kLines[5] = {20, 40, 60, 80, 100};
+    static constexpr int kWidth = 200, kHeight = 140, kLeft = 10, kRight = 190;
+    static constexpr int kLines[6] = {20, 40, 60, 80, 100, 120};
 
-    StavePage()
+    explicit StavePage(int lines = 5)
     {
         m_info.width = kWidth;
         m_info.height = kHeight;
@@ -25,8 +25,8 @@ public:
         m_info.imageSize = std::uint32_t(m_info.bytesPerRow) * kHeight;
         m_info.blackIsZero = true;
         m_bits.assign(m_info.imageSize, 0xFF);
-        for (int y : kLines)
-            fill(kLeft, y - 1, kRight, y + 1, true);
+        for (int l = 0; l < lines; ++l)
+            fill(kLeft, kLines[l] - 1, kRight, kLines[l] + 1, true);
         fill(100, 19, 102, 101, true); // barline
         fill(150, 30, 151, 90, true);  // stem
         m_block.count = 1;
@@ -34,8 +34,8 @@ public:
         record.sliceCount = 2;
         for (int i = 0; i < 2; ++i) {
             record.slices[i].x = i == 0 ? kLeft : kRight;
-            record.slices[i].lineCount = 5;
-            for (int l = 0; l < 5; ++l)
+            record.slices[i].lineCount = lines;
+            for (int l = 0; l < lines; ++l)
                 record.slices[i].lineY[l] = kLines[l];
         }
     }
@@ -113,4 +113,13 @@ TEST(MendLineBreaks, LeavesALineLostOverALongStretch)
     page.fill(108, 70, 109, 90, true);
     EXPECT_EQ(page.mend(), 0);
     EXPECT_FALSE(page.ink(105, 80));
+}
+
+TEST(MendLineBreaks, LeavesTablatureLinesStoppedAroundFretNumbers)
+{
+    StavePage page(6);
+    page.fill(58, 56, 68, 64, false);
+    page.fill(61, 55, 65, 65, true); // a fret number on the third line, the line stopped either side
+    EXPECT_EQ(page.mend(), 0);
+    EXPECT_FALSE(page.ink(59, 60));
 }
