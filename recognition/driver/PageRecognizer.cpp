@@ -1,6 +1,7 @@
 #include "recognition/driver/PageRecognizer.h"
 
 #include "recognition/driver/BarlineTables.h"
+#include "recognition/driver/LineBreaks.h"
 
 #include "host/QuestionSink.h"
 #include "host/settings/PropertiesOwner.h"
@@ -102,6 +103,10 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
         const CStageClock clock(job.times.prepare);
         ok = PreparePage(bits) != 0 && m_staveBlock && m_staveBlock->ValidCount() > 0;
         job.stavesFound = m_staveBlock ? m_staveBlock->ValidCount() : 0;
+        // Mended on the job's page itself, which the symbol stage erases in and reads again.
+        BYTE* pageBits = reinterpret_cast<BYTE*>(job.imageHeader) + header->biSize + 8;
+        if (ok && MendLineBreaks(m_info, pageBits, *m_staveBlock) > 0)
+            ok = m_runs.Rebuild(m_info, bits);
     }
     if (!ok)
         job.failure = IsTooSmallForStaves() ? EPageFailure::kTooSmall : EPageFailure::kNoStaves;

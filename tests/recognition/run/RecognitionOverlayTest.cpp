@@ -1,14 +1,16 @@
 // What the page stages find on a corpus page, drawn over it (recognition-overlay.png in the build's bin
 // folder; VELMORA_OVERLAY_CASE names another case, VELMORA_OVERLAY_IMAGE another image of it,
-// VELMORA_OVERLAY_TABLATURE turns on the tablature setting as the user would): the page levelled and
-// scaled as the run does it, staff lines blue through their slices, barlines red, the truth's staff lines
-// as short orange marks at both ends. The picture is for looking at; the test holds what the driver stages
-// must find on it.
+// VELMORA_OVERLAY_TABLATURE turns on the tablature setting as the user would): staff lines blue through
+// their slices, barlines red, the truth's staff lines as short orange marks at both ends. The page is
+// levelled and scaled and its line breaks mended as the run does it (on a turned or rescaled page the
+// truth's marks stay where the clean page has its lines). The picture is for looking at; the test holds
+// what the driver stages must find on it.
 
 #include "images/Gear.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
+#include "recognition/driver/LineBreaks.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/PageLevelling.h"
 #include "recognition/run/RecogPageResult.h"
@@ -89,17 +91,19 @@ TEST(RecognitionOverlay, StavesBarlinesAndColumnsOfOnePage)
 
     RasterImage* page = vl::test::loadPage(folder + file);
     ASSERT_NE(page, nullptr);
-    CPageRecognizer recognizer;
-    // Levelled and scaled as the run prepares it, so that the staves drawn are the run's.
+    // Levelled and scaled as the run prepares a page before its staves are looked for.
     CGear holder;
     vl::TPageLevelling levelling;
-    ASSERT_EQ(holder.SetImageFrom(&page), 0);
+    const bool levelled = holder.SetImageFrom(&page) == 0 && vl::LevelAndScalePage(holder, levelling) == 0;
     DeleteImage(page);
-    ASSERT_EQ(vl::LevelAndScalePage(holder, levelling), 0);
-    const BITMAPINFOHEADER* header = holder.GetImageHeader();
-    recognizer.SetResolution(header->biXPelsPerMeter, header->biYPelsPerMeter);
-    recognizer.SetPageSize(header->biWidth, header->biHeight < 0 ? -header->biHeight : header->biHeight);
-    ASSERT_NE(recognizer.PreparePage(reinterpret_cast<const BYTE*>(header) + header->biSize + 8), 0);
+    ASSERT_TRUE(levelled);
+    CPageRecognizer recognizer;
+    RasterImage* levelledPage = *holder.GetImageHandle();
+    ASSERT_NE(vl::test::prepare(recognizer, levelledPage), 0);
+    const TPageBitmapInfo info = PageBitmapInfoOf(levelledPage);
+    if (MendLineBreaks(info, GetImageBits(levelledPage), *recognizer.GetStaveBlock()) > 0) {
+        ASSERT_TRUE(recognizer.GetRunLengthImageToRebuild().Rebuild(info, GetImageBits(levelledPage)));
+    }
     TStaveBlock& block = *recognizer.GetStaveBlock();
     recognizer.GetBarlines();
     CRecogPageResult result{nullptr, 0};

@@ -1,0 +1,230 @@
+#include "recognition/driver/LineBreaks.h"
+
+#include "recognition/driver/RunLengthImage.h"
+#include "recognition/driver/StaveBlock.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+class PageRows
+{
+public:
+    PageRows(const TPageBitmapInfo& info, BYTE* bits) : m_info(info), m_bits(bits) {}
+
+    bool ink(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= m_info.width || y >= m_info.height)
+            return false;
+        return ((row(y)[x >> 3] >> (7 - (x & 7))) & 1) != (m_info.blackIsZero ? 1 : 0);
+    }
+    void paint(int x, int y)
+    {
+        if (x < 0 || y < 0 || x >= m_info.width || y >= m_info.height)
+            return;
+        BYTE& byte = row(y)[x >> 3];
+        const BYTE bit = BYTE(0x80 >> (x & 7));
+        byte = m_info.blackIsZero ? BYTE(byte & ~bit) : BYTE(byte | bit);
+    }
+    // The first and last inked rows of column x within [top, bottom]; false when there are none.
+    bool inkedRows(int x, int top, int bottom, int& first, int& last) const
+    {
+        first = last = 0;
+        bool found = false;
+        for (int y = top; y <= bottom; ++y)
+            if (ink(x, y)) {
+                if (!found)
+                    first = y;
+                last = y;
+                found = true;
+            }
+        return found;
+    }
+    // The nearest inked row from `from` stepping by `step`, at most `reach` rows on; -1 when none.
+    int nearestInk(int x, int from, int step, int reach) const
+    {
+        for (int k = 0; k < reach; ++k)
+            if (ink(x, from + k * step))
+                return from + k * step;
+        return -1;
+    }
+
+private:
+    BYTE* row(int y) const { return m_bits + std::size_t(m_info.height - 1 - y) * m_info.bytesPerRow; }
+
+    const TPageBitmapInfo& m_info;
+    BYTE* m_bits;
+};
+
+// The row of line `line` at x, between the record's slices; false where a slice lacks the line.
+bool lineRowAt(const TStaveRecord& record, int line, int x, int& y)
+{
+    const int n = record.ValidSliceCount();
+    if (n < 1)
+        return false;
+    int k = 0;
+    while (k + 2 < n && record.slices[k + 1].x < x)
+        ++k;
+    const TStaveSlice& a = record.slices[k];
+    const TStaveSlice& b = record.slices[std::min(k + 1, n - 1)];
+    if (line >= TStaveRecord::ValidLineCount(a) || line >= TStaveRecord::ValidLineCount(b))
+        return false;
+    if (b.x == a.x || x <= a.x) {
+        y = a.lineY[line];
+        return true;
+    }
+    const int clamped = std::min(x, b.x);
+    y = a.lineY[line] + (b.lineY[line] - a.lineY[line]) * (clamped - a.x) / (b.x - a.x);
+    return true;
+}
+
+// The line distance of a record: the mean gap between its outer lines at its first slice.
+int lineDistanceOf(const TStaveRecord& record)
+{
+    if (record.ValidSliceCount() < 1)
+        return 0;
+    const TStaveSlice& slice = record.slices[0];
+    const int lines = TStaveRecord::ValidLineCount(slice);
+    return lines < 2 ? 0 : (slice.lineY[lines - 1] - slice.lineY[0]) / (lines - 1);
+}
+
+struct LineGap
+{
+    int left = 0;  // first white column
+    int right = 0; // first inked column after the gap
+};
+
+// The line's rows at a column that bounds a gap, relative to the line's row there: the inked rows about
+// it, or false where the column holds more than a line's thickness (a stroke or head beside the gap).
+bool lineRowsBeside(const PageRows& rows, int x, int y, int band, int& top, int& bottom)
+{
+    int first = 0, last = 0;
+    if (!rows.inkedRows(x, y - band - 1, y + band + 1, first, last) || last - first >= 2 * band)
+        return false;
+    top = first - y;
+    bottom = last - y;
+    return true;
+}
+
+// Whether the line goes on beside a gap from column x, stepping by `step`: the line itself stands within
+// `widest` columns (past a head the gap cut into), or the ink beside the gap is shorter than a space (a beam
+// lying along the line). A gap between a barline or a sign's stroke and the next sign on a line that the
+// scan lost over a long stretch is no break.
+bool lineGoesOn(const PageRows& rows, const TStaveRecord& record, int line, int x, int step, int band,
+                int widest, int distance)
+{
+    int y = 0, first = 0, last = 0;
+    if (!lineRowAt(record, line, x, y) || !rows.inkedRows(x, y - band, y + band, first, last))
+        return false;
+    int top = first, bottom = last;
+    while (top > first - distance && rows.ink(x, top - 1))
+        --top;
+    while (bottom < last + distance && rows.ink(x, bottom + 1))
+        ++bottom;
+    if (bottom - top < distance)
+        return true;
+    for (int k = 1; k <= widest; ++k) {
+        int lineTop = 0, lineBottom = 0;
+        if (lineRowAt(record, line, x + k * step, y) &&
+            lineRowsBeside(rows, x + k * step, y, band, lineTop, lineBottom))
+            return true;
+    }
+    return false;
+}
+
+void mendGap(PageRows& rows, const TStaveRecord& record, int line, const LineGap& gap, int band, int reach)
+{
+    int yl = 0, yr = 0;
+    if (!lineRowAt(record, line, gap.left - 1, yl) || !lineRowAt(record, line, gap.right, yr))
+        return;
+    int top = 0, bottom = 0, otherTop = 0, otherBottom = 0;
+    const bool left = lineRowsBeside(rows, gap.left - 1, yl, band, top, bottom);
+    const bool right = lineRowsBeside(rows, gap.right, yr, band, otherTop, otherBottom);
+    // Where strokes stand on both sides, the line is drawn three rows thick; else the thinner side is the
+    // line alone.
+    if (!left && !right) {
+        top = -1;
+        bottom = 1;
+    } else if (!left || (right && otherBottom - otherTop < bottom - top)) {
+        top = otherTop;
+        bottom = otherBottom;
+    }
+    for (int x = gap.left; x < gap.right; ++x) {
+        int y = 0;
+        if (!lineRowAt(record, line, x, y))
+            continue;
+        // A stroke that goes on just above or below the gap crossed the line there or ended on it (a
+        // barline, a stem at its head, a head in a space).
+        const int above = rows.nearestInk(x, y + top - 1, -1, reach);
+        const int below = rows.nearestInk(x, y + bottom + 1, +1, reach);
+        const int from = above >= 0 ? above + 1 : y + top;
+        const int to = below >= 0 ? below - 1 : y + bottom;
+        for (int r = from; r <= to; ++r)
+            rows.paint(x, r);
+    }
+}
+
+int mendLine(PageRows& rows, const TStaveRecord& record, int line, int distance, int band, int widest,
+             int beside, int reach)
+{
+    const int n = record.ValidSliceCount();
+    const int from = std::max(record.slices[0].x, 0), to = record.slices[n - 1].x;
+    int mended = 0;
+    int gapStart = -1;
+    bool inkedBefore = false;
+    for (int x = from; x <= to; ++x) {
+        int y = 0;
+        if (!lineRowAt(record, line, x, y)) {
+            gapStart = -1;
+            inkedBefore = false;
+            continue;
+        }
+        int first = 0, last = 0;
+        const bool inked = rows.inkedRows(x, y - band, y + band, first, last);
+        if (!inked) {
+            if (gapStart < 0 && inkedBefore)
+                gapStart = x;
+            continue;
+        }
+        if (gapStart >= 0 && x - gapStart <= widest &&
+            lineGoesOn(rows, record, line, gapStart - 1, -1, band, beside, distance) &&
+            lineGoesOn(rows, record, line, x, +1, band, beside, distance)) {
+            mendGap(rows, record, line, LineGap{gapStart, x}, band, reach);
+            ++mended;
+        }
+        gapStart = -1;
+        inkedBefore = true;
+    }
+    return mended;
+}
+
+} // namespace
+
+int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves)
+{
+    if (!bits || info.width == 0 || info.height == 0)
+        return 0;
+    PageRows rows(info, bits);
+    int mended = 0;
+    for (int s = 0; s < std::min(staves.ValidCount(), kMaxStaves); ++s) {
+        const TStaveRecord& record = staves.records[s];
+        const int distance = lineDistanceOf(record);
+        // Tablature lines are broken on purpose around every fret number.
+        if (record.ValidSliceCount() < 2 || distance < 4 || IsTablatureStave(record))
+            continue;
+        // A column holds no line where its rows about the line's are white: a line is an eighth of a space
+        // thick at most, and the slices place it within a row.
+        const int band = std::max(2, distance / 8);
+        // Gaps up to half a space are breaks; a stroke cut by one goes on within a third of a space of the
+        // line.
+        const int widest = std::max(3, distance / 2);
+        // The line goes on beside a break past a head cut by it, a space and a half wide at most.
+        const int beside = 3 * distance / 2;
+        const int reach = std::max(3, distance / 3);
+        const int lines = TStaveRecord::ValidLineCount(record.slices[0]);
+        for (int line = 0; line < lines; ++line)
+            mended += mendLine(rows, record, line, distance, band, widest, beside, reach);
+    }
+    return mended;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Staff lines broken by a scan: a short white gap across a line, with the line going on at both sides, is
+// inked again, and so is the stretch of a stem, head, beam or rest that the same gap cut where the stroke
+// goes on just above and just below the line. Without it a gap splits a beam in two, cuts a rest apart and
+// leaves a stem in pieces, and the symbol stages read what is left as something else.
+
+#include "platform/core/Types.h"
+
+struct TPageBitmapInfo;
+struct TStaveBlock;
+
+// Mends the gaps of every line of the staves found (not of tablature, whose lines stop around its fret
+// numbers), in place on the page's rows (bottom row first, as the run-length image reads them); the number
+// of gaps mended.
+int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);

@@ -1,0 +1,125 @@
+#include "recognition/driver/LineBreaks.h"
+
+#include "recognition/driver/RunLengthImage.h"
+#include "recognition/driver/StaveBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A stave of five (or six) lines three rows thick, a space of 20 rows, with a barline and a stem, on a
+// one-bit page kept as the page holder keeps it (a 0 bit is ink, the bottom row first).
+class StavePage
+{
+public:
+    static constexpr int kWidth = 200, kHeight = 140, kLeft = 10, kRight = 190;
+    static constexpr int kLines[6] = {20, 40, 60, 80, 100, 120};
+
+    explicit StavePage(int lines = 5)
+    {
+        m_info.width = kWidth;
+        m_info.height = kHeight;
+        m_info.bytesPerRow = ((kWidth + 31) / 32) * 4;
+        m_info.imageSize = std::uint32_t(m_info.bytesPerRow) * kHeight;
+        m_info.blackIsZero = true;
+        m_bits.assign(m_info.imageSize, 0xFF);
+        for (int l = 0; l < lines; ++l)
+            fill(kLeft, kLines[l] - 1, kRight, kLines[l] + 1, true);
+        fill(100, 19, 102, 101, true); // barline
+        fill(150, 30, 151, 90, true);  // stem
+        m_block.count = 1;
+        TStaveRecord& record = m_block.records[0];
+        record.sliceCount = 2;
+        for (int i = 0; i < 2; ++i) {
+            record.slices[i].x = i == 0 ? kLeft : kRight;
+            record.slices[i].lineCount = lines;
+            for (int l = 0; l < lines; ++l)
+                record.slices[i].lineY[l] = kLines[l];
+        }
+    }
+
+    void fill(int left, int top, int right, int bottom, bool ink)
+    {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                BYTE& byte = m_bits[std::size_t(kHeight - 1 - y) * m_info.bytesPerRow + std::size_t(x >> 3)];
+                const BYTE bit = BYTE(0x80 >> (x & 7));
+                byte = ink ? BYTE(byte & ~bit) : BYTE(byte | bit);
+            }
+    }
+    bool ink(int x, int y) const
+    {
+        return ((m_bits[std::size_t(kHeight - 1 - y) * m_info.bytesPerRow + std::size_t(x >> 3)] >>
+                 (7 - (x & 7))) &
+                1) == 0;
+    }
+    bool columnInked(int x, int top, int bottom) const
+    {
+        for (int y = top; y <= bottom; ++y)
+            if (!ink(x, y))
+                return false;
+        return true;
+    }
+    int mend() { return MendLineBreaks(m_info, m_bits.data(), m_block); }
+    const std::vector<BYTE>& bits() const { return m_bits; }
+
+private:
+    TPageBitmapInfo m_info;
+    std::vector<BYTE> m_bits;
+    TStaveBlock m_block;
+};
+
+} // namespace
+
+TEST(MendLineBreaks, LeavesWholeLinesAsTheyAre)
+{
+    StavePage page;
+    const std::vector<BYTE> before = page.bits();
+    EXPECT_EQ(page.mend(), 0);
+    EXPECT_EQ(page.bits(), before);
+}
+
+TEST(MendLineBreaks, InksShortGapsAndTheStrokesTheyCut)
+{
+    StavePage page;
+    // Gaps cut across lines as a scan's breaks do, four rows either way: the barline's foot on the
+    // bottom line, the stem where it crosses the middle line, and a plain gap in the top line.
+    page.fill(99, 96, 104, 104, false);
+    page.fill(148, 56, 153, 64, false);
+    page.fill(60, 16, 65, 24, false);
+    // A white stretch longer than half a space is no break.
+    page.fill(30, 36, 45, 44, false);
+    EXPECT_EQ(page.mend(), 3);
+    for (int x : {60, 62, 65, 99, 104, 148, 153})
+        EXPECT_TRUE(page.ink(x, x < 90 ? 20 : x < 140 ? 100 : 60)) << x;
+    // The barline reaches the bottom line again and the stem is whole.
+    EXPECT_TRUE(page.columnInked(101, 19, 100));
+    EXPECT_TRUE(page.columnInked(150, 30, 90));
+    // Nothing above or below a plain gap is inked, and the long stretch stays white.
+    EXPECT_FALSE(page.ink(62, 17));
+    EXPECT_FALSE(page.ink(62, 23));
+    EXPECT_FALSE(page.ink(38, 40));
+}
+
+TEST(MendLineBreaks, LeavesALineLostOverALongStretch)
+{
+    StavePage page;
+    // The fourth line is gone for two spaces either side of the barline; a sign's stroke stands just
+    // after the barline. The white between them is no break of a line that goes on.
+    page.fill(40, 78, 99, 82, false);
+    page.fill(103, 78, 140, 82, false);
+    page.fill(108, 70, 109, 90, true);
+    EXPECT_EQ(page.mend(), 0);
+    EXPECT_FALSE(page.ink(105, 80));
+}
+
+TEST(MendLineBreaks, LeavesTablatureLinesStoppedAroundFretNumbers)
+{
+    StavePage page(6);
+    page.fill(58, 56, 68, 64, false);
+    page.fill(61, 55, 65, 65, true); // a fret number on the third line, the line stopped either side
+    EXPECT_EQ(page.mend(), 0);
+    EXPECT_FALSE(page.ink(59, 60));
+}
