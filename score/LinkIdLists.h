@@ -73,6 +73,8 @@ private:
     void insert(std::uint32_t pos, std::uint32_t n, std::uint32_t value)
     {
         if (!m_onHeap && m_size + n > kInline) {
+            // Room for a few more at once: lists that outgrow the inline ids mostly grow by one.
+            m_heap.reserve(std::max<std::size_t>(m_size + n, 2 * kInline));
             m_heap.assign(m_inline, m_inline + m_size);
             m_onHeap = true;
         }
