@@ -61,7 +61,8 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kInline = 4;
+    // A column's (its measure and its five slots) and a note's (its stem and four tie links) fit.
+    static constexpr std::uint32_t kInline = 6;
 
     const std::uint32_t* data() const { return m_onHeap ? m_heap.data() : m_inline; }
     std::uint32_t* data() { return m_onHeap ? m_heap.data() : m_inline; }
