@@ -12,6 +12,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "platform/core/Arithmetic.h"
+#include "platform/core/ExactCast.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -203,10 +204,7 @@ bool CBeamChunkData::RemoveAssociated(CScoreObject* element)
 void CBeamChunkData::Read(CScoreReadStream& stream)
 {
     CLongChunkData::Read(stream);
-    std::vector<std::uint32_t> ids;
-    stream.ReadU32Vector(ids);
-    for (std::uint32_t id : ids)
-        m_linkIds.append(kStemList, id);
+    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(kStemList, id); });
     m_beginPosition = stream.ReadU32();
     m_endPosition = stream.ReadU32();
 }
@@ -226,7 +224,7 @@ void CBeamChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const
 void CBeamChunkData::ResolveLinks(CScoreObject* object)
 {
     if (isBeamableTag(object->GetTag()) && HasLinkId(kStemList, object->GetId())) {
-        if (auto* stem = dynamic_cast<CDurationChunk*>(object))
+        if (auto* stem = vl::likelyCast<CDurationChunk, CStemChunk>(object))
             TakeLoadedStem(stem);
         return;
     }

@@ -67,7 +67,7 @@ private:
     std::vector<Levels> m_levels;
 };
 
-class CBeamChunkData : public CLongChunkData
+class CBeamChunkData final : public CLongChunkData
 {
 public:
     static constexpr std::uint32_t kDefaultPosition = 0x08801000;

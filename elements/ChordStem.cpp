@@ -10,6 +10,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "elements/TabulatureNoteChunk.h"
 #include "midi/MidiElementTwins.h"
+#include "platform/core/ExactCast.h"
 #include "score/ScoreWriteStream.h"
 #include "score/TypeTag.h"
 
@@ -86,13 +87,13 @@ template <class Note> bool ChordStem<Note>::ResolveChordLink(CScoreObject* objec
 {
     if (object->GetTag() == noteTag && HasLinkId(1, object->GetId())) {
         // A note that another stem already holds (a damaged file lists it twice) stays there.
-        auto* note = dynamic_cast<Note*>(object);
+        auto* note = vl::exactCast<Note>(object);
         if (note && (!note->GetStem() || note->GetStem() == this))
             TakeLoadedNote(note);
         return true;
     }
     if (object->GetTag() == makeTag("bea-") && HasLinkId(2, object->GetId())) {
-        if (auto* beam = dynamic_cast<CBeamChunkData*>(object))
+        if (auto* beam = vl::exactCast<CBeamChunkData>(object))
             beam->TakeLoadedStem(this);
         return true;
     }

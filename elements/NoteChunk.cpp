@@ -19,6 +19,7 @@
 #include "midi/MidiElementTwins.h"
 #include "midi/PitchSpellingTable.h"
 #include "midi/TrackEvent.h"
+#include "platform/core/ExactCast.h"
 #include "render/ScoreDrawContext.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -167,10 +168,11 @@ void CNoteChunk::Read(CScoreReadStream& stream)
     m_accidentalState = static_cast<std::int8_t>(stream.ReadU8());
     if (stream.GetVersion() >= kFirstVersionWithPitch)
         SetCachedMidiPitch(stream.ReadU8() & 0x7F);
-    std::vector<std::uint32_t> links;
-    stream.ReadU32Vector(links);
-    for (std::uint32_t i = 0; i < links.size() && i < kTieLinks; ++i)
-        m_linkIds.set(1, i, links[i]);
+    std::uint32_t link = 0;
+    stream.ReadU32Each([&](std::uint32_t id) {
+        if (link < kTieLinks)
+            m_linkIds.set(1, link++, id);
+    });
     SetVelocity(stream.ReadU8());
     const std::int32_t type = stream.ReadU8();
     // A head type the palette does not know draws as the normal head.
@@ -195,7 +197,7 @@ void CNoteChunk::ResolveLinks(CScoreObject* object)
     switch (object->GetTag()) {
     case makeTag("stem"):
         // A head that a stem of a damaged file already took stays there: one owner only.
-        if (auto* stem = dynamic_cast<CStemChunk*>(object); stem && !m_stem && HasLinkId(0, id))
+        if (auto* stem = vl::exactCast<CStemChunk>(object); stem && !m_stem && HasLinkId(0, id))
             stem->TakeLoadedNote(this);
         break;
     case makeTag("tie-"):

@@ -52,7 +52,7 @@ AccidentalExtents accidentalExtentsOf(std::uint8_t accidental);
 
 } // namespace vl
 
-class CNoteChunk : public CNoteBaseChunk
+class CNoteChunk final : public CNoteBaseChunk
 {
 public:
     static constexpr int kHeadTypes = 6;

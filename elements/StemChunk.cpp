@@ -88,13 +88,8 @@ void CStemChunk::Read(CScoreReadStream& stream)
     m_stemLength = static_cast<std::int32_t>(stream.ReadU32());
     if (stream.GetVersion() >= kFirstVersionWithHalfBeam)
         SetHalfBeamDirection(stream.ReadU8() ? 1 : 0);
-    std::vector<std::uint32_t> ids;
-    stream.ReadU32Vector(ids);
-    for (std::uint32_t id : ids)
-        m_linkIds.append(1, id);
-    stream.ReadU32Vector(ids);
-    for (std::uint32_t id : ids)
-        m_linkIds.append(2, id);
+    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(1, id); });
+    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(2, id); });
 }
 
 void CStemChunk::AddPendingNoteId(std::uint32_t id)

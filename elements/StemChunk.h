@@ -21,7 +21,7 @@ class CSlurChunkData;
 class CTrillChunkData;
 class CVerticalEventChunk;
 
-class CStemChunk : public vl::ChordStem<CNoteChunk>
+class CStemChunk final : public vl::ChordStem<CNoteChunk>
 {
 public:
     static constexpr std::int32_t kDefaultLength = 1792; // seven steps

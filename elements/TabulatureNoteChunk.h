@@ -11,7 +11,7 @@
 
 class CTabulatureStemChunk;
 
-class CTabulatureNoteChunk : public CNoteBaseChunk
+class CTabulatureNoteChunk final : public CNoteBaseChunk
 {
 public:
     // Parameters after the note base's.

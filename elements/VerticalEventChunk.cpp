@@ -17,6 +17,7 @@
 #include "elements/VisitingVe.h"
 #include "elements/VoiceLayoutCandidates.h"
 #include "midi/MidiElementTwins.h"
+#include "platform/core/ExactCast.h"
 #include "platform/core/Log.h"
 #include "platform/core/StableSortSmall.h"
 #include "render/ScoreDrawContext.h"
@@ -146,7 +147,7 @@ void CVerticalEventChunk::ResolveLinks(CScoreObject* object)
         CVeBaseChunk::ResolveLinks(object);
         return;
     }
-    auto* element = dynamic_cast<CDurationChunk*>(object);
+    auto* element = vl::likelyCast<CDurationChunk, CStemChunk>(object);
     if (!element)
         return;
     // A damaged file may name one element in two slots or in two columns: it stays where it went first.

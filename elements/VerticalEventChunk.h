@@ -22,7 +22,7 @@ class CDynaSymbolChunk;
 class CTempoChunkData;
 class CVisitingVe;
 
-class CVerticalEventChunk : public CVeBaseChunk
+class CVerticalEventChunk final : public CVeBaseChunk
 {
 public:
     static constexpr int kSlots = 4;

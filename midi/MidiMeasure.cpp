@@ -21,12 +21,6 @@
 
 namespace {
 
-// Duration events (nearly every event of a song) are channel events; only the rest need the cast.
-CMidiEvent* channelEventOf(CMidiTrackEvent* event)
-{
-    return event->HasDuration() ? static_cast<CMidiEvent*>(event) : dynamic_cast<CMidiEvent*>(event);
-}
-
 CMidiDurationEvent* durationEventOf(CMidiTrackEvent* event)
 {
     return event->HasDuration() ? static_cast<CMidiDurationEvent*>(event) : nullptr;
@@ -228,7 +222,7 @@ void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
             return;
         m_events.erase(at);
     }
-    if (CMidiEvent* channelEvent = channelEventOf(event))
+    if (CMidiEvent* channelEvent = event->AsChannelEvent())
         countInstrument(channelEvent, -1);
     if (destroy)
         delete event;
@@ -621,7 +615,7 @@ void CMidiMeasure::DistributeEvents(const std::vector<CMidiTrack*>& channelTrack
     std::vector<std::pair<CMidiTrackEvent*, CMidiMeasure*>> moves;
     for (CMidiTrackEvent* event : events) {
         CMidiTrack* target = defaultTrack;
-        if (CMidiEvent* channelEvent = channelEventOf(event); channelEvent && channelEvent->GetInstrument()) {
+        if (CMidiEvent* channelEvent = event->AsChannelEvent(); channelEvent && channelEvent->GetInstrument()) {
             target = trackOfChannel(channelEvent->GetInstrument());
         } else if (event->GetStatus() == kMeta) {
             const int type = event->GetTypeValue();
@@ -731,7 +725,7 @@ CMidiInstrument* CMidiMeasure::findInstrument(std::uint32_t id) const
 void CMidiMeasure::RegisterInstruments()
 {
     for (CMidiTrackEvent* event : m_events)
-        if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event)) {
+        if (auto* channelEvent = event->AsChannelEvent()) {
             if (!channelEvent->GetInstrument() && channelEvent->GetInstrumentId() != CMidiObject::kNoId)
                 channelEvent->setInstrumentDirect(findInstrument(channelEvent->GetInstrumentId()));
             countInstrument(channelEvent, 1);
@@ -742,7 +736,7 @@ void CMidiMeasure::ReleaseInstrumentUses()
 {
     const std::vector<CMidiTrackEvent*> events = m_events;
     for (CMidiTrackEvent* event : events)
-        if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event))
+        if (auto* channelEvent = event->AsChannelEvent())
             countInstrument(channelEvent, -1);
 }
 
@@ -773,7 +767,7 @@ void CMidiMeasure::selectRangeInChildren(std::uint32_t filterMask)
             continue;
         if (to >= 0 && event->GetTime() > to)
             break;
-        if (auto* channelEvent = dynamic_cast<CMidiEvent*>(event)) {
+        if (auto* channelEvent = event->AsChannelEvent()) {
             const int k = channelEvent->GetFilterNumber();
             if (k < 0 || k > 31 || !(filterMask & (1u << k)))
                 continue;

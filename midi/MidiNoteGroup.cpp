@@ -3,6 +3,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiOrder.h"
 #include "midi/TrackEvent.h"
+#include "platform/core/StableSortSmall.h"
 
 #include <algorithm>
 
@@ -18,8 +19,9 @@ CMidiNoteGroup::~CMidiNoteGroup()
 
 void CMidiNoteGroup::sortNotes()
 {
-    std::stable_sort(m_notes.begin(), m_notes.end(),
-                     [](const CMidiNote* a, const CMidiNote* b) { return EventLessBySystem(a, b); });
+    // Every added note sorts the list again, mostly a handful of notes already in order.
+    vl::stableSortSmall(m_notes.begin(), m_notes.end(),
+                        [](const CMidiNote* a, const CMidiNote* b) { return EventLessBySystem(a, b); });
 }
 
 void CMidiNoteGroup::GetMeasures(std::vector<CMidiMeasure*>& out) const

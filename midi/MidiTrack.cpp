@@ -167,7 +167,7 @@ bool CMidiTrack::placesEndAtLastSystem() const
     return !m_part || m_part->IsScoreLinked();
 }
 
-bool CMidiTrack::AppendMeasure(CMidiMeasure* measure, CMidiSystem* system)
+bool CMidiTrack::AppendMeasure(CMidiMeasure* measure, CMidiSystem* system, EndPlacement end)
 {
     if (!measure || measure->GetTrack())
         return false;
@@ -184,7 +184,7 @@ bool CMidiTrack::AppendMeasure(CMidiMeasure* measure, CMidiSystem* system)
     measure->m_track = this;
     m_measures.insertBefore(measure, nullptr);
     measure->RegisterInstruments();
-    if (placesEndAtLastSystem())
+    if (placesEndAtLastSystem() && (end == EndPlacement::kMove || !m_endOfTrack))
         UpdateEndOfTrackToLastMeasure();
     RefillDrumPattern(system);
     return true;

@@ -56,7 +56,11 @@ public:
     int GetMeasureCount() const { return m_measures.count(); }
     CMidiMeasure* FindMeasureById(std::uint32_t id) const;
     CMidiMeasure* GetMeasureAt(int tick, bool startCountsAsAfter) const;
-    bool AppendMeasure(CMidiMeasure* measure, CMidiSystem* system);
+    // What an appended measure does with the end of the track: it moves the end after itself, or (for a
+    // build that appends a whole track's measures and then calls UpdateEndOfTrackToLastMeasure once)
+    // places it only when the track has none yet.
+    enum class EndPlacement { kMove, kPlaceOnce };
+    bool AppendMeasure(CMidiMeasure* measure, CMidiSystem* system, EndPlacement end = EndPlacement::kMove);
     bool InsertMeasureAt(int index, CMidiMeasure* measure, CMidiSystem* system);
     // Takes out and deletes a measure of this track; false for another track's measure.
     bool RemoveMeasure(CMidiMeasure* measure);

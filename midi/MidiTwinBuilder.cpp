@@ -171,6 +171,9 @@ namespace {
 
 bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track, bool systemsCurrent)
 {
+    // The end of the track, placed with the first measure (where it takes its id), moves after the last
+    // one once, not after each.
+    constexpr auto kEndPlacedOnce = CMidiTrack::EndPlacement::kPlaceOnce;
     track.LinkPeer(&staff);
     CMidiPart* midiPart = track.GetPart();
     CMidi* song = track.GetSong();
@@ -181,10 +184,12 @@ bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track, bool systemsCurrent)
             continue;
         CSystem* system = measure->GetSystem();
         CMidiSystem* midiSystem = dynamic_cast<CMidiSystem*>(system ? system->GetPeer() : nullptr);
-        if (!midiSystem || (midiPart && midiSystem->GetPart() != midiPart))
+        if (!midiSystem || (midiPart && midiSystem->GetPart() != midiPart)) {
+            track.UpdateEndOfTrackToLastMeasure();
             return false;
+        }
         auto* midiMeasure = new CMidiMeasure(measure->GetId());
-        if (!track.AppendMeasure(midiMeasure, midiSystem)) {
+        if (!track.AppendMeasure(midiMeasure, midiSystem, kEndPlacedOnce)) {
             delete midiMeasure;
             return false;
         }
@@ -195,11 +200,12 @@ bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track, bool systemsCurrent)
     CMidiSystem* next = lastSystem ? lastSystem->GetNext() : (midiPart ? midiPart->GetFirstSystem() : nullptr);
     for (; next; next = next->GetNext()) {
         auto* empty = new CMidiMeasure(song ? song->AllocateObjectId() : 0);
-        if (!track.AppendMeasure(empty, next)) {
+        if (!track.AppendMeasure(empty, next, kEndPlacedOnce)) {
             delete empty;
             return false;
         }
     }
+    track.UpdateEndOfTrackToLastMeasure();
     std::optional<int> keyInForce;
     const TwinBuilderTrackFill trackFill{systemsCurrent, &staff};
     for (CMidiMeasure* midiMeasure = track.GetFirstMeasure(); midiMeasure; midiMeasure = midiMeasure->GetNext())

@@ -148,9 +148,7 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
         DetachFromMeasure(m_measure, false);
     m_measure = measure;
     measure->insertSorted(this);
-    // Duration events are channel events; only the rest need the cast.
-    if (auto* channelEvent =
-            HasDuration() ? static_cast<CMidiEvent*>(this) : dynamic_cast<CMidiEvent*>(this)) {
+    if (CMidiEvent* channelEvent = AsChannelEvent()) {
         // A copy that kept only the id finds its instrument in the song it joins.
         if (!channelEvent->m_instrument && channelEvent->m_instrumentId != CMidiObject::kNoId)
             channelEvent->setInstrumentDirect(measure->findInstrument(channelEvent->m_instrumentId));

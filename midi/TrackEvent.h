@@ -23,6 +23,7 @@
 class CMidi;
 class IControlChange;
 class CMidiByteBuffer;
+class CMidiEvent;
 class CMidiInstrument;
 class CMidiMeasure;
 class CMidiNoteGroup;
@@ -88,6 +89,9 @@ public:
     // What the factory needs besides the status to make an event of this class.
     virtual int GetFactorySubType() const { return GetTypeValue() < 0 ? 0 : GetTypeValue(); }
     virtual bool HasDuration() const { return false; }
+    // The event as a channel event, null for the others: what dynamic_cast<CMidiEvent*> gives, in one
+    // call, since a measure asks it of every event it takes in or lets go.
+    virtual CMidiEvent* AsChannelEvent() { return nullptr; }
     int GetTime() const { return m_time; }
     int GetTime2() const { return m_time2; }
     virtual void SetTime(int ticks) { m_time = ticks; }
@@ -218,6 +222,7 @@ public:
     {
     }
     ~CMidiEvent() override;
+    CMidiEvent* AsChannelEvent() override { return this; }
     BYTE GetChannel() const;
     // The event's own channel; an instrument's channel replaces it.
     void SetChannel(BYTE channel) { m_channel = channel & 15; }

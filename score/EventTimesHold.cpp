@@ -3,19 +3,6 @@
 #include "score/Measure.h"
 
 namespace vl {
-namespace {
-
-thread_local EventTimesHold* t_eventTimesHold = nullptr;
-
-} // namespace
-
-EventTimesHold::EventTimesHold()
-{
-    if (t_eventTimesHold)
-        return;
-    t_eventTimesHold = this;
-    m_active = true;
-}
 
 EventTimesHold::~EventTimesHold()
 {
@@ -24,17 +11,15 @@ EventTimesHold::~EventTimesHold()
 
 void EventTimesHold::Release()
 {
-    if (!m_active)
+    if (!end())
         return;
-    m_active = false;
-    t_eventTimesHold = nullptr;
     for (CMeasure* measure : m_measures.firsts())
         measure->ComputeEventTimes();
 }
 
 bool EventTimesHold::Owe(CMeasure* measure)
 {
-    EventTimesHold* hold = t_eventTimesHold;
+    EventTimesHold* hold = live();
     if (hold)
         hold->m_measures.add(measure);
     return hold != nullptr;

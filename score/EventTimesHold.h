@@ -7,18 +7,17 @@
 // the thread leaves everything to the outer one.
 
 #include "score/OwedList.h"
+#include "score/ThreadHold.h"
 
 class CMeasure;
 
 namespace vl {
 
-class EventTimesHold
+class EventTimesHold : public ThreadHold<EventTimesHold>
 {
 public:
-    EventTimesHold();
+    EventTimesHold() = default;
     ~EventTimesHold();
-    EventTimesHold(const EventTimesHold&) = delete;
-    EventTimesHold& operator=(const EventTimesHold&) = delete;
 
     // Computes what is owed and ends the hold (once; the destructor releases a hold still living).
     void Release();
@@ -26,7 +25,6 @@ public:
     static bool Owe(CMeasure* measure);
 
 private:
-    bool m_active = false;
     OwedList<CMeasure> m_measures;
 };
 

@@ -61,7 +61,8 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kInline = 4;
+    // A column's (its measure and its five slots) and a note's (its stem and four tie links) fit.
+    static constexpr std::uint32_t kInline = 6;
 
     const std::uint32_t* data() const { return m_onHeap ? m_heap.data() : m_inline; }
     std::uint32_t* data() { return m_onHeap ? m_heap.data() : m_inline; }
@@ -73,6 +74,8 @@ private:
     void insert(std::uint32_t pos, std::uint32_t n, std::uint32_t value)
     {
         if (!m_onHeap && m_size + n > kInline) {
+            // Room for a few more at once: lists that outgrow the inline ids mostly grow by one.
+            m_heap.reserve(std::max<std::size_t>(m_size + n, 2 * kInline));
             m_heap.assign(m_inline, m_inline + m_size);
             m_onHeap = true;
         }

@@ -10,6 +10,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "midi/MidiNoteGroup.h"
+#include "platform/core/ExactCast.h"
 #include "platform/core/Log.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -164,17 +165,19 @@ void CLongChunkData::Read(CScoreReadStream& stream)
 
 void CLongChunkData::ResolveLinks(CScoreObject* object)
 {
+    // The staff, named by every spanner, is no anchor: it is told apart without walking the class tree.
+    if (auto* staff = vl::exactCast<CStaff>(object)) {
+        const auto staffId = m_linkIds.get(0);
+        if (object->GetTag() == makeTag("staf") && !staffId.empty() && object->GetId() == staffId[0])
+            SetStaff(staff);
+        return;
+    }
     // An anchor of this kind named as begin or end; AttachAnchor refuses other kinds.
     const auto anchorIds = m_linkIds.get(1);
     if (auto* anchor = dynamic_cast<CLongChunkEnd*>(object); anchor && anchorIds.size() == 2) {
         if (object->GetId() == anchorIds[anchor->IsBeginTag() ? 0 : 1])
             AttachAnchor(anchor);
-        return;
     }
-    const auto staffId = m_linkIds.get(0);
-    if (object->GetTag() == makeTag("staf") && !staffId.empty() && object->GetId() == staffId[0])
-        if (auto* staff = dynamic_cast<CStaff*>(object))
-            SetStaff(staff);
 }
 
 void CLongChunkData::AttachAnchor(CLongChunkEnd* anchor)

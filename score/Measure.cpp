@@ -12,6 +12,7 @@
 #include "midi/MidiElementTwins.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTwinBuilder.h"
+#include "platform/core/ExactCast.h"
 #include "platform/core/Log.h"
 #include "score/MeasureChunk.h"
 #include "score/PitchPassHold.h"
@@ -50,9 +51,10 @@ constexpr std::int32_t kMaxLines = 32;
 // The element kinds that a measure's record may list.
 bool isMeasureElementTag(std::uint32_t tag)
 {
+    // Columns first: they are most of what a measure lists.
     static constexpr std::uint32_t kTags[] = {
-        makeTag("meta"), makeTag("sysx"), makeTag("text"), makeTag("pedl"), makeTag("pchg"), makeTag("ped^"),
-        makeTag("tri["), makeTag("tri]"), makeTag("tup["), makeTag("tup]"), makeTag("vert"), makeTag("temk"),
+        makeTag("vert"), makeTag("meta"), makeTag("sysx"), makeTag("text"), makeTag("pedl"), makeTag("pchg"),
+        makeTag("ped^"), makeTag("tri["), makeTag("tri]"), makeTag("tup["), makeTag("tup]"), makeTag("temk"),
         makeTag("temp"), makeTag("slu["), makeTag("slu]"), makeTag("oss["), makeTag("oss]"), makeTag("cre["),
         makeTag("cre]"), makeTag("expr"), makeTag("kepr"), makeTag("fing"), makeTag("guch"), makeTag("dyn["),
         makeTag("dyn]"), makeTag("dyns"), makeTag("ctrl"), makeTag("bend"), makeTag("clef"), makeTag("brth"),
@@ -127,10 +129,7 @@ void CMeasure::Read(CScoreReadStream& stream)
     m_recogRect.Read(stream);
     m_shown = stream.ReadBool() ? 1 : 0;
     m_repeatLast = stream.ReadBool() ? 1 : 0;
-    std::vector<std::uint32_t> ids;
-    stream.ReadU32Vector(ids);
-    for (std::uint32_t id : ids)
-        m_linkIds.append(kChunkList, id);
+    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(kChunkList, id); });
 }
 
 void CMeasure::SetPendingGrid(std::uint32_t staffId, std::uint32_t systemId)
@@ -168,15 +167,27 @@ void CMeasure::ResolveLinks(CScoreObject* object)
     } else if (tag == makeTag("staf") && id == PendingId(kMeasureStaffList)) {
         // The link is made by the row placing the measure in its slot, so that both sides always agree
         // (a damaged file may name a row that does not list the measure, or list it in another row).
-        if (auto* staff = dynamic_cast<CStaff*>(object); staff && !m_staff)
+        if (auto* staff = vl::exactCast<CStaff>(object); staff && !m_staff)
             staff->ResolveLinks(this);
     } else if (tag == makeTag("kysg") && id == PendingId(kKeyList)) {
         if (auto* key = dynamic_cast<CKeySignatureChunk*>(object))
             key->AddMeasure(this);
     } else if (isMeasureElementTag(tag) && HasLinkId(kChunkList, id)) {
-        if (auto* element = dynamic_cast<CMeasureChunk*>(object))
+        if (auto* element = vl::likelyCast<CMeasureChunk, CVerticalEventChunk>(object))
             TakeLoadedChunk(element);
     }
+}
+
+void CMeasure::ResolveLinkAt(int list, size_t /*index*/, CScoreObject* object)
+{
+    // An element met at its place in the element list is known to be listed there: the list is not
+    // searched for it again. No element tag is one of the kinds the other lists name.
+    if (list == kChunkList && isMeasureElementTag(object->GetTag())) {
+        if (auto* element = vl::likelyCast<CMeasureChunk, CVerticalEventChunk>(object))
+            TakeLoadedChunk(element);
+        return;
+    }
+    ResolveLinks(object);
 }
 
 bool CMeasure::TakeLoadedChunk(CMeasureChunk* element)

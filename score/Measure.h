@@ -56,6 +56,7 @@ public:
     // Record body; the ids met become pending links: 0 system, 1 staff, 2 elements, 3 key signature.
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
+    void ResolveLinkAt(int list, size_t index, CScoreObject* object) override;
     // The finishing step of a load: the element list in position order.
     void AfterLoad() override;
     // Owned by the system that holds it.

@@ -4,19 +4,6 @@
 #include "score/Measure.h"
 
 namespace vl {
-namespace {
-
-thread_local PitchPassHold* t_pitchPassHold = nullptr;
-
-} // namespace
-
-PitchPassHold::PitchPassHold()
-{
-    if (t_pitchPassHold)
-        return;
-    t_pitchPassHold = this;
-    m_active = true;
-}
 
 PitchPassHold::~PitchPassHold()
 {
@@ -25,10 +12,8 @@ PitchPassHold::~PitchPassHold()
 
 void PitchPassHold::Release()
 {
-    if (!m_active)
+    if (!end())
         return;
-    m_active = false;
-    t_pitchPassHold = nullptr;
     for (CMeasure* measure : m_measures.firsts())
         measure->RecomputePitches();
     for (CVerticalEventChunk* column : m_columns.firsts())
@@ -37,7 +22,7 @@ void PitchPassHold::Release()
 
 bool PitchPassHold::Owe(CMeasure* measure)
 {
-    PitchPassHold* hold = t_pitchPassHold;
+    PitchPassHold* hold = live();
     if (hold)
         hold->m_measures.add(measure);
     return hold != nullptr;
@@ -45,7 +30,7 @@ bool PitchPassHold::Owe(CMeasure* measure)
 
 bool PitchPassHold::Owe(CVerticalEventChunk* column)
 {
-    PitchPassHold* hold = t_pitchPassHold;
+    PitchPassHold* hold = live();
     if (hold)
         hold->m_columns.add(column);
     return hold != nullptr;

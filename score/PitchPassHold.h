@@ -6,19 +6,18 @@
 // pitches now final. A hold made while another lives on the thread leaves everything to the outer one.
 
 #include "score/OwedList.h"
+#include "score/ThreadHold.h"
 
 class CMeasure;
 class CVerticalEventChunk;
 
 namespace vl {
 
-class PitchPassHold
+class PitchPassHold : public ThreadHold<PitchPassHold>
 {
 public:
-    PitchPassHold();
+    PitchPassHold() = default;
     ~PitchPassHold();
-    PitchPassHold(const PitchPassHold&) = delete;
-    PitchPassHold& operator=(const PitchPassHold&) = delete;
 
     // Runs what is owed and ends the hold (once; the destructor releases a hold still living).
     void Release();
@@ -27,7 +26,6 @@ public:
     static bool Owe(CVerticalEventChunk* column);
 
 private:
-    bool m_active = false;
     OwedList<CMeasure> m_measures;
     OwedList<CVerticalEventChunk> m_columns;
 };

@@ -40,14 +40,18 @@ void CScoreObject::AppendToList(CScoreObjectList& list)
 
 void CScoreObject::ResolvePendingLinks(const vl::ScoreIdMap& map)
 {
-    // Indexed loops: ResolveLinks may store ids of its own while it runs.
+    // Indexed loops: ResolveLinks may store ids of its own while it runs, so the list is taken again after
+    // each call; the empty places (most of a column's slots) are passed over without one.
     for (int list = 0; list < m_linkIds.count(); ++list) {
-        for (size_t i = 0; i < m_linkIds.get(list).size(); ++i) {
-            const std::uint32_t id = m_linkIds.get(list)[i];
+        auto ids = m_linkIds.get(list);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const std::uint32_t id = ids[i];
             if (id == 0)
                 continue;
-            if (CScoreObject* found = map.find(id))
+            if (CScoreObject* found = map.find(id)) {
                 ResolveLinkAt(list, i, found);
+                ids = m_linkIds.get(list);
+            }
         }
     }
 }

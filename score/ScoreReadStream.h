@@ -60,6 +60,16 @@ public:
     void ReadByteVector(std::vector<BYTE>& bytes);
     // A u16 count, then that many u32 values; the vector is sized to the count.
     void ReadU32Vector(std::vector<std::uint32_t>& values);
+    // The same values handed to `each` in order, none when they are not all there: a record's list of ids
+    // goes straight where it is kept, with no vector made for it.
+    template <class Each> void ReadU32Each(Each&& each)
+    {
+        const int count = ReadU16();
+        if (!Need(count * 4))
+            return;
+        for (int i = 0; i < count; ++i)
+            each(ReadU32());
+    }
 
     int GetPosition() const { return m_position; }
     // Moves to an absolute position, clamped to the limit.

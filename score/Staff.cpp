@@ -1,5 +1,6 @@
 #include "score/Staff.h"
 
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/DynamicsChunkData.h"
@@ -12,6 +13,7 @@
 #include "elements/UndoTransaction.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiInstrumentList.h"
+#include "platform/core/ExactCast.h"
 #include "platform/core/Log.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -654,11 +656,11 @@ void CStaff::ResolveLinkAt(int list, size_t index, CScoreObject* object)
     // first at its earlier place, which took the measure.
     const std::uint32_t tag = object->GetTag();
     if (list == kMeasureList && tag == makeTag("meas")) {
-        auto* measure = dynamic_cast<CMeasure*>(object);
+        auto* measure = vl::exactCast<CMeasure>(object);
         if (measure && MayTakeLoadedMeasure(*measure) && index < m_measures.size() && !m_measures[index])
             SetMeasureAt(static_cast<int>(index), measure);
     } else if (list == kSpannerList && CLongChunkData::IsDataTag(tag)) {
-        if (auto* data = dynamic_cast<CLongChunkData*>(object))
+        if (auto* data = vl::likelyCast<CLongChunkData, CBeamChunkData>(object))
             data->SetStaff(this);
     } else {
         ResolveLinks(object);

@@ -2,6 +2,9 @@
 // exactCast<T>(p): p as a T when the object is exactly a T, else null. T must be final, so the answer is
 // the one dynamic_cast gives, but one type is compared instead of the class tree being walked: the MIDI
 // renders ask it of every note and note-off they touch.
+//
+// likelyCast<Base, Likely>(p): dynamic_cast<Base*>(p), with the one final class that nearly every object
+// asked about is compared first. Loading links every record to the objects it names this way.
 
 #include <type_traits>
 #include <typeinfo>
@@ -14,6 +17,15 @@ auto exactCast(From* object) -> std::conditional_t<std::is_const_v<From>, const 
     static_assert(std::is_final_v<T>, "exactCast needs a final class");
     using Result = std::conditional_t<std::is_const_v<From>, const T, T>;
     return object && typeid(*object) == typeid(T) ? static_cast<Result*>(object) : nullptr;
+}
+
+template <class Base, class Likely, class From>
+auto likelyCast(From* object) -> std::conditional_t<std::is_const_v<From>, const Base, Base>*
+{
+    static_assert(std::is_base_of_v<Base, Likely>, "likelyCast needs a class derived from the base");
+    if (auto* likely = exactCast<Likely>(object))
+        return likely;
+    return dynamic_cast<std::conditional_t<std::is_const_v<From>, const Base, Base>*>(object);
 }
 
 } // namespace vl

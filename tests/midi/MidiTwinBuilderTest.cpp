@@ -9,6 +9,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "platform/core/ExactCast.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
 #include "tests/elements/ScoreGrid.h"
@@ -221,4 +222,36 @@ TEST(MidiTwinBuilder, TheBuiltSongKeepsTheRendersOfOtherMeasuresAndTheOrderOfEqu
         const std::vector<std::string> events = songEvents(song);
         EXPECT_NE(std::search(events.begin(), events.end(), c.run.begin(), c.run.end()), events.end());
     }
+}
+
+// The end of a built track stands after its last measure, and was made with the first measure, so that it
+// is numbered before every note the build makes afterwards.
+TEST(MidiTwinBuilder, EachBuiltTrackEndsAfterItsLastMeasureAndItsEndIsNumberedBeforeItsNotes)
+{
+    // The document numbers the song's objects.
+    CVelmora4Doc document;
+    CString message;
+    std::unique_ptr<CScore> score =
+        vl::readScoreFile(CString(vl::test::sourceDir() + "/tests/data/score/lines.zar"), &document, message);
+    ASSERT_TRUE(score) << message.str();
+    CMidi song;
+    score->LinkMidi(&song);
+    int notes = 0;
+    ASSERT_GT(song.GetPartCount(), 0);
+    for (int p = 0; p < song.GetPartCount(); ++p)
+        for (int t = 1; t < song.GetPart(p)->GetTrackCount(); ++t) {
+            SCOPED_TRACE(t);
+            CMidiTrack* track = song.GetPart(p)->GetTrack(t);
+            const CMidiMetaEOT* end = track->GetEndOfTrack();
+            ASSERT_NE(end, nullptr);
+            EXPECT_EQ(end->GetMeasure(), track->GetLastMeasure());
+            EXPECT_EQ(end->GetAbsoluteTime(), song.GetPart(p)->GetEndTime());
+            for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
+                for (const CMidiTrackEvent* event : m->GetEvents())
+                    if (vl::exactCast<CMidiNote>(event)) {
+                        EXPECT_LT(end->GetId(), event->GetId());
+                        ++notes;
+                    }
+        }
+    EXPECT_GT(notes, 0);
 }
