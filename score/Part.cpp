@@ -109,6 +109,11 @@ void CPart::Repaginate()
         m_score->Repaginate(this);
 }
 
+bool CPart::RelayoutLine(CLayoutLine& line)
+{
+    return m_score && m_manager.RelayoutLine(m_pages, line, m_score->GetPageViewMode() == CScore::kOneLine);
+}
+
 void CPart::ClearPages()
 {
     m_pages.clear();

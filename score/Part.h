@@ -119,6 +119,10 @@ public:
     void LayoutPages(bool singleLine);
     // Has the score lay this part's pages out again.
     void Repaginate();
+    // After an edit inside the measures of one line's systems that left their barlines alone: the line
+    // alone is placed again when no line moves (CSystemManager::RelayoutLine); false when the pages must
+    // be laid out again.
+    bool RelayoutLine(CLayoutLine& line);
     // Every system measures its texts and lyrics with the context (bound to a DC).
     void MeasureTexts(CScoreDrawContext& context) { m_manager.MeasureTexts(context); }
     // One column with a selected voice in the whole part is split into a column per selected voice;

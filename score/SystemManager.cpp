@@ -22,6 +22,7 @@
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/LayoutPools.h"
+#include "score/layout/LineStaff.h"
 
 #include <algorithm>
 #include <deque>
@@ -414,16 +415,8 @@ void CSystemManager::LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& page
     LONG available = page->GetContentWidth();
 
     std::unique_ptr<CLayoutLine> line;
-    // Whether the open line takes system k + 1 too.
     auto staysOpen = [&](int k, bool singleLineView) {
-        const CSystem* next = GetSystem(k + 1);
-        if (!next)
-            return false;
-        const CBarlineChunk* start = next->GetStartBarline();
-        const int mode = start ? start->GetPageLayoutMode() : 0;
-        if (mode == 1 && !singleLineView)
-            return false;
-        return mode == 2 || line->GetUsedWidth() + next->GetChainWidth() <= available;
+        return lineTakesNext(line->GetUsedWidth(), k, available, singleLineView);
     };
     for (int k = 0; k < GetSystemCount(); ++k) {
         if (!line)
@@ -433,7 +426,7 @@ void CSystemManager::LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& page
             continue;
         if (auto kept = earlier.find(line->GetFirstSystem());
             kept != earlier.end() && kept->second->CanReplace(*line)) {
-            kept->second->ForgetLayout();
+            kept->second->TakePlaceOf(*line);
             line = std::move(kept->second);
             earlier.erase(kept);
         }
@@ -449,6 +442,72 @@ void CSystemManager::LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& page
         page->FitHeightToFirstLine();
     score->AdvanceLayoutGeneration();
     score->CollectPages();
+}
+
+bool CSystemManager::lineTakesNext(LONG usedWidth, int k, LONG available, bool singleLine) const
+{
+    const CSystem* next = GetSystem(k + 1);
+    if (!next)
+        return false;
+    const CBarlineChunk* start = next->GetStartBarline();
+    const int mode = start ? start->GetPageLayoutMode() : 0;
+    if (mode == 1 && !singleLine)
+        return false;
+    return mode == 2 || usedWidth + next->GetChainWidth() <= available;
+}
+
+bool CSystemManager::keepsBreaksAround(const CLayoutLine& line) const
+{
+    const CSystem* first = line.GetFirstSystem();
+    const CSystem* last = line.GetLastSystem();
+    if (!first || !last || !holdsSystemAtItsIndex(first) || !holdsSystemAtItsIndex(last))
+        return false;
+    const int from = static_cast<int>(first->GetIndex()), to = static_cast<int>(last->GetIndex());
+    if (to - from + 1 != line.GetSystemCount())
+        return false;
+    // A line is filled on the page that took the line before it and closed on the page that takes it;
+    // the line before closed on its own page.
+    const CLayoutLine* previous = line.GetPreviousLine();
+    const CLayoutPage* filledOn = previous ? previous->GetPage() : line.GetPage();
+    const LONG available = line.GetPage()->GetContentWidth();
+    if (!filledOn || filledOn->GetContentWidth() != available)
+        return false;
+    if (previous && lineTakesNext(previous->GetUsedWidth(), from - 1, available, false))
+        return false;
+    CLayoutLine prefix(nullptr);
+    for (int k = from; k <= to; ++k) {
+        prefix.AddSystem(GetSystem(k));
+        if (lineTakesNext(prefix.GetUsedWidth(), k, available, false) != (k < to))
+            return false;
+    }
+    return true;
+}
+
+bool CSystemManager::RelayoutLine(const std::vector<std::unique_ptr<CLayoutPage>>& pages, CLayoutLine& line,
+                                  bool singleLine)
+{
+    CLayoutPage* page = line.GetPage();
+    if (!page || page->GetPart() != m_part || stavesForLayout() != m_stavesOfLastLayout)
+        return false;
+    CLayoutLine fresh(nullptr);
+    for (const CLayoutLine::SystemEntry& entry : line.GetSystems())
+        fresh.AddSystem(entry.system);
+    if (!line.CanReplace(fresh))
+        return false;
+    // A wider or narrower system may move the breaks; the single-line page is as wide as all systems.
+    if (fresh.GetNominalWidth() != line.GetNominalWidth() && (singleLine || !keepsBreaksAround(line)))
+        return false;
+    // An ossia row's registered geometry holds the stretches its last layout found.
+    for (int r = 0; r < line.GetRowCount(); ++r)
+        if (line.GetRow(r)->IsOssia())
+            return false;
+    // Rows elsewhere may show what the edit changed: a slur or tie into the line, a renumbered bar.
+    for (const auto& each : pages)
+        for (int l = 0; l < each->GetLineCount(); ++l)
+            if (CLayoutLine* other = each->GetLine(l); other != &line)
+                other->ReleaseRows();
+    line.RelayoutInPlace(fresh, page->GetContentWidth());
+    return true;
 }
 
 void CSystemManager::AppendPart(CSystemManager& other, bool atEnd)

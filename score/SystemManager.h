@@ -13,6 +13,8 @@
 #include <vector>
 
 class CBarlineChunk;
+class CLayoutLine;
+class CLayoutLine;
 class CLayoutPage;
 class CLongChunkData;
 class CMidiInstrument;
@@ -97,6 +99,20 @@ public:
     // wide as all systems and as tall as its one line. Needs the part's score for its layout pools.
     void LayoutPages(std::vector<std::unique_ptr<CLayoutPage>>& pages, CPageTemplateSet& templates,
                      bool singleLine);
+    // After an edit inside the measures of one line's systems that left their barlines alone, on the
+    // pages LayoutPages made: when the line would be built again with the same staves, systems, layout
+    // parameters, rows and row sizes, and every line break around it still falls where it fell, no line
+    // moves, so the line alone is justified and its systems placed again (CLayoutLine::RelayoutInPlace)
+    // and every row of the pages lays itself out anew when next used, as after LayoutPages. False, with
+    // nothing done, when the pages must be laid out again.
+    bool RelayoutLine(const std::vector<std::unique_ptr<CLayoutPage>>& pages, CLayoutLine& line,
+                      bool singleLine);
+    // After an edit inside the measures of one line's systems that left their barlines alone, on the
+    // pages LayoutPages made: when the line would be built again just as it stands (the same staves,
+    // systems, widths, layout parameters, rows and row sizes), no line can move, so the line is justified
+    // and its systems placed again, and every row of the pages lays itself out anew when next used, as
+    // after LayoutPages. False, with nothing done, when the pages must be laid out again.
+    bool RelayoutLine(const std::vector<std::unique_ptr<CLayoutPage>>& pages, CLayoutLine& line);
     // Moves the other grid's systems behind this grid's. Rows are paired from the last upward (atEnd)
     // or from the first downward; two rows pair when they are of the same ossia, percussion and
     // tablature kind, and a row that does not pair gets a new partner row in the other grid (this
@@ -258,6 +274,13 @@ private:
     void buildIdIndex() const;
     // Each staff with its grouping flags, what the rows of a layout depend on beyond their measures.
     std::vector<std::pair<const CStaff*, std::uint32_t>> stavesForLayout() const;
+    // Whether a line of the used width, filled on a page of the available width, takes system k + 1 too:
+    // not when that system starts a new line (but in the single-line view), always when the barline
+    // before it may not break, else when its chain of unbreakable systems fits.
+    bool lineTakesNext(LONG usedWidth, int k, LONG available, bool singleLine) const;
+    // Whether, with the systems' widths as they are now, the line still takes each of its systems on the
+    // page it was filled on and closes after its last, and the line before it still closes before it.
+    bool keepsBreaksAround(const CLayoutLine& line) const;
     bool holdsSystemAtItsIndex(const CSystem* system) const;
     void indexSystem(CSystem* system);
     void unindexSystem(const CSystem* system);

@@ -74,6 +74,22 @@ void CursorPosition::SyncWithScore()
     ResetPosition();
 }
 
+void CursorPosition::SyncWithLine(CLayoutLine* line, std::uint32_t generation)
+{
+    // The line lives only as long as the layout it was taken from.
+    CLayoutPage* page =
+        line && m_score && generation == m_score->GetLayoutGeneration() ? line->GetPage() : nullptr;
+    CPart* part = page ? page->GetPart() : nullptr;
+    if (!part || !part->RelayoutLine(*line)) {
+        SyncWithScore();
+        return;
+    }
+    // The line's rows gave their hit areas back.
+    m_touchedIndex = -1;
+    m_touchedOwner = nullptr;
+    afterLineRelayout();
+}
+
 void CursorPosition::RelayoutPageRows()
 {
     if (!ResetPosition() || !m_page)

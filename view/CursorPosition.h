@@ -36,6 +36,11 @@ public:
     bool ResetPosition();
     // The part re-lays out its pages; then the position follows.
     void SyncWithScore();
+    // After an edit inside the measures of the line's systems that left their barlines alone, the line
+    // taken from the layout of the generation given: that line alone is placed again when no line can
+    // move (CPart::RelayoutLine), and the position keeps standing where it stood with the touched area
+    // forgotten; otherwise as SyncWithScore.
+    void SyncWithLine(CLayoutLine* line, std::uint32_t generation);
     void RelayoutPageRows();
     // The current line, after re-resolving when the layout moved.
     const CLayoutLine* GetCurrentLine();
@@ -92,6 +97,8 @@ public:
 protected:
     // What the owner does at each refresh, whether or not it found a line to stand on.
     virtual void afterRefresh(bool found) { (void)found; }
+    // What the owner does when SyncWithLine placed one line again and the rest of the layout stands.
+    virtual void afterLineRelayout() {}
     // A move through the score found its line: the owner brings it into view.
     virtual void afterNavigation() {}
     // Stands on the row (its line, page and part, by pointer and by index); false without a page.

@@ -22,6 +22,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
+#include "score/Score.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LineStaff.h"
@@ -591,31 +592,34 @@ std::optional<bool> ScoreClickRules::properties(CScoreCursor& cursor, CChunk& to
 void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
 {
     // A rule answers some tools on an element of one tag (0: with or without an element); every rule
-    // that answers runs. After a last rule the click ends without laying the part out.
+    // that answers runs. Then the click lays out the part again, or only the line it edited when every
+    // rule that ran edits inside the measures of one system (that of the touched element, else the one
+    // under the click on the cursor's row); after a rule that stops, nothing.
+    enum class Then { layOutPart, layOutLine, stop };
     struct Rule
     {
         bool (*tools)(const ScoreClick&);
         std::uint32_t tag;
         void (*run)(CScoreCursor&, const ScoreClick&);
-        bool last = false;
+        Then then = Then::layOutPart;
     };
     static const Rule rules[] = {
         {clickBarlineChecked, 0, clickBarline},
         {clickCurrent<ClickTools::kEndingStartTool>, makeTag("brln"), clickEndingStart},
         {clickEndingEnd, makeTag("brln"), clickEndingClose},
-        {clickCurrentIn<ToolFamily::note>, 0, clickNote},
-        {clickCurrentIn<ToolFamily::rest>, 0, clickRest},
-        {clickCurrent<ClickTools::kClusterTool>, makeTag("stem"), clickClusterHead},
+        {clickCurrentIn<ToolFamily::note>, 0, clickNote, Then::layOutLine},
+        {clickCurrentIn<ToolFamily::rest>, 0, clickRest, Then::layOutLine},
+        {clickCurrent<ClickTools::kClusterTool>, makeTag("stem"), clickClusterHead, Then::layOutLine},
         {clickActiveIn<ToolFamily::articulation>, makeTag("stem"), clickArticulation},
         {clickActiveIn<ToolFamily::tremolo>, makeTag("stem"), clickTremolo},
-        {clickCurrent<ClickTools::kFermataTool>, 0, clickFermata},
+        {clickCurrent<ClickTools::kFermataTool>, 0, clickFermata, Then::layOutLine},
         {clickCurrent<ClickTools::kTieTool>, makeTag("note"), clickTie},
         {clickCurrent<ClickTools::kMultipleTieTool>, makeTag("stem"), clickMultipleTie},
         {clickCurrent<ClickTools::kGlissandoTool>, makeTag("note"), clickGlissando},
-        {clickDotsWithoutValue, 0, clickDots},
-        {clickCurrentIn<ToolFamily::accidental>, makeTag("note"), clickAccidental},
+        {clickDotsWithoutValue, 0, clickDots, Then::layOutLine},
+        {clickCurrentIn<ToolFamily::accidental>, makeTag("note"), clickAccidental, Then::layOutLine},
         {clickLeftText, 0, clickText},
-        {clickActive<ClickTools::kLyricTool>, makeTag("vert"), clickLyric, true},
+        {clickActive<ClickTools::kLyricTool>, makeTag("vert"), clickLyric, Then::stop},
         {clickActiveIn<ToolFamily::simpleSymbol>, 0, clickSimpleSymbol},
         {clickActiveIn<ToolFamily::metronomeMark>, 0, clickTempoMark},
         {clickActive<CExpressionChunk::kPaletteCommand>, 0, clickExpression},
@@ -630,13 +634,23 @@ void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
         {clickActiveOnLines<ClickTools::kMultiRestTool>, 0, clickMultiRest},
         {clickHiddenWithoutTool, 0, clickToggleHidden},
     };
+    // Taken before any rule runs: a rule may lay the part out, and the line goes with the old layout.
+    CLayoutLine* line = click.area && click.area->m_row ? click.area->m_row->GetLine() : cursor.GetLine();
+    const std::uint32_t generation = cursor.GetScore() ? cursor.GetScore()->GetLayoutGeneration() : 0;
+    bool ran = false, lineOnly = true;
     for (const Rule& rule : rules)
         if (rule.tools(click) && (rule.tag == 0 || rule.tag == click.tag())) {
             rule.run(cursor, click);
-            if (rule.last)
+            if (rule.then == Then::stop)
                 return;
+            ran = true;
+            lineOnly = lineOnly && rule.then == Then::layOutLine;
         }
-    if (cursor.GetDragKind() != 5)
+    if (cursor.GetDragKind() == 5)
+        return;
+    if (ran && lineOnly)
+        cursor.SyncWithLine(line, generation);
+    else
         cursor.SyncWithScore();
 }
 

@@ -635,6 +635,8 @@ protected:
     // Each refresh drops a stale selection and, when it found a line, registers every page with the
     // drawing context; a move through the score scrolls to its line.
     void afterRefresh(bool found) override;
+    // The registered pages still stand; an edit may have deleted what the selection names.
+    void afterLineRelayout() override { dropStaleSelection(); }
     void afterNavigation() override { ScrollToLine(0, nullptr); }
 
 private:

@@ -160,10 +160,9 @@ bool CLayoutLine::rowMatches(const CLineStaff& row, int i) const
 
 bool CLayoutLine::CanReplace(const CLayoutLine& fresh) const
 {
-    if (m_systems.size() != fresh.m_systems.size() || m_nominalWidth != fresh.m_nominalWidth ||
-        m_leftIndent != fresh.m_leftIndent || m_rightIndent != fresh.m_rightIndent ||
-        m_namesOffset != fresh.m_namesOffset || m_innerMargin != fresh.m_innerMargin ||
-        m_topSpace != fresh.m_topSpace)
+    if (m_systems.size() != fresh.m_systems.size() || m_leftIndent != fresh.m_leftIndent ||
+        m_rightIndent != fresh.m_rightIndent || m_namesOffset != fresh.m_namesOffset ||
+        m_innerMargin != fresh.m_innerMargin || m_topSpace != fresh.m_topSpace)
         return false;
     for (size_t j = 0; j < m_systems.size(); ++j)
         if (m_systems[j].system != fresh.m_systems[j].system)
@@ -181,8 +180,9 @@ bool CLayoutLine::CanReplace(const CLayoutLine& fresh) const
     return r == m_rows.size();
 }
 
-void CLayoutLine::ForgetLayout()
+void CLayoutLine::TakePlaceOf(const CLayoutLine& fresh)
 {
+    m_nominalWidth = fresh.m_nominalWidth;
     ReleaseStaffBoxes();
     for (const auto& row : m_rows)
         row->ForgetLayout();
@@ -190,6 +190,13 @@ void CLayoutLine::ForgetLayout()
     m_page = nullptr;
     m_height = 0;
     m_rowsAsBuilt = true;
+}
+
+void CLayoutLine::RelayoutInPlace(const CLayoutLine& fresh, LONG width)
+{
+    m_nominalWidth = fresh.m_nominalWidth;
+    Justify(width);
+    RelayoutRows();
 }
 
 void CLayoutLine::ComputeGroupFlags()
@@ -463,11 +470,13 @@ void CLayoutLine::PlaceSystems()
 void CLayoutLine::RelayoutRows()
 {
     PlaceSystems();
-    for (const auto& row : m_rows) {
-        row->ReleaseAreas(false);
-        row->ReleaseHandles();
-        row->ReleaseBoxes();
-    }
+    ReleaseRows();
+}
+
+void CLayoutLine::ReleaseRows()
+{
+    for (const auto& row : m_rows)
+        row->ReleaseAll();
 }
 
 void CLayoutLine::Relayout()

@@ -56,13 +56,18 @@ public:
     bool HasRowsAsBuilt() const { return m_rowsAsBuilt; }
     // Whether this line of an earlier layout can take the place of the fresh one (the same systems, rows
     // not built): its rows are what building the fresh line's would make, from the same staves and
-    // measures with the same sizes as built (a page may have taken space from them since). The grid's
-    // staves must be as they were when this line was built.
+    // measures with the same sizes as built (a page may have taken space from them since), and its
+    // layout parameters are the fresh line's; the systems' widths may have changed. The grid's staves
+    // must be as they were when this line was built.
     bool CanReplace(const CLayoutLine& fresh) const;
-    // This line as a new line over its systems would be before a page takes it: rows as built (with
-    // their spaces back) and not laid out, no staff boxes, the measures marked with whether they have a
-    // row.
-    void ForgetLayout();
+    // This line as the fresh one it can replace would be before a page takes it: its widths, rows as
+    // built (with their spaces back) and not laid out, no staff boxes, the measures marked with whether
+    // they have a row.
+    void TakePlaceOf(const CLayoutLine& fresh);
+    // This line where it stands on a page of the content width, after an edit left it one that can
+    // replace the fresh line: with the fresh line's widths, justified and its systems placed again, its
+    // rows to lay themselves out anew when next used. Its height and staff boxes stay.
+    void RelayoutInPlace(const CLayoutLine& fresh, LONG width);
 
     // Rows with their spaces, the top space and twice the inner margin; cached.
     LONG ComputeHeight();
@@ -90,6 +95,8 @@ public:
     // Places the systems again and sends every row back to the not-laid-out state; rows lay themselves
     // out when next used.
     void RelayoutRows();
+    // Every row back to the not-laid-out state, the systems where they stand.
+    void ReleaseRows();
     // Places the systems and lays every row out at once.
     void Relayout();
     // Only the rows' lyric areas are laid out again; everything else keeps its place.

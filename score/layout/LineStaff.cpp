@@ -495,9 +495,19 @@ void CLineStaff::ForgetBox(int index)
 
 void CLineStaff::ReleaseAll()
 {
+    // Most rows of a long score were never laid out: they have nothing to give back.
+    if (!holdsLayout())
+        return;
     ReleaseAreas(false);
     ReleaseHandles();
     ReleaseBoxes();
+}
+
+bool CLineStaff::holdsLayout() const
+{
+    return m_laidOut || m_handlesPrepared || m_eventBoxesBuilt || m_tempoPointsBuilt || !m_areas.empty() ||
+           !m_lineAreas.empty() || !m_lyricAreas.empty() || !m_handles.empty() || !m_boxes.empty() ||
+           !m_tempoPoints.empty() || !m_ossiaRanges.empty();
 }
 
 CLayoutArea* CLineStaff::FindAreaAt(LONG x, LONG step, DWORD kindMask, UINT paletteId, DWORD extra) const

@@ -229,6 +229,8 @@ public:
 
 private:
     std::vector<int>& AreaListFor(DWORD areaFlags);
+    // Whether the row holds records or flags of a layout that ReleaseAll would clear.
+    bool holdsLayout() const;
     // An ossia row keeps the areas of its ossia pieces and of what meets their stretches; the rest goes.
     void ClipToOssiaRanges();
     void InsertTempoPoint(CChunk* owner, LONG x, LONG y);

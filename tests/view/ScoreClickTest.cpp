@@ -2899,3 +2899,109 @@ TEST_F(ScoreKeys, FretDigitsTypedIntoAFlashedTablatureNote)
         command(vl::viewcmd::kUndo);
     EXPECT_EQ(savedBytes(), entered);
 }
+
+namespace {
+
+// Everything a layout decides, page by page, once every row is laid out: each line's place and systems,
+// each system's widths, each row's sizes and each hit area's owner, kind and rectangle.
+std::vector<std::int64_t> laidOutPages(CScore& score)
+{
+    std::vector<std::int64_t> facts;
+    for (int p = 0; p < score.GetPageCount(); ++p) {
+        CLayoutPage* page = score.GetPage(p);
+        facts.push_back(page->GetLineCount());
+        for (int l = 0; l < page->GetLineCount(); ++l) {
+            CLayoutLine* line = page->GetLine(l);
+            facts.insert(facts.end(),
+                         {line->GetOffsetOnPage(), line->ComputeHeight(), line->GetContentWidth()});
+            for (const CLayoutLine::SystemEntry& entry : line->GetSystems())
+                facts.insert(facts.end(), {entry.system->GetId(), entry.system->GetJustifiedWidth(),
+                                           entry.system->GetLeadingPart(), entry.system->GetTrailingPart()});
+            for (int r = 0; r < line->GetRowCount(); ++r) {
+                CLineStaff* row = line->GetRow(r);
+                row->EnsureLaidOut();
+                facts.insert(facts.end(), {row->GetSpaceAbove(), row->GetSpaceBelow(), row->GetTopStep(),
+                                           row->GetBottomStep()});
+                for (const std::vector<int>* list :
+                     {&row->GetAreas(), &row->GetLineAreas(), &row->GetLyricAreas()})
+                    for (int index : *list)
+                        if (const CLayoutArea* area = row->GetAreaPool()->Get(index))
+                            facts.insert(facts.end(), {area->m_owner ? area->m_owner->GetId() : 0u,
+                                                       area->m_flags, area->m_rect.left, area->m_rect.top,
+                                                       area->m_rect.right, area->m_rect.bottom});
+            }
+        }
+    }
+    return facts;
+}
+
+} // namespace
+
+// A click that enters a note lays out only its line when no line can move; the pages then show what laying
+// them all out again shows: the same lines and places, and rows of the other lines that lay themselves out
+// again (a slur from the line before into the edited bar). A bar widened past its line's room moves the
+// breaks, and the pages are laid out again.
+TEST_F(ScoreClick, ANoteClickLeavesThePagesAsLayingThemAllOutAgain)
+{
+    close();
+    {
+        // Twelve bars, three to a line, the third line full to the last bit but for a narrow bar; a slur
+        // from the first line's last bar into the second's first.
+        EngravedScore s(2, 12);
+        s.begin();
+        s.clef(0, 0, CClefChunk::kTreble);
+        s.clef(1, 0, CClefChunk::kBass);
+        s.time(0, 4, 4);
+        for (int y = 0; y < 12; ++y) {
+            s.grid().GetSystem(y)->SetWidth(y == 8               ? 4000
+                                            : (y == 6 || y == 7) ? 29500
+                                                                 : CSystem::kDefaultWidth * 17 / 10);
+            s.note(0, y, 67, 0.0, vl::test::kHalfMask);
+            s.note(0, y, 64, 0.5, vl::test::kHalfMask);
+        }
+        s.respace();
+        s.layOut();
+        s.slur(0, 2, 16384, 3, 0, false);
+        s.end();
+        path = vl::test::writeLaidOut(s, dir, "twelve-bars.zar");
+    }
+    load();
+    ASSERT_GT(score()->GetPage(0)->GetLineCount(), 2);
+    ASSERT_EQ(score()->GetPage(0)->GetLine(1)->GetFirstSystem(), part()->GetSystemManager().GetSystem(3));
+    ASSERT_EQ(score()->GetPage(0)->GetLine(0)->GetSystemCount(), 3);
+    struct Case
+    {
+        const char* what;
+        UINT tool;
+        int system;
+        std::uint32_t position;
+        int step;
+        bool lineAlone;
+    };
+    const Case cases[] = {
+        {"a quarter under the slur from the line before", 16403, 3, 8192, 2, true},
+        {"a quarter beside a half note", 16403, 7, 8192, 6, true},
+        {"a sixteenth into the first bar of a line", 16405, 6, 24576, 2, true},
+        {"sixteenths until the bar takes more room than its line has", 16405, 8, 2048, 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useMode(CPalette::kModeInsert | CScoreCursor::kAutoSpacing, static_cast<int>(c.tool));
+        // Every row laid out and drawn first: a row left as it was would show the old layout.
+        laidOutPages(*score());
+        window->paint();
+        bool lineAlone = true;
+        for (int n = 0; n < (c.lineAlone ? 1 : 12) && lineAlone; ++n) {
+            const std::uint32_t generation = score()->GetLayoutGeneration();
+            click(notePointAt(0, c.system, c.position + static_cast<std::uint32_t>(n) * 2560, c.step));
+            lineAlone = score()->GetLayoutGeneration() == generation;
+        }
+        EXPECT_EQ(lineAlone, c.lineAlone);
+        const std::vector<std::int64_t> clicked = laidOutPages(*score());
+        const QImage shown = window->paint();
+        part()->Repaginate();
+        cursor()->ResetPosition();
+        EXPECT_EQ(clicked, laidOutPages(*score()));
+        EXPECT_TRUE(shown == window->paint());
+    }
+}
