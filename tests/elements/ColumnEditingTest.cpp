@@ -433,6 +433,50 @@ CStemChunk* scannedStem(VoiceFixture& fixture, std::uint32_t id, std::uint32_t p
     return stem;
 }
 
+// Two voices as read from a page: the upper voice a half and two quarters, the lower two quarters and a
+// half rest; the lower voice's first head stands at lowerLeft, lowerStep steps up, beside the upper half
+// note's head at 100, upperStep steps up.
+struct ScannedTwoVoices
+{
+    CStemChunk* upperHalf;
+    CStemChunk* lowerFirst;
+    CStemChunk* lowerSecond;
+    CStemChunk* upperSecond;
+    CRestChunk* lowerRest;
+    CStemChunk* upperLast;
+
+    ScannedTwoVoices(VoiceFixture& fixture, std::uint32_t lowerLeft, std::uint32_t upperStep,
+                     std::uint32_t lowerStep)
+        : upperHalf(scannedStem(fixture, 100, 4000, 100, 3, true, upperStep)),
+          lowerFirst(scannedStem(fixture, 110, 4100, lowerLeft, 4, false, lowerStep)),
+          lowerSecond(scannedStem(fixture, 120, 10000, 200, 4, false)),
+          upperSecond(scannedStem(fixture, 130, 16000, 300, 4, true)),
+          lowerRest(scannedRest(fixture, 140, 16100, 302, 318)),
+          upperLast(scannedStem(fixture, 150, 24000, 400, 4, true))
+    {
+        lowerRest->SetBasePitch(0x8000 | vl::kNoteOwnStaff);
+    }
+
+    bool complete() const { return upperHalf && lowerFirst && lowerSecond && upperSecond && upperLast; }
+
+    /// Each voice keeps its slot and its notes their own times, in quarters from the measure's start.
+    void expectVoicesTimed() const
+    {
+        const std::int32_t quarter = upperSecond->GetLength(true);
+        const struct
+        {
+            const CDurationChunk* element;
+            int slot;
+            std::int32_t quarters;
+        } expected[] = {{upperHalf, 0, 0},   {lowerFirst, 1, 0}, {lowerSecond, 1, 1},
+                        {upperSecond, 0, 2}, {lowerRest, 1, 2},  {upperLast, 0, 3}};
+        for (const auto& e : expected) {
+            EXPECT_EQ(e.element->GetVoiceSlot(), e.slot) << e.element->GetId();
+            EXPECT_EQ(e.element->GetVerticalEvent()->GetTime(), e.quarters * quarter) << e.element->GetId();
+        }
+    }
+};
+
 } // namespace
 
 // Two voices read from the page: where an upward stem folds with a downward one, or with a rest, the
@@ -442,15 +486,8 @@ CStemChunk* scannedStem(VoiceFixture& fixture, std::uint32_t id, std::uint32_t p
 TEST(ColumnEditing, FoldedColumnsOfTwoVoicesSetTheVoicesApart)
 {
     VoiceFixture fixture;
-    // Upper voice: half, quarter, quarter; lower voice: quarter, quarter, half rest.
-    CStemChunk* upperHalf = scannedStem(fixture, 100, 4000, 100, 3, true);
-    CStemChunk* lowerFirst = scannedStem(fixture, 110, 4100, 102, 4, false);
-    CStemChunk* lowerSecond = scannedStem(fixture, 120, 10000, 200, 4, false);
-    CStemChunk* upperSecond = scannedStem(fixture, 130, 16000, 300, 4, true);
-    CRestChunk* lowerRest = scannedRest(fixture, 140, 16100, 302, 318);
-    lowerRest->SetBasePitch(0x8000 | vl::kNoteOwnStaff);
-    CStemChunk* upperLast = scannedStem(fixture, 150, 24000, 400, 4, true);
-    ASSERT_TRUE(upperHalf && lowerFirst && lowerSecond && upperSecond && upperLast);
+    const ScannedTwoVoices voices(fixture, 102, 4, 4);
+    ASSERT_TRUE(voices.complete());
     const auto saved = fixture.Saved();
 
     inStep(fixture, [&](CUndoTransaction* t) {
@@ -458,18 +495,7 @@ TEST(ColumnEditing, FoldedColumnsOfTwoVoicesSetTheVoicesApart)
         return 0;
     });
     EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 10000, 16000, 24000}));
-    const std::int32_t quarter = upperSecond->GetLength(true);
-    const struct
-    {
-        const CDurationChunk* element;
-        int slot;
-        std::int32_t quarters;
-    } expected[] = {{upperHalf, 0, 0},    {lowerFirst, 1, 0},   {lowerSecond, 1, 1},
-                    {upperSecond, 0, 2},  {lowerRest, 1, 2},    {upperLast, 0, 3}};
-    for (const auto& e : expected) {
-        EXPECT_EQ(e.element->GetVoiceSlot(), e.slot) << e.element->GetId();
-        EXPECT_EQ(e.element->GetVerticalEvent()->GetTime(), e.quarters * quarter) << e.element->GetId();
-    }
+    voices.expectVoicesTimed();
     ASSERT_TRUE(fixture.Undo().Undo());
     EXPECT_EQ(fixture.Saved(), saved);
 }
@@ -484,14 +510,8 @@ TEST(ColumnEditing, ALowerHeadSetRightOfTheUpperAtASecondFoldsWithIt)
         VoiceFixture fixture;
         // Left edges 100, 135, 200, 300, 302, 400: average gap 60, threshold 8; the second head is 15
         // right of the first one's 20-pixel head.
-        CStemChunk* upperHalf = scannedStem(fixture, 100, 4000, 100, 3, true, 5);
-        CStemChunk* lowerFirst = scannedStem(fixture, 110, 4100, 135, 4, false, lowerStep);
-        CStemChunk* lowerSecond = scannedStem(fixture, 120, 10000, 200, 4, false);
-        CStemChunk* upperSecond = scannedStem(fixture, 130, 16000, 300, 4, true);
-        CRestChunk* lowerRest = scannedRest(fixture, 140, 16100, 302, 318);
-        lowerRest->SetBasePitch(0x8000 | vl::kNoteOwnStaff);
-        CStemChunk* upperLast = scannedStem(fixture, 150, 24000, 400, 4, true);
-        ASSERT_TRUE(upperHalf && lowerFirst && lowerSecond && upperSecond && upperLast);
+        const ScannedTwoVoices voices(fixture, 135, 5, lowerStep);
+        ASSERT_TRUE(voices.complete());
         inStep(fixture, [&](CUndoTransaction* t) {
             fixture.measure->MergeCloseVerticalEvents(t);
             return 0;
@@ -502,18 +522,7 @@ TEST(ColumnEditing, ALowerHeadSetRightOfTheUpperAtASecondFoldsWithIt)
             continue;
         }
         EXPECT_EQ(columnPositions(*fixture.measure), (std::vector<std::uint32_t>{4000, 10000, 16000, 24000}));
-        const std::int32_t quarter = upperSecond->GetLength(true);
-        const struct
-        {
-            const CDurationChunk* element;
-            int slot;
-            std::int32_t quarters;
-        } expected[] = {{upperHalf, 0, 0},   {lowerFirst, 1, 0}, {lowerSecond, 1, 1},
-                        {upperSecond, 0, 2}, {lowerRest, 1, 2},  {upperLast, 0, 3}};
-        for (const auto& e : expected) {
-            EXPECT_EQ(e.element->GetVoiceSlot(), e.slot) << e.element->GetId();
-            EXPECT_EQ(e.element->GetVerticalEvent()->GetTime(), e.quarters * quarter) << e.element->GetId();
-        }
+        voices.expectVoicesTimed();
     }
 }
 
