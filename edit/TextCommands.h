@@ -22,9 +22,9 @@ CTextChunk* insertText(const CEditContext& context, CMeasure& measure, MeasureTi
 /// The text takes the lines; blank lines delete it; the same lines change nothing.
 void changeText(const CEditContext& context, CTextChunk& text, const CTextLines& lines);
 
-/// The expression takes the text in its own measure; without an expression (or one without a measure) a
-/// new one comes in at `time` and the vertical `position` of `measure`. The measure is shown. One step;
-/// nothing without a measure.
+/// The expression takes the text and keeps its own measure (`measure` where it has none); without an
+/// expression a new one comes in at `time` and the vertical `position` of `measure`. The measure is shown.
+/// One step; nothing without a measure.
 void setExpression(const CEditContext& context, CExpressionChunk* expression, CMeasure* measure,
                    MeasureTime time, PitchPosition position, const CString& text);
 

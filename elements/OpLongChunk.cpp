@@ -63,11 +63,12 @@ bool COpLongChunkCreate::Apply(CStaff* staff, std::uint32_t tag, std::uint32_t i
 
 bool COpLongChunkCreate::Execute()
 {
+    // Only the first run knows its id new: a redo, or a run after a failed first one, searches the staff.
+    const bool newId = std::exchange(m_newId, false);
     if (!ResolveMainTarget())
         return false;
     CStaff* staff = Target<CStaff>(kStaffLevel);
-    // Only the first run knows its id new: a redo searches the staff again.
-    if (!Apply(staff, m_tag, GetDataId(), m_variant, std::exchange(m_newId, false)))
+    if (!Apply(staff, m_tag, GetDataId(), m_variant, newId))
         return false;
     // The data came in last: the ones that stood after its old place go behind it again, in order. Only an
     // undone deletion has an old place; a new spanner leaves the list as it is.

@@ -177,35 +177,40 @@ bool twinBuilderFillTrack(CStaff& staff, CMidiTrack& track, bool systemsCurrent)
     track.LinkPeer(&staff);
     CMidiPart* midiPart = track.GetPart();
     CMidi* song = track.GetSong();
-    CMidiSystem* lastSystem = nullptr;
-    for (int m = 0; m < staff.GetMeasureCount(); ++m) {
-        CMeasure* measure = staff.GetMeasureAt(m);
-        if (!measure)
-            continue;
-        CSystem* system = measure->GetSystem();
-        CMidiSystem* midiSystem = dynamic_cast<CMidiSystem*>(system ? system->GetPeer() : nullptr);
-        if (!midiSystem || (midiPart && midiSystem->GetPart() != midiPart)) {
-            track.UpdateEndOfTrackToLastMeasure();
-            return false;
+    // However the placing ends, the end of the track stands after the last measure placed.
+    const bool placed = [&] {
+        CMidiSystem* lastSystem = nullptr;
+        for (int m = 0; m < staff.GetMeasureCount(); ++m) {
+            CMeasure* measure = staff.GetMeasureAt(m);
+            if (!measure)
+                continue;
+            CSystem* system = measure->GetSystem();
+            CMidiSystem* midiSystem = dynamic_cast<CMidiSystem*>(system ? system->GetPeer() : nullptr);
+            if (!midiSystem || (midiPart && midiSystem->GetPart() != midiPart))
+                return false;
+            auto* midiMeasure = new CMidiMeasure(measure->GetId());
+            if (!track.AppendMeasure(midiMeasure, midiSystem, kEndPlacedOnce)) {
+                delete midiMeasure;
+                return false;
+            }
+            midiMeasure->LinkPeer(measure);
+            lastSystem = midiSystem;
         }
-        auto* midiMeasure = new CMidiMeasure(measure->GetId());
-        if (!track.AppendMeasure(midiMeasure, midiSystem, kEndPlacedOnce)) {
-            delete midiMeasure;
-            return false;
+        // Every track has one measure per system, also where the staff's measures end early.
+        CMidiSystem* next =
+            lastSystem ? lastSystem->GetNext() : (midiPart ? midiPart->GetFirstSystem() : nullptr);
+        for (; next; next = next->GetNext()) {
+            auto* empty = new CMidiMeasure(song ? song->AllocateObjectId() : 0);
+            if (!track.AppendMeasure(empty, next, kEndPlacedOnce)) {
+                delete empty;
+                return false;
+            }
         }
-        midiMeasure->LinkPeer(measure);
-        lastSystem = midiSystem;
-    }
-    // Every track has one measure per system, also where the staff's measures end early.
-    CMidiSystem* next = lastSystem ? lastSystem->GetNext() : (midiPart ? midiPart->GetFirstSystem() : nullptr);
-    for (; next; next = next->GetNext()) {
-        auto* empty = new CMidiMeasure(song ? song->AllocateObjectId() : 0);
-        if (!track.AppendMeasure(empty, next, kEndPlacedOnce)) {
-            delete empty;
-            return false;
-        }
-    }
+        return true;
+    }();
     track.UpdateEndOfTrackToLastMeasure();
+    if (!placed)
+        return false;
     std::optional<int> keyInForce;
     const TwinBuilderTrackFill trackFill{systemsCurrent, &staff};
     for (CMidiMeasure* midiMeasure = track.GetFirstMeasure(); midiMeasure; midiMeasure = midiMeasure->GetNext())

@@ -96,8 +96,8 @@ const CDurationChunk* loneElement(const CVerticalEventChunk& event)
 }
 
 // Engravers set two voices a second apart with the lower voice's head to the right of the upper's (and
-// past its dot): a stem down whose top head lies a step below the bottom head of a stem up just before it,
-// less than that head's width away, sounds with it.
+// past its dot): a stem down whose top head lies a step from the bottom head of a stem up just before it
+// (below it, or above it where the voices cross), less than that head's width away, sounds with it.
 bool isDisplacedSecond(const CVerticalEventChunk& left, const ImageSpan& leftSpan, const CVerticalEventChunk& right,
                        std::int64_t gap)
 {

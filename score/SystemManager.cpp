@@ -456,15 +456,22 @@ bool CSystemManager::lineTakesNext(LONG usedWidth, int k, LONG available, bool s
     return mode == 2 || usedWidth + next->GetChainWidth() <= available;
 }
 
+bool CSystemManager::holdsSystemsOf(const CLayoutLine& line) const
+{
+    const auto& systems = line.GetSystems();
+    if (systems.empty())
+        return false;
+    for (std::size_t k = 0; k < systems.size(); ++k)
+        if (!systems[k].system || !holdsSystemAtItsIndex(systems[k].system) ||
+            systems[k].system->GetIndex() != systems.front().system->GetIndex() + k)
+            return false;
+    return true;
+}
+
 bool CSystemManager::keepsBreaksAround(const CLayoutLine& line) const
 {
-    const CSystem* first = line.GetFirstSystem();
-    const CSystem* last = line.GetLastSystem();
-    if (!first || !last || !holdsSystemAtItsIndex(first) || !holdsSystemAtItsIndex(last))
-        return false;
-    const int from = static_cast<int>(first->GetIndex()), to = static_cast<int>(last->GetIndex());
-    if (to - from + 1 != line.GetSystemCount())
-        return false;
+    const int from = static_cast<int>(line.GetFirstSystem()->GetIndex());
+    const int to = static_cast<int>(line.GetLastSystem()->GetIndex());
     // A line is filled on the page that took the line before it and closed on the page that takes it;
     // the line before closed on its own page.
     const CLayoutLine* previous = line.GetPreviousLine();
@@ -487,7 +494,8 @@ bool CSystemManager::RelayoutLine(const std::vector<std::unique_ptr<CLayoutPage>
                                   bool singleLine)
 {
     CLayoutPage* page = line.GetPage();
-    if (!page || page->GetPart() != m_part || stavesForLayout() != m_stavesOfLastLayout)
+    if (!page || page->GetPart() != m_part || stavesForLayout() != m_stavesOfLastLayout ||
+        !holdsSystemsOf(line))
         return false;
     CLayoutLine fresh(nullptr);
     for (const CLayoutLine::SystemEntry& entry : line.GetSystems())

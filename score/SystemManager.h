@@ -14,7 +14,6 @@
 
 class CBarlineChunk;
 class CLayoutLine;
-class CLayoutLine;
 class CLayoutPage;
 class CLongChunkData;
 class CMidiInstrument;
@@ -107,12 +106,6 @@ public:
     // nothing done, when the pages must be laid out again.
     bool RelayoutLine(const std::vector<std::unique_ptr<CLayoutPage>>& pages, CLayoutLine& line,
                       bool singleLine);
-    // After an edit inside the measures of one line's systems that left their barlines alone, on the
-    // pages LayoutPages made: when the line would be built again just as it stands (the same staves,
-    // systems, widths, layout parameters, rows and row sizes), no line can move, so the line is justified
-    // and its systems placed again, and every row of the pages lays itself out anew when next used, as
-    // after LayoutPages. False, with nothing done, when the pages must be laid out again.
-    bool RelayoutLine(const std::vector<std::unique_ptr<CLayoutPage>>& pages, CLayoutLine& line);
     // Moves the other grid's systems behind this grid's. Rows are paired from the last upward (atEnd)
     // or from the first downward; two rows pair when they are of the same ossia, percussion and
     // tablature kind, and a row that does not pair gets a new partner row in the other grid (this
@@ -281,6 +274,9 @@ private:
     // Whether, with the systems' widths as they are now, the line still takes each of its systems on the
     // page it was filled on and closes after its last, and the line before it still closes before it.
     bool keepsBreaksAround(const CLayoutLine& line) const;
+    // Whether the line's systems are still this grid's, one after another: an edit that took a system
+    // out or put one in leaves the line to a full layout.
+    bool holdsSystemsOf(const CLayoutLine& line) const;
     bool holdsSystemAtItsIndex(const CSystem* system) const;
     void indexSystem(CSystem* system);
     void unindexSystem(const CSystem* system);

@@ -213,7 +213,8 @@ void CScoreCursor::DropSelection(bool deleteIt)
     ResetPosition();
     if (deleteIt)
         m_band.dropSelection(m_part);
-    // Every drag ends with the band; an edit drag's step stays open until the release closes it.
+    // Every drag ends with the band; an edit drag ends without its own release, its step left open until
+    // the button's release closes it.
     m_bandDrag.end();
     m_editDrag.reset();
 }
