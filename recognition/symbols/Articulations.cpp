@@ -5,7 +5,11 @@
 #include "recognition/symbols/PixelRun.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -149,6 +153,118 @@ struct DotScan
     }
 };
 
+// A dot that a tie or slur runs into or through: the ink around (c, r) opened by a square a pixel wider than
+// the smallest dot, which no thin curve holds, leaves the dot's round core. The core's piece at row r must
+// stand clear of the window (a beam or head would not), be round and full as a dot is, and no larger than
+// three quarters of the largest (a dot's core is a little smaller than the dot).
+bool roundCore(const CRunLengthImage& runs, int c, int r, int m, int M, int rightLimit, TRect16& dot)
+{
+    // The work per candidate stays bounded: the window grows with the largest dot allowed, and no dot of a
+    // page at the resolutions read is this wide.
+    constexpr int kLargestDot = 64;
+    if (M > kLargestDot)
+        return false;
+    const int s = m + 1;
+    const int reach = M + s;
+    const TPageBitmapInfo& info = runs.GetInfo();
+    const int x0 = std::max(c - reach, 0), x1 = std::min(c + reach + 1, int(info.width));
+    const int y0 = std::max(r - reach, 0), y1 = std::min(r + reach + 1, int(info.height));
+    const int w = x1 - x0, h = y1 - y0;
+    if (w < s || h < s || r < y0 || r >= y1 || c < x0 || c >= x1)
+        return false;
+    // Sums over the ink, then over the squares that fit in it, each as a table of (w + 1) x (h + 1).
+    auto cell = [&](int x, int y) { return std::size_t(y) * std::size_t(w + 1) + std::size_t(x); };
+    std::vector<int> ink((w + 1) * (h + 1), 0), fits((w + 1) * (h + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w;) {
+            const Run run = Run::InRow(runs, x0 + x, y0 + y);
+            const int end = std::min(std::max(run.end, x0 + x + 1), x1) - x0;
+            for (; x < end; ++x)
+                ink[cell(x + 1, y + 1)] = run.black ? 1 : 0;
+        }
+    }
+    auto integrate = [&](std::vector<int>& t) {
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x)
+                t[cell(x, y)] += t[cell(x - 1, y)] + t[cell(x, y - 1)] - t[cell(x - 1, y - 1)];
+    };
+    auto sum = [&](const std::vector<int>& t, int ax, int ay, int bx, int by) { // [ax, bx) x [ay, by)
+        return t[cell(bx, by)] - t[cell(ax, by)] - t[cell(bx, ay)] + t[cell(ax, ay)];
+    };
+    integrate(ink);
+    for (int y = 0; y + s <= h; ++y)
+        for (int x = 0; x + s <= w; ++x)
+            fits[cell(x + 1, y + 1)] = sum(ink, x, y, x + s, y + s) == s * s ? 1 : 0;
+    integrate(fits);
+    auto opened = [&](int x, int y) {
+        return sum(fits, std::max(x - s + 1, 0), std::max(y - s + 1, 0), x + 1, y + 1) > 0;
+    };
+    // The core's piece that row r crosses at c's run, followed four-connected.
+    const Run through = Run::InRow(runs, c, r);
+    std::vector<std::uint8_t> seen(std::size_t(w) * std::size_t(h), 0);
+    std::vector<std::pair<int, int>> stack;
+    for (int x = std::max(through.start, x0); x < std::min(through.end, x1); ++x)
+        if (opened(x - x0, r - y0)) {
+            stack.emplace_back(x - x0, r - y0);
+            seen[std::size_t(r - y0) * std::size_t(w) + std::size_t(x - x0)] = 1;
+        }
+    int left = w, right = -1, top = h, bottom = -1, area = 0;
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        ++area;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                continue;
+            std::uint8_t& mark = seen[std::size_t(ny) * std::size_t(w) + std::size_t(nx)];
+            if (!mark && opened(nx, ny)) {
+                mark = 1;
+                stack.emplace_back(nx, ny);
+            }
+        }
+    }
+    if (area == 0 || left < 2 || top < 2 || right > w - 3 || bottom > h - 3)
+        return false;
+    const int cw = right - left + 1, ch = bottom - top + 1;
+    const bool round = cw > s && ch > s && 4 * cw <= 3 * M && 4 * ch <= 3 * M &&
+                       3 * std::max(cw, ch) <= 4 * std::min(cw, ch) && 5 * area >= 3 * cw * ch &&
+                       x0 + right < rightLimit;
+    if (!round)
+        return false;
+    // A curve leaves the dot to one side; a staff line runs on to both, and where a tie leaves one the two
+    // strokes hold a square too.
+    const int middle = x0 + (left + right) / 2;
+    for (int y = y0 + top; y <= y0 + bottom; ++y) {
+        const Run row = Run::InRow(runs, middle, y);
+        if (row.start < x0 + left - 1 && row.end > x0 + right + 2)
+            return false;
+    }
+    // What leaves the core is thinner than the square: a thick stroke's widest part is no dot. Each stroke is
+    // measured where it crosses a ring two pixels out, across itself as its row and column runs give it.
+    const int ringLeft = x0 + left - 2, ringRight = x0 + right + 2, ringTop = y0 + top - 2,
+              ringBottom = y0 + bottom + 2;
+    auto thin = [&](int x, int y) {
+        const Run row = Run::InRow(runs, x, y);
+        if (!row.black)
+            return true;
+        const double across = row.length(), down = Run::InColumn(runs, x, y).length();
+        return across * across * down * down < double(s * s) * (across * across + down * down);
+    };
+    for (int x = ringLeft; x <= ringRight; ++x)
+        if (!thin(x, ringTop) || !thin(x, ringBottom))
+            return false;
+    for (int y = ringTop; y <= ringBottom; ++y)
+        if (!thin(ringLeft, y) || !thin(ringRight, y))
+            return false;
+    SetRect16(dot, x0 + left, y0 + top, x0 + right, y0 + bottom + 1);
+    return true;
+}
+
 } // namespace
 
 int FindDot(const CPageRecognizer& recognizer, const TRect16& zoneIn, int minimum, int maximum, int margin,
@@ -195,159 +311,164 @@ int FindDot(const CPageRecognizer& recognizer, const TRect16& zoneIn, int minimu
             const int runEnd = std::min<int>(run.end, zone.right);
             const int c = runStart + (runEnd - runStart) / 2;
 
-            const int topLimit = std::max(2 * zone.top - zone.bottom, 0);
-            int top = scan.follow(r, c, -1, topLimit);
-            int bottom = scan.follow(r, c, +1, 2 * zone.bottom - zone.top - 1);
+            // The ink through (c, r) judged as a dot: its right x, or 0.
+            auto judge = [&]() -> int {
+                const int topLimit = std::max(2 * zone.top - zone.bottom, 0);
+                int top = scan.follow(r, c, -1, topLimit);
+                int bottom = scan.follow(r, c, +1, 2 * zone.bottom - zone.top - 1);
 
-            auto whiteAt = [&](int y) { return !Run::InRow(runs, c, y).black; };
-            auto wideAt = [&](int y) {
-                const Run rr = Run::InRow(runs, c, y);
-                return !rr.black || rr.length() > M;
-            };
-            const int rawTop = top, rawBottom = bottom;
-            bool whiteTop = false, whiteBottom = false;
-            while (top < r && whiteAt(top)) {
-                ++top;
-                whiteTop = true;
-            }
-            while (top < r && wideAt(top))
-                ++top;
-            while (bottom > r && whiteAt(bottom)) {
-                --bottom;
-                whiteBottom = true;
-            }
-            while (bottom > r && wideAt(bottom))
-                --bottom;
-            const int h = bottom - top;
-            const int top0 = whiteTop ? rawTop : top;
-            const int bottom0 = whiteBottom ? rawBottom : bottom;
-            if (h + 1 < m || bottom0 - top0 + 1 > h + 1 + (h + 1) / 4 || bottom - top > maxEdgeRows) {
-                x = nextX;
-                continue;
-            }
+                auto whiteAt = [&](int y) { return !Run::InRow(runs, c, y).black; };
+                auto wideAt = [&](int y) {
+                    const Run rr = Run::InRow(runs, c, y);
+                    return !rr.black || rr.length() > M;
+                };
+                const int rawTop = top, rawBottom = bottom;
+                bool whiteTop = false, whiteBottom = false;
+                while (top < r && whiteAt(top)) {
+                    ++top;
+                    whiteTop = true;
+                }
+                while (top < r && wideAt(top))
+                    ++top;
+                while (bottom > r && whiteAt(bottom)) {
+                    --bottom;
+                    whiteBottom = true;
+                }
+                while (bottom > r && wideAt(bottom))
+                    --bottom;
+                const int h = bottom - top;
+                const int top0 = whiteTop ? rawTop : top;
+                const int bottom0 = whiteBottom ? rawBottom : bottom;
+                if (h + 1 < m || bottom0 - top0 + 1 > h + 1 + (h + 1) / 4 || bottom - top > maxEdgeRows) {
+                    return 0;
+                }
 
-            // Row walk: the outline widens down to the middle row and narrows below it.
-            const int mid = top + h / 2;
-            int E = 0, S = 0, tooWide = 0, recorded = 0;
-            int pa = c, pe = c;
-            bool rejected = false;
-            for (int y = top; y < bottom; ++y) {
-                const Run rr = Run::InRow(runs, c, y);
-                if (!rr.black) {
-                    rejected = true;
-                    break;
-                }
-                int a = rr.start, e = rr.end - 1;
-                if (e - a > M) {
-                    ++tooWide;
-                    a = pa;
-                    e = pe;
-                }
-                if (y <= mid) {
-                    E += a > pa ? a - pa : 0;
-                    S += a < pa ? 1 : 0;
-                    E += e < pe ? pe - e : 0;
-                    S += e > pe ? 1 : 0;
-                } else {
-                    E += a < pa ? pa - a : 0;
-                    S += a > pa ? 1 : 0;
-                    E += e > pe ? e - pe : 0;
-                    S += e < pe ? 1 : 0;
-                }
-                edges[2 * recorded] = std::int16_t(a);
-                edges[2 * recorded + 1] = std::int16_t(e);
-                ++recorded;
-                pa = a;
-                pe = e;
-            }
-            if (rejected || recorded == 0 || 2 * tooWide >= h + 1) {
-                x = nextX;
-                continue;
-            }
-
-            // Extent: second-smallest left and second-largest right, the first row counting twice.
-            int l1 = edges[0], l2 = edges[0], r1 = edges[1], r2 = edges[1];
-            for (int i = 1; i < recorded; ++i) {
-                const int a = edges[2 * i], e = edges[2 * i + 1];
-                if (a < l1) {
-                    l2 = l1;
-                    l1 = a;
-                } else if (a < l2) {
-                    l2 = a;
-                }
-                if (e > r1) {
-                    r2 = r1;
-                    r1 = e;
-                } else if (e > r2) {
-                    r2 = e;
-                }
-            }
-            const int L2 = l2, R2 = r2;
-            const int w = R2 - L2 + 1;
-            const int c2 = L2 + (R2 - L2) / 2;
-            if (R2 > x)
-                nextX = R2 + m;
-            const int midIndex = std::min(mid - top, recorded - 1);
-            const int ma = c2 - edges[2 * midIndex], mb = edges[2 * midIndex + 1] - c2;
-            const bool shapeBad = 2 * std::min(w, h + 1) <= std::max(w, h + 1) ||
-                                  2 * std::min(ma, mb) < std::max(ma, mb) ||
-                                  (ma + mb + 1) / 2 + ma + mb + 1 <= w || w < m || w > M || h + 1 < m ||
-                                  h + 1 > M || (margin > 0 && R2 >= zone.right - margin);
-            if (shapeBad) {
-                x = nextX;
-                continue;
-            }
-
-            // Column walk: the outline rises towards the middle column and falls after it.
-            int pt = mid, pu = mid;
-            auto columnEdges = [&](int cx, bool left, int& t, int& u) {
-                t = u = -1;
-                for (int i = 0; i <= midIndex; ++i) {
-                    const bool in = left ? edges[2 * i] <= cx : edges[2 * i + 1] >= cx;
-                    if (in) {
-                        t = top + i;
+                // Row walk: the outline widens down to the middle row and narrows below it.
+                const int mid = top + h / 2;
+                int E = 0, S = 0, tooWide = 0, recorded = 0;
+                int pa = c, pe = c;
+                bool rejected = false;
+                for (int y = top; y < bottom; ++y) {
+                    const Run rr = Run::InRow(runs, c, y);
+                    if (!rr.black) {
+                        rejected = true;
                         break;
                     }
+                    int a = rr.start, e = rr.end - 1;
+                    if (e - a > M) {
+                        ++tooWide;
+                        a = pa;
+                        e = pe;
+                    }
+                    if (y <= mid) {
+                        E += a > pa ? a - pa : 0;
+                        S += a < pa ? 1 : 0;
+                        E += e < pe ? pe - e : 0;
+                        S += e > pe ? 1 : 0;
+                    } else {
+                        E += a < pa ? pa - a : 0;
+                        S += a > pa ? 1 : 0;
+                        E += e > pe ? e - pe : 0;
+                        S += e < pe ? 1 : 0;
+                    }
+                    edges[2 * recorded] = std::int16_t(a);
+                    edges[2 * recorded + 1] = std::int16_t(e);
+                    ++recorded;
+                    pa = a;
+                    pe = e;
                 }
-                for (int i = recorded - 1; i >= midIndex; --i) {
-                    const bool in = left ? edges[2 * i] <= cx : edges[2 * i + 1] >= cx;
-                    if (in) {
-                        u = top + i;
-                        break;
+                if (rejected || recorded == 0 || 2 * tooWide >= h + 1) {
+                    return 0;
+                }
+
+                // Extent: second-smallest left and second-largest right, the first row counting twice.
+                int l1 = edges[0], l2 = edges[0], r1 = edges[1], r2 = edges[1];
+                for (int i = 1; i < recorded; ++i) {
+                    const int a = edges[2 * i], e = edges[2 * i + 1];
+                    if (a < l1) {
+                        l2 = l1;
+                        l1 = a;
+                    } else if (a < l2) {
+                        l2 = a;
+                    }
+                    if (e > r1) {
+                        r2 = r1;
+                        r1 = e;
+                    } else if (e > r2) {
+                        r2 = e;
                     }
                 }
-                if (t < 0)
-                    t = u;
-                if (u < 0)
-                    u = t;
-                return t >= 0;
+                const int L2 = l2, R2 = r2;
+                const int w = R2 - L2 + 1;
+                const int c2 = L2 + (R2 - L2) / 2;
+                if (R2 > x)
+                    nextX = R2 + m;
+                const int midIndex = std::min(mid - top, recorded - 1);
+                const int ma = c2 - edges[2 * midIndex], mb = edges[2 * midIndex + 1] - c2;
+                const bool shapeBad = 2 * std::min(w, h + 1) <= std::max(w, h + 1) ||
+                                      2 * std::min(ma, mb) < std::max(ma, mb) ||
+                                      (ma + mb + 1) / 2 + ma + mb + 1 <= w || w < m || w > M || h + 1 < m ||
+                                      h + 1 > M || (margin > 0 && R2 >= zone.right - margin);
+                if (shapeBad) {
+                    return 0;
+                }
+
+                // Column walk: the outline rises towards the middle column and falls after it.
+                int pt = mid, pu = mid;
+                auto columnEdges = [&](int cx, bool left, int& t, int& u) {
+                    t = u = -1;
+                    for (int i = 0; i <= midIndex; ++i) {
+                        const bool in = left ? edges[2 * i] <= cx : edges[2 * i + 1] >= cx;
+                        if (in) {
+                            t = top + i;
+                            break;
+                        }
+                    }
+                    for (int i = recorded - 1; i >= midIndex; --i) {
+                        const bool in = left ? edges[2 * i] <= cx : edges[2 * i + 1] >= cx;
+                        if (in) {
+                            u = top + i;
+                            break;
+                        }
+                    }
+                    if (t < 0)
+                        t = u;
+                    if (u < 0)
+                        u = t;
+                    return t >= 0;
+                };
+                for (int cx = L2; cx <= R2; ++cx) {
+                    const bool left = cx <= c2;
+                    int t = 0, u = 0;
+                    if (!columnEdges(cx, left, t, u)) {
+                        E += 2;
+                        continue;
+                    }
+                    if (left) {
+                        E += t > pt ? t - pt : 0;
+                        S += t < pt ? 1 : 0;
+                        E += u < pu ? pu - u : 0;
+                        S += u > pu ? 1 : 0;
+                    } else {
+                        E += t < pt ? pt - t : 0;
+                        S += t > pt ? 1 : 0;
+                        E += u > pu ? u - pu : 0;
+                        S += u < pu ? 1 : 0;
+                    }
+                    pt = t;
+                    pu = u;
+                }
+                const double P = 2.0 * ((R2 - L2) + h) + 4;
+                if (E == 0 || (E / P <= 0.3 && S / P >= 0.16 && (S - E) / P >= 0.05)) {
+                    SetRect16(dot, L2, top, R2, bottom + 1);
+                    return r1;
+                }
+                return 0;
             };
-            for (int cx = L2; cx <= R2; ++cx) {
-                const bool left = cx <= c2;
-                int t = 0, u = 0;
-                if (!columnEdges(cx, left, t, u)) {
-                    E += 2;
-                    continue;
-                }
-                if (left) {
-                    E += t > pt ? t - pt : 0;
-                    S += t < pt ? 1 : 0;
-                    E += u < pu ? pu - u : 0;
-                    S += u > pu ? 1 : 0;
-                } else {
-                    E += t < pt ? pt - t : 0;
-                    S += t > pt ? 1 : 0;
-                    E += u > pu ? u - pu : 0;
-                    S += u < pu ? 1 : 0;
-                }
-                pt = t;
-                pu = u;
-            }
-            const double P = 2.0 * ((R2 - L2) + h) + 4;
-            if (E == 0 || (E / P <= 0.3 && S / P >= 0.16 && (S - E) / P >= 0.05)) {
-                SetRect16(dot, L2, top, R2, bottom + 1);
-                return r1;
-            }
+            if (const int right = judge())
+                return right;
+            if (m >= 3 && roundCore(runs, c, r, m, M, margin > 0 ? zone.right - margin : INT_MAX, dot))
+                return dot.right;
             x = nextX;
         }
     }

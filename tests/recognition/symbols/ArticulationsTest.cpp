@@ -9,6 +9,7 @@
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,59 @@ TEST(FindDot, SquareBlocksRoundDotsAndRefusals)
     EXPECT_EQ(f.find(-100, -100, -10, -10, 4, 12, 0, dot), 0);
     EXPECT_EQ(f.find(5000, 90, 5100, 110, 4, 12, 0, dot), 0);
     EXPECT_EQ(f.find(180, 110, 220, 110, 4, 12, 0, dot), 0);
+}
+
+// Dots cut from MuseScore's pages (lines 21 pixels apart, searched as a note's dots are, 4 to 15 pixels)
+// where a tie or slur touches them: across the dot's top, through its middle, down its side; and free dots
+// beside hollow heads. Each is found within two pixels of where it is printed, at its size; the tie alone and
+// a hollow head give none.
+TEST(FindDot, DotsThatATieOrSlurTouches)
+{
+    struct Case
+    {
+        const char* file;
+        int left, top, right, bottom; // the zone
+        int x, y;                     // the dot's middle, or -1 for none
+    };
+    const Case cases[] = {
+        {"musescore-dot-under-tie.tif", 83, 43, 103, 66, 85, 52},
+        {"musescore-dot-under-tie.tif", 83, 62, 103, 90, 85, 74},
+        {"musescore-dot-under-tie.tif", 110, 30, 150, 50, -1, -1},
+        {"musescore-dot-in-tie.tif", 45, 48, 65, 82, 49, 57},
+        {"musescore-dot-on-slur.tif", 143, 76, 163, 110, 147, 85},
+        {"musescore-half-note-dots.tif", 103, 18, 125, 45, 111, 32},
+        {"musescore-half-note-dots.tif", 103, 60, 125, 90, 111, 74},
+        {"musescore-half-note-dots.tif", 38, 20, 66, 46, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.left) + "," + std::to_string(c.top));
+        RasterImage* image =
+            vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/dots/" + c.file);
+        ASSERT_NE(image, nullptr);
+        CPageRecognizer recognizer;
+        const int prepared = vl::test::prepare(recognizer, image);
+        DeleteImage(image);
+        ASSERT_NE(prepared, 0);
+        CSymbolWorkBuffers buffers;
+        ASSERT_TRUE(buffers.Allocate(400, 160));
+        TRect16 zone, dot;
+        SetRect16(zone, c.left, c.top, c.right, c.bottom);
+        const int right = FindDot(recognizer, zone, 4, 15, 0, dot, buffers.Buffer(4), buffers.Buffer(5),
+                                  buffers.ProfileWords());
+        if (c.x < 0) {
+            EXPECT_EQ(right, 0);
+            continue;
+        }
+        EXPECT_GT(right, 0);
+        if (right == 0)
+            continue;
+        EXPECT_NEAR((dot.left + dot.right) / 2, c.x, 2);
+        EXPECT_NEAR((dot.top + dot.bottom) / 2, c.y, 2);
+        EXPECT_GE(dot.right - dot.left, 6);
+        EXPECT_LE(dot.right - dot.left, 11);
+        EXPECT_GE(dot.bottom - dot.top, 6);
+        EXPECT_LE(dot.bottom - dot.top, 11);
+    }
 }
 
 TEST(Articulations, OrderSettingsAndDegenerateStaves)

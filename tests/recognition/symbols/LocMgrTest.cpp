@@ -535,3 +535,26 @@ TEST(LocMgr, DotsPastTheOtherVoicesHeadAtASecond)
         {71, 4, 0}, {69, 4, 1}, {72, 5, 0}, {71, 4, 1}, {69, 4, 1}};
     EXPECT_EQ(engravedNotes("dots-beside-second.tif"), expected);
 }
+
+// Two voices' dotted quarters a second apart, the upper one tied on, as MuseScore sets them (staves cut from
+// one of its pages): the tie starts at the upper dot, across its top in the first stave and through its
+// middle in the second. Both notes keep their dots.
+TEST(LocMgr, DotsThatATieTouchesStayDots)
+{
+    struct Case
+    {
+        const char* page;
+        std::vector<std::tuple<int, int, int>> first; // the stave's first two chords, lower pitch first
+    };
+    const Case cases[] = {
+        {"dots-under-ties-musescore.tif", {{68, 4, 1}, {70, 4, 1}}},
+        {"dots-in-ties-musescore.tif", {{68, 4, 1}, {73, 4, 1}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::tuple<int, int, int>> notes = engravedNotes(c.page);
+        ASSERT_GE(notes.size(), 2u) << c.page;
+        std::vector<std::tuple<int, int, int>> first(notes.begin(), notes.begin() + 2);
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(first, c.first) << c.page;
+    }
+}
