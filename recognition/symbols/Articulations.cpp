@@ -165,6 +165,10 @@ bool roundCore(const CRunLengthImage& runs, int c, int r, int m, int M, int righ
     if (M > kLargestDot)
         return false;
     const int s = m + 1;
+    // The core's piece is the one that row r crosses at c's run: a run shorter than the square holds none.
+    const Run through = Run::InRow(runs, c, r);
+    if (!through.black || through.length() < s)
+        return false;
     const int reach = M + s;
     const TPageBitmapInfo& info = runs.GetInfo();
     const int x0 = std::max(c - reach, 0), x1 = std::min(c + reach + 1, int(info.width));
@@ -199,8 +203,7 @@ bool roundCore(const CRunLengthImage& runs, int c, int r, int m, int M, int righ
     auto opened = [&](int x, int y) {
         return sum(fits, std::max(x - s + 1, 0), std::max(y - s + 1, 0), x + 1, y + 1) > 0;
     };
-    // The core's piece that row r crosses at c's run, followed four-connected.
-    const Run through = Run::InRow(runs, c, r);
+    // The core's piece, followed four-connected.
     std::vector<std::uint8_t> seen(std::size_t(w) * std::size_t(h), 0);
     std::vector<std::pair<int, int>> stack;
     for (int x = std::max(through.start, x0); x < std::min(through.end, x1); ++x)
