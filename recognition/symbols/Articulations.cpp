@@ -153,6 +153,18 @@ struct DotScan
     }
 };
 
+// One edge of the dot's outline from one row (or column) of the walk to the next: a step the way a round
+// outline goes there (`way` +1: the edge grows, -1: it shrinks) counts in S, a step against it adds its
+// size to E.
+void outlineStep(int before, int now, int way, int& E, int& S)
+{
+    const int step = (now - before) * way;
+    if (step > 0)
+        ++S;
+    else
+        E -= step;
+}
+
 // A dot that a tie or slur runs into or through: the ink around (c, r) opened by a square a pixel wider than
 // the smallest dot, which no thin curve holds, leaves the dot's round core. The core's piece at row r must
 // stand clear of the window (a beam or head would not), be round and full as a dot is, and no larger than
@@ -363,17 +375,9 @@ int FindDot(const CPageRecognizer& recognizer, const TRect16& zoneIn, int minimu
                         a = pa;
                         e = pe;
                     }
-                    if (y <= mid) {
-                        E += a > pa ? a - pa : 0;
-                        S += a < pa ? 1 : 0;
-                        E += e < pe ? pe - e : 0;
-                        S += e > pe ? 1 : 0;
-                    } else {
-                        E += a < pa ? pa - a : 0;
-                        S += a > pa ? 1 : 0;
-                        E += e > pe ? e - pe : 0;
-                        S += e < pe ? 1 : 0;
-                    }
+                    const int widen = y <= mid ? 1 : -1;
+                    outlineStep(pa, a, -widen, E, S);
+                    outlineStep(pe, e, widen, E, S);
                     edges[2 * recorded] = std::int16_t(a);
                     edges[2 * recorded + 1] = std::int16_t(e);
                     ++recorded;
@@ -447,17 +451,9 @@ int FindDot(const CPageRecognizer& recognizer, const TRect16& zoneIn, int minimu
                         E += 2;
                         continue;
                     }
-                    if (left) {
-                        E += t > pt ? t - pt : 0;
-                        S += t < pt ? 1 : 0;
-                        E += u < pu ? pu - u : 0;
-                        S += u > pu ? 1 : 0;
-                    } else {
-                        E += t < pt ? pt - t : 0;
-                        S += t > pt ? 1 : 0;
-                        E += u > pu ? u - pu : 0;
-                        S += u < pu ? 1 : 0;
-                    }
+                    const int rise = left ? 1 : -1;
+                    outlineStep(pt, t, -rise, E, S);
+                    outlineStep(pu, u, rise, E, S);
                     pt = t;
                     pu = u;
                 }
