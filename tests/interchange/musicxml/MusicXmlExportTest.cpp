@@ -463,3 +463,93 @@ TEST(MusicXmlExport, CommonAndCutTimeKeepTheirSymbol)
         EXPECT_NE(written.find(c.written), std::string::npos) << written;
     }
 }
+
+namespace {
+
+// The files of every element group, hand-written and as MuseScore writes them.
+std::vector<std::filesystem::path> elementGroupFiles()
+{
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path root = std::filesystem::path(sourceDir()) / "tests/data/musicxml/collection";
+    for (const char* kind : {"hand", "musescore"})
+        for (const auto& item : std::filesystem::directory_iterator(root / kind))
+            if (item.path().extension() == ".musicxml")
+                files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+ImportedScore importElementGroupFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ImportedScore imported = importText(text.str());
+    if (imported.ok)
+        imported.score->Repaginate(nullptr);
+    return imported;
+}
+
+} // namespace
+
+TEST(MusicXmlExport, EveryHeadIsSpelledFromItsStepAndItsSoundingPitch)
+{
+    int heads = 0, altered = 0, tied = 0, unspelled = 0;
+    for (const std::filesystem::path& path : elementGroupFiles()) {
+        SCOPED_TRACE(path.string());
+        const ImportedScore s = importElementGroupFile(path);
+        ASSERT_TRUE(s.ok) << s.error;
+        for (int staff = 0; staff < s.grid().GetStaffCount(); ++staff)
+            for (int system = 0; system < s.grid().GetSystemCount(); ++system)
+                for (const CVerticalEventChunk* event :
+                     s.measure(staff, system) ? s.measure(staff, system)->GetVerticalEvents()
+                                              : std::vector<CVerticalEventChunk*>{})
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+                        const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceElement(slot));
+                        for (const CNoteChunk* head : stem ? stem->GetNotes() : std::vector<CNoteChunk*>{}) {
+                            const std::uint32_t position = head->GetPosition();
+                            const std::optional<int> step = head->ComputeStep(position);
+                            const std::optional<CNoteChunk::Spelling> spelling = head->ComputeSpelling();
+                            ++heads;
+                            ASSERT_EQ(spelling.has_value(), step.has_value());
+                            if (!step) {
+                                ++unspelled;
+                                continue;
+                            }
+                            EXPECT_EQ(spelling->step, *step);
+                            // The sounding pitch (a tied head's chain's first) against the step's natural.
+                            EXPECT_EQ(spelling->alter, head->GetMidiPitch(false) -
+                                                           head->ComputeMidiPitch(position, vl::kNatural));
+                            altered += spelling->alter != 0;
+                            tied += head->GetIncomingTieBegin() != nullptr;
+                        }
+                    }
+    }
+    // The files hold every kind of head the spelling tells apart.
+    EXPECT_GT(heads, 500);
+    EXPECT_GT(altered, 20);
+    EXPECT_GT(tied, 5);
+    EXPECT_GT(unspelled, 5);
+
+    // An F sharp tied over the barline to an F that shows no accidental: the F sounds F sharp.
+    const std::string sharp = "<pitch><step>F</step><alter>1</alter><octave>5</octave></pitch>";
+    const ImportedScore s = importText(onePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes><note>" +
+        sharp + "<duration>4</duration><tie type=\"start\"/><type>whole</type></note></measure>"
+                "<measure number=\"2\"><note>" +
+        sharp + "<duration>4</duration><tie type=\"stop\"/><type>whole</type></note></measure>"));
+    ASSERT_TRUE(s.ok) << s.error;
+    const CVerticalEventChunk* column = s.measure(0, 1)->GetVerticalEvents().front();
+    const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0));
+    ASSERT_TRUE(stem && stem->GetNotes().size() == 1);
+    CNoteChunk* held = stem->GetNotes().front();
+    ASSERT_TRUE(held->GetIncomingTieBegin());
+    held->SetAccidental(vl::kNoAccidental);
+    const std::uint32_t position = held->GetPosition();
+    ASSERT_EQ(held->ComputeMidiPitch(position, vl::kNoAccidental), held->ComputeMidiPitch(position, vl::kNatural));
+    const std::optional<CNoteChunk::Spelling> spelling = held->ComputeSpelling();
+    ASSERT_TRUE(spelling);
+    EXPECT_EQ(spelling->step, *held->ComputeStep(position));
+    EXPECT_EQ(spelling->alter, 1);
+}
