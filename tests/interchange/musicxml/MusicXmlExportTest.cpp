@@ -16,10 +16,14 @@
 #include "elements/TupletChunkData.h"
 #include "host/ProgressSink.h"
 #include "interchange/xml/VLXmlWriter.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 #include "score/records/GuitarChunkData.h"
 #include "score/records/TextLines.h"
 #include "tests/interchange/musicxml/MusicXmlExportSupport.h"
 #include "tests/interchange/musicxml/MusicXmlFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -490,6 +494,38 @@ ImportedScore importElementGroupFile(const std::filesystem::path& path)
     return imported;
 }
 
+// Every line of every page of the score.
+std::vector<CLayoutLine*> linesOf(const CScore& score)
+{
+    std::vector<CLayoutLine*> lines;
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        for (int l = 0; l < score.GetPage(p)->GetLineCount(); ++l)
+            lines.push_back(score.GetPage(p)->GetLine(l));
+    return lines;
+}
+
+// Whether every row of every line is laid out with its handles.
+bool everyRowLaidOut(const std::vector<CLayoutLine*>& lines)
+{
+    for (const CLayoutLine* line : lines)
+        for (int r = 0; r < line->GetRowCount(); ++r)
+            if (!line->GetRow(r)->IsLaidOut() || !line->GetRow(r)->HandlesPrepared())
+                return false;
+    return true;
+}
+
+// The exported document without its date, which a run past midnight would change.
+std::string exportedWithoutDate(CScore& score, bool releaseRows)
+{
+    const TempDir dir;
+    CMusicXmlExporter exporter(&score, CString(dir.file("out.musicxml")));
+    if (releaseRows)
+        for (CLayoutLine* line : linesOf(score))
+            line->RelayoutRows();
+    EXPECT_TRUE(exporter.ExportPart(nullptr, 0));
+    return std::regex_replace(exporter.GetText(), std::regex("<encoding-date>[^<]*</encoding-date>"), "");
+}
+
 } // namespace
 
 TEST(MusicXmlExport, EveryHeadIsSpelledFromItsStepAndItsSoundingPitch)
@@ -552,4 +588,31 @@ TEST(MusicXmlExport, EveryHeadIsSpelledFromItsStepAndItsSoundingPitch)
     ASSERT_TRUE(spelling);
     EXPECT_EQ(spelling->step, *held->ComputeStep(position));
     EXPECT_EQ(spelling->alter, 1);
+}
+
+// The export lays out again only the lines that a change left not laid out; what it writes comes from the
+// score and the pages' lines, never from the rows' areas, so a line left as it stands cannot change it.
+TEST(MusicXmlExport, TheLinesAChangeLeftNotLaidOutAreLaidOutAgainAndTheFileStaysTheSame)
+{
+    for (const char* name : {"lyrics", "directions", "dynamics", "piano-staves-voices-chords", "ornaments",
+                             "ties-and-slurs", "wedges-octave-shifts-pedals", "guitar-and-tablature",
+                             "fermatas-arpeggios-glissandos", "harmony"}) {
+        SCOPED_TRACE(name);
+        ImportedScore s =
+            importElementGroupFile(sourceDir() + "/tests/data/musicxml/collection/hand/" + name + ".musicxml");
+        ASSERT_TRUE(s.ok) << s.error;
+        const std::vector<CLayoutLine*> lines = linesOf(*s.score);
+        ASSERT_FALSE(lines.empty());
+        const std::string first = exportedWithoutDate(*s.score, false);
+        EXPECT_TRUE(everyRowLaidOut(lines));
+        // Rows sent back by a change, as the view's refresh does.
+        for (std::size_t l = 0; l < lines.size(); l += 2) {
+            lines[l]->RelayoutRows();
+            EXPECT_FALSE(lines[l]->IsLaidOut());
+        }
+        EXPECT_EQ(exportedWithoutDate(*s.score, false), first);
+        EXPECT_TRUE(everyRowLaidOut(lines));
+        // Written with no row laid out at all.
+        EXPECT_EQ(exportedWithoutDate(*s.score, true), first);
+    }
 }
