@@ -1,7 +1,8 @@
 // MusicXML export of a generated 100-page score (20 staves x 400 measures, eight eighths in every measure:
 // 64,000 notes; 40 measures for a quick run), against CVLXmlWriter writing the same elements, attributes and
 // texts from a ready list (the bare cost of the text), timed alternately in the same run; and each of the
-// two alone, the export without its re-layout. All report bytes per second.
+// two alone, the export without its constructor; and the export of the score with no line laid out, as a
+// score whose pages were never drawn is. All report bytes per second.
 
 #include "BenchApplication.h"
 #include "BenchClock.h"
@@ -11,12 +12,15 @@
 #include "interchange/xml/VLXmlDocument.h"
 #include "interchange/xml/VLXmlWriter.h"
 #include "score/Score.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -179,8 +183,8 @@ std::size_t replay(const std::vector<Step>& steps, const std::string& path)
     return writer.GetText().size();
 }
 
-// The whole export (with the exporter's re-layout of every page, in its constructor); the document's size,
-// or 0 with the state's error.
+// The whole export, with its constructor, which lays out again the lines that are not laid out (after the
+// first export of the run none are); the document's size, or 0 with the state's error.
 std::size_t exportOnce(CScore* s, const std::string& path, benchmark::State& state)
 {
     CMusicXmlExporter exporter(s, CString(path));
@@ -215,8 +219,9 @@ void BM_MusicXmlExport(benchmark::State& state)
 }
 BENCHMARK(BM_MusicXmlExport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The writing alone: the exporter's re-layout of every page (in its constructor) is left out of the time.
-void BM_MusicXmlExportWritingOnly(benchmark::State& state)
+// Each iteration runs prepare (when given) untimed and exports the score; with constructorUntimed the
+// exporter is made untimed too.
+void timeExports(benchmark::State& state, void (*prepare)(CScore&), bool constructorUntimed)
 {
     CScore* s = subject(state);
     if (!s)
@@ -225,17 +230,44 @@ void BM_MusicXmlExportWritingOnly(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CMusicXmlExporter exporter(s, CString(path));
+        if (prepare)
+            prepare(*s);
+        std::optional<CMusicXmlExporter> exporter;
+        if (constructorUntimed)
+            exporter.emplace(s, CString(path));
         state.ResumeTiming();
-        if (!exporter.ExportPart(nullptr, 0)) {
+        if (!exporter)
+            exporter.emplace(s, CString(path));
+        if (!exporter->ExportPart(nullptr, 0)) {
             state.SkipWithError("the export failed");
             break;
         }
-        bytes = exporter.GetText().size();
+        bytes = exporter->GetText().size();
     }
     report(state, path, bytes);
 }
+
+// The writing alone: the exporter's constructor is left out of the time.
+void BM_MusicXmlExportWritingOnly(benchmark::State& state)
+{
+    timeExports(state, nullptr, true);
+}
 BENCHMARK(BM_MusicXmlExportWritingOnly)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every line's rows sent back to the not-laid-out state, as a score whose pages were never drawn has them.
+void releaseEveryRow(CScore& score)
+{
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        for (int l = 0; l < score.GetPage(p)->GetLineCount(); ++l)
+            score.GetPage(p)->GetLine(l)->RelayoutRows();
+}
+
+// The whole export of such a score: the constructor lays out every line again.
+void BM_MusicXmlExportOfUndrawnPages(benchmark::State& state)
+{
+    timeExports(state, releaseEveryRow, false);
+}
+BENCHMARK(BM_MusicXmlExportOfUndrawnPages)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MusicXmlWriterBaseline(benchmark::State& state)
 {

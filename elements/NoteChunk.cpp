@@ -75,6 +75,14 @@ int stateIndexOf(int step)
     return (octave - floorDiv(octave, 11) * 11) * 7 + (step - octave * 7);
 }
 
+// The step a position stands for under the clef; none under a percussion or tablature clef.
+std::optional<int> stepUnderClef(const CClefChunk& clef, std::uint32_t position)
+{
+    if (clef.GetKind() == CClefChunk::kPercussion || clef.GetKind() == CClefChunk::kTablature)
+        return std::nullopt;
+    return clef.PositionToStep(static_cast<std::int32_t>(position & vl::kStepMask));
+}
+
 } // namespace
 
 namespace vl {
@@ -465,10 +473,7 @@ const std::int32_t* CNoteChunk::FindAccidentalState(std::uint32_t position) cons
 
 std::optional<int> CNoteChunk::ComputeStep(std::uint32_t position) const
 {
-    const CClefChunk& clef = FindClef(position);
-    if (clef.GetKind() == CClefChunk::kPercussion || clef.GetKind() == CClefChunk::kTablature)
-        return std::nullopt;
-    return clef.PositionToStep(static_cast<std::int32_t>(position & vl::kStepMask));
+    return stepUnderClef(FindClef(position), position);
 }
 
 int CNoteChunk::GetAccidentalIndex() const
@@ -492,21 +497,37 @@ int CNoteChunk::PercussionPitch(std::uint32_t position) const
 
 int CNoteChunk::ComputeMidiPitch(std::uint32_t position, std::uint8_t accidental) const
 {
-    const std::int32_t kind = FindClef(position).GetKind();
-    if (kind == CClefChunk::kPercussion)
+    const CClefChunk& clef = FindClef(position);
+    if (clef.GetKind() == CClefChunk::kPercussion)
         return PercussionPitch(position);
-    const std::optional<int> step = ComputeStep(position);
-    if (!step)
-        return 0;
-    const int octave = floorDiv(*step, 7);
-    const int degree = *step - octave * 7;
+    const std::optional<int> step = stepUnderClef(clef, position);
+    return step ? PitchOfStep(*step, position, accidental) : 0;
+}
+
+int CNoteChunk::PitchOfStep(int step, std::uint32_t position, std::uint8_t accidental) const
+{
+    const int octave = floorDiv(step, 7);
+    const int degree = step - octave * 7;
     int alteration = vl::alterationOf(accidental);
     if ((accidental & ~vl::kParenthesized) == vl::kNoAccidental)
         if (const std::int32_t* state = FindAccidentalState(position))
-            alteration = state[stateIndexOf(*step)];
+            alteration = state[stateIndexOf(step)];
     // Ottava lines over the stem shift the sounding octave.
     const int shift = m_stem ? m_stem->GetOctaveShift() : 0;
     return std::clamp(kSemitones[degree] + alteration + 12 * (octave + shift), 0, 127);
+}
+
+std::optional<CNoteChunk::Spelling> CNoteChunk::ComputeSpelling() const
+{
+    const std::optional<int> step = stepUnderClef(FindClef(m_position), m_position);
+    if (!step)
+        return std::nullopt;
+    // An untied head, the common case, needs no second look at its clef.
+    const CNoteChunk* begin = GetIncomingTieBegin();
+    const int sounding = begin && begin != this
+                             ? GetMidiPitch(false)
+                             : PitchOfStep(*step, m_position, m_accidental & ~vl::kParenthesized);
+    return Spelling{*step, sounding - PitchOfStep(*step, m_position, vl::kNatural)};
 }
 
 int CNoteChunk::GetMidiPitch(bool ignoreTies) const

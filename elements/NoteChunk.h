@@ -126,6 +126,14 @@ public:
     int ComputeMidiPitch(std::uint32_t position, std::uint8_t accidental) const;
     // The step under the clef in force; none on percussion and tablature staves.
     std::optional<int> ComputeStep(std::uint32_t position) const;
+    // The head's step under the clef in force and how many semitones its sounding pitch (a tied head's is
+    // its chain's first head's) lies from that step's natural; none on percussion and tablature staves.
+    struct Spelling
+    {
+        int step = 0;
+        int alter = 0;
+    };
+    std::optional<Spelling> ComputeSpelling() const;
     // The head's entry in a measure's accidental state, -1 on percussion and tablature staves.
     int GetAccidentalIndex() const;
     void RefreshStepAndState();
@@ -168,6 +176,8 @@ private:
     const CClefChunk& FindClef(std::uint32_t position) const;
     const std::int32_t* FindAccidentalState(std::uint32_t position) const;
     int PercussionPitch(std::uint32_t position) const;
+    // The pitch of a step at the position with the accidental (without one, the state in force there).
+    int PitchOfStep(int step, std::uint32_t position, std::uint8_t accidental) const;
 
     CStemChunk* m_stem = nullptr;
     std::uint32_t m_position;

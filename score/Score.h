@@ -131,7 +131,7 @@ public:
     // The same with a screen-compatible DC, where no view measures them; false when none can be made.
     bool MeasureTextsOnScreen();
     void CollectPages();
-    // Every line of every page places its systems and lays its rows out again.
+    // Every page lays out again each line that a change left not laid out (CLayoutPage::RelayoutLines).
     void UpdateAllPages();
     // Lays the parts out when none has pages yet (a score just read or built).
     void EnsurePages();

@@ -260,10 +260,10 @@ void CMusicXmlExporter::writeChord(CVLXmlWriter& writer, const CStemChunk* stem,
             writer.IntElement("display-octave", q / 7);
             writer.EndElement();
             key = head->GetMidiPitch(true);
-        } else if (const std::optional<int> step = head->ComputeStep(position)) {
+        } else if (const std::optional<CNoteChunk::Spelling> spelling = head->ComputeSpelling()) {
             // A tied head sounds the pitch of the head it continues; the step is its own.
-            const int alter = head->GetMidiPitch(false) - head->ComputeMidiPitch(position, vl::kNatural);
-            writePitch(writer, *step, std::clamp(alter, -2, 2), floorDiv(*step, 7) + shift - 1);
+            writePitch(writer, spelling->step, std::clamp(spelling->alter, -2, 2),
+                       floorDiv(spelling->step, 7) + shift - 1);
         } else {
             writePitch(writer, 0, 0, 4);
         }

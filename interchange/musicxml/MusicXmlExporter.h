@@ -49,7 +49,7 @@ constexpr double kMusicXmlUnitsPerTenth = 54.0;
 class CMusicXmlExporter
 {
 public:
-    // Lays out every page of the score again, so widths and line breaks are current.
+    // Has every page of the score lay out again what a change left not laid out, so the layout is current.
     CMusicXmlExporter(CScore* score, const CString& path);
     ~CMusicXmlExporter();
     CMusicXmlExporter(const CMusicXmlExporter&) = delete;

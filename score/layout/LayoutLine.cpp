@@ -488,6 +488,13 @@ void CLayoutLine::Relayout()
     }
 }
 
+bool CLayoutLine::IsLaidOut() const
+{
+    return !m_rows.empty() && std::all_of(m_rows.begin(), m_rows.end(), [](const auto& row) {
+               return row->IsLaidOut() && row->HandlesPrepared();
+           });
+}
+
 void CLayoutLine::RelayoutLyrics()
 {
     for (const auto& row : m_rows)

@@ -99,6 +99,9 @@ public:
     void ReleaseRows();
     // Places the systems and lays every row out at once.
     void Relayout();
+    // Every row is laid out with its handles: a change sends a row back to the not-laid-out state, so
+    // Relayout would give the line as it stands. False for a line without rows.
+    bool IsLaidOut() const;
     // Only the rows' lyric areas are laid out again; everything else keeps its place.
     void RelayoutLyrics();
 

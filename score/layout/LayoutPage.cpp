@@ -165,5 +165,6 @@ void CLayoutPage::FitHeightToFirstLine()
 void CLayoutPage::RelayoutLines()
 {
     for (const auto& line : m_lines)
-        line->Relayout();
+        if (!line->IsLaidOut())
+            line->Relayout();
 }

@@ -64,7 +64,8 @@ public:
     CLayoutLine* FindLineBySystem(const CSystem* system) const;
     // The page becomes exactly as tall as its first line with margins and title room.
     void FitHeightToFirstLine();
-    // Every line places its systems and lays its rows out again.
+    // Every line that a change left not laid out places its systems and lays its rows out again; a line
+    // whose rows are all laid out is current and stays as it is.
     void RelayoutLines();
 
     // Drawing. The page's size, margins and title room, then its lines, go to the context; before any

@@ -16,10 +16,14 @@
 #include "elements/TupletChunkData.h"
 #include "host/ProgressSink.h"
 #include "interchange/xml/VLXmlWriter.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/LineStaff.h"
 #include "score/records/GuitarChunkData.h"
 #include "score/records/TextLines.h"
 #include "tests/interchange/musicxml/MusicXmlExportSupport.h"
 #include "tests/interchange/musicxml/MusicXmlFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -461,5 +465,154 @@ TEST(MusicXmlExport, CommonAndCutTimeKeepTheirSymbol)
         // The writer indents its elements: compare the time element without the space between tags.
         const std::string written = std::regex_replace(roundTripText(text), std::regex(">\\s+<"), "><");
         EXPECT_NE(written.find(c.written), std::string::npos) << written;
+    }
+}
+
+namespace {
+
+// The files of every element group, hand-written and as MuseScore writes them.
+std::vector<std::filesystem::path> elementGroupFiles()
+{
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path root = std::filesystem::path(sourceDir()) / "tests/data/musicxml/collection";
+    for (const char* kind : {"hand", "musescore"})
+        for (const auto& item : std::filesystem::directory_iterator(root / kind))
+            if (item.path().extension() == ".musicxml")
+                files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+ImportedScore importElementGroupFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ImportedScore imported = importText(text.str());
+    if (imported.ok)
+        imported.score->Repaginate(nullptr);
+    return imported;
+}
+
+// Every line of every page of the score.
+std::vector<CLayoutLine*> linesOf(const CScore& score)
+{
+    std::vector<CLayoutLine*> lines;
+    for (int p = 0; p < score.GetPageCount(); ++p)
+        for (int l = 0; l < score.GetPage(p)->GetLineCount(); ++l)
+            lines.push_back(score.GetPage(p)->GetLine(l));
+    return lines;
+}
+
+// Whether every row of every line is laid out with its handles.
+bool everyRowLaidOut(const std::vector<CLayoutLine*>& lines)
+{
+    for (const CLayoutLine* line : lines)
+        for (int r = 0; r < line->GetRowCount(); ++r)
+            if (!line->GetRow(r)->IsLaidOut() || !line->GetRow(r)->HandlesPrepared())
+                return false;
+    return true;
+}
+
+// The exported document without its date, which a run past midnight would change.
+std::string exportedWithoutDate(CScore& score, bool releaseRows)
+{
+    const TempDir dir;
+    CMusicXmlExporter exporter(&score, CString(dir.file("out.musicxml")));
+    if (releaseRows)
+        for (CLayoutLine* line : linesOf(score))
+            line->RelayoutRows();
+    EXPECT_TRUE(exporter.ExportPart(nullptr, 0));
+    return std::regex_replace(exporter.GetText(), std::regex("<encoding-date>[^<]*</encoding-date>"), "");
+}
+
+} // namespace
+
+TEST(MusicXmlExport, EveryHeadIsSpelledFromItsStepAndItsSoundingPitch)
+{
+    int heads = 0, altered = 0, tied = 0, unspelled = 0;
+    for (const std::filesystem::path& path : elementGroupFiles()) {
+        SCOPED_TRACE(path.string());
+        const ImportedScore s = importElementGroupFile(path);
+        ASSERT_TRUE(s.ok) << s.error;
+        for (int staff = 0; staff < s.grid().GetStaffCount(); ++staff)
+            for (int system = 0; system < s.grid().GetSystemCount(); ++system)
+                for (const CVerticalEventChunk* event :
+                     s.measure(staff, system) ? s.measure(staff, system)->GetVerticalEvents()
+                                              : std::vector<CVerticalEventChunk*>{})
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+                        const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceElement(slot));
+                        for (const CNoteChunk* head : stem ? stem->GetNotes() : std::vector<CNoteChunk*>{}) {
+                            const std::uint32_t position = head->GetPosition();
+                            const std::optional<int> step = head->ComputeStep(position);
+                            const std::optional<CNoteChunk::Spelling> spelling = head->ComputeSpelling();
+                            ++heads;
+                            ASSERT_EQ(spelling.has_value(), step.has_value());
+                            if (!step) {
+                                ++unspelled;
+                                continue;
+                            }
+                            EXPECT_EQ(spelling->step, *step);
+                            // The sounding pitch (a tied head's chain's first) against the step's natural.
+                            EXPECT_EQ(spelling->alter, head->GetMidiPitch(false) -
+                                                           head->ComputeMidiPitch(position, vl::kNatural));
+                            altered += spelling->alter != 0;
+                            tied += head->GetIncomingTieBegin() != nullptr;
+                        }
+                    }
+    }
+    // The files hold every kind of head the spelling tells apart.
+    EXPECT_GT(heads, 500);
+    EXPECT_GT(altered, 20);
+    EXPECT_GT(tied, 5);
+    EXPECT_GT(unspelled, 5);
+
+    // An F sharp tied over the barline to an F that shows no accidental: the F sounds F sharp.
+    const std::string sharp = "<pitch><step>F</step><alter>1</alter><octave>5</octave></pitch>";
+    const ImportedScore s = importText(onePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes><note>" +
+        sharp + "<duration>4</duration><tie type=\"start\"/><type>whole</type></note></measure>"
+                "<measure number=\"2\"><note>" +
+        sharp + "<duration>4</duration><tie type=\"stop\"/><type>whole</type></note></measure>"));
+    ASSERT_TRUE(s.ok) << s.error;
+    const CVerticalEventChunk* column = s.measure(0, 1)->GetVerticalEvents().front();
+    const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(0));
+    ASSERT_TRUE(stem && stem->GetNotes().size() == 1);
+    CNoteChunk* held = stem->GetNotes().front();
+    ASSERT_TRUE(held->GetIncomingTieBegin());
+    held->SetAccidental(vl::kNoAccidental);
+    const std::uint32_t position = held->GetPosition();
+    ASSERT_EQ(held->ComputeMidiPitch(position, vl::kNoAccidental), held->ComputeMidiPitch(position, vl::kNatural));
+    const std::optional<CNoteChunk::Spelling> spelling = held->ComputeSpelling();
+    ASSERT_TRUE(spelling);
+    EXPECT_EQ(spelling->step, *held->ComputeStep(position));
+    EXPECT_EQ(spelling->alter, 1);
+}
+
+// The export lays out again only the lines that a change left not laid out; what it writes comes from the
+// score and the pages' lines, never from the rows' areas, so a line left as it stands cannot change it.
+TEST(MusicXmlExport, TheLinesAChangeLeftNotLaidOutAreLaidOutAgainAndTheFileStaysTheSame)
+{
+    for (const char* name : {"lyrics", "directions", "dynamics", "piano-staves-voices-chords", "ornaments",
+                             "ties-and-slurs", "wedges-octave-shifts-pedals", "guitar-and-tablature",
+                             "fermatas-arpeggios-glissandos", "harmony"}) {
+        SCOPED_TRACE(name);
+        ImportedScore s =
+            importElementGroupFile(sourceDir() + "/tests/data/musicxml/collection/hand/" + name + ".musicxml");
+        ASSERT_TRUE(s.ok) << s.error;
+        const std::vector<CLayoutLine*> lines = linesOf(*s.score);
+        ASSERT_FALSE(lines.empty());
+        const std::string first = exportedWithoutDate(*s.score, false);
+        EXPECT_TRUE(everyRowLaidOut(lines));
+        // Rows sent back by a change, as the view's refresh does.
+        for (std::size_t l = 0; l < lines.size(); l += 2) {
+            lines[l]->RelayoutRows();
+            EXPECT_FALSE(lines[l]->IsLaidOut());
+        }
+        EXPECT_EQ(exportedWithoutDate(*s.score, false), first);
+        EXPECT_TRUE(everyRowLaidOut(lines));
+        // Written with no row laid out at all.
+        EXPECT_EQ(exportedWithoutDate(*s.score, true), first);
     }
 }
