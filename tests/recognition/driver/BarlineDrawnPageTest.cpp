@@ -335,6 +335,30 @@ TEST(BarlineKinds, BarlineEndingOnABowedLineStaysOne)
     }
 }
 
+// A stave of a LilyPond page with specks of dirt over it (lilypond-speck-beside-barline.tif): a speck
+// narrower than two page units stuck to the right of the second barline, in the second space, leaves it
+// a barline; the stave keeps its three barlines inside.
+TEST(BarlineKinds, NarrowSpeckBesideABarlineKeepsIt)
+{
+    RasterImage* page = vl::test::loadPage(
+        vl::test::sourceDir() + "/tests/data/recognition/barlines/lilypond-speck-beside-barline.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 1);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    const TBarlineList& list = recognizer.GetBarlineTable()[0];
+    std::vector<int> inner;
+    for (int i = 1; i < BarlineCount(list); ++i)
+        if (list.slots[i].left > block.records[0].left + 100 &&
+            list.slots[i].right < block.records[0].right - 100)
+            inner.push_back(list.slots[i].left);
+    ASSERT_EQ(inner.size(), 3u);
+    EXPECT_NEAR(inner[1], 1354, 10);
+}
+
 // Two staves joined by a line at their start and barlines through the gap make one line of two
 // staves; a wavy arpeggio across the gap is not a barline.
 TEST(BarlineSystems, JoinedStavesMakeOneLine)
