@@ -333,14 +333,16 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     }
     // 12. The sides of the stroke. A speck of dirt stuck to a side reaches less than half a space out,
     // where the head beside a stem still stands: where every column there holds the whole lines and
-    // nothing more, and less than each column next to the stroke, the side is read there.
+    // nothing more, and less than each column next to the stroke, the side is read there. The columns next
+    // to the stroke are the ones the side's tests below read; a speck narrower than two page units may
+    // leave a clean column further out.
     const int rt = y1 - (u + 1) / 2, rb = yn + (u + 1) / 2;
     const auto sideEdge = [&](int side) {
         const int edge = side < 0 ? sx : sr, out = edge + side * (ld / 2);
-        const int nearLeft = side < 0 ? edge - 2 * u : edge, farLeft = side < 0 ? out - 2 * u : out;
+        const int nearLeft = side < 0 ? edge - u : edge, farLeft = side < 0 ? out - 2 * u : out;
         if (farLeft < L || farLeft + 2 * u > R)
             return edge;
-        const int near = colMin(nearLeft, rt, nearLeft + 2 * u, rb);
+        const int near = colMin(nearLeft, rt, nearLeft + u, rb);
         const int farMost = colMax(farLeft, rt, farLeft + 2 * u, rb), farLeast = q.minimum;
         return near > farMost && 4 * farMost <= 5 * w && 4 * farLeast >= 3 * w ? out : edge;
     };

@@ -34,6 +34,7 @@
 #include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <new>
@@ -929,6 +930,98 @@ int dotsFrom(const CLocStem& stem, int space)
     return stem.direction > 0 ? stem.stem.right + 1 : stem.headBox.right + space / 6;
 }
 
+// A head's dot stands in the middle of the head's space, or of a space beside a head on a line; its
+// middle keeps within a fifth of a space of that row, and it is printed about two fifths of a space across
+// (still three tenths on a thinned or resampled scan): a speck of dirt right of the heads seldom is both.
+constexpr int kHeadDotRows = 2 * kMaxStemHeads;
+
+struct THeadDotRows
+{
+    int rows[kHeadDotRows] = {};
+    int count = 0;
+};
+
+// The middle rows of the spaces the heads' dots may stand in at column x (a head placed in the stave above
+// or below by the ones of that stave, ledger spaces continuing the lines' spacing); none when a head's
+// stave has too few lines there to tell its spaces.
+THeadDotRows headDotRows(const CLocStem& stem, int stave, int x, const TStaveBlock& block)
+{
+    THeadDotRows found;
+    for (int h = 0; h < std::clamp(stem.headCount, 0, kMaxStemHeads); ++h) {
+        const TLocNote& head = stem.heads[h];
+        const int s = stave + head.staveOffset;
+        if (s < 0 || s >= std::min(block.ValidCount(), kMaxStaves))
+            return THeadDotRows();
+        TStaveSlice slice;
+        slice.x = x;
+        GetStaveSliceAtX(slice, block.records[s]);
+        const int lines = TStaveRecord::ValidLineCount(slice);
+        if (lines < 2 || slice.lineY[lines - 1] <= slice.lineY[0])
+            return THeadDotRows();
+        const double top = slice.lineY[0];
+        const double gap = double(slice.lineY[lines - 1] - slice.lineY[0]) / (lines - 1);
+        // In gaps from the top line: a space's middle lies half a gap past a line, within three quarters
+        // of a gap of the head's middle (its own space, or the two beside a line).
+        const double middle = ((head.rect.top + head.rect.bottom) / 2.0 - top) / gap;
+        for (int k = int(std::floor(middle - 1.25)); k <= int(std::ceil(middle + 0.25)); ++k) {
+            const double row = k + 0.5;
+            if (std::abs(row - middle) > 0.75 || found.count == kHeadDotRows)
+                continue;
+            const int y = int(std::lround(top + row * gap));
+            if (std::find(found.rows, found.rows + found.count, y) == found.rows + found.count)
+                found.rows[found.count++] = y;
+        }
+    }
+    return found;
+}
+
+// The page's dots on the heads' dot rows only: a band of each row is searched, from its left, past ink whose
+// middle lies off the row or that is too small for a dot, and the leftmost dot of all the rows is the one
+// found.
+class THeadDotMarks : public IRestMarks
+{
+public:
+    THeadDotMarks(IRestMarks& page, const THeadDotRows& rows, int space)
+        : m_page(page), m_rows(rows), m_space(space)
+    {
+    }
+    int FindFermata(const TLocMgrData& rest, TRect32& fermata) override
+    {
+        return m_page.FindFermata(rest, fermata);
+    }
+    int Interline(int stave) override { return m_page.Interline(stave); }
+    bool FindDot(const TRect32& window, int minimum, int maximum, TRect32& dot) override
+    {
+        const int space = m_space;
+        bool found = false;
+        for (int i = 0; i < m_rows.count; ++i) {
+            const int row = m_rows.rows[i];
+            if (row < window.top || row > window.bottom)
+                continue;
+            TRect32 band{window.left, row - 3 * space / 10, found ? dot.left : window.right,
+                         row + 3 * space / 10};
+            TRect32 seen;
+            while (band.right > band.left && m_page.FindDot(band, minimum, maximum, seen)) {
+                const int least = std::min(seen.right - seen.left, seen.bottom - seen.top);
+                if (std::abs(seen.top + seen.bottom - 2 * row) <= 2 * space / 5 && 10 * least >= 3 * space) {
+                    dot = seen;
+                    found = true;
+                    break;
+                }
+                if (seen.right < band.left)
+                    break;
+                band.left = seen.right + 1;
+            }
+        }
+        return found;
+    }
+
+private:
+    IRestMarks& m_page;
+    const THeadDotRows& m_rows;
+    int m_space = 0;
+};
+
 } // namespace
 
 // Dots right of the heads, counted as a rest's are: from past the heads, and a quarter space up and down from
@@ -953,7 +1046,11 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
             rest.bottom > heads.rect.top - 3 * space / 10)
             limit = std::min(limit, int(rest.left));
     }
-    const int dots = CLocMgrRest::CountDots(RestMarks(), heads, space, limit);
+    const TStaveBlock* block = m_recognizer.GetStaveBlock();
+    const THeadDotRows rows = block ? headDotRows(stem, stave, from + space / 2, *block) : THeadDotRows();
+    THeadDotMarks onRows(RestMarks(), rows, space);
+    IRestMarks& marks = rows.count > 0 ? static_cast<IRestMarks&>(onRows) : RestMarks();
+    const int dots = CLocMgrRest::CountDots(marks, heads, space, limit);
     if (dots > 0)
         return dots;
     TLocMgrData past = heads;
@@ -979,7 +1076,7 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
             }
         }
     }
-    return past.rect.right > from ? CLocMgrRest::CountDots(RestMarks(), past, space, limit) : 0;
+    return past.rect.right > from ? CLocMgrRest::CountDots(marks, past, space, limit) : 0;
 }
 
 // Another voice's rest stands above or below a note group in its column, and the measure's columns set

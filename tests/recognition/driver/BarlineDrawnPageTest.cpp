@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -300,6 +301,33 @@ TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
     EXPECT_EQ(lines.kinds[0].size(), 3u);
 }
 
+namespace {
+
+// The left edges of the barlines inside the stave (more than 100 pixels from either end) of a page of
+// tests/data/recognition/barlines; none when the page does not give one stave with barlines.
+std::vector<int> innerBarlines(const std::string& file)
+{
+    std::vector<int> inner;
+    RasterImage* page =
+        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/barlines/" + file);
+    if (!page)
+        return inner;
+    CPageRecognizer recognizer;
+    const bool prepared = vl::test::prepare(recognizer, page) != 0;
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    if (!prepared || block.ValidCount() != 1 || recognizer.GetBarlines() == 0)
+        return inner;
+    const TBarlineList& list = recognizer.GetBarlineTable()[0];
+    for (int i = 1; i < BarlineCount(list); ++i)
+        if (list.slots[i].left > block.records[0].left + 100 &&
+            list.slots[i].right < block.records[0].right - 100)
+            inner.push_back(list.slots[i].left);
+    return inner;
+}
+
+} // namespace
+
 // Staves of bowed pages engraved by MuseScore (tests/data/recognition/barlines): at the first barline
 // the bottom line runs three rows above where the stave's slices put it, and the barline ends there; on
 // the second and third stave it also steps a row, at the stroke itself or a few pixels left of it. Each barline
@@ -315,24 +343,20 @@ TEST(BarlineKinds, BarlineEndingOnABowedLineStaysOne)
          {Case{"musescore-bowed-stave.tif", 692}, Case{"musescore-line-stepping-at-barline.tif", 698},
           Case{"musescore-line-stepping-beside-barline.tif", 743}}) {
         SCOPED_TRACE(c.file);
-        RasterImage* page =
-            vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/barlines/" + c.file);
-        ASSERT_NE(page, nullptr);
-        CPageRecognizer recognizer;
-        ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-        DeleteImage(page);
-        const TStaveBlock& block = *recognizer.GetStaveBlock();
-        ASSERT_EQ(block.ValidCount(), 1);
-        ASSERT_NE(recognizer.GetBarlines(), 0);
-        const TBarlineList& list = recognizer.GetBarlineTable()[0];
-        std::vector<int> inner;
-        for (int i = 1; i < BarlineCount(list); ++i)
-            if (list.slots[i].left > block.records[0].left + 100 &&
-                list.slots[i].right < block.records[0].right - 100)
-                inner.push_back(list.slots[i].left);
+        const std::vector<int> inner = innerBarlines(c.file);
         ASSERT_EQ(inner.size(), 3u);
         EXPECT_NEAR(inner[0], c.firstInner, 10);
     }
+}
+
+// A stave of a LilyPond page with specks of dirt over it (lilypond-speck-beside-barline.tif): a speck
+// narrower than two page units stuck to the right of the second barline, in the second space, leaves it
+// a barline; the stave keeps its three barlines inside.
+TEST(BarlineKinds, NarrowSpeckBesideABarlineKeepsIt)
+{
+    const std::vector<int> inner = innerBarlines("lilypond-speck-beside-barline.tif");
+    ASSERT_EQ(inner.size(), 3u);
+    EXPECT_NEAR(inner[1], 1354, 10);
 }
 
 // Two staves joined by a line at their start and barlines through the gap make one line of two
