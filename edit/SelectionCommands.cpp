@@ -2,18 +2,22 @@
 
 #include "edit/StructureCommands.h"
 #include "elements/ArticulationSet.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/ScoreObject.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreSelection.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/layout/LineStaff.h"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace vl::edit {
@@ -53,6 +57,45 @@ template <class Fn> void forEachMeasureOf(const CPart& part, Fn fn)
             fn(*measure, s);
         }
     }
+}
+
+// Whether clearing the part's marks reaches the object: a measure the walk below visits, or an element
+// such a measure lists; nothing else. Empty when only the walk can tell: a key signature, or a measure
+// that is not where its system says.
+std::optional<bool> marksReach(const CPart& part, const CScoreObject& object)
+{
+    if (dynamic_cast<const CKeySignatureChunk*>(&object))
+        return std::nullopt;
+    const auto* measure = dynamic_cast<const CMeasure*>(&object);
+    if (const auto* element = dynamic_cast<const CMeasureChunk*>(&object)) {
+        // Only the measure an element names as its owner ever lists it.
+        measure = element->GetMeasure();
+        if (!measure || std::find(measure->GetChunks().begin(), measure->GetChunks().end(), element) ==
+                            measure->GetChunks().end())
+            return false;
+    }
+    if (!measure)
+        return false;
+    const CSystem* system = measure->GetSystem();
+    if (!system || part.GetSystemManager().IndexOfSystem(system) < 0)
+        return std::nullopt;
+    for (int s = 0; const CMeasure* visited = system->GetMeasureAt(s); ++s)
+        if (visited == measure)
+            return true;
+    return std::nullopt;
+}
+
+// When one object alone carries a mark and is known, takes the mark off if clearing the part's marks
+// would, and answers true: the walk has nothing left to do.
+bool clearSoleMark(const CPart& part)
+{
+    CScoreObject* marked = CScoreObject::SoleHighlighted();
+    const std::optional<bool> reached = marked ? marksReach(part, *marked) : std::nullopt;
+    if (!reached)
+        return false;
+    if (*reached)
+        marked->Unhighlight();
+    return true;
 }
 
 } // namespace
@@ -123,6 +166,12 @@ void deleteSelection(const CEditContext& context)
 
 void clearMarks(const CPart& part, bool selection, bool highlight)
 {
+    // Every press clears the marks, while mostly nothing is marked but the element the pointer went over:
+    // then only that one is looked at and the walk over the part is skipped.
+    if (highlight && (CScoreObject::HighlightedCount() == 0 || clearSoleMark(part)))
+        highlight = false;
+    if (!selection && !highlight)
+        return;
     forEachMeasureOf(part, [&](CMeasure& measure, int) {
         if (selection)
             measure.ClearSelection();

@@ -10,7 +10,48 @@ using vl::makeTag;
 
 CScoreObject::CScoreObject(std::uint32_t tag, std::uint32_t id) : m_tag(tag), m_id(id) {}
 
-CScoreObject::~CScoreObject() = default;
+std::atomic<int> CScoreObject::s_highlightedCount{0};
+std::atomic<CScoreObject*> CScoreObject::s_lastHighlighted{nullptr};
+
+CScoreObject::~CScoreObject()
+{
+    if (m_highlighted)
+        dropMark();
+}
+
+// The count changes only when the mark does, so that it stays the number of marked objects; the last one
+// marked is remembered until its mark goes.
+void CScoreObject::Highlight()
+{
+    if (!m_highlighted)
+        s_highlightedCount.fetch_add(1, std::memory_order_relaxed);
+    m_highlighted = 1;
+    s_lastHighlighted.store(this, std::memory_order_relaxed);
+}
+
+void CScoreObject::Unhighlight()
+{
+    if (m_highlighted)
+        dropMark();
+    m_highlighted = 0;
+}
+
+void CScoreObject::dropMark()
+{
+    s_highlightedCount.fetch_sub(1, std::memory_order_relaxed);
+    CScoreObject* self = this;
+    s_lastHighlighted.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
+}
+
+int CScoreObject::HighlightedCount()
+{
+    return s_highlightedCount.load(std::memory_order_relaxed);
+}
+
+CScoreObject* CScoreObject::SoleHighlighted()
+{
+    return HighlightedCount() == 1 ? s_lastHighlighted.load(std::memory_order_relaxed) : nullptr;
+}
 
 BOOL CScoreObject::SetShownSelected(BOOL shown)
 {

@@ -8,6 +8,7 @@
 #include "score/LinkIdLists.h"
 #include "score/ScoreIdMap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -31,8 +32,12 @@ public:
     virtual void Select() { m_selected = 1; }
     virtual void Deselect() { m_selected = 0; }
     virtual BOOL IsHighlighted() const { return m_highlighted; }
-    virtual void Highlight() { m_highlighted = 1; }
-    virtual void Unhighlight() { m_highlighted = 0; }
+    virtual void Highlight();
+    virtual void Unhighlight();
+    // How many objects anywhere carry the highlight mark, and the one that carries it when it is the only
+    // one and was the last marked (else null): clearing marks need not walk a score to find them.
+    static int HighlightedCount();
+    static CScoreObject* SoleHighlighted();
     virtual BOOL IsShownSelected() const { return m_shownSelected; }
     virtual BOOL SetShownSelected(BOOL shown);
     virtual BOOL UpdateShownSelected();
@@ -72,6 +77,10 @@ private:
     BYTE m_selected = 0;
     BYTE m_highlighted = 0;
     BYTE m_shownSelected = 0;
+    static std::atomic<int> s_highlightedCount;
+    static std::atomic<CScoreObject*> s_lastHighlighted;
+
+    void dropMark();
 };
 
 // The rank by which lists of loaded objects are ordered by kind (containers before contents); a tag

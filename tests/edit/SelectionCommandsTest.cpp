@@ -3,6 +3,8 @@
 #include "edit/NoteCommands.h"
 
 #include "elements/ArticulationSet.h"
+#include "elements/KeySignatureChunk.h"
+#include "elements/SlurChunkData.h"
 #include "elements/StemChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -145,6 +149,117 @@ TEST(SelectionCommands, EveryPartDropsItsMarks)
     EXPECT_FALSE(grid.at(0, 0)->IsMarked());
     EXPECT_FALSE(other->IsMarked());
     EXPECT_EQ(vl::edit::selectedStems(*grid.part), (std::vector<CStemChunk*>{stem}));
+}
+
+// Whether any measure of the grid's first staff, or any element such a measure lists, keeps a mark.
+bool anyMarked(EditGrid& grid, int systems)
+{
+    for (int system = 0; system < systems; ++system) {
+        const CMeasure* measure = grid.at(0, system);
+        if (measure->IsMarked())
+            return true;
+        for (const CMeasureChunk* element : measure->GetChunks())
+            if (element->IsHighlighted())
+                return true;
+    }
+    return false;
+}
+
+// Clearing the marks finds every mark: on measures and columns, on the measures a selection fills in as a
+// block, and on a column that undo brought back after a deletion; afterwards nothing is counted as
+// marked.
+TEST(SelectionCommands, ClearingFindsMarksMadeBeforeAStepAndItsUndo)
+{
+    EditGrid grid(1, 3);
+    const int before = CScoreObject::HighlightedCount();
+    grid.AddStem(grid.at(0, 0), 100);
+    grid.AddStem(grid.at(0, 1), 100);
+    grid.at(0, 0)->Mark();
+    grid.columns(0, 1)[0]->Highlight();
+    grid.columns(0, 1)[0]->Highlight();
+    EXPECT_EQ(CScoreObject::HighlightedCount(), before + 2);
+    vl::edit::clearMarks(*grid.part, false, true);
+    EXPECT_FALSE(anyMarked(grid, 3));
+    EXPECT_EQ(CScoreObject::HighlightedCount(), before);
+
+    for (int last : {0, 2}) {
+        CScoreSelection block;
+        block.AddMeasure(grid.at(0, 0));
+        block.AddMeasure(grid.at(0, last));
+        block.FillMeasureBlock(grid.part->GetSystemManager());
+        ASSERT_EQ(block.GetMeasures().size(), static_cast<size_t>(last + 1));
+        vl::edit::clearMarks(*grid.part, false, true);
+        EXPECT_FALSE(anyMarked(grid, 3)) << last + 1 << " measures";
+    }
+
+    // A marked column that a deletion takes away takes its mark with it.
+    grid.columns(0, 0)[0]->Highlight();
+    grid.stemAt(0, 0)->Select();
+    vl::edit::deleteSelection(grid.context());
+    ASSERT_TRUE(grid.columns(0, 0).empty());
+    EXPECT_EQ(CScoreObject::HighlightedCount(), before);
+    ASSERT_TRUE(grid.undo().Undo());
+    grid.columns(0, 0)[0]->Highlight();
+    vl::edit::clearMarks(*grid.part, false, true);
+    EXPECT_FALSE(anyMarked(grid, 3));
+    EXPECT_EQ(CScoreObject::HighlightedCount(), before);
+}
+
+// With one object alone marked, clearing the part's marks looks at that object only, and takes off what
+// the walk over the part takes off (measures and the elements they list) and nothing else: the same as
+// when a second mark elsewhere sends the clearing over the whole part.
+TEST(SelectionCommands, ClearingASoleMarkTakesOffWhatTheWalkWould)
+{
+    struct Case
+    {
+        const char* what;
+        bool cleared;
+        std::function<CScoreObject*(EditGrid&)> pick;
+    };
+    const Case cases[] = {
+        {"column", true, [](EditGrid& g) { return g.columns(0, 1)[0]; }},
+        {"measure", true, [](EditGrid& g) { return g.at(0, 1); }},
+        {"key signature", true,
+         [](EditGrid& g) {
+             auto* key = new CKeySignatureChunk(g.nextId++);
+             key->AddMeasure(g.at(0, 1));
+             return key;
+         }},
+        {"slur end", true,
+         [](EditGrid& g) {
+             CSlurChunkData* slur = g.AddSlur(g.at(0, 0), 100, g.at(0, 1), 100);
+             return slur->GetEndAnchor();
+         }},
+        {"slur", false, [](EditGrid& g) { return g.AddSlur(g.at(0, 0), 100, g.at(0, 1), 100); }},
+        {"stem", false, [](EditGrid& g) { return g.stemAt(0, 1); }},
+        {"head", false, [](EditGrid& g) { return EditGrid::Head(g.stemAt(0, 1)); }},
+        {"measure of another part", false,
+         [](EditGrid& g) {
+             CPart* other = g.document.GetScore()->InsertNewPart(g.transaction(), 1);
+             return other ? other->GetSystemManager().GetSystem(0)->GetMeasureAt(0) : nullptr;
+         }},
+    };
+    for (const Case& c : cases)
+        for (const bool alone : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (alone ? " alone" : " with another mark"));
+            EditGrid grid(1, 2);
+            grid.AddStem(grid.at(0, 0), 100);
+            grid.AddStem(grid.at(0, 1), 100);
+            CScoreObject* object = c.pick(grid);
+            ASSERT_NE(object, nullptr);
+            // Outside any score: no walk reaches it.
+            CScoreObject elsewhere(vl::makeTag("meas"), 1);
+            const int before = CScoreObject::HighlightedCount();
+            if (!alone)
+                elsewhere.Highlight();
+            object->Highlight();
+            EXPECT_EQ(CScoreObject::SoleHighlighted(), alone ? object : nullptr);
+            vl::edit::clearMarks(*grid.part, false, true);
+            EXPECT_EQ(object->IsHighlighted(), c.cleared ? FALSE : TRUE);
+            EXPECT_TRUE(elsewhere.IsHighlighted() == !alone);
+            EXPECT_EQ(CScoreObject::HighlightedCount(), before + (c.cleared ? 0 : 1) + (alone ? 0 : 1));
+            object->Unhighlight();
+        }
 }
 
 // Default voices put a column's higher note in the first voice and its lower one in the second, in one

@@ -25,6 +25,38 @@ TEST(CScoreObject, HoldsTheTagWithItsFirstCharacterMostSignificant)
     EXPECT_TRUE(score.IsHighlighted());
 }
 
+// The count of marked objects follows the marks: a second mark or a second clearing changes nothing, and a
+// marked object that goes takes its mark with it. The only marked object is known while it is the one
+// marked last.
+TEST(CScoreObject, CountsTheMarkedObjects)
+{
+    ASSERT_EQ(CScoreObject::HighlightedCount(), 0) << "a mark outlived its test";
+    {
+        CScoreObject kept(makeTag("meas"), 1), cleared(makeTag("meas"), 2);
+        kept.Highlight();
+        EXPECT_EQ(CScoreObject::SoleHighlighted(), &kept);
+        kept.Highlight();
+        cleared.Highlight();
+        EXPECT_EQ(CScoreObject::HighlightedCount(), 2);
+        EXPECT_EQ(CScoreObject::SoleHighlighted(), nullptr);
+        cleared.Unhighlight();
+        cleared.Unhighlight();
+        EXPECT_FALSE(cleared.IsHighlighted());
+        EXPECT_EQ(CScoreObject::HighlightedCount(), 1);
+        // The last one marked lost its mark: the one left is not known until it is marked again.
+        EXPECT_EQ(CScoreObject::SoleHighlighted(), nullptr);
+        kept.Highlight();
+        EXPECT_EQ(CScoreObject::SoleHighlighted(), &kept);
+        {
+            CScoreObject gone(makeTag("meas"), 3);
+            gone.Highlight();
+        }
+        EXPECT_EQ(CScoreObject::HighlightedCount(), 1);
+        EXPECT_EQ(CScoreObject::SoleHighlighted(), nullptr);
+    }
+    EXPECT_EQ(CScoreObject::HighlightedCount(), 0);
+}
+
 TEST(CScoreObject, TagRanks)
 {
     struct Case {

@@ -1050,6 +1050,59 @@ TEST_F(ScoreClick, SelectAllAndDropSelection)
     EXPECT_FALSE(stemAt(0, 1, 0)->IsSelected());
 }
 
+// Every press ends by clearing the part's highlight marks, however they were made: the column under the
+// pointer, a band's selection, a paste. Afterwards no measure, nothing a measure lists and no key
+// signature of the part keeps one.
+TEST_F(ScoreClick, APressLeavesNoMarkOnTheMeasuresOrWhatTheyList)
+{
+    const auto marked = [&] {
+        std::vector<std::uint32_t> ids;
+        const CSystemManager& grid = part()->GetSystemManager();
+        for (int system = 0; system < grid.GetSystemCount(); ++system)
+            for (int staff = 0; staff < 2; ++staff) {
+                const CMeasure* bar = measure(staff, system);
+                std::vector<const CScoreObject*> objects{bar, bar->GetKeySignature()};
+                objects.insert(objects.end(), bar->GetChunks().begin(), bar->GetChunks().end());
+                for (const CScoreObject* object : objects)
+                    if (object && object->IsHighlighted())
+                        ids.push_back(object->GetId());
+            }
+        return ids;
+    };
+    const std::vector<std::uint32_t> none;
+
+    copyFirstBarWithANote();
+    tool(16403);
+    click(notePointAt(0, 1, 8192, 4));
+    EXPECT_EQ(marked(), none) << "a note into an empty bar";
+    CVerticalEventChunk* chord = events(0, 1).at(0);
+    const CPoint below = pointOfElement(0, 1, chord, -5, true);
+    move(below);
+    ASSERT_TRUE(chord->IsHighlighted()) << "the pointer marks the column it is over";
+    clickHeld(below);
+    ASSERT_NE(stemAt(0, 1, 0, 1), nullptr);
+    EXPECT_EQ(marked(), none) << "a second voice into the column under the pointer";
+
+    command(vl::viewcmd::kSelect);
+    const CPoint low = pointAt(1, 1, 30000, -2), high = pointAt(0, 1, 1000, 10);
+    view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(high.x, high.y));
+    move(low, MK_RBUTTON);
+    view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(low.x, low.y));
+    ASSERT_NE(cursor()->GetSelection(), nullptr);
+    clickHeld(pointAt(0, 3, 16000, 4));
+    EXPECT_EQ(marked(), none) << "a press after a band's selection";
+
+    useMode(CPalette::kModePasteReplace);
+    clickHeld(pointAt(0, 2, 0, 4));
+    ASSERT_NE(stemAt(0, 2, 0), nullptr);
+    EXPECT_EQ(marked(), none) << "a paste";
+    command(vl::viewcmd::kUndo);
+    useMode(CPalette::kModeInsert);
+    tool(16403);
+    click(notePointAt(0, 2, 16384, 4));
+    EXPECT_EQ(marked(), none) << "a note after the paste's undo";
+}
+
 // On a tablature staff a note click puts a fret on the string under the mouse, its column 9/8 of a space
 // left of the click as on a staff: one undo step for the stem and its note, a second string added to the
 // stem the same way, nothing outside the lines; the notes come back from the saved file.
