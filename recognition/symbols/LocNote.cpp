@@ -420,6 +420,15 @@ bool TestHollowHead(TLocNote& slot, const CRunLengthImage& runs, const TStaveCon
     if (w < 2 || h < 2 || Wh < 2 || w > kMaxHeadColumns || !insidePage(runs, r))
         return false;
     const bool left = slot.leftOfStem != 0, onLine = (slot.position & 1) == 0;
+    // The half away from the stem holds no other stem running on past the box both ways: a sixteenth's
+    // stem down with its flags beside it closes a ring there, with the flags' edge for a stem up.
+    const int ym = (r.top + r.bottom) / 2;
+    for (int k = 0; k < w / 2; ++k) {
+        const int x = left ? r.left + k : r.right - 1 - k;
+        const TPixelRun run = TPixelRun::InColumn(runs, x, ym);
+        if (run.black && run.start < r.top - h / 2 && run.end > r.bottom + h / 2)
+            return false;
+    }
     int column[kMaxHeadColumns];
     for (int k = 0; k < w; ++k)
         column[k] = columnInk(runs, r.left + k, r.top, r.bottom);
