@@ -619,14 +619,21 @@ bool TLocNote::Build(const CRunLengthImage& runs, bool left, int code, const TRe
     const int n = std::min({width + 3 * width / 4, left ? edge : pageWidth - edge, kMaxHeadColumns});
     if (n <= 0)
         return false;
-    int profile[kMaxHeadColumns];
+    // On a ledger line the ring's profile leaves out the line's own ink: the line's ends reaching on past
+    // the head would otherwise widen the ring. A staff line runs on through every column alike.
+    const bool ledger = (code & 1) == 0 && (code < 128 || code > 136);
+    const int line = ledger && metrics.stave ? (metrics.stave->lineThickness + 3) / 5 : 0;
+    int profile[kMaxHeadColumns], ring[kMaxHeadColumns];
     for (int i = 0; i < n; ++i) {
         profile[i] = columnInk(runs, left ? edge - 1 - i : edge + i, candidate.top, candidate.bottom);
-        if (i > 0)
+        ring[i] = std::max(0, profile[i] - line);
+        if (i > 0) {
             profile[i] = (profile[i] + profile[i - 1]) / 2;
+            ring[i] = (ring[i] + ring[i - 1]) / 2;
+        }
     }
     const int wf = filledWidth(profile, n, height, metrics.first.mean);
-    const int wh = hollowWidth(profile, n, metrics.second.mean);
+    const int wh = hollowWidth(ring, n, metrics.second.mean);
     const auto usable = [&](int w) { return w > width / 2 && w <= (3 * width - 1) / 2 + 1; };
     const auto tryAs = [&](int w, bool hollow) {
         rect = left ? TRect32{edge - w, candidate.top, edge, candidate.bottom}

@@ -2,6 +2,7 @@
 // the scores at the tests' thresholds, a solid block, a ring whose white middle begins too far in, a head on
 // a line traced in two halves, and candidates the tests cannot measure.
 #include "recognition/symbols/LocNote.h"
+#include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -330,6 +332,38 @@ TEST(LocNote, SixteenthFlagsBesideTheirStemAreNoHalfNote)
     for (const CStemChunk* chord : vl::test::staffChords(result, 1))
         codes.push_back(chord->GetDurationCode());
     EXPECT_EQ(codes, (std::vector<int>{6, 5, 4, 4, 5, 5}));
+}
+
+// Hollow heads on a ledger line, LilyPond's, on crops of piano systems (tests/data/recognition/heads): a
+// half note on the ledger line above the bass stave, stem down, and a half-note chord whose top head
+// stands on the ledger line above the treble stave. The ledger line's ends beside the head do not widen
+// its ring: every half note of the stave is read with all its heads.
+TEST(LocNote, HollowHeadsOnLedgerLinesAreRead)
+{
+    const struct
+    {
+        const char* image;
+        int staff;
+        std::vector<std::vector<int>> halves; // positions of each half-note chord, lowest first
+    } cases[] = {
+        {"heads/lilypond-half-note-on-ledger-above-bass.tif", 1, {{138}}},
+        {"heads/lilypond-half-chord-up-to-ledger.tif", 0, {{134, 136, 138}}},
+    };
+    for (const auto& c : cases) {
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeDataPage(c.image, result)) << c.image;
+        std::vector<std::vector<int>> halves;
+        for (const CStemChunk* chord : vl::test::staffChords(result, c.staff)) {
+            if (chord->GetDurationCode() != 3)
+                continue;
+            std::vector<int> positions;
+            for (const CNoteChunk* note : chord->GetNotes())
+                positions.push_back(int(note->GetPosition() & 0xFFFF) - 32640);
+            std::sort(positions.begin(), positions.end());
+            halves.push_back(positions);
+        }
+        EXPECT_EQ(halves, c.halves) << c.image;
+    }
 }
 
 // A candidate nearly all ink inside is a filled head with score 1.0 whatever its outline: a block twice
