@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -328,6 +329,7 @@ int CPageRecognizer::NormalizeLineCount(TWorkStave& stave, bool guideLines)
 {
     const int u = m_pageUnit, w = m_info.width, h = m_info.height;
     int first = firstSlot(stave), end = endSlot(stave);
+    const int found = end - first;
     while (end - first >= 6) {
         const int firstLength = lineLength(stave.Slot(first));
         const int lastLength = lineLength(stave.Slot(end - 1));
@@ -339,6 +341,14 @@ int CPageRecognizer::NormalizeLineCount(TWorkStave& stave, bool guideLines)
         } else {
             --end;
         }
+    }
+    // A line taken in and dropped again (a hairpin's arm under the stave) has pulled the running distance
+    // toward its own gap: the lines kept give it back.
+    if (end - first < found && end - first >= 2) {
+        const int kept = int(std::lround(double(middleY(stave.Slot(end - 1)) - middleY(stave.Slot(first))) /
+                                         (end - first - 1)));
+        if (std::abs(kept - stave.w[kWsDistance]) > 1)
+            stave.w[kWsDistance] = std::int16_t(kept);
     }
     const int dist = stave.w[kWsDistance];
     if (guideLines) {

@@ -420,6 +420,15 @@ bool TestHollowHead(TLocNote& slot, const CRunLengthImage& runs, const TStaveCon
     if (w < 2 || h < 2 || Wh < 2 || w > kMaxHeadColumns || !insidePage(runs, r))
         return false;
     const bool left = slot.leftOfStem != 0, onLine = (slot.position & 1) == 0;
+    // The half away from the stem holds no other stem running on past the box both ways: a sixteenth's
+    // stem down with its flags beside it closes a ring there, with the flags' edge for a stem up.
+    const int ym = (r.top + r.bottom) / 2;
+    for (int k = 0; k < w / 2; ++k) {
+        const int x = left ? r.left + k : r.right - 1 - k;
+        const TPixelRun run = TPixelRun::InColumn(runs, x, ym);
+        if (run.black && run.start < r.top - h / 2 && run.end > r.bottom + h / 2)
+            return false;
+    }
     int column[kMaxHeadColumns];
     for (int k = 0; k < w; ++k)
         column[k] = columnInk(runs, r.left + k, r.top, r.bottom);
@@ -610,14 +619,21 @@ bool TLocNote::Build(const CRunLengthImage& runs, bool left, int code, const TRe
     const int n = std::min({width + 3 * width / 4, left ? edge : pageWidth - edge, kMaxHeadColumns});
     if (n <= 0)
         return false;
-    int profile[kMaxHeadColumns];
+    // On a ledger line the ring's profile leaves out the line's own ink: the line's ends reaching on past
+    // the head would otherwise widen the ring. A staff line runs on through every column alike.
+    const bool ledger = (code & 1) == 0 && (code < 128 || code > 136);
+    const int line = ledger && metrics.stave ? (metrics.stave->lineThickness + 3) / 5 : 0;
+    int profile[kMaxHeadColumns], ring[kMaxHeadColumns];
     for (int i = 0; i < n; ++i) {
         profile[i] = columnInk(runs, left ? edge - 1 - i : edge + i, candidate.top, candidate.bottom);
-        if (i > 0)
+        ring[i] = std::max(0, profile[i] - line);
+        if (i > 0) {
             profile[i] = (profile[i] + profile[i - 1]) / 2;
+            ring[i] = (ring[i] + ring[i - 1]) / 2;
+        }
     }
     const int wf = filledWidth(profile, n, height, metrics.first.mean);
-    const int wh = hollowWidth(profile, n, metrics.second.mean);
+    const int wh = hollowWidth(ring, n, metrics.second.mean);
     const auto usable = [&](int w) { return w > width / 2 && w <= (3 * width - 1) / 2 + 1; };
     const auto tryAs = [&](int w, bool hollow) {
         rect = left ? TRect32{edge - w, candidate.top, edge, candidate.bottom}

@@ -68,27 +68,37 @@ int CLocStem::FindNoteTries(const TStaveContext& context)
     MeasureStemLedgers(runs, *this, context, &at);
     // Heads lie between the stem's ends, a little beyond them, and never across the beams at an end.
     const int m = (context.height + 4) / 8;
-    int low = stem.top - m, high = stem.bottom + m;
+    int near = stem.top - m, far = stem.bottom + m;
     const TLocStemEnd& top = ends[0];
     const TLocStemEnd& bottom = ends[1];
     if (top.left > 0)
-        low = std::max(low, top.lastLeftY + top.pitch / 2);
+        near = std::max(near, top.lastLeftY + top.pitch / 2);
     if (top.right > 0)
-        low = std::max(low, top.lastRightY + top.pitch / 2);
+        near = std::max(near, top.lastRightY + top.pitch / 2);
     if (bottom.left > 0)
-        high = std::min(high, bottom.lastLeftY + bottom.pitch / 2);
+        far = std::min(far, bottom.lastLeftY + bottom.pitch / 2);
     if (bottom.right > 0)
-        high = std::min(high, bottom.lastRightY + bottom.pitch / 2);
-    int first = 0;
-    while (first < at.count && at.rows[first] < low)
-        ++first;
-    if (first >= at.count)
-        return 0;
+        far = std::min(far, bottom.lastRightY + bottom.pitch / 2);
     const TPageBitmapInfo& page = runs.GetInfo();
     for (int side = 0; side < 2; ++side) {
         const int left = side == 0 ? std::max(0, stem.left - w) : stem.right;
         const int right = side == 0 ? stem.left : std::min<int>(page.width, stem.right + w);
         if (right <= left)
+            continue;
+        // A sloped beam on this side comes nearer the heads across a head's width: the limits hold where
+        // it stands at the far side of the box too.
+        int low = near, high = far;
+        const int across = side == 0 ? -w : w;
+        if (side == 0 ? top.left > 0 : top.right > 0)
+            low = std::max(low, (side == 0 ? top.lastLeftY : top.lastRightY) + top.pitch / 2 +
+                                    int(top.slope * across));
+        if (side == 0 ? bottom.left > 0 : bottom.right > 0)
+            high = std::min(high, (side == 0 ? bottom.lastLeftY : bottom.lastRightY) + bottom.pitch / 2 +
+                                      int(bottom.slope * across));
+        int first = 0;
+        while (first < at.count && at.rows[first] < low)
+            ++first;
+        if (first >= at.count)
             continue;
         // False once the box would leave the page: the walk ends there.
         const auto add = [&](int centre, int height, int code) {

@@ -1122,6 +1122,12 @@ bool CPageLocalizer::TouchesStem(int stave, const TRect32& head) const
         if (s.right < head.left - reach || s.left > head.right + reach || s.bottom < head.top - rise ||
             s.top > head.bottom + rise)
             continue;
+        // A stroke off a corner, clear of both the head's rows and its columns, meets no side of it: an
+        // accidental's stroke beside the chord's head above.
+        const bool beside = s.right < head.left || s.left > head.right;
+        const bool apart = s.bottom < head.top || s.top > head.bottom;
+        if (beside && apart)
+            continue;
         if (stem.headCount > 0 || std::max(head.top - s.top, s.bottom - head.bottom) >= 2 * height)
             return true;
     }

@@ -470,9 +470,14 @@ int TWholeHeadFinder::PositionCode(const TRect16& band) const
     GetStaveSliceAtX(slice, m_stave);
     if (TStaveRecord::ValidLineCount(slice) < 5)
         return 0;
-    const double ld = m_stave.lineDistance;
+    // The slice's own line distance, from the nearer outer line: the record's distance is the stave's
+    // rounded mean, and a head on ledger lines multiplies its error by its steps from the stave.
+    const double ld = (slice.lineY[4] - slice.lineY[0]) / 4.0;
+    if (ld <= 0)
+        return 0;
     const int yc = (band.top + band.bottom) / 2;
-    const double q = (slice.lineY[4] - yc) / (ld / 2);
+    const double q =
+        yc < slice.lineY[0] ? 8 + (slice.lineY[0] - yc) / (ld / 2) : (slice.lineY[4] - yc) / (ld / 2);
     int steps = int(q);
     if (q > 0 && q - steps > 0.5)
         ++steps;
@@ -568,14 +573,18 @@ int TWholeHeadFinder::CountLedgerLines(const TRect16& band) const
         else
             search.bottom = std::int16_t(std::min<int>(search.bottom, slice.lineY[0] - halo));
     }
-    // Ledger lines reach past the head on both sides: rows black at the widened edges.
+    // Ledger lines reach past the head on both sides: rows black at the widened edges. The band may be
+    // narrower than the ring (its thin outer columns trimmed), so that the ring's walls reach those edges
+    // too: a ledger line also crosses the middle column, which a wall's rows leave white.
     const int limit = std::min(distance / 2 + 2, 20);
+    const int xm = (band.left + band.right) / 2;
     int count = 0;
     bool inLine = false;
     for (int y = std::max<int>(search.top, 0); y < search.bottom && count < limit; ++y) {
         const TPixelRun a = TPixelRun::InRow(m_runs, search.left + 1, y),
                         b = TPixelRun::InRow(m_runs, search.right - 2, y);
-        const bool line = a.black && b.black && a.length() >= w / 4 && b.length() >= w / 4;
+        const bool line = a.black && b.black && a.length() >= w / 4 && b.length() >= w / 4 &&
+                          TPixelRun::InRow(m_runs, xm, y).black;
         if (line && !inLine)
             ++count;
         inLine = line;
@@ -625,12 +634,15 @@ bool TWholeHeadFinder::ClassifyHead(const TRect16& band)
     moments.Compute(band.left, band.top, band.right, band.bottom);
     m_spread = moments.Spread();
     m_elongation = moments.Elongation();
+    // A ring on a line spreads its ink less than one in a space, the line's ink lying along its middle row;
+    // a thick-walled one (Gonville's) spreads it nearly as far.
+    const double widestOnLine = 0.41;
     if (!m_bar) {
         // A head below or above one already found in the blob takes in the edge of the head it touches.
         const double widest = m_found > 0 ? 0.44 : 0.422;
         if (!between(m_spread, 0.31, widest) || !between(m_elongation, 0.02, 0.236))
             return false;
-    } else if (!between(m_spread, 0.24, 0.37) ||
+    } else if (!between(m_spread, 0.24, widestOnLine) ||
                // A rounder head (MuseScore's) on a line is as elongated as one between lines.
                !between(m_elongation, 0.06, 0.236)) {
         return false;

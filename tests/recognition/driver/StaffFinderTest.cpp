@@ -224,6 +224,26 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
         }
 }
 
+// A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
+// little farther below its bottom line than a line distance: taken in as a sixth line and dropped again, it
+// leaves each stave's line distance that of the five lines kept.
+TEST(PagePreparation, AHairpinUnderTheStaveLeavesItsLineDistance)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "lilypond-hairpin-under-stave.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    for (int s = 0; s < 2; ++s) {
+        const TStaveRecord& record = block.records[s];
+        for (int j = 0; j < record.ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = record.slices[j];
+            ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
+            EXPECT_NEAR(record.lineDistance, (slice.lineY[4] - slice.lineY[0]) / 4.0, 1)
+                << "stave " << s << " slice " << j;
+        }
+    }
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);

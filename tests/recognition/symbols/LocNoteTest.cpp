@@ -2,7 +2,10 @@
 // the scores at the tests' thresholds, a solid block, a ring whose white middle begins too far in, a head on
 // a line traced in two halves, and candidates the tests cannot measure.
 #include "recognition/symbols/LocNote.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/StemHeads.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -101,6 +105,30 @@ struct HeadPage
 TRect16 box16(const TRect32& r)
 {
     return TRect16{std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right), std::int16_t(r.bottom)};
+}
+
+// The rectangle that TLocNote::Build gives the music font's hollow head in the third space, left of its
+// stem, on a clean page; empty when it is not built.
+TRect32 builtHollowHead(int space)
+{
+    HeadPage clean(space, 12);
+    const HeadPage::Placed plain = clean.head(kHollowHead, 3 * space, 131, true);
+    clean.prepare();
+    TLocNote found;
+    return found.Build(clean.runs(), true, 131, plain.candidate, plain.stem, clean.metrics) ? found.rect
+                                                                                            : TRect32{};
+}
+
+// TestHollowHead on that rectangle moved dx to the right, where the page holds another such head.
+bool hollowHeadPasses(const HeadPage& page, const TRect32& head, int dx)
+{
+    TLocNote slot;
+    slot.rect = head;
+    slot.rect.left += dx;
+    slot.rect.right += dx;
+    slot.leftOfStem = 1;
+    slot.position = 131;
+    return TestHollowHead(slot, page.runs(), page.metrics);
 }
 
 } // namespace
@@ -241,13 +269,9 @@ TEST(LocNote, HollowHeadOnALineIsTracedInTwoHalves)
 TEST(LocNote, HollowHeadWhoseInteriorBeginsAtItsMiddleIsRefused)
 {
     const int space = 17;
-    HeadPage clean(space, 12);
-    const HeadPage::Placed plain = clean.head(kHollowHead, 3 * space, 131, true);
-    clean.prepare();
-    TLocNote found;
-    ASSERT_TRUE(found.Build(clean.runs(), true, 131, plain.candidate, plain.stem, clean.metrics));
-    const TRect32 head = found.rect;
+    const TRect32 head = builtHollowHead(space);
     const int w = head.right - head.left, h = head.bottom - head.top;
+    ASSERT_GT(w, 0);
 
     const struct
     {
@@ -262,15 +286,83 @@ TEST(LocNote, HollowHeadWhoseInteriorBeginsAtItsMiddleIsRefused)
         barred.glyphs.fill(head.left + dx, head.bottom - h / 4 - 2, cases[k].barColumns, 4);
     }
     barred.prepare();
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(hollowHeadPasses(barred, head, int(k) * step), cases[k].accepted) << cases[k].barColumns;
+}
+
+// Another stem through the half of a ring away from its own stem, running on past it both ways, makes
+// it no head (a sixteenth's stem down closes a ring with its flags); a stroke that ends at the ring on one
+// side, or one through the half at the stem, leaves the head.
+TEST(LocNote, HollowHeadCrossedByAnotherStemIsRefused)
+{
+    const int space = 17;
+    const TRect32 head = builtHollowHead(space);
+    const int w = head.right - head.left, h = head.bottom - head.top;
+    ASSERT_GT(w, 0);
+
+    const struct
+    {
+        int column;       // of the stroke, from the head's left edge
+        int above, below; // rows it runs on past the head
+        bool accepted;
+    } cases[] = {{3, 0, 0, true},          {3, 2 * h, 2 * h, false}, {w / 2 - 2, 2 * h, 2 * h, false},
+                 {3, 2 * h, -h / 2, true}, {3, -h / 2, 2 * h, true}, {w - 4, 2 * h, 2 * h, true}};
+    HeadPage crossed(space, 60);
+    const int step = 4 * space;
     for (std::size_t k = 0; k < std::size(cases); ++k) {
-        SCOPED_TRACE(cases[k].barColumns);
-        TLocNote slot;
-        slot.rect = head;
-        slot.rect.left += int(k) * step;
-        slot.rect.right += int(k) * step;
-        slot.leftOfStem = 1;
-        slot.position = 131;
-        EXPECT_EQ(TestHollowHead(slot, barred.runs(), barred.metrics), cases[k].accepted);
+        const int dx = int(k) * step;
+        crossed.head(kHollowHead, 3 * space + dx, 131, true);
+        if (cases[k].above > 0 || cases[k].below > 0)
+            crossed.glyphs.fill(head.left + dx + cases[k].column, head.top - cases[k].above, 3,
+                                h + cases[k].above + cases[k].below);
+    }
+    crossed.prepare();
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(hollowHeadPasses(crossed, head, int(k) * step), cases[k].accepted) << "case " << k;
+}
+
+// A LilyPond choir system (tests/data/recognition/heads): the bass's first sixteenth has its stem down
+// with two flags beside it, which close a ring against the stem with the flags' edge for a stem up. The
+// bass measure keeps its sixteenth, eighths and quarters, and no half note is read there.
+TEST(LocNote, SixteenthFlagsBesideTheirStemAreNoHalfNote)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeDataPage("heads/lilypond-sixteenth-flags-beside-stem.tif", result));
+    std::vector<int> codes;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 1))
+        codes.push_back(chord->GetDurationCode());
+    EXPECT_EQ(codes, (std::vector<int>{6, 5, 4, 4, 5, 5}));
+}
+
+// Hollow heads on a ledger line, LilyPond's, on crops of piano systems (tests/data/recognition/heads): a
+// half note on the ledger line above the bass stave, stem down, and a half-note chord whose top head
+// stands on the ledger line above the treble stave. The ledger line's ends beside the head do not widen
+// its ring: every half note of the stave is read with all its heads.
+TEST(LocNote, HollowHeadsOnLedgerLinesAreRead)
+{
+    const struct
+    {
+        const char* image;
+        int staff;
+        std::vector<std::vector<int>> halves; // positions of each half-note chord, lowest first
+    } cases[] = {
+        {"heads/lilypond-half-note-on-ledger-above-bass.tif", 1, {{138}}},
+        {"heads/lilypond-half-chord-up-to-ledger.tif", 0, {{134, 136, 138}}},
+    };
+    for (const auto& c : cases) {
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeDataPage(c.image, result)) << c.image;
+        std::vector<std::vector<int>> halves;
+        for (const CStemChunk* chord : vl::test::staffChords(result, c.staff)) {
+            if (chord->GetDurationCode() != 3)
+                continue;
+            std::vector<int> positions;
+            for (const CNoteChunk* note : chord->GetNotes())
+                positions.push_back(int(note->GetPosition() & 0xFFFF) - 32640);
+            std::sort(positions.begin(), positions.end());
+            halves.push_back(positions);
+        }
+        EXPECT_EQ(halves, c.halves) << c.image;
     }
 }
 

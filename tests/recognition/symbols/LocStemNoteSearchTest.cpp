@@ -203,6 +203,46 @@ TEST(LocStemNoteSearch, CandidatesOnTheLinesAndSpacesAlongTheStem)
     }
 }
 
+// A beam at the bottom end, right of the stem, that rises away from it comes nearer the heads across a
+// head's width: the right side's candidates stop higher than the left side's. A flat beam, or one falling
+// away, leaves both sides the same limit.
+TEST(LocStemNoteSearch, ABeamRisingAwayFromTheStemStopsItsSideHigher)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(d);
+        SearchPage p(d);
+        const TRect32 s = p.stem(20 * d, p.rowOf(138), p.rowOf(122));
+        p.locate({s});
+        CLocStem& stem = p.at(0);
+        const int pitch = 2 * (d / 4);
+        const auto lowest = [&](int side) {
+            int position = 1000;
+            for (int k = 0; k < stem.tryCount; ++k)
+                if (stem.tries[k].side == side)
+                    position = std::min(position, stem.tries[k].position);
+            return position;
+        };
+        const struct
+        {
+            double slope;
+            bool higher;
+        } cases[] = {{0.0, false}, {0.5, false}, {-0.5, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.slope);
+            stem.ends[1] = TLocStemEnd();
+            stem.ends[1].right = 1;
+            stem.ends[1].firstY = stem.ends[1].lastRightY = p.rowOf(126);
+            stem.ends[1].pitch = -pitch;
+            stem.ends[1].slope = c.slope;
+            ASSERT_GT(stem.FindNoteTries(p.context()), 0);
+            if (c.higher)
+                EXPECT_GT(lowest(1), lowest(0));
+            else
+                EXPECT_EQ(lowest(1), lowest(0));
+        }
+    }
+}
+
 // A stem fifteen spaces long holds more than 56 candidates: the 57th throws and the table stays full.
 // A beam at the top end sets the highest candidate row: a line that lies within a quarter space below it
 // (that quarter included) takes no candidate, for a head there would cross the beam; the walk starts in the

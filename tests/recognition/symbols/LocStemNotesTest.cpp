@@ -3,7 +3,9 @@
 // accidentals in front of the heads.
 #include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/Articulations.h"
+#include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/StemHeads.h"
@@ -200,4 +202,21 @@ TEST(LocStemNotes, ArticulationMarksAroundTheNoteGroup)
         EXPECT_GE(p.stem(0).markZones[11].top, p.stem(0).headBox.bottom);
         EXPECT_EQ(p.stem(1).markFlags, 0u);
     }
+}
+
+// A MuseScore bass stave engraved with Bravura (tests/data/recognition/heads): a group of sixteenths
+// whose two beams rise steeply to the right from its first stem. The beams' corner beside that stem is
+// no second head of its chord: every note of the stave is one head.
+TEST(LocStemNotes, ARisingBeamBesideTheStemIsNoHead)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeDataPage("heads/musescore-bravura-beam-rising-beside-stem.tif", result));
+    std::vector<int> codes;
+    std::vector<std::size_t> heads;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0)) {
+        codes.push_back(chord->GetDurationCode());
+        heads.push_back(chord->GetNotes().size());
+    }
+    EXPECT_EQ(codes, (std::vector<int>{3, 5, 5, 6, 6, 6, 6}));
+    EXPECT_EQ(heads, std::vector<std::size_t>(codes.size(), 1));
 }

@@ -125,11 +125,11 @@ TEST(TStemlessGroups, WholeNotesTakeTheAccidentalsBeforeThem)
         const char* name;
         std::vector<std::vector<int>> signs; // per chord, sorted
     };
-    // MuseScore's last chord, a head on the second ledger line above the stave, is not found, nor the upper
-    // two heads of its fourth (their ledger lines are not confirmed).
+    // Both engravings hold the same chords, MuseScore's upper heads on ledger lines included.
     const Page pages[] = {
         {"whole-note-accidentals.tif", {{kSharp}, {kFlat}, {kSharp}, {kNatural, kSharp}, {kSharp}, {kFlat}}},
-        {"whole-note-accidentals-musescore.tif", {{kSharp}, {kFlat}, {kSharp}, {kNatural}, {kSharp}}},
+        {"whole-note-accidentals-musescore.tif",
+         {{kSharp}, {kFlat}, {kSharp}, {kNatural, kSharp}, {kSharp}, {kFlat}}},
     };
     for (const Page& page : pages) {
         CRecogPageResult result{nullptr, 0};
@@ -187,4 +187,36 @@ TEST(TStemlessGroups, WholeNotesKeepTheBeamsOfTheGroupsBeforeThem)
             ++codes[voice->GetDurationCode()];
     }
     EXPECT_EQ(codes, (std::map<int, int>{{2, 2}, {3, 2}, {5, 8}})) << "two wholes, two halves, eight eighths";
+}
+
+// Whole notes above the treble stave on crops of real pages (tests/data/recognition): a chord of D5, F5
+// and B5 with a natural, its B5 sitting on the first ledger line (LilyPond; MuseScore with Bravura, whose
+// stave's mean line distance is a pixel over its slices', and with Gonville's thick rings), and a G5 on
+// the top line over a stave whose hairpin below was first taken for a sixth line. Every head is found at
+// its own step, and the natural's stroke beside the chord's top head keeps the heads below it.
+TEST(TStemlessGroups, WholeNotesAboveTheStaveKeepTheirSteps)
+{
+    struct Case
+    {
+        const char* image;
+        std::vector<int> positions; // of the first whole chord of the upper stave, lowest first
+    };
+    const Case cases[] = {
+        {"whole-notes/lilypond-whole-chord-above-ledger.tif", {134, 136, 139}},
+        {"whole-notes/musescore-bravura-whole-chord-above-stave.tif", {134, 136, 139}},
+        {"whole-notes/musescore-gonville-whole-chord-above-stave.tif", {134, 136, 139}},
+        {"staves/lilypond-hairpin-under-stave.tif", {137}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeDataPage(c.image, result));
+        std::vector<int> positions;
+        for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+            if (chord->GetDurationCode() == 2 && positions.empty())
+                for (const CNoteChunk* note : chord->GetNotes())
+                    positions.push_back(int(note->GetPosition() & 0xFFFF) - 32640);
+        std::sort(positions.begin(), positions.end());
+        EXPECT_EQ(positions, c.positions);
+    }
 }

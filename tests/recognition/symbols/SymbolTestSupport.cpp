@@ -34,7 +34,12 @@ bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJ
 
 bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bool tuplets)
 {
-    RasterImage* image = loadPage(sourceDir() + "/tests/data/recognition/engraved/" + name);
+    return recognizeDataPage("engraved/" + name, result, tuplets);
+}
+
+bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool tuplets)
+{
+    RasterImage* image = loadPage(sourceDir() + "/tests/data/recognition/" + path);
     if (!image)
         return false;
     RecordingQuestions questions;

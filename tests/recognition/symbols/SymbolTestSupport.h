@@ -61,6 +61,8 @@ bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJ
 // recognizer of its own into `result`; false when it was not read or not recognized. With `tuplets` the
 // run's tuplet setting is on, and tuplets are looked for.
 bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bool tuplets = false);
+// The same for any page of tests/data/recognition (a crop of a corpus page), by its path there.
+bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool tuplets = false);
 // The vertical events of staff `staff` of the result's part, measure by measure (on a page of one system,
 // its stave `staff`).
 std::vector<CVerticalEventChunk*> staffEvents(const CRecogPageResult& result, int staff);
