@@ -107,12 +107,9 @@ bool lineRowsBeside(const PageRows& rows, int x, int y, int band, int& top, int&
     return true;
 }
 
-// Whether the line goes on beside a gap from column x, stepping by `step`: the line itself stands within
-// `widest` columns (past a head the gap cut into), or the ink beside the gap is shorter than a space (a beam
-// lying along the line). A gap between a barline or a sign's stroke and the next sign on a line that the
-// scan lost over a long stretch is no break.
-bool lineGoesOn(const PageRows& rows, const TStaveRecord& record, int line, int x, int step, int band,
-                int widest, int distance)
+// Whether column x holds the line, or the line with something lying along it (a beam, a slur): ink about
+// the line's row that reaches less than a space up and down.
+bool inkAlongLine(const PageRows& rows, const TStaveRecord& record, int line, int x, int band, int distance)
 {
     int y = 0, first = 0, last = 0;
     if (!lineRowAt(record, line, x, y) || !rows.inkedRows(x, y - band, y + band, first, last))
@@ -122,15 +119,51 @@ bool lineGoesOn(const PageRows& rows, const TStaveRecord& record, int line, int 
         --top;
     while (bottom < last + distance && rows.ink(x, bottom + 1))
         ++bottom;
-    if (bottom - top < distance)
-        return true;
-    for (int k = 1; k <= widest; ++k) {
-        int lineTop = 0, lineBottom = 0;
-        if (lineRowAt(record, line, x + k * step, y) &&
-            lineRowsBeside(rows, x + k * step, y, band, lineTop, lineBottom))
-            return true;
+    return bottom - top < distance;
+}
+
+// How far the line must be seen beside a gap for the gap to be a break of it.
+struct LineReach
+{
+    int band = 0;     // rows about the line's row that hold it
+    int distance = 0; // the stave's line distance
+    int beside = 0;   // columns past a head or stroke beside the gap
+    int run = 0;      // columns of the line itself
+    int window = 0;   // columns whose row mostly holds ink
+};
+
+// Whether the line goes on beside a gap from column x, stepping by `step`: the line itself runs on for
+// `run` columns, starting within `beside` columns (past a head or stroke the gap cut into), or its row
+// holds ink (the line, or the heads and signs on it) along three quarters of the next `window` columns of
+// the stave (through a key signature, whose strokes leave the line short pieces). Where the scan lost the
+// line over a long stretch, the white inside a hollow head, a sharp or a clef's loop, or between a barline
+// and the next sign, is bounded by strokes a few columns wide, and is no break.
+bool lineGoesOn(const PageRows& rows, const TStaveRecord& record, int line, int x, int step,
+                const LineReach& along)
+{
+    int length = 0;
+    for (int k = 0; k <= along.beside + along.run; ++k) {
+        if (inkAlongLine(rows, record, line, x + k * step, along.band, along.distance)) {
+            if (++length >= along.run)
+                return true;
+        } else if (k >= along.beside) {
+            break;
+        } else {
+            length = 0;
+        }
     }
-    return false;
+    const int left = record.slices[0].x, right = record.slices[record.ValidSliceCount() - 1].x;
+    int inked = 0, seen = 0;
+    for (int k = 0; k < along.window; ++k) {
+        const int column = x + k * step;
+        int y = 0, first = 0, last = 0;
+        if (column < left || column > right || !lineRowAt(record, line, column, y))
+            continue;
+        ++seen;
+        if (rows.inkedRows(column, y - along.band, y + along.band, first, last))
+            ++inked;
+    }
+    return inked > 0 && 4 * inked >= 3 * seen;
 }
 
 void mendGap(PageRows& rows, const TStaveRecord& record, int line, const LineGap& gap, int band, int reach)
@@ -165,8 +198,8 @@ void mendGap(PageRows& rows, const TStaveRecord& record, int line, const LineGap
     }
 }
 
-int mendLine(PageRows& rows, const TStaveRecord& record, int line, int distance, int band, int widest,
-             int beside, int reach)
+int mendLine(PageRows& rows, const TStaveRecord& record, int line, const LineReach& along, int widest,
+             int reach)
 {
     const int n = record.ValidSliceCount();
     const int from = std::max(record.slices[0].x, 0), to = record.slices[n - 1].x;
@@ -181,16 +214,16 @@ int mendLine(PageRows& rows, const TStaveRecord& record, int line, int distance,
             continue;
         }
         int first = 0, last = 0;
-        const bool inked = rows.inkedRows(x, y - band, y + band, first, last);
+        const bool inked = rows.inkedRows(x, y - along.band, y + along.band, first, last);
         if (!inked) {
             if (gapStart < 0 && inkedBefore)
                 gapStart = x;
             continue;
         }
         if (gapStart >= 0 && x - gapStart <= widest &&
-            lineGoesOn(rows, record, line, gapStart - 1, -1, band, beside, distance) &&
-            lineGoesOn(rows, record, line, x, +1, band, beside, distance)) {
-            mendGap(rows, record, line, LineGap{gapStart, x}, band, reach);
+            lineGoesOn(rows, record, line, gapStart - 1, -1, along) &&
+            lineGoesOn(rows, record, line, x, +1, along)) {
+            mendGap(rows, record, line, LineGap{gapStart, x}, along.band, reach);
             ++mended;
         }
         gapStart = -1;
@@ -215,16 +248,21 @@ int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& s
             continue;
         // A column holds no line where its rows about the line's are white: a line is an eighth of a space
         // thick at most, and the slices place it within a row.
-        const int band = std::max(2, distance / 8);
+        LineReach along;
+        along.band = std::max(2, distance / 8);
+        along.distance = distance;
+        // The line goes on beside a break for half a space within a space and a half (past a head cut by
+        // it), or under the signs on it for two spaces.
+        along.beside = 3 * distance / 2;
+        along.run = std::max(3, distance / 2);
+        along.window = 2 * distance;
         // Gaps up to half a space are breaks; a stroke cut by one goes on within a third of a space of the
         // line.
         const int widest = std::max(3, distance / 2);
-        // The line goes on beside a break past a head cut by it, a space and a half wide at most.
-        const int beside = 3 * distance / 2;
         const int reach = std::max(3, distance / 3);
         const int lines = TStaveRecord::ValidLineCount(record.slices[0]);
         for (int line = 0; line < lines; ++line)
-            mended += mendLine(rows, record, line, distance, band, widest, beside, reach);
+            mended += mendLine(rows, record, line, along, widest, reach);
     }
     return mended;
 }

@@ -123,3 +123,37 @@ TEST(MendLineBreaks, LeavesTablatureLinesStoppedAroundFretNumbers)
     EXPECT_EQ(page.mend(), 0);
     EXPECT_FALSE(page.ink(59, 60));
 }
+
+TEST(MendLineBreaks, LeavesTheInsideOfAHollowHeadOnALineTheScanLost)
+{
+    // The middle line is gone from the stave's start to the barline, as a thin line is at low resolution;
+    // a hollow head sits on it, its white inside as narrow as a break. Inked, the head would read filled.
+    struct Case
+    {
+        const char* what;
+        int left, right; // the head's outline, 4 columns thick at the sides, 4 rows at top and bottom
+    };
+    const Case cases[] = {{"half note", 40, 56}, {"whole note", 60, 77}};
+    for (const Case& c : cases) {
+        StavePage page;
+        page.fill(10, 58, 98, 62, false);
+        page.fill(c.left, 52, c.right, 68, true);
+        page.fill(c.left + 4, 56, c.right - 4, 64, false);
+        EXPECT_EQ(page.mend(), 0) << c.what;
+        EXPECT_FALSE(page.ink((c.left + c.right) / 2, 60)) << c.what;
+        EXPECT_FALSE(page.ink((c.left + c.right) / 2, 57)) << c.what;
+    }
+}
+
+TEST(MendLineBreaks, MendsABreakAmongTheStrokesOfAKeySignature)
+{
+    // Upright strokes every six columns leave the line only short pieces between them; its row is inked
+    // along most of the stretch, so a gap there is a break.
+    StavePage page;
+    for (int x = 30; x <= 90; x += 6)
+        page.fill(x, 28, x + 1, 52, true);
+    page.fill(56, 36, 59, 44, false);
+    EXPECT_EQ(page.mend(), 1);
+    for (int x = 56; x <= 59; ++x)
+        EXPECT_TRUE(page.ink(x, 40)) << x;
+}
