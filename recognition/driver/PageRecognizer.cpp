@@ -27,6 +27,21 @@ constexpr int kMaxPageHeight = 9990;
 constexpr UINT kSettingSegmentFinder = 531;
 // Staff lines broken more often than this per 1000 pixels of stave have been broken by the scan.
 constexpr double kWholeLineGaps = 5.0;
+// Row gaps up to this many page units are closed for the second reading: a thin line scanned at a tilt
+// breaks at every step of its rows, leaving gaps of half a staff space.
+constexpr int kBridgedGapUnits = 3;
+// The second reading that finds as many staves stands for the page when they are longer by more than
+// this share: the first one stopped tracing them at a gap (a stave then starts at its first barline).
+constexpr long kLongerStavesPercent = 2;
+
+// The staves' lengths together, pixels.
+long staveLength(const TStaveBlock& block)
+{
+    long length = 0;
+    for (int s = 0; s < block.ValidCount(); ++s)
+        length += block.records[s].right - block.records[s].left;
+    return length;
+}
 
 } // namespace
 
@@ -240,12 +255,18 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
         return found;
     // The lines found are broken (or none were found): the staff finder reads the page again with the
     // short gaps of its rows closed, a thin staff line that a scan broke into dashes then crossing the
-    // page as one line, and the reading that finds more staves is kept. Later stages read the page as it is.
+    // page as one line, and the reading that finds more staves, or as many and longer, is kept. Later
+    // stages read the page as it is.
     const TStaveBlock unbridged = *m_staveBlock;
-    const std::vector<BYTE> bridged = BridgeRowGaps(m_info, bits, 2 * m_pageUnit, m_pageUnit);
+    const std::vector<BYTE> bridged = BridgeRowGaps(m_info, bits, kBridgedGapUnits * m_pageUnit, m_pageUnit);
     m_staveBlock->Clear();
     const int bridgedFound = !bridged.empty() && m_runs.Rebuild(m_info, bridged.data()) ? FindStaves() : 0;
-    const bool better = bridgedFound != 0 && m_staveBlock->ValidCount() > unbridged.ValidCount();
+    const int staves = m_staveBlock->ValidCount(), unbridgedStaves = unbridged.ValidCount();
+    const bool better =
+        bridgedFound != 0 &&
+        (staves > unbridgedStaves ||
+         (staves == unbridgedStaves && staves > 0 &&
+          staveLength(*m_staveBlock) * 100 > staveLength(unbridged) * (100 + kLongerStavesPercent)));
     if (!better)
         *m_staveBlock = unbridged;
     if (!m_runs.Rebuild(m_info, bits)) {

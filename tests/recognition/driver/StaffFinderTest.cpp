@@ -224,6 +224,21 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
         }
 }
 
+// Three staves of a MuseScore page scanned 2.7 degrees off and turned level (tests/data/recognition/staves):
+// its thin lines broke at every step of their rows, into dashes half a space apart. The staves are
+// found across the page, from their clefs to their last barlines, not from a barline after a gap.
+TEST(PagePreparation, FindsStavesWhoseTiltedLinesBrokeIntoDashesWhole)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-tilted-lines-dashed.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_LT(block.records[s].left, 160) << "stave " << s;
+        EXPECT_GT(block.records[s].right, 2330) << "stave " << s;
+    }
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);
