@@ -250,6 +250,16 @@ TEST(PagePreparation, FindsStavesWhoseTiltedLinesBrokeIntoDashesWhole)
     }
 }
 
+// A system of two staves from a MuseScore page scanned at 215 dpi (tests/data/recognition/staves): its
+// one-pixel lines break often. Closing the longer row gaps joins the staves' lines with what stands
+// between them; closing the shorter ones finds both staves.
+TEST(PagePreparation, FindsBothStavesOfASystemWhoseThinLinesBreakOften)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-thin-lines-215dpi-system.tif"), 0);
+    EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 2);
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);
