@@ -83,6 +83,31 @@ TEST(PagePreparation, StaffLinesBrokenIntoDashesAreFound)
     expectStaves(*recognizer.GetStaveBlock(), rows, 200, 2280, 20, 2);
 }
 
+// Three staves of a MuseScore page scanned 2.7 degrees off and turned level (tests/data/recognition/staves):
+// its thin lines broke at every step of their rows, into dashes half a space apart. The staves are
+// found across the page, from their clefs to their last barlines, not from a barline after a gap.
+TEST(PagePreparation, FindsStavesWhoseTiltedLinesBrokeIntoDashesWhole)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-tilted-lines-dashed.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_LT(block.records[s].left, 160) << "stave " << s;
+        EXPECT_GT(block.records[s].right, 2330) << "stave " << s;
+    }
+}
+
+// A system of two staves from a MuseScore page scanned at 215 dpi (tests/data/recognition/staves): its
+// one-pixel lines break often. Closing the longer row gaps joins the staves' lines with what stands
+// between them; closing the shorter ones finds both staves.
+TEST(PagePreparation, FindsBothStavesOfASystemWhoseThinLinesBreakOften)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-thin-lines-215dpi-system.tif"), 0);
+    EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 2);
+}
+
 TEST(PagePreparation, ProbeFillsALineMissedInTheScan)
 {
     DrawnPage page(2480, 600);
@@ -233,31 +258,6 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
             for (int l = 0; l < 5; ++l)
                 EXPECT_NEAR(slice.lineY[l], tops[s] + 20.8 * l, 3) << "stave " << s << " slice " << j;
         }
-}
-
-// Three staves of a MuseScore page scanned 2.7 degrees off and turned level (tests/data/recognition/staves):
-// its thin lines broke at every step of their rows, into dashes half a space apart. The staves are
-// found across the page, from their clefs to their last barlines, not from a barline after a gap.
-TEST(PagePreparation, FindsStavesWhoseTiltedLinesBrokeIntoDashesWhole)
-{
-    CPageRecognizer recognizer;
-    ASSERT_NE(prepareStavesFile(recognizer, "musescore-tilted-lines-dashed.tif"), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 3);
-    for (int s = 0; s < 3; ++s) {
-        EXPECT_LT(block.records[s].left, 160) << "stave " << s;
-        EXPECT_GT(block.records[s].right, 2330) << "stave " << s;
-    }
-}
-
-// A system of two staves from a MuseScore page scanned at 215 dpi (tests/data/recognition/staves): its
-// one-pixel lines break often. Closing the longer row gaps joins the staves' lines with what stands
-// between them; closing the shorter ones finds both staves.
-TEST(PagePreparation, FindsBothStavesOfASystemWhoseThinLinesBreakOften)
-{
-    CPageRecognizer recognizer;
-    ASSERT_NE(prepareStavesFile(recognizer, "musescore-thin-lines-215dpi-system.tif"), 0);
-    EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 2);
 }
 
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
