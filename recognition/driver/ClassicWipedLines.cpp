@@ -16,6 +16,40 @@ constexpr int kWipedInkPercent = 50;
 // Columns of barlines that end at a seat's outer lines, at the least, for the wiped lines to move there.
 constexpr int kWipedLeastStrokeColumns = 3;
 
+// The rows [start, end) of the stroke through ink at (x, y), followed across breaks of up to `gap` rows
+// and a column to either side: a thin barline scanned at a tilt and turned level steps sideways and
+// breaks at every step. False when (x, y) is paper.
+bool traceStroke(const CRunLengthImage& runs, int x, int y, int gap, int& start, int& end)
+{
+    if (runs.FindRunInColumn(x, y, start, end) != 0)
+        return false;
+    for (const int direction : {-1, 1}) {
+        int column = x;
+        for (bool moved = true; moved;) {
+            moved = false;
+            const int from = direction < 0 ? start - 1 : end;
+            for (int k = 0; k <= gap && !moved; ++k) {
+                const int row = from + direction * k;
+                for (const int dx : {0, -1, 1}) {
+                    int runStart = 0, runEnd = 0;
+                    if (std::abs(column + dx - x) > 1 ||
+                        runs.FindRunInColumn(column + dx, row, runStart, runEnd) != 0)
+                        continue;
+                    // Each step reaches past the rows already taken, so the walk ends.
+                    if (direction < 0)
+                        start = runStart;
+                    else
+                        end = runEnd;
+                    column += dx;
+                    moved = true;
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 struct WipedLinesReading
 {
     int above = 0; // wiped lines above the lines found
@@ -58,7 +92,7 @@ void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int
         const int first = slice.lineY[above], last = slice.lineY[kWipedStaveLines - 1 - below];
         const int d = (last - first) / std::max(kWipedStaveLines - 1 - missing, 1);
         int start = 0, end = 0;
-        if (d <= 0 || m_runs.FindRunInColumn(x, first + d / 2, start, end) != 0 || start > first ||
+        if (d <= 0 || !traceStroke(m_runs, x, first + d / 2, m_pageUnit, start, end) || start > first ||
             end <= last)
             continue;
         // A barline of a joined system runs on through the gap to the next stave: that end tells nothing.

@@ -27,6 +27,21 @@ constexpr int kMaxPageHeight = 9990;
 constexpr UINT kSettingSegmentFinder = 531;
 // Staff lines broken more often than this per 1000 pixels of stave have been broken by the scan.
 constexpr double kWholeLineGaps = 5.0;
+// Row gaps up to these many page units are closed for the second and third readings: a thin line scanned
+// at a tilt breaks at every step of its rows, leaving gaps of up to half a staff space.
+constexpr int kBridgedGapUnits[] = {2, 3};
+// A later reading that finds as many staves stands for the page when they are longer by more than this
+// share: the earlier one stopped tracing them at a gap (a stave then starts at its first barline).
+constexpr long kLongerStavesPercent = 2;
+
+// The staves' lengths together, pixels.
+long staveLength(const TStaveBlock& block)
+{
+    long length = 0;
+    for (int s = 0; s < block.ValidCount(); ++s)
+        length += block.records[s].right - block.records[s].left;
+    return length;
+}
 
 } // namespace
 
@@ -240,19 +255,32 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
         return found;
     // The lines found are broken (or none were found): the staff finder reads the page again with the
     // short gaps of its rows closed, a thin staff line that a scan broke into dashes then crossing the
-    // page as one line, and the reading that finds more staves is kept. Later stages read the page as it is.
-    const TStaveBlock unbridged = *m_staveBlock;
-    const std::vector<BYTE> bridged = BridgeRowGaps(m_info, bits, 2 * m_pageUnit, m_pageUnit);
-    m_staveBlock->Clear();
-    const int bridgedFound = !bridged.empty() && m_runs.Rebuild(m_info, bridged.data()) ? FindStaves() : 0;
-    const bool better = bridgedFound != 0 && m_staveBlock->ValidCount() > unbridged.ValidCount();
-    if (!better)
-        *m_staveBlock = unbridged;
+    // page as one line, first the shorter gaps, then the longer ones too (which may join what should stay
+    // apart), and the reading that finds the most staves, or as many and longer, is kept. Later stages
+    // read the page as it is.
+    TStaveBlock best = *m_staveBlock;
+    int bestFound = found;
+    for (const int units : kBridgedGapUnits) {
+        const std::vector<BYTE> bridged = BridgeRowGaps(m_info, bits, units * m_pageUnit, m_pageUnit);
+        m_staveBlock->Clear();
+        const int bridgedFound =
+            !bridged.empty() && m_runs.Rebuild(m_info, bridged.data()) ? FindStaves() : 0;
+        const int staves = m_staveBlock->ValidCount(), bestStaves = best.ValidCount();
+        const bool better = bridgedFound != 0 &&
+                            (staves > bestStaves || (staves == bestStaves && staves > 0 &&
+                                                     staveLength(*m_staveBlock) * 100 >
+                                                         staveLength(best) * (100 + kLongerStavesPercent)));
+        if (better) {
+            best = *m_staveBlock;
+            bestFound = bridgedFound;
+        }
+    }
+    *m_staveBlock = best;
     if (!m_runs.Rebuild(m_info, bits)) {
         Ask("Can't allocate memory for Rle", "MESSAGE", MB_OK | MB_ICONSTOP);
         return 0;
     }
-    return better ? bridgedFound : found;
+    return bestFound;
 }
 
 double CPageRecognizer::StaffLineGaps() const

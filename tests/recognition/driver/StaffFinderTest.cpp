@@ -83,6 +83,31 @@ TEST(PagePreparation, StaffLinesBrokenIntoDashesAreFound)
     expectStaves(*recognizer.GetStaveBlock(), rows, 200, 2280, 20, 2);
 }
 
+// Three staves of a MuseScore page scanned 2.7 degrees off and turned level (tests/data/recognition/staves):
+// its thin lines broke at every step of their rows, into dashes half a space apart. The staves are
+// found across the page, from their clefs to their last barlines, not from a barline after a gap.
+TEST(PagePreparation, FindsStavesWhoseTiltedLinesBrokeIntoDashesWhole)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-tilted-lines-dashed.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_LT(block.records[s].left, 160) << "stave " << s;
+        EXPECT_GT(block.records[s].right, 2330) << "stave " << s;
+    }
+}
+
+// A system of two staves from a MuseScore page scanned at 215 dpi (tests/data/recognition/staves): its
+// one-pixel lines break often. Closing the longer row gaps joins the staves' lines with what stands
+// between them; closing the shorter ones finds both staves.
+TEST(PagePreparation, FindsBothStavesOfASystemWhoseThinLinesBreakOften)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-thin-lines-215dpi-system.tif"), 0);
+    EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 2);
+}
+
 TEST(PagePreparation, ProbeFillsALineMissedInTheScan)
 {
     DrawnPage page(2480, 600);
@@ -142,13 +167,18 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
     {
         const char* printed;
         bool beam;
+        bool steppedBarlines = false;
     };
+    // Stepped barlines: two pixels wide, broken every 14 rows and moved a column at each break, as a thin
+    // barline scanned at a tilt and turned level.
     for (const WipedCase& wiped :
          {WipedCase{"11001", false}, WipedCase{"10011", false}, WipedCase{"10111", false},
           WipedCase{"11011", false}, WipedCase{"11110", false}, WipedCase{"11100", false},
-          WipedCase{"00111", false}, WipedCase{"01111", false}, WipedCase{"11001", true}}) {
+          WipedCase{"00111", false}, WipedCase{"01111", false}, WipedCase{"11001", true},
+          WipedCase{"11110", false, true}, WipedCase{"01111", false, true}}) {
         const char* printed = wiped.printed;
-        SCOPED_TRACE(std::string(printed) + (wiped.beam ? " beam" : ""));
+        SCOPED_TRACE(std::string(printed) + (wiped.beam ? " beam" : "") +
+                     (wiped.steppedBarlines ? " stepped" : ""));
         DrawnPage page(2480, 1500);
         std::vector<std::vector<int>> rows;
         for (int top : {200, 500, 800, 1100}) {
@@ -158,8 +188,14 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
                     page.line(200, 2280, top + 20 * l, 3);
                 rows.back().push_back(top + 20 * l);
             }
-            for (int x : {700, 1200, 1700, 2276})
-                page.fill(x, top, x + 4, top + 83);
+            for (int x : {700, 1200, 1700, 2276}) {
+                if (top != 500 || !wiped.steppedBarlines) {
+                    page.fill(x, top, x + 4, top + 83);
+                    continue;
+                }
+                for (int y = top, step = 0; y < top + 83; y += 14, ++step)
+                    page.fill(x + step % 2, y, x + step % 2 + 2, std::min(y + 12, top + 83));
+            }
         }
         const std::string ink(printed);
         const int firstPrinted = 500 + 20 * int(ink.find('1')), lastPrinted = 500 + 20 * int(ink.rfind('1'));

@@ -1,9 +1,12 @@
 #pragma once
 // One corpus page through the whole page recognizer with a page localizer of the test's own kind, which
-// `after` reads before the recognizer goes; the page in grey under what a test draws, when asked.
+// `after` reads before the recognizer goes; the page in grey under what a test draws, when asked. With
+// `levelled` the page is first levelled and scaled as the run prepares it (a degraded page is read so).
 
+#include "images/Gear.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/PageLevelling.h"
 #include "recognition/run/RecogPageJob.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
@@ -18,11 +21,18 @@ namespace vl::test {
 
 template <class Localizer>
 bool runCorpusPage(const std::string& file, QImage* overlay, const std::function<void(Localizer&)>& after,
-                   bool tuplets = false)
+                   bool tuplets = false, bool levelled = false)
 {
-    RasterImage* image = loadPage(file);
-    if (!image)
+    RasterImage* loaded = loadPage(file);
+    if (!loaded)
         return false;
+    CGear holder;
+    vl::TPageLevelling levelling;
+    if (levelled && (holder.SetImageFrom(&loaded) != 0 || vl::LevelAndScalePage(holder, levelling) != 0)) {
+        DeleteImage(loaded);
+        return false;
+    }
+    RasterImage* image = levelled ? *holder.GetImageHandle() : loaded;
     RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
     auto owned = std::make_unique<Localizer>(recognizer);
@@ -34,7 +44,7 @@ bool runCorpusPage(const std::string& file, QImage* overlay, const std::function
     after(localizer);
     if (overlay)
         *overlay = overlayOf(image);
-    DeleteImage(image);
+    DeleteImage(loaded);
     return recognized;
 }
 

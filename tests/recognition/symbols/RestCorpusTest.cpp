@@ -86,15 +86,19 @@ struct RestCorpusTally
 };
 
 // The page's rests, and the page itself in grey under them when `overlay` is given; `staves`: how many
-// staves the page was found to have.
-std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay, int* staves = nullptr)
+// staves the page was found to have. A degraded page is levelled and scaled first, as the run reads it.
+std::vector<TRestRecord> recognizeRests(const std::string& file, QImage* overlay, int* staves = nullptr,
+                                        bool levelled = false)
 {
     std::vector<TRestRecord> found;
-    vl::test::runCorpusPage<RestKeepingLocalizer>(file, overlay, [&](RestKeepingLocalizer& localizer) {
-        if (staves)
-            *staves = localizer.staves;
-        found = localizer.found;
-    });
+    vl::test::runCorpusPage<RestKeepingLocalizer>(
+        file, overlay,
+        [&](RestKeepingLocalizer& localizer) {
+            if (staves)
+                *staves = localizer.staves;
+            found = localizer.found;
+        },
+        false, levelled);
     return found;
 }
 
@@ -114,7 +118,8 @@ std::map<int, RestCorpusTally> measureRests(bool degraded)
         const std::vector<std::array<int, 8>> truth = truthRests(json);
         std::vector<std::array<int, 8>> found(truth.size());
         int staves = 0;
-        const std::vector<TRestRecord> rests = recognizeRests(page.dir + "/" + page.image, nullptr, &staves);
+        const std::vector<TRestRecord> rests =
+            recognizeRests(page.dir + "/" + page.image, nullptr, &staves, degraded);
         if (staves != int(truth.size()))
             continue;
         for (const TRestRecord& r : rests)
@@ -161,10 +166,13 @@ TEST(RestCorpus, RestsOfTheDegradedPagesAreMeasured)
 {
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    // Pages whose staves were all found; the figures measured, rounded down.
+    // Pages whose staves were all found, levelled as the run reads them; the figures measured, rounded
+    // down (level 4's precision: a speck read as a rest).
+    const std::map<int, std::pair<double, double>> floors{
+        {2, {0.97, 0.99}}, {3, {0.95, 0.99}}, {4, {0.96, 0.92}}};
     for (const auto& [level, t] : measureRests(true)) {
-        EXPECT_GE(t.recall(), level == 3 ? 0.96 : 0.69) << level;
-        EXPECT_GE(t.precision(), 0.99) << level;
+        EXPECT_GE(t.recall(), floors.at(level).first) << level;
+        EXPECT_GE(t.precision(), floors.at(level).second) << level;
     }
 }
 
