@@ -13,6 +13,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "platform/core/Arithmetic.h"
 #include "platform/core/ExactCast.h"
+#include "platform/core/StableSortSmall.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -283,8 +284,8 @@ void CBeamChunkData::SortStems()
         const CSystem* system = measure ? measure->GetSystem() : nullptr;
         return std::make_pair(system ? system->GetIndex() : 0u, stem->GetPosition());
     };
-    std::stable_sort(m_stems.begin(), m_stems.end(),
-                     [&](const CDurationChunk* a, const CDurationChunk* b) { return key(a) < key(b); });
+    vl::stableSortSmall(m_stems.begin(), m_stems.end(),
+                        [&](const CDurationChunk* a, const CDurationChunk* b) { return key(a) < key(b); });
 }
 
 void CBeamChunkData::Rebuild()

@@ -13,6 +13,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
 #include "platform/core/ExactCast.h"
+#include "platform/core/StableSortSmall.h"
 #include "score/Measure.h"
 #include "score/records/DrumPattern.h"
 
@@ -202,7 +203,7 @@ void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent
 
 void CMidiMeasure::SortEvents()
 {
-    std::stable_sort(m_events.begin(), m_events.end(), EventLess);
+    vl::stableSortSmall(m_events.begin(), m_events.end(), EventLess);
 }
 
 void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
@@ -393,7 +394,7 @@ void CMidiMeasure::RegisterGroup(CMidiNoteGroup* group)
     if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
         return;
     m_groups.push_back(group);
-    std::stable_sort(m_groups.begin(), m_groups.end(), [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
+    vl::stableSortSmall(m_groups.begin(), m_groups.end(), [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
         if (a->GetOrderKey() != b->GetOrderKey())
             return a->GetOrderKey() < b->GetOrderKey();
         return a->GetStartTime() < b->GetStartTime();
