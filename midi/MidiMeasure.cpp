@@ -422,6 +422,29 @@ void CMidiMeasure::CommitChanges(bool full)
         m_track->CommitChanges(full);
 }
 
+namespace {
+
+// An event a refresh reads again from the score: none that a group generated, and no note-off.
+bool isRefreshed(const CMidiTrackEvent* event)
+{
+    return !event->GetGeneratingGroup() && event->GetStatus() != kNoteOff;
+}
+
+// Whether the events are in order and, among events that sort equal, those a refresh reads again come
+// after the others.
+bool refreshedComeLastInOrder(const std::vector<CMidiTrackEvent*>& events)
+{
+    for (size_t i = 1; i < events.size(); ++i) {
+        if (EventLess(events[i], events[i - 1]))
+            return false;
+        if (!EventLess(events[i - 1], events[i]) && isRefreshed(events[i - 1]) && !isRefreshed(events[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<CMidiTrackEvent*> CMidiMeasure::refreshedEvents() const
 {
     // Refreshing may delete generated events and move or delete the refreshed event itself, never another
@@ -429,7 +452,7 @@ std::vector<CMidiTrackEvent*> CMidiMeasure::refreshedEvents() const
     std::vector<CMidiTrackEvent*> events;
     events.reserve(m_events.size());
     for (CMidiTrackEvent* event : m_events)
-        if (!event->GetGeneratingGroup() && event->GetStatus() != kNoteOff)
+        if (isRefreshed(event))
             events.push_back(event);
     return events;
 }
@@ -460,11 +483,19 @@ void CMidiMeasure::RefreshBuilt()
     const bool asMade = std::all_of(m_groups.begin(), m_groups.end(), ownGroup) &&
                         !(m_track && !m_track->GetStylesGroup().GetStyles().empty()) &&
                         std::none_of(events.begin(), events.end(), tied);
-    for (CMidiTrackEvent* event : events)
-        if (asMade && event->GetStatus() == kNoteOn && vl::exactCast<CMidiNote>(event))
-            RepositionEvent(event);
-        else
-            event->RefreshFromScore();
+    const auto madeNote = [asMade](const CMidiTrackEvent* event) {
+        return asMade && event->GetStatus() == kNoteOn && vl::exactCast<CMidiNote>(event);
+    };
+    // Repositioning a note in a list in order moves it behind its equals, and nothing else. Where the notes
+    // of every run of equal events come last, repositioning them all in turn gives the list back as it
+    // was: a measure just built mostly is so.
+    if (!std::all_of(events.begin(), events.end(), madeNote) || !refreshedComeLastInOrder(m_events)) {
+        for (CMidiTrackEvent* event : events)
+            if (madeNote(event))
+                RepositionEvent(event);
+            else
+                event->RefreshFromScore();
+    }
     ApplyGroups();
 }
 
