@@ -238,6 +238,9 @@ void CBeamChunkData::TakeLoadedStem(CDurationChunk* stem)
     if (!stem || (stem->GetBeam() && stem->GetBeam() != this))
         return;
     stem->JoinBeam(this);
+    // The record names the stems: room for them all at the first, not a list grown one by one.
+    if (m_stems.empty())
+        m_stems.reserve(GetLinkList(kStemList).size());
     if (std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
         m_stems.push_back(stem);
 }
