@@ -866,9 +866,9 @@ void CStaff::DeriveClefLinks()
 
 void CStaff::UpdateClefLinks()
 {
-    if (!m_clefPropagation)
-        return;
-    ClearClefLinks();
+    // Deriving sets every listed measure's links (one that stays is not touched), so nothing is cleared
+    // first: a clef's lists change only where a measure's clef did, and a load that relinks its staves
+    // twice does not take every measure out of its clef's lists and put it back.
     DeriveClefLinks();
 }
 
