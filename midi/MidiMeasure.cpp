@@ -394,11 +394,12 @@ void CMidiMeasure::RegisterGroup(CMidiNoteGroup* group)
     if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
         return;
     m_groups.push_back(group);
-    vl::stableSortSmall(m_groups.begin(), m_groups.end(), [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
-        if (a->GetOrderKey() != b->GetOrderKey())
-            return a->GetOrderKey() < b->GetOrderKey();
-        return a->GetStartTime() < b->GetStartTime();
-    });
+    vl::stableSortSmall(m_groups.begin(), m_groups.end(),
+                        [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
+                            if (a->GetOrderKey() != b->GetOrderKey())
+                                return a->GetOrderKey() < b->GetOrderKey();
+                            return a->GetStartTime() < b->GetStartTime();
+                        });
 }
 
 void CMidiMeasure::UnregisterGroup(CMidiNoteGroup* group)

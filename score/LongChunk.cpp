@@ -450,9 +450,10 @@ CLongChunkData::GetEventsBetweenAnchors(const std::vector<CLongChunk*>& pieces) 
             continue;
         // Score order within the measure, whatever order the measure's list is in.
         std::vector<CMeasureChunk*> elements(measure->GetChunks());
-        vl::stableSortSmall(elements.begin(), elements.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
-            return a->GetPosition() < b->GetPosition();
-        });
+        vl::stableSortSmall(elements.begin(), elements.end(),
+                            [](const CMeasureChunk* a, const CMeasureChunk* b) {
+                                return a->GetPosition() < b->GetPosition();
+                            });
         for (CMeasureChunk* element : elements) {
             if (element->GetTag() != makeTag("vert"))
                 continue;

@@ -38,9 +38,10 @@ public:
                 continue;
             }
             // Fibonacci hashing spreads the addresses, whose low bits are alike, over the table.
-            std::size_t slot = static_cast<std::size_t>(
-                (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item)) * 0x9E3779B97F4A7C15ull) >>
-                shift);
+            std::size_t slot =
+                static_cast<std::size_t>((static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item)) *
+                                          0x9E3779B97F4A7C15ull) >>
+                                         shift);
             while (seen[slot] && seen[slot] != item)
                 slot = (slot + 1) & (size - 1);
             if (!seen[slot]) {

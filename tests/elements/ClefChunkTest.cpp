@@ -193,7 +193,8 @@ TEST(CClefChunk, RelinkingTheStaffListsTheMeasuresEachClefStartsAndEnds)
     };
     const auto m = [&](int system) { return score.at(0, system); };
     staff->UpdateClefLinks();
-    const std::vector<std::vector<CMeasure*>> expected{{m(0), m(1)}, {m(0)}, {m(2), m(3)}, {m(1), m(2), m(3)}};
+    const std::vector<std::vector<CMeasure*>> expected{
+        {m(0), m(1)}, {m(0)}, {m(2), m(3)}, {m(1), m(2), m(3)}};
     EXPECT_EQ(lists(), expected);
     staff->ClearClefLinks();
     staff->DeriveClefLinks();
