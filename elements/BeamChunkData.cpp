@@ -13,6 +13,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "platform/core/Arithmetic.h"
 #include "platform/core/ExactCast.h"
+#include "platform/core/StableSortSmall.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -237,6 +238,9 @@ void CBeamChunkData::TakeLoadedStem(CDurationChunk* stem)
     if (!stem || (stem->GetBeam() && stem->GetBeam() != this))
         return;
     stem->JoinBeam(this);
+    // The record names the stems: room for them all at the first, not a list grown one by one.
+    if (m_stems.empty())
+        m_stems.reserve(GetLinkList(kStemList).size());
     if (std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
         m_stems.push_back(stem);
 }
@@ -283,8 +287,8 @@ void CBeamChunkData::SortStems()
         const CSystem* system = measure ? measure->GetSystem() : nullptr;
         return std::make_pair(system ? system->GetIndex() : 0u, stem->GetPosition());
     };
-    std::stable_sort(m_stems.begin(), m_stems.end(),
-                     [&](const CDurationChunk* a, const CDurationChunk* b) { return key(a) < key(b); });
+    vl::stableSortSmall(m_stems.begin(), m_stems.end(),
+                        [&](const CDurationChunk* a, const CDurationChunk* b) { return key(a) < key(b); });
 }
 
 void CBeamChunkData::Rebuild()

@@ -10,6 +10,7 @@
 #include "elements/StemChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "platform/core/ExactCast.h"
 #include "render/ScoreDrawContext.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -279,7 +280,7 @@ void CSlurChunkData::CollectStems()
         for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
             if (m_voice != -1 && slot != m_voice)
                 continue;
-            if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceElement(slot)))
+            if (auto* stem = vl::exactCast<CStemChunk>(event->GetVoiceElement(slot)))
                 stem->AddSlur(this);
         }
     }

@@ -200,6 +200,9 @@ bool CStemChunk::AddNote(CNoteBaseChunk* note)
 void CStemChunk::TakeLoadedNote(CNoteChunk* head)
 {
     head->SetStem(this);
+    // The record names the heads (its second list): room for the chord at the first.
+    if (m_notes.empty())
+        m_notes.reserve(GetLinkList(1).size());
     if (std::find(m_notes.begin(), m_notes.end(), head) == m_notes.end())
         m_notes.push_back(head);
 }

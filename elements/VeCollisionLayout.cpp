@@ -43,12 +43,15 @@ void CVeCollisionLayout::Run()
     CollectVoices();
     if (m_voiceCount == 0 || !PrepareGrid())
         return;
-    for (CDurationChunk* element : voices()) {
-        if (isStem(element))
-            PlaceStem(*static_cast<CStemChunk*>(element));
-        else
-            PlaceOther(*element);
-    }
+    // The grid sets voices beside each other: a lone voice keeps the shift of 0 it was given above, and
+    // the accidentals ask the voices' shifts, not the grid.
+    if (m_voiceCount > 1)
+        for (CDurationChunk* element : voices()) {
+            if (isStem(element))
+                PlaceStem(*static_cast<CStemChunk*>(element));
+            else
+                PlaceOther(*element);
+        }
     CollectAccidentals();
     if (m_accidentals.empty())
         return;

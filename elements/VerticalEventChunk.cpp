@@ -357,7 +357,7 @@ void CVerticalEventChunk::ApplyAccidentals(vl::AccidentalState& state)
     // The staves the heads reach: a new visiting column has its measure's pass place them.
     bool reaches[2] = {false, false};
     for (const CDurationChunk* element : m_slots)
-        if (const auto* stem = dynamic_cast<const CStemChunk*>(element))
+        if (const auto* stem = vl::exactCast<CStemChunk>(element))
             for (const CNoteChunk* head : stem->GetNotes())
                 if (const int direction = vl::staffDirectionOf(head->GetPosition()); direction != 0)
                     reaches[direction < 0 ? 0 : 1] = true;

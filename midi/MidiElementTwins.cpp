@@ -151,13 +151,14 @@ bool followsFigureOf(const CMidiNote& note, const CMidiNote& written)
     return before == &written && (note.GetTiePrev() ? note.GetTiePrev() : note.GetSequencePrev()) != &written;
 }
 
-// The voices of a column with their heads, in slot order; nothing for other elements.
-template <class Visit> void forEachVoiceOfColumn(CMeasureChunk* element, Visit visit)
+// The voices of a column with their heads, in slot order; nothing for other elements. The heads are
+// collected into `heads`, which a walk over many columns keeps for all of them.
+template <class Visit>
+void forEachVoiceOfColumn(CMeasureChunk* element, std::vector<CNoteBaseChunk*>& heads, Visit visit)
 {
     if (element->GetTag() != vl::makeTag("vert"))
         return;
     const auto* column = static_cast<const CVerticalEventChunk*>(element);
-    std::vector<CNoteBaseChunk*> heads;
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
         if (CDurationChunk* voice = column->GetVoiceElement(slot)) {
             heads.clear();
@@ -781,14 +782,16 @@ bool RouteMidiNoteVoice(CMidiNote& note, CUndoTransaction* transaction, int voic
 
 void MakeMidiTwinsOfElements(const std::vector<CMeasureChunk*>& elements, CMidiMeasure& midiMeasure)
 {
+    std::vector<CNoteBaseChunk*> buffer;
     for (CMeasureChunk* element : elements) {
-        forEachVoiceOfColumn(element, [&](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
-            for (CNoteBaseChunk* head : heads)
-                MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
-            // The element's marks play through groups over the twins just made.
-            if (MidiTwinsEnabled)
-                voice.MakeMidiGroups();
-        });
+        forEachVoiceOfColumn(element, buffer,
+                             [&](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
+                                 for (CNoteBaseChunk* head : heads)
+                                     MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
+                                 // The element's marks play through groups over the twins just made.
+                                 if (MidiTwinsEnabled)
+                                     voice.MakeMidiGroups();
+                             });
         if (CArpeggioChunk* arpeggio = arpeggioOf(element))
             arpeggio->MakeMidiTwin();
         MakeMidiTwin(element, &midiMeasure, element->GetPeer());
@@ -823,11 +826,13 @@ void DropMidiTwinsOfElement(CMeasureChunk* element)
 {
     if (!MidiTwinsEnabled || !element)
         return;
-    forEachVoiceOfColumn(element, [](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
-        voice.DeleteMidiGroups();
-        for (CNoteBaseChunk* head : heads)
-            DropMidiTwin(head);
-    });
+    std::vector<CNoteBaseChunk*> buffer;
+    forEachVoiceOfColumn(element, buffer,
+                         [](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
+                             voice.DeleteMidiGroups();
+                             for (CNoteBaseChunk* head : heads)
+                                 DropMidiTwin(head);
+                         });
     if (CArpeggioChunk* arpeggio = arpeggioOf(element))
         arpeggio->DropMidiTwin();
     DetachControlChangeEvents(element, true);
@@ -861,7 +866,8 @@ void UpdateMidiVelocitiesOfColumn(CVerticalEventChunk* column)
 {
     if (!MidiTwinsEnabled || !column)
         return;
-    forEachVoiceOfColumn(column, [](CDurationChunk&, const std::vector<CNoteBaseChunk*>& heads) {
+    std::vector<CNoteBaseChunk*> buffer;
+    forEachVoiceOfColumn(column, buffer, [](CDurationChunk&, const std::vector<CNoteBaseChunk*>& heads) {
         for (CNoteBaseChunk* head : heads)
             UpdateMidiVelocityOfNote(head);
     });

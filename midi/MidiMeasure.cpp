@@ -13,6 +13,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/TrackEvent.h"
 #include "platform/core/ExactCast.h"
+#include "platform/core/StableSortSmall.h"
 #include "score/Measure.h"
 #include "score/records/DrumPattern.h"
 
@@ -202,7 +203,7 @@ void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent
 
 void CMidiMeasure::SortEvents()
 {
-    std::stable_sort(m_events.begin(), m_events.end(), EventLess);
+    vl::stableSortSmall(m_events.begin(), m_events.end(), EventLess);
 }
 
 void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
@@ -393,11 +394,12 @@ void CMidiMeasure::RegisterGroup(CMidiNoteGroup* group)
     if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
         return;
     m_groups.push_back(group);
-    std::stable_sort(m_groups.begin(), m_groups.end(), [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
-        if (a->GetOrderKey() != b->GetOrderKey())
-            return a->GetOrderKey() < b->GetOrderKey();
-        return a->GetStartTime() < b->GetStartTime();
-    });
+    vl::stableSortSmall(m_groups.begin(), m_groups.end(),
+                        [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
+                            if (a->GetOrderKey() != b->GetOrderKey())
+                                return a->GetOrderKey() < b->GetOrderKey();
+                            return a->GetStartTime() < b->GetStartTime();
+                        });
 }
 
 void CMidiMeasure::UnregisterGroup(CMidiNoteGroup* group)
@@ -421,6 +423,29 @@ void CMidiMeasure::CommitChanges(bool full)
         m_track->CommitChanges(full);
 }
 
+namespace {
+
+// An event a refresh reads again from the score: none that a group generated, and no note-off.
+bool isRefreshed(const CMidiTrackEvent* event)
+{
+    return !event->GetGeneratingGroup() && event->GetStatus() != kNoteOff;
+}
+
+// Whether the events are in order and, among events that sort equal, those a refresh reads again come
+// after the others.
+bool refreshedComeLastInOrder(const std::vector<CMidiTrackEvent*>& events)
+{
+    for (size_t i = 1; i < events.size(); ++i) {
+        if (EventLess(events[i], events[i - 1]))
+            return false;
+        if (!EventLess(events[i - 1], events[i]) && isRefreshed(events[i - 1]) && !isRefreshed(events[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<CMidiTrackEvent*> CMidiMeasure::refreshedEvents() const
 {
     // Refreshing may delete generated events and move or delete the refreshed event itself, never another
@@ -428,7 +453,7 @@ std::vector<CMidiTrackEvent*> CMidiMeasure::refreshedEvents() const
     std::vector<CMidiTrackEvent*> events;
     events.reserve(m_events.size());
     for (CMidiTrackEvent* event : m_events)
-        if (!event->GetGeneratingGroup() && event->GetStatus() != kNoteOff)
+        if (isRefreshed(event))
             events.push_back(event);
     return events;
 }
@@ -459,11 +484,19 @@ void CMidiMeasure::RefreshBuilt()
     const bool asMade = std::all_of(m_groups.begin(), m_groups.end(), ownGroup) &&
                         !(m_track && !m_track->GetStylesGroup().GetStyles().empty()) &&
                         std::none_of(events.begin(), events.end(), tied);
-    for (CMidiTrackEvent* event : events)
-        if (asMade && event->GetStatus() == kNoteOn && vl::exactCast<CMidiNote>(event))
-            RepositionEvent(event);
-        else
-            event->RefreshFromScore();
+    const auto madeNote = [asMade](const CMidiTrackEvent* event) {
+        return asMade && event->GetStatus() == kNoteOn && vl::exactCast<CMidiNote>(event);
+    };
+    // Repositioning a note in a list in order moves it behind its equals, and nothing else. Where the notes
+    // of every run of equal events come last, repositioning them all in turn gives the list back as it
+    // was: a measure just built mostly is so.
+    if (!std::all_of(events.begin(), events.end(), madeNote) || !refreshedComeLastInOrder(m_events)) {
+        for (CMidiTrackEvent* event : events)
+            if (madeNote(event))
+                RepositionEvent(event);
+            else
+                event->RefreshFromScore();
+    }
     ApplyGroups();
 }
 

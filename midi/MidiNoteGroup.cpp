@@ -113,7 +113,7 @@ bool CMidiNoteGroup::AddMeasure(CMidiMeasure* measure)
     if (!measure || std::find(m_measures.begin(), m_measures.end(), measure) != m_measures.end())
         return false;
     m_measures.push_back(measure);
-    std::stable_sort(m_measures.begin(), m_measures.end(), MeasureLess);
+    vl::stableSortSmall(m_measures.begin(), m_measures.end(), MeasureLess);
     measure->RegisterGroup(this);
     return true;
 }

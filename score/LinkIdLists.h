@@ -73,22 +73,27 @@ private:
     }
     void insert(std::uint32_t pos, std::uint32_t n, std::uint32_t value)
     {
-        if (!m_onHeap && m_size + n > kInline) {
+        // Mostly ids go at the end of short lists (every record read, every reset): nothing moves.
+        if (!m_onHeap && m_size + n <= kInline) {
+            if (pos < m_size)
+                std::memmove(m_inline + pos + n, m_inline + pos, (m_size - pos) * sizeof(std::uint32_t));
+            std::fill(m_inline + pos, m_inline + pos + n, value);
+            m_size += n;
+            return;
+        }
+        if (!m_onHeap) {
             // Room for a few more at once: lists that outgrow the inline ids mostly grow by one.
             m_heap.reserve(std::max<std::size_t>(m_size + n, 2 * kInline));
             m_heap.assign(m_inline, m_inline + m_size);
             m_onHeap = true;
         }
-        if (m_onHeap) {
-            m_heap.insert(m_heap.begin() + pos, n, value);
-        } else {
-            std::memmove(m_inline + pos + n, m_inline + pos, (m_size - pos) * sizeof(std::uint32_t));
-            std::fill(m_inline + pos, m_inline + pos + n, value);
-        }
+        m_heap.insert(m_heap.begin() + pos, n, value);
         m_size += n;
     }
     void erase(std::uint32_t pos, std::uint32_t n)
     {
+        if (n == 0)
+            return;
         if (m_onHeap)
             m_heap.erase(m_heap.begin() + pos, m_heap.begin() + pos + n);
         else

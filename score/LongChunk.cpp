@@ -12,6 +12,7 @@
 #include "midi/MidiNoteGroup.h"
 #include "platform/core/ExactCast.h"
 #include "platform/core/Log.h"
+#include "platform/core/StableSortSmall.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -449,10 +450,10 @@ CLongChunkData::GetEventsBetweenAnchors(const std::vector<CLongChunk*>& pieces) 
             continue;
         // Score order within the measure, whatever order the measure's list is in.
         std::vector<CMeasureChunk*> elements(measure->GetChunks());
-        std::stable_sort(elements.begin(), elements.end(),
-                         [](const CMeasureChunk* a, const CMeasureChunk* b) {
-                             return a->GetPosition() < b->GetPosition();
-                         });
+        vl::stableSortSmall(elements.begin(), elements.end(),
+                            [](const CMeasureChunk* a, const CMeasureChunk* b) {
+                                return a->GetPosition() < b->GetPosition();
+                            });
         for (CMeasureChunk* element : elements) {
             if (element->GetTag() != makeTag("vert"))
                 continue;
@@ -460,7 +461,7 @@ CLongChunkData::GetEventsBetweenAnchors(const std::vector<CLongChunk*>& pieces) 
                 continue;
             if (measure == m_end->GetMeasure() && element->GetPosition() > m_end->GetPosition())
                 continue;
-            if (auto* event = dynamic_cast<CVerticalEventChunk*>(element))
+            if (auto* event = vl::exactCast<CVerticalEventChunk>(element))
                 events.push_back(event);
         }
     }

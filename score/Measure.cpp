@@ -201,6 +201,9 @@ bool CMeasure::TakeLoadedChunk(CMeasureChunk* element)
     }
     if (std::find(m_chunks.begin(), m_chunks.end(), element) != m_chunks.end())
         return false;
+    // The record names the elements: room for them all at the first, not a list grown one by one.
+    if (m_chunks.empty())
+        m_chunks.reserve(GetLinkList(kChunkList).size());
     if (!element->AttachToMeasure(this))
         m_chunks.push_back(element);
     return true;

@@ -4,9 +4,10 @@
 // make a node for each of thousands of items.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
-#include <functional>
-#include <numeric>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vl {
@@ -20,24 +21,34 @@ public:
             m_asked.push_back(item);
     }
 
-    // Each item once, in the order in which it was first asked for.
+    // Each item once, in the order in which it was first asked for: one pass that notes the items seen
+    // in an open-addressed table, which a load of tens of thousands of columns fills without sorting.
     std::vector<T*> firsts() const
     {
-        std::vector<std::size_t> byItem(m_asked.size());
-        std::iota(byItem.begin(), byItem.end(), std::size_t{0});
-        std::sort(byItem.begin(), byItem.end(), [this](std::size_t a, std::size_t b) {
-            return std::less<const T*>()(m_asked[a], m_asked[b]) || (m_asked[a] == m_asked[b] && a < b);
-        });
-        std::vector<std::size_t> first;
-        first.reserve(byItem.size());
-        for (std::size_t i = 0; i < byItem.size(); ++i)
-            if (i == 0 || m_asked[byItem[i]] != m_asked[byItem[i - 1]])
-                first.push_back(byItem[i]);
-        std::sort(first.begin(), first.end());
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, m_asked.size() * 2));
+        const int shift = 64 - std::countr_zero(size);
+        std::vector<const T*> seen(size, nullptr);
+        bool nullSeen = false;
         std::vector<T*> items;
-        items.reserve(first.size());
-        for (std::size_t index : first)
-            items.push_back(m_asked[index]);
+        items.reserve(m_asked.size());
+        for (T* item : m_asked) {
+            if (!item) {
+                if (!std::exchange(nullSeen, true))
+                    items.push_back(item);
+                continue;
+            }
+            // Fibonacci hashing spreads the addresses, whose low bits are alike, over the table.
+            std::size_t slot =
+                static_cast<std::size_t>((static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item)) *
+                                          0x9E3779B97F4A7C15ull) >>
+                                         shift);
+            while (seen[slot] && seen[slot] != item)
+                slot = (slot + 1) & (size - 1);
+            if (!seen[slot]) {
+                seen[slot] = item;
+                items.push_back(item);
+            }
+        }
         return items;
     }
 

@@ -619,7 +619,9 @@ void CStaff::AddPendingSpannerId(std::uint32_t id)
 
 bool CStaff::MayTakeLoadedMeasure(const CMeasure& measure) const
 {
-    if (IndexOfMeasure(&measure) >= 0)
+    // A staff that lists a measure is the measure's staff (placing it in a slot sets both sides), so only
+    // a measure that names this staff may be listed here already: the list is not searched for the others.
+    if (measure.GetStaff() == this && IndexOfMeasure(&measure) >= 0)
         return false;
     // A measure that names another staff stays with it: no two rows ever list one measure.
     if (measure.GetStaff() && measure.GetStaff() != this) {
@@ -864,9 +866,9 @@ void CStaff::DeriveClefLinks()
 
 void CStaff::UpdateClefLinks()
 {
-    if (!m_clefPropagation)
-        return;
-    ClearClefLinks();
+    // Deriving sets every listed measure's links (one that stays is not touched), so nothing is cleared
+    // first: a clef's lists change only where a measure's clef did, and a load that relinks its staves
+    // twice does not take every measure out of its clef's lists and put it back.
     DeriveClefLinks();
 }
 

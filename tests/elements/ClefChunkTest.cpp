@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using vl::test::ScoreGrid;
 
@@ -167,6 +168,42 @@ TEST(CClefChunk, InsertChangeAndDeleteAreUndoneToTheSavedBytes)
     EXPECT_EQ(CClefChunk::CreateInMeasure(&t, score.at(0, 1), 20000, 71)->GetPosition(), 12000u);
     t.End();
     EXPECT_EQ(score.at(0, 1)->GetChunks().size(), 1u);
+}
+
+// Relinking the staff leaves each clef listing, in system order, the measures it starts and ends, as a
+// staff whose links were all cleared and derived again has them, also after a clef change went.
+TEST(CClefChunk, RelinkingTheStaffListsTheMeasuresEachClefStartsAndEnds)
+{
+    ScoreGrid score(1, 4);
+    CUndoTransaction& t = score.transaction();
+    t.Begin(0);
+    CClefChunk* treble = CClefChunk::CreateInMeasure(&t, score.at(0, 0), 0, 70);
+    t.End();
+    t.Begin(0);
+    CClefChunk* change = CClefChunk::CreateInMeasure(&t, score.at(0, 1), 12000, 71);
+    ASSERT_TRUE(change && change->ChangeKind(&t, CClefChunk::kBass));
+    t.End();
+    CStaff* staff = score.staff(0);
+    const auto lists = [&] {
+        std::vector<std::vector<CMeasure*>> out;
+        for (const CClefChunk* clef : {treble, change})
+            for (bool ended : {false, true})
+                out.push_back(clef->GetMeasures(ended).measures());
+        return out;
+    };
+    const auto m = [&](int system) { return score.at(0, system); };
+    staff->UpdateClefLinks();
+    const std::vector<std::vector<CMeasure*>> expected{
+        {m(0), m(1)}, {m(0)}, {m(2), m(3)}, {m(1), m(2), m(3)}};
+    EXPECT_EQ(lists(), expected);
+    staff->ClearClefLinks();
+    staff->DeriveClefLinks();
+    EXPECT_EQ(lists(), expected);
+
+    ASSERT_TRUE(score.undo().Undo());
+    staff->UpdateClefLinks();
+    EXPECT_EQ(treble->GetMeasures(false).measures(), (std::vector<CMeasure*>{m(0), m(1), m(2), m(3)}));
+    EXPECT_EQ(treble->GetMeasures(true).measures(), (std::vector<CMeasure*>{m(0), m(1), m(2), m(3)}));
 }
 
 TEST(CClefChunk, DeletingAHiddenBassClefIsUndoneWithItsKindAndVisibility)

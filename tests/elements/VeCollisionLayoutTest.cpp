@@ -117,6 +117,27 @@ TEST(CVeCollisionLayout, FlagBlocksItsStepsForLaterVoices)
     }
 }
 
+// A voice alone in its column stands at no shift, whatever shift it held, its flag and its sharp
+// included; the sharp still goes left of its head.
+TEST(CVeCollisionLayout, ALoneVoiceStandsUnshifted)
+{
+    ChordFixture fixture;
+    CVerticalEventChunk* event = fixture.addEvent(100);
+    CStemChunk* stem = fixture.addStem(event, 5);
+    CNoteChunk* head = fixture.addHead(stem, kB4, vl::kSharp);
+    stem->SetHorizontalShift(6);
+    CVeCollisionLayout(*event).Run();
+    EXPECT_EQ(stem->GetHorizontalShift(), 0);
+    EXPECT_EQ(head->GetAccidentalOffset(), -1);
+
+    CVerticalEventChunk* restColumn = fixture.addEvent(200);
+    CRestChunk* rest = new CRestChunk(fixture.nextId++, 4, 0);
+    ASSERT_TRUE(rest->SetVerticalEvent(restColumn));
+    rest->SetHorizontalShift(6);
+    CVeCollisionLayout(*restColumn).Run();
+    EXPECT_EQ(rest->GetHorizontalShift(), 0);
+}
+
 TEST(CVeCollisionLayout, StemWithoutHeadsStopsThePassAfterTheReset)
 {
     ChordFixture fixture;

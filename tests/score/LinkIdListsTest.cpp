@@ -39,4 +39,22 @@ TEST(LinkIdLists, KeepsEachListInOrderWhileTheyGrowPastTheInlineRoom)
     EXPECT_EQ(ids(lists, 1), (std::vector<std::uint32_t>{4}));
 }
 
+// Ids put in front of other lists while all still fit inline move those lists' ids along, in order.
+TEST(LinkIdLists, InsertsInFrontOfOtherListsWithinTheInlineRoom)
+{
+    vl::LinkIdLists lists;
+    lists.reset(3);
+    lists.append(2, 30);
+    lists.append(1, 20);
+    lists.append(0, 10);
+    lists.assign(1, 2, 21);
+    lists.append(0, 11);
+    EXPECT_EQ(ids(lists, 0), (std::vector<std::uint32_t>{10, 11}));
+    EXPECT_EQ(ids(lists, 1), (std::vector<std::uint32_t>{21, 21}));
+    EXPECT_EQ(ids(lists, 2), (std::vector<std::uint32_t>{30}));
+    lists.assign(0, 0, 0);
+    EXPECT_TRUE(lists.get(0).empty());
+    EXPECT_EQ(ids(lists, 2), (std::vector<std::uint32_t>{30}));
+}
+
 } // namespace
