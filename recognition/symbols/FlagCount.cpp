@@ -3,6 +3,7 @@
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/WavyStroke.h"
+#include "recognition/symbols/StaveLines.h"
 #include "recognition/symbols/StemStore.h"
 
 #include <algorithm>
@@ -164,9 +165,66 @@ bool TraceFlag(const CRunLengthImage& runs, const TFlagStem& stem, int peak, int
            flag.bottom <= y0 + stem.height + LD + below && reach >= LD / 2;
 }
 
+bool EnclosesHole(const CRunLengthImage& runs, const TFlagStem& stem, const TRect32& flag)
+{
+    const int LD = std::max(stem.lineDistance, 1), freeEnd = stem.top + stem.height;
+    // The area stops a third of a line distance short of the head: a flag may run on to the head, which
+    // with the stem closes the white beside it, and the head's box can fall short of its ink by a few rows.
+    TRect32 area{stem.x - stem.width - 1, flag.top - 2, flag.right + 2, flag.bottom + 2};
+    if (stem.direction == 1)
+        area.bottom = std::min(flag.bottom + LD / 2, freeEnd - LD / 3);
+    else
+        area.top = std::max(flag.top - LD / 2, stem.top + LD / 3);
+    const TPageBitmapInfo& info = runs.GetInfo();
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    const int margin = stem.lineThickness + 1;
+    const bool clearOfLines = stem.topLine < stem.bottomLine &&
+                              (area.bottom < stem.topLine - margin || area.top > stem.bottomLine + margin);
+    if (!clearOfLines || area.left < 0 || area.top < 0 || area.right > int(info.width) ||
+        area.bottom > int(info.height) || w < 3 || h < 3 || w > 4 * LD || h > 4 * LD)
+        return false;
+    // 0 white, 1 ink, 2 white that reaches the area's border. A run across the whole area is a line that
+    // crosses the stem and the flag (a staff line, another stave's, a hairpin's): it closes no bowl.
+    std::vector<std::uint8_t> cells(std::size_t(w) * std::size_t(h), 0);
+    const auto at = [&](int cx, int cy) -> std::uint8_t& {
+        return cells[std::size_t(cy) * std::size_t(w) + std::size_t(cx)];
+    };
+    for (int cy = 0; cy < h; ++cy)
+        for (int cx = 0; cx < w;) {
+            int start = 0, end = 0;
+            const bool black = runs.FindRunInRow(area.left + cx, area.top + cy, start, end) == 0 &&
+                               (start > area.left || end < area.right);
+            const int stop = std::clamp(end - area.left, cx + 1, w);
+            for (; cx < stop; ++cx)
+                at(cx, cy) = black ? 1 : 0;
+        }
+    std::vector<int> open;
+    for (int cy = 0; cy < h; ++cy)
+        for (int cx = 0; cx < w; ++cx)
+            if ((cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1) && at(cx, cy) == 0) {
+                at(cx, cy) = 2;
+                open.push_back(cy * w + cx);
+            }
+    while (!open.empty()) {
+        const int cx = open.back() % w, cy = open.back() / w;
+        open.pop_back();
+        const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+        for (const auto& n : next)
+            if (n[0] >= 0 && n[0] < w && n[1] >= 0 && n[1] < h && at(n[0], n[1]) == 0) {
+                at(n[0], n[1]) = 2;
+                open.push_back(n[1] * w + n[0]);
+            }
+    }
+    // A speck of white inside a thick flag is no hole: the bowl's is half a line distance of pixels at least.
+    const auto enclosed = std::count(cells.begin(), cells.end(), std::uint8_t(0));
+    return enclosed >= std::max(LD / 2, 4);
+}
+
 int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::int16_t* profile, int n,
                  TRect32& flags)
 {
+    TRect32 found[kMaxFlags];
+    bool closed[kMaxFlags] = {};
     int count = 0, cursor = 0;
     while (cursor < n - 1 && count < kMaxFlags) {
         const int start = cursor + 1;
@@ -180,10 +238,23 @@ int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::
         TRect32 flag;
         if (!TraceFlag(runs, stem, peak, profile[peak], flag))
             continue;
-        unite(flags, flag, count == 0);
+        found[count] = flag;
+        closed[count] = stem.direction == 0 && EnclosesHole(runs, stem, flag);
         ++count;
     }
-    return count;
+    // A loop is looked for at a stem down's end only: a dynamic stands below the stave, where stems down
+    // end, while above it slurs and ties cross a stem up's flag and close loops of their own. The profile
+    // runs from the stem's top, so the head is above a flag of a stem down: a loop closed by the next flag
+    // toward the head is a ring of flags, as a sixteenth's may make; closed by ink that is no flag, it is a
+    // letter's bowl.
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (closed[i] && i == 0)
+            continue;
+        unite(flags, found[i], kept == 0);
+        ++kept;
+    }
+    return kept;
 }
 
 int CountFlags(const CPageRecognizer& recognizer, const TRect32& stem, int direction, TRect32& flags,
@@ -199,6 +270,13 @@ int CountFlags(const CPageRecognizer& recognizer, const TRect32& stem, int direc
                     direction, context.height, lines, record->lineDistance,
                     std::max(record->lineThickness, 1)};
     trace.headRoom = std::clamp(headRoom, 0, std::max(record->lineDistance, 0));
+    if (lines == 5) {
+        const TFiveLines five = FiveLinesAt(*record, stem.right);
+        if (five.ok) {
+            trace.topLine = five.y[0];
+            trace.bottomLine = five.y[4];
+        }
+    }
     // The profile lives in the stave's profile buffer, four times the page's larger side long.
     std::int16_t* profile = context.GetWorkBuffer(4);
     const int words = 4 * std::max(int(page->width), int(page->height));

@@ -38,10 +38,17 @@ struct TFlagStem
     int x = 0, top = 0, height = 0, width = 1, direction = 1;
     int staveHeight = 0, lines = 5, lineDistance = 0, lineThickness = 1;
     int headRoom = 0;
+    // The stave's outer lines at the stem (both 0 when unknown): a loop is looked for only clear of them.
+    int topLine = 0, bottomLine = 0;
 };
 // Follows the flag from profile row `peak` (its width `value`); true when it is a flag, whose box is then
 // in `flag`.
 bool TraceFlag(const CRunLengthImage& runs, const TFlagStem& stem, int peak, int value, TRect32& flag);
+// Whether a traced flag's ink closes a loop: a white hole between the stem and the flag's far side, the
+// area reaching on past the flag toward the head, that no white path leaves. A letter's bowl at the stem's
+// end (a dynamic's p) closes one; a flag stays open toward the head. False where the area meets the stave's
+// lines, which close the white above a flag inside the stave.
+bool EnclosesHole(const CRunLengthImage& runs, const TFlagStem& stem, const TRect32& flag);
 // The flags of a cleaned profile of n rows.
 int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::int16_t* profile, int n,
                  TRect32& flags);

@@ -1,6 +1,7 @@
 // Flags on drawn stems: curved flags traced from the stem's end in both directions, the hymnal method's
 // thick bands, and the profile searches on their own.
 #include "recognition/symbols/FlagCount.h"
+#include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
@@ -227,4 +228,52 @@ TEST(FlagCount, ShortStemsFlagRunsOnBesideTheHead)
         codes.push_back(chord->GetDurationCode());
     const std::vector<int> expected{4, 5, 4, 5, 4, 5, 4, 5, 5, 4, 5, 4};
     EXPECT_EQ(codes, expected);
+}
+
+// Below the stave, a stem down's end: one flag or two count; a ring right of the stem's end (a letter's
+// bowl) does not.
+TEST(FlagCount, ARingAtAStemDownsEndIsNoFlag)
+{
+    struct Case
+    {
+        const char* name;
+        int flags, bowls, expected;
+    };
+    const Case cases[] = {
+        {"a flag", 1, 0, 1},
+        {"a bowl", 0, 1, 0},
+        {"two flags", 2, 0, 2},
+    };
+    const int top = kFlagCountTop + 5 * kFlagCountSpace, bottom = top + 4 * kFlagCountSpace;
+    for (const Case& c : cases) {
+        FlagPage p;
+        p.stem(top, bottom);
+        for (int f = 0; f < c.flags; ++f)
+            p.flag(bottom - 1 - f * 16, 0);
+        for (int b = 0; b < c.bowls; ++b)
+            for (int py = bottom - 24; py < bottom; ++py)
+                for (int px = kStemRight; px < kStemRight + 14; ++px) {
+                    const double u = (px - kStemRight - 6.5) / 7.0, v = (py - bottom + 12.5) / 12.0;
+                    const double r = u * u + v * v;
+                    if (r <= 1.0 && r >= 0.4)
+                        p.page.ink(px, py);
+                }
+        const Counted found = countOn(p, TRect32{kStemLeft, top, kStemRight, bottom}, 0, false);
+        EXPECT_EQ(found.count, c.expected) << c.name;
+    }
+}
+
+// A p set where a stem down ends, under middle C, as MuseScore sets it (a system cut from one of its pages):
+// the stem stops beside the p's own stroke, with the bowl to its right. The bowl closes a loop, which no
+// flag does: the note stays a quarter (code 4).
+TEST(FlagCount, ALettersBowlAtTheStemsEndIsNoFlag)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-under-middle-c-musescore.tif", result));
+    std::vector<int> codes;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes())
+            if (note->GetMidiPitch(false) == 60)
+                codes.push_back(chord->GetDurationCode());
+    EXPECT_EQ(codes, std::vector<int>{4});
 }
