@@ -349,12 +349,12 @@ TEST(BarlineKinds, BarlineEndingOnABowedLineStaysOne)
     }
 }
 
-// A stave of a LilyPond page with specks of dirt over it (lilypond-speck-beside-barline.tif): a speck
+// A stave of a LilyPond page with specks of dirt over it (lilypond-dirt-beside-barline.tif): a speck
 // narrower than two page units stuck to the right of the second barline, in the second space, leaves it
 // a barline; the stave keeps its three barlines inside.
 TEST(BarlineKinds, NarrowSpeckBesideABarlineKeepsIt)
 {
-    const std::vector<int> inner = innerBarlines("lilypond-speck-beside-barline.tif");
+    const std::vector<int> inner = innerBarlines("lilypond-dirt-beside-barline.tif");
     ASSERT_EQ(inner.size(), 3u);
     EXPECT_NEAR(inner[1], 1354, 10);
 }

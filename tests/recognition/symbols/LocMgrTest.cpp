@@ -559,7 +559,7 @@ TEST(LocMgr, DotsThatATieTouchesStayDots)
     }
 }
 
-// A stave of a MuseScore page with specks of dirt over it (specks-beside-heads-musescore.tif): the specks
+// A stave of a MuseScore page with specks of dirt over it (dirt-beside-heads-musescore.tif): the specks
 // right of four heads, off the middle of the heads' spaces or too small for a dot, give none of them a dot;
 // the stave reads as its clean print does.
 TEST(LocMgr, SpecksBesideHeadsAreNoDots)
@@ -567,5 +567,5 @@ TEST(LocMgr, SpecksBesideHeadsAreNoDots)
     const std::vector<std::tuple<int, int, int>> expected{{74, 4, 0}, {76, 4, 0}, {77, 3, 0}, {76, 3, 0},
                                                           {79, 4, 0}, {76, 4, 0}, {74, 3, 0}, {71, 3, 0},
                                                           {72, 3, 0}, {74, 4, 0}, {77, 4, 0}};
-    EXPECT_EQ(engravedNotes("specks-beside-heads-musescore.tif"), expected);
+    EXPECT_EQ(engravedNotes("dirt-beside-heads-musescore.tif"), expected);
 }
