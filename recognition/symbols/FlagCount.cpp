@@ -223,9 +223,12 @@ bool EnclosesHole(const CRunLengthImage& runs, const TFlagStem& stem, const TRec
 int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::int16_t* profile, int n,
                  TRect32& flags)
 {
-    TRect32 found[kMaxFlags];
-    bool closed[kMaxFlags] = {};
-    int count = 0, cursor = 0;
+    // A loop is looked for at a stem down's end only: a dynamic stands below the stave, where stems down
+    // end, while above it slurs and ties cross a stem up's flag and close loops of their own. The profile
+    // runs from the stem's top, so the head is above a flag of a stem down: a loop closed by the next flag
+    // toward the head is a ring of flags, as a sixteenth's may make, so only the first flag can be a
+    // letter's bowl, closed by ink that is no flag.
+    int count = 0, kept = 0, cursor = 0;
     while (cursor < n - 1 && count < kMaxFlags) {
         const int start = cursor + 1;
         int end = n;
@@ -238,20 +241,9 @@ int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::
         TRect32 flag;
         if (!TraceFlag(runs, stem, peak, profile[peak], flag))
             continue;
-        found[count] = flag;
-        closed[count] = stem.direction == 0 && EnclosesHole(runs, stem, flag);
-        ++count;
-    }
-    // A loop is looked for at a stem down's end only: a dynamic stands below the stave, where stems down
-    // end, while above it slurs and ties cross a stem up's flag and close loops of their own. The profile
-    // runs from the stem's top, so the head is above a flag of a stem down: a loop closed by the next flag
-    // toward the head is a ring of flags, as a sixteenth's may make; closed by ink that is no flag, it is a
-    // letter's bowl.
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        if (closed[i] && i == 0)
+        if (count++ == 0 && stem.direction == 0 && EnclosesHole(runs, stem, flag))
             continue;
-        unite(flags, found[i], kept == 0);
+        unite(flags, flag, kept == 0);
         ++kept;
     }
     return kept;
