@@ -259,7 +259,7 @@ void releaseEveryRow(CScore& score)
 {
     for (int p = 0; p < score.GetPageCount(); ++p)
         for (int l = 0; l < score.GetPage(p)->GetLineCount(); ++l)
-            score.GetPage(p)->GetLine(l)->RelayoutRows();
+            score.GetPage(p)->GetLine(l)->ReleaseRows();
 }
 
 // The whole export of such a score: the constructor lays out every line again.

@@ -28,6 +28,7 @@
 #include "score/layout/LineStaff.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
+#include "view/SelectionBandDrag.h"
 
 namespace vl::view {
 
@@ -646,7 +647,7 @@ void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
             ran = true;
             lineOnly = lineOnly && rule.then == Then::layOutLine;
         }
-    if (cursor.GetDragKind() == 5)
+    if (cursor.GetDragKind() == int(SelectionBandDrag::Kind::spanner))
         return;
     if (ran && lineOnly)
         cursor.SyncWithLine(line, generation);

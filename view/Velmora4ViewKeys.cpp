@@ -8,6 +8,7 @@
 #include "app/toolbars/Palette.h"
 #include "platform/msg/KeyState.h"
 #include "view/ScoreCursor.h"
+#include "view/SelectionBandDrag.h"
 #include "view/Velmora4ViewCommands.h"
 
 #include <iterator>
@@ -31,8 +32,8 @@ constexpr UINT kShiftKeys[] = {16423, 16424, 16425, 16426, 16427, 16428};
 constexpr UINT kFunctionKeyBars[] = {16384, 16387, 16386, 16385, 16389, 16390, 16388, 16389};
 
 // The cursor's drag kinds of a selection rectangle: from a left press, and from a right press.
-constexpr int kRubberBandDrag = 2;
-constexpr int kRubberBandExtendDrag = 3;
+constexpr int kRubberBandDrag = int(vl::view::SelectionBandDrag::Kind::select);
+constexpr int kRubberBandExtendDrag = int(vl::view::SelectionBandDrag::Kind::extend);
 
 bool keyDown(int key)
 {
