@@ -48,6 +48,21 @@ bool betterNote(const TLocNote& a, const TLocNote& best, int direction, int majo
     return a.kind == majority;
 }
 
+// A head a line or more beyond a five-line stave stands on ledger lines that reach it: the stem's
+// farthest one lies within three quarters of a space of its middle. A letter's bowl at the far end of a
+// note's stem (a dynamic's p set against it, a lyric's or chord name's letter) has none.
+bool offLedgers(const TLocNote& note, const TRect32& ledgers, int space)
+{
+    constexpr int kTopLine = 136, kBottomLine = 128;
+    const int reach = 3 * space / 4, c = centreOf(note);
+    const bool none = ledgers.bottom <= ledgers.top;
+    if (note.position >= kTopLine + 2)
+        return none || ledgers.top > c + reach;
+    if (note.position <= kBottomLine - 2)
+        return none || ledgers.bottom - 1 < c - reach;
+    return false;
+}
+
 } // namespace
 
 int CLocStem::FindNoteTries(const TStaveContext& context)
@@ -259,6 +274,18 @@ int CLocStem::FindNotes(TStaveContext& context)
             slot = TLocNote();
             if (!slot.Build(runs, t.side == 0, t.position, t.rect, stem, context))
                 ReleaseNote();
+        }
+        if (TStaveRecord::ValidLineCount(context.stave->slices[0]) == 5) {
+            bool drop[kMaxStemHeads] = {};
+            int kept = 0;
+            for (int i = 0; i < heldNotes(*this); ++i) {
+                drop[i] = offLedgers(heads[i], ledgerBox, context.stave->lineDistance);
+                kept += drop[i] ? 0 : 1;
+            }
+            // Heads that are all off the ledger lines may stand in the gap to the next stave, where the
+            // stem's copy there and the copies' rules decide.
+            if (kept > 0)
+                removeFlagged(*this, drop);
         }
         if (headCount > 0)
             AcceptNotesByScore(height);

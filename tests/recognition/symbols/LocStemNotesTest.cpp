@@ -3,6 +3,7 @@
 // accidentals in front of the heads.
 #include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/Articulations.h"
+#include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
@@ -219,4 +220,70 @@ TEST(LocStemNotes, ARisingBeamBesideTheStemIsNoHead)
     }
     EXPECT_EQ(codes, (std::vector<int>{3, 5, 5, 6, 6, 6, 6}));
     EXPECT_EQ(heads, std::vector<std::size_t>(codes.size(), 1));
+}
+
+// A stem with a head on the stave at one end and another beyond the stave at the other: the far head is a
+// note only on ledger lines that reach it, one step beyond, in the space next to the stave, it needs none.
+// A lone head off the ledger lines stays for the stem copies, which weigh the next stave's lines.
+TEST(LocStemNotes, HeadsBeyondTheStaveStandOnLedgerLines)
+{
+    struct Case
+    {
+        const char* name;
+        int position; // of the far head
+        bool ledgers;
+        int heads;
+    };
+    const Case cases[] = {
+        {"in the space under the stave", 127, false, 2},
+        {"under the stave on its ledger lines", 122, true, 2},
+        {"under the stave with no ledger line", 122, false, 1},
+        {"over the stave on its ledger lines", 140, true, 2},
+        {"over the stave with no ledger line", 140, false, 1},
+        {"alone under the stave with no ledger line", 124, false, 1},
+    };
+    for (const int d : {17, 23}) {
+        NotePage p(d);
+        std::vector<TRect32> stems;
+        for (int i = 0; i < 6; ++i) {
+            const Case& c = cases[i];
+            const int x = 120 + 140 * i, far = p.rowOf(c.position);
+            if (i == 5) {
+                stems.push_back(p.up(x, c.position));
+                continue;
+            }
+            const bool under = c.position < 132;
+            // Heads right of a stem down, left of a stem up, as engraved.
+            const int cx = under ? x + 1 + int(p.rx()) : x + 2 - int(p.rx()), half = int(1.6 * p.rx());
+            const int step = under ? -2 : 2;
+            for (int line = under ? 126 : 138; c.ledgers && (under ? line >= c.position : line <= c.position);
+                 line += step)
+                p.glyphs.fill(cx - half, p.rowOf(line) - 1, 2 * half, 2);
+            const int near = p.rowOf(under ? 134 : 130);
+            p.head(cx, far, false);
+            p.head(cx, near, false);
+            const TRect32 stem = under ? TRect32{x, std::min(near, far), x + 3, std::max(near, far)}
+                                       : TRect32{x, far, x + 3, near};
+            p.glyphs.fill(stem.left, stem.top, 3, stem.bottom - stem.top);
+            stems.push_back(stem);
+        }
+        p.locate(stems);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(p.stem(i).headCount, cases[i].heads) << cases[i].name << ", interline " << d;
+    }
+}
+
+// A MuseScore grand stave's first system (engraved with Emmentaler): a p set right under the stem of the
+// lower voice's half note, its stroke running on from the stem and its bowl at the stem's end. The bowl
+// lies three steps under the stave with no ledger line and is no head: the half note stays.
+TEST(LocStemNotes, ADynamicsBowlAtTheStemsEndIsNoHead)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-at-a-half-notes-stem-musescore.tif", result));
+    std::vector<int> codes;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes())
+            if (note->GetMidiPitch(false) == 63)
+                codes.push_back(chord->GetDurationCode());
+    EXPECT_EQ(codes, (std::vector<int>{3, 4}));
 }
