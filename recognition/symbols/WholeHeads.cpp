@@ -639,7 +639,7 @@ bool TWholeHeadFinder::ClassifyHead(const TRect16& band)
     const double widestOnLine = 0.41;
     if (!m_bar) {
         // A head below or above one already found in the blob takes in the edge of the head it touches.
-        const double widest = m_found > 0 ? 0.44 : 0.422;
+        const double widest = m_found > 0 ? 0.44 : 0.43;
         if (!between(m_spread, 0.31, widest) || !between(m_elongation, 0.02, 0.236))
             return false;
     } else if (!between(m_spread, 0.24, widestOnLine) ||

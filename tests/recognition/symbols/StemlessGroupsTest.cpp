@@ -106,11 +106,10 @@ TEST(TStemlessGroups, EngravedWholeNotesKeepTheirDotsAndMarks)
                               marks.Get(CArticulationSet::kAccent), marks.Get(CArticulationSet::kTenuto),
                               marks.Get(CArticulationSet::kStaccato), chord->GetFermata()});
     }
-    // The tenuto chord's middle head is missed by the head finder.
     const std::vector<Found> expected{{1, 1, 255, 0, 0, 0},
                                       {3, 1, 1, 0, 0, 0},
                                       {1, 1, 0, 0, 0, -1},
-                                      {2, 0, 0, 1, 0, 0},
+                                      {3, 0, 0, 1, 0, 0},
                                       {1, 1, 0, 0, 1, 0}};
     EXPECT_EQ(found, expected);
 }
@@ -219,4 +218,19 @@ TEST(TStemlessGroups, WholeNotesAboveTheStaveKeepTheirSteps)
         std::sort(positions.begin(), positions.end());
         EXPECT_EQ(positions, c.positions);
     }
+}
+
+// A MuseScore bass stave engraved with Bravura (a system of a level-2 page): a whole note in the bottom
+// space right after the key signature. Bravura's ring in a space spreads its ink a little wider than the
+// other fonts' rings do; it is found, at its step.
+TEST(TStemlessGroups, ABravuraWholeNoteInASpaceIsFound)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeDataPage("whole-notes/musescore-bravura-whole-in-bottom-space.tif", result));
+    std::vector<int> positions;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        if (chord->GetDurationCode() == 2)
+            for (const CNoteChunk* note : chord->GetNotes())
+                positions.push_back(int(note->GetPosition() & 0xFFFF) - 32640);
+    EXPECT_EQ(positions, std::vector<int>{129});
 }
