@@ -278,12 +278,18 @@ int CLocStem::FindNotes(TStaveContext& context)
         if (TStaveRecord::ValidLineCount(context.stave->slices[0]) == 5) {
             bool drop[kMaxStemHeads] = {};
             int kept = 0;
+            bool filled = false;
             for (int i = 0; i < heldNotes(*this); ++i) {
                 drop[i] = offLedgers(heads[i], ledgerBox, context.stave->lineDistance);
                 kept += drop[i] ? 0 : 1;
+                filled = filled || (!drop[i] && heads[i].kind == kHeadFilled);
             }
-            // Heads that are all off the ledger lines may stand in the gap to the next stave, where the
-            // stem's copy there and the copies' rules decide.
+            // A ring at the end of a filled note's stem may be its own flag's curl (Gonville's): it stays,
+            // for the flag count to stop at, and goes with the stem's clean-up. Heads that are all off the
+            // ledger lines may stand in the gap to the next stave, where the stem's copy there and the
+            // copies' rules decide.
+            for (int i = 0; i < heldNotes(*this); ++i)
+                drop[i] = drop[i] && !(filled && heads[i].kind == kHeadHollow);
             if (kept > 0)
                 removeFlagged(*this, drop);
         }
