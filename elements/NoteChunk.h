@@ -5,6 +5,7 @@
 // its vertical event.
 
 #include "elements/NoteBaseChunk.h"
+#include "platform/core/BlockPool.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,7 +53,7 @@ AccidentalExtents accidentalExtentsOf(std::uint8_t accidental);
 
 } // namespace vl
 
-class CNoteChunk final : public CNoteBaseChunk
+class CNoteChunk final : public CNoteBaseChunk, public vl::PoolAllocated<CNoteChunk>
 {
 public:
     static constexpr int kHeadTypes = 6;

@@ -6,6 +6,7 @@
 
 #include "elements/ArticulationSet.h"
 #include "elements/ChordStem.h"
+#include "platform/core/BlockPool.h"
 #include "platform/core/Geometry.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class CSlurChunkData;
 class CTrillChunkData;
 class CVerticalEventChunk;
 
-class CStemChunk final : public vl::ChordStem<CNoteChunk>
+class CStemChunk final : public vl::ChordStem<CNoteChunk>, public vl::PoolAllocated<CStemChunk>
 {
 public:
     static constexpr std::int32_t kDefaultLength = 1792; // seven steps

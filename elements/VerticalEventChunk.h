@@ -6,6 +6,7 @@
 
 #include "elements/LyricEntry.h"
 #include "elements/VeBaseChunk.h"
+#include "platform/core/BlockPool.h"
 
 #include <array>
 #include <cstdint>
@@ -22,7 +23,7 @@ class CDynaSymbolChunk;
 class CTempoChunkData;
 class CVisitingVe;
 
-class CVerticalEventChunk final : public CVeBaseChunk
+class CVerticalEventChunk final : public CVeBaseChunk, public vl::PoolAllocated<CVerticalEventChunk>
 {
 public:
     static constexpr int kSlots = 4;

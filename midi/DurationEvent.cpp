@@ -142,12 +142,11 @@ void CMidiDurationEvent::SetEndEvent(CMidiDurationEndEvent* end)
     CMidiMeasure* measure = GetMeasure();
     if (!measure)
         return;
-    if (end->GetMeasure() != measure) {
-        if (end->GetMeasure())
-            end->DetachFromMeasure(end->GetMeasure(), false);
-        end->AttachToMeasure(measure);
-    }
-    measure->RepositionAfter(end, this);
+    // A new end goes straight to its place after its note; one already here moves there.
+    if (end->GetMeasure() != measure)
+        end->attachToMeasure(measure, this);
+    else
+        measure->RepositionAfter(end, this);
 }
 
 CMidiDurationEndEvent* CMidiDurationEvent::CreateEndEvent()

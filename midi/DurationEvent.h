@@ -9,6 +9,7 @@
 // is bounded. A destroyed note or end event never leaves the other pointing at it.
 
 #include "midi/TrackEvent.h"
+#include "platform/core/BlockPool.h"
 
 #include <cstdint>
 #include <vector>
@@ -81,7 +82,8 @@ private:
 
 // The end of a duration event (a note-off). It has no data of its own: its messages and bytes are its
 // start's ending ones, and its edits go to the first note of its chain.
-class CMidiDurationEndEvent final : public CMidiTrackEvent
+// A song is built with a note and an end per head: both come from pools of their own.
+class CMidiDurationEndEvent final : public CMidiTrackEvent, public vl::PoolAllocated<CMidiDurationEndEvent>
 {
 public:
     CMidiDurationEndEvent(std::uint32_t id, CMidiDurationEvent* start, BYTE status);
@@ -117,7 +119,7 @@ private:
 // A note: a note-on with its length, velocities as played and as written, and its release velocity
 // (the note-off carries it). Tied pieces of one long note are chained through the tie links; notes that a
 // group plays in place of one written note through the sequence links.
-class CMidiNote final : public CMidiDurationEvent
+class CMidiNote final : public CMidiDurationEvent, public vl::PoolAllocated<CMidiNote>
 {
 public:
     CMidiNote(std::uint32_t id, int key, int velocity, int time, int duration, BYTE channel = 0);

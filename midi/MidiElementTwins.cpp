@@ -215,15 +215,30 @@ bool IsTiedContinuation(const CMidiNote* a, const CMidiNote* b)
     return a && b && AreMidiSpansContiguous(writtenEnd(*a), a->GetMeasure(), b->GetTime2(), b->GetMeasure());
 }
 
-CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* existing)
+namespace {
+
+// A head's written and sounding spans in its MIDI measure: its element's, alike for every head of a chord.
+struct NoteSpans
 {
-    if (!MidiTwinsEnabled || !note || !measure)
-        return existing;
+    MidiSpan written;
+    MidiSpan sounding;
+};
+
+NoteSpans noteSpansOf(const CNoteBaseChunk& note, const CMidiMeasure& measure)
+{
+    const MidiSpan written = GetMidiSpanOfNote(note, measure);
+    return {written, ApplyNoteLeadOffset(note, measure, written)};
+}
+
+// MakeMidiNote with the head's spans worked out by the caller.
+CMidiNote* makeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* existing,
+                        const NoteSpans& spans)
+{
     CMidi* song = measure->GetSong();
     const int key = clamp7(note->GetSoundingPitch());
     const int velocity = clamp7(note->GetSoundingVelocity());
-    const MidiSpan written = GetMidiSpanOfNote(*note, *measure);
-    const MidiSpan sounding = ApplyNoteLeadOffset(*note, *measure, written);
+    const MidiSpan& written = spans.written;
+    const MidiSpan& sounding = spans.sounding;
 
     CMidiNote* twin = existing;
     if (twin) {
@@ -277,6 +292,15 @@ CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
     }
     twin->UpdateEndEvent();
     return twin;
+}
+
+} // namespace
+
+CMidiNote* MakeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* existing)
+{
+    if (!MidiTwinsEnabled || !note || !measure)
+        return existing;
+    return makeMidiNote(note, measure, existing, noteSpansOf(*note, *measure));
 }
 
 CMidiTempo* MakeMidiTempo(CMeasureChunk* element, CMidiMeasure* measure, CMidiTempo* existing)
@@ -786,11 +810,20 @@ void MakeMidiTwinsOfElements(const std::vector<CMeasureChunk*>& elements, CMidiM
     for (CMeasureChunk* element : elements) {
         forEachVoiceOfColumn(element, buffer,
                              [&](CDurationChunk& voice, const std::vector<CNoteBaseChunk*>& heads) {
-                                 for (CNoteBaseChunk* head : heads)
-                                     MakeMidiNote(head, &midiMeasure, head->GetMidiNote());
+                                 if (!MidiTwinsEnabled)
+                                     return;
+                                 // The heads of one element share its spans, worked out once.
+                                 const CDurationChunk* spansOwner = nullptr;
+                                 NoteSpans spans;
+                                 for (CNoteBaseChunk* head : heads) {
+                                     if (!spansOwner || head->GetOwner() != spansOwner) {
+                                         spans = noteSpansOf(*head, midiMeasure);
+                                         spansOwner = head->GetOwner();
+                                     }
+                                     makeMidiNote(head, &midiMeasure, head->GetMidiNote(), spans);
+                                 }
                                  // The element's marks play through groups over the twins just made.
-                                 if (MidiTwinsEnabled)
-                                     voice.MakeMidiGroups();
+                                 voice.MakeMidiGroups();
                              });
         if (CArpeggioChunk* arpeggio = arpeggioOf(element))
             arpeggio->MakeMidiTwin();

@@ -193,6 +193,11 @@ void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent
     if (back == m_events.rend())
         return;
     m_events.erase(std::next(back).base());
+    insertAfter(event, anchor);
+}
+
+void CMidiMeasure::insertAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
+{
     auto place = std::upper_bound(m_events.begin(), m_events.end(), event, EventLess);
     auto anchorBack = std::find(std::make_reverse_iterator(place), m_events.rend(), anchor);
     auto anchorAt = anchorBack == m_events.rend() ? place : std::next(anchorBack).base();

@@ -138,6 +138,8 @@ private:
     friend class CMidiTrackEvent;
     friend class CMidiEvent;
     void insertSorted(CMidiTrackEvent* event);
+    // In its place among the others, never before `anchor` (RepositionAfter's rule for an event not yet in).
+    void insertAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
     // The events a refresh reads again from the score, in order.
     std::vector<CMidiTrackEvent*> refreshedEvents() const;
     // Counts (delta 1) or uncounts (-1) a channel event's instrument on the track.

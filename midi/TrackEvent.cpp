@@ -142,12 +142,20 @@ void CMidiTrackEvent::runStep(CUndoTransaction* transaction, UINT nameId, const 
 
 bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
 {
+    return attachToMeasure(measure, nullptr);
+}
+
+bool CMidiTrackEvent::attachToMeasure(CMidiMeasure* measure, const CMidiTrackEvent* anchor)
+{
     if (!measure || m_measure == measure)
         return false;
     if (m_measure)
         DetachFromMeasure(m_measure, false);
     m_measure = measure;
-    measure->insertSorted(this);
+    if (anchor)
+        measure->insertAfter(this, anchor);
+    else
+        measure->insertSorted(this);
     if (CMidiEvent* channelEvent = AsChannelEvent()) {
         // A copy that kept only the id finds its instrument in the song it joins.
         if (!channelEvent->m_instrument && channelEvent->m_instrumentId != CMidiObject::kNoId)

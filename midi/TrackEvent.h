@@ -199,6 +199,8 @@ protected:
     }
     // Gives a new event of this class this event's data and times.
     CMidiTrackEvent* completeClone(CMidiTrackEvent* copy) const;
+    // AttachToMeasure's work; with an anchor the event goes in after it where both sort equal, placed once.
+    bool attachToMeasure(CMidiMeasure* measure, const CMidiTrackEvent* anchor);
 
 private:
     friend class CMidiMeasure;
