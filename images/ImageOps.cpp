@@ -323,8 +323,11 @@ int Invert(RasterImage* image)
     const int type = GetPixelType(image);
     if (type == kPixelBilevel) {
         const std::size_t n = std::size_t(image->stride) * GetImageHeight(image);
+        // Through a copy of the pointer: a byte stored through the image's own could change it, which
+        // keeps the loop from running many bytes at a time.
+        BYTE* bits = image->bits;
         for (std::size_t i = 0; i < n; ++i)
-            image->bits[i] = BYTE(~image->bits[i]);
+            bits[i] = BYTE(~bits[i]);
         return kRasterOk;
     }
     if (type == kPixelGrey8) {
