@@ -247,15 +247,21 @@ void GreyHistogram(const RasterImage* grey, double histogram[256])
     if (GetImageBitCount(grey) != 8)
         return;
     const int width = GetImageWidth(grey), height = GetImageHeight(grey);
-    std::array<std::int64_t, 256> counts{};
+    // Four counts of every value, one for each pixel of four: a run of equal pixels (paper) then does not
+    // wait on one counter's last increment at every pixel.
+    std::array<std::array<std::int64_t, 256>, 4> counts{};
     for (int y = 0; y < height; ++y) {
         const BYTE* row = GetImageRow(grey, y);
-        for (int x = 0; x < width; ++x)
-            ++counts[row[x]];
+        int x = 0;
+        for (; x + 4 <= width; x += 4)
+            for (std::size_t k = 0; k < 4; ++k)
+                ++counts[k][row[x + int(k)]];
+        for (; x < width; ++x)
+            ++counts[0][row[x]];
     }
     const double total = double(width) * height;
-    for (int i = 0; i < 256; ++i)
-        histogram[i] = double(counts[i]) / total;
+    for (std::size_t i = 0; i < 256; ++i)
+        histogram[i] = double(counts[0][i] + counts[1][i] + counts[2][i] + counts[3][i]) / total;
 }
 
 int ComputeAutoThreshold(const RasterImage* grey)
@@ -323,8 +329,11 @@ int Invert(RasterImage* image)
     const int type = GetPixelType(image);
     if (type == kPixelBilevel) {
         const std::size_t n = std::size_t(image->stride) * GetImageHeight(image);
+        // Through a copy of the pointer: a byte stored through the image's own could change it, which
+        // keeps the loop from running many bytes at a time.
+        BYTE* bits = image->bits;
         for (std::size_t i = 0; i < n; ++i)
-            image->bits[i] = BYTE(~image->bits[i]);
+            bits[i] = BYTE(~bits[i]);
         return kRasterOk;
     }
     if (type == kPixelGrey8) {

@@ -142,7 +142,15 @@ void lonePixelLoadRow(const RasterImage* image, int y, int ink, int width, std::
         return;
     const BYTE* row = GetImageRow(image, y);
     const int bytes = (width + 7) / 8;
-    for (int i = 0; i < bytes; ++i)
+    int i = 0;
+    // Whole words in one load where the row has eight more bytes.
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word = 0;
+        for (int k = 0; k < 8; ++k)
+            word = word << 8 | row[i + k];
+        out[std::size_t(i / 8) + 1] = ink ? word : ~word;
+    }
+    for (; i < bytes; ++i)
         out[std::size_t(i / 8) + 1] |= std::uint64_t(ink ? row[i] : BYTE(~row[i])) << (56 - 8 * (i % 8));
     if (const int tail = width % 64)
         out[std::size_t(width / 64) + 1] &= ~std::uint64_t(0) << (64 - tail);
@@ -195,7 +203,9 @@ double LonePixelShare(const RasterImage* bilevel, int ink)
                 all &= neighbours;
             }
             // Padding bits are paper with paper around them: never lone ink, never a hole.
-            lone += std::popcount(mid[i] & ~any) + std::popcount(~mid[i] & all);
+            // Mostly none: the count is a library call on plain x86-64.
+            if (const std::uint64_t loneInk = mid[i] & ~any, holes = ~mid[i] & all; loneInk | holes)
+                lone += std::popcount(loneInk) + std::popcount(holes);
         }
     }
     return double(lone) / (double(width) * double(height));

@@ -111,19 +111,37 @@ int BinarizeGreyByPaperLevel(RasterImage* target, const RasterImage* grey, int b
     std::vector<Between> across(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x)
         across[std::size_t(x)] = between(x, grid.size, grid.columns);
+    // Paper levels lie in 1..255: every grey value's levelled value under every paper, divided once here
+    // instead of once a pixel.
+    std::vector<BYTE> scaled(256 * 256);
+    for (int level = 1; level < 256; ++level)
+        for (int value = 0; value < 256; ++value)
+            scaled[std::size_t(level * 256 + value)] = BYTE(std::min(255, value * 255 / level));
+    // The paper across a row between two rows of blocks, taken again when the row of blocks changes.
+    std::vector<int> top(static_cast<std::size_t>(width)), bottom(static_cast<std::size_t>(width)),
+        paper(static_cast<std::size_t>(width));
+    Between blocks{-1, -1, 0};
     for (int y = 0; y < height; ++y) {
         const Between down = between(y, grid.size, grid.rows);
+        if (down.lower != blocks.lower || down.upper != blocks.upper) {
+            blocks = down;
+            for (int x = 0; x < width; ++x) {
+                const Between& a = across[std::size_t(x)];
+                top[std::size_t(x)] =
+                    grid.at(a.lower, down.lower) * (256 - a.share) + grid.at(a.upper, down.lower) * a.share;
+                bottom[std::size_t(x)] =
+                    grid.at(a.lower, down.upper) * (256 - a.share) + grid.at(a.upper, down.upper) * a.share;
+            }
+        }
+        // The row's paper first, in a loop that runs many pixels at a time, then each pixel's value.
+        const int share = down.share;
+        for (int x = 0; x < width; ++x)
+            paper[std::size_t(x)] =
+                std::max(1, (top[std::size_t(x)] * (256 - share) + bottom[std::size_t(x)] * share) >> 16);
         const BYTE* in = GetImageRow(grey, y);
         BYTE* out = GetImageRow(&levelled, y);
-        for (int x = 0; x < width; ++x) {
-            const Between& a = across[std::size_t(x)];
-            const int top =
-                grid.at(a.lower, down.lower) * (256 - a.share) + grid.at(a.upper, down.lower) * a.share;
-            const int bottom =
-                grid.at(a.lower, down.upper) * (256 - a.share) + grid.at(a.upper, down.upper) * a.share;
-            const int paper = std::max(1, (top * (256 - down.share) + bottom * down.share) >> 16);
-            out[x] = BYTE(std::min(255, in[x] * 255 / paper));
-        }
+        for (int x = 0; x < width; ++x)
+            out[x] = scaled[std::size_t(paper[std::size_t(x)] * 256 + in[x])];
     }
     const int threshold = ComputeAutoThreshold(&levelled);
     int result = threshold < 0 ? threshold : BinarizeGrey(target, &levelled, threshold);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,11 +81,20 @@ std::vector<RunPair> thinRunPairs(const RasterImage* bilevel, int ink, const std
     return pairs;
 }
 
-// Ink counts of every row in every strip of 64 columns, strip by strip.
-std::vector<int> stripProfiles(const RasterImage* bilevel, int ink, int strips, long& total)
+// Ink counts of every row in every strip of 64 columns, strip by strip (at most 64, so that a count
+// weighted in 1/256 fits 16 bits), and each strip's rows from its first to its last with ink.
+struct StripProfiles
+{
+    std::vector<std::int16_t> counts;
+    std::vector<std::pair<int, int>> inked;
+};
+
+StripProfiles stripProfiles(const RasterImage* bilevel, int ink, int strips, long& total)
 {
     const int height = GetImageHeight(bilevel);
-    std::vector<int> profiles(std::size_t(strips) * std::size_t(height));
+    StripProfiles profiles;
+    profiles.counts.resize(std::size_t(strips) * std::size_t(height));
+    profiles.inked.assign(std::size_t(strips), {height, -1});
     total = 0;
     for (int y = 0; y < height; ++y) {
         const BYTE* row = GetImageRow(bilevel, y);
@@ -96,8 +106,13 @@ std::vector<int> stripProfiles(const RasterImage* bilevel, int ink, int strips, 
             int count = std::popcount(word);
             if (ink == 0)
                 count = kGeometryStripWidth - count;
-            profiles[std::size_t(s) * std::size_t(height) + std::size_t(y)] = count;
+            profiles.counts[std::size_t(s) * std::size_t(height) + std::size_t(y)] = std::int16_t(count);
             total += count;
+            if (count) {
+                auto& [first, last] = profiles.inked[std::size_t(s)];
+                first = std::min(first, y);
+                last = y;
+            }
         }
     }
     return profiles;
@@ -113,7 +128,7 @@ struct TiltStrips
 // How sharply the rows of ink stand out when the strips are moved along a slope of `degrees` (rows
 // falling to the right for positive degrees): the sum of the squared row counts. A strip moved by a
 // fraction of a row shares its counts between the two rows it falls on (in 1/256).
-double alignment(const std::vector<int>& profiles, const TiltStrips& strips, int height, double degrees,
+double alignment(const StripProfiles& profiles, const TiltStrips& strips, int height, double degrees,
                  std::vector<std::int32_t>& rows)
 {
     const double slope = std::tan(degrees * kRadiansPerDegree);
@@ -124,10 +139,14 @@ double alignment(const std::vector<int>& profiles, const TiltStrips& strips, int
         const double exact = (s * kGeometryStripWidth + kGeometryStripWidth / 2 - middle) * slope;
         const int shift = int(std::floor(exact));
         const auto upper = static_cast<std::int32_t>(std::lround((exact - shift) * 256)), lower = 256 - upper;
-        const int* strip = profiles.data() + std::size_t(s) * std::size_t(height);
-        const int top = std::max(0, -shift), bottom = std::min(height - 1, height - 1 - shift);
+        const std::int16_t* strip = profiles.counts.data() + std::size_t(s) * std::size_t(height);
+        // Rows that take nothing of the strip's ink are left alone.
+        const auto [inkFrom, inkTo] = profiles.inked[std::size_t(s)];
+        const int top = std::max({0, -shift, inkFrom - 1 - shift});
+        const int bottom = std::min({height - 1, height - 1 - shift, inkTo + 1 - shift});
+        // The weighted count is exact in 16 bits, which lets the sum run eight rows at a time.
         for (int y = top; y < bottom; ++y)
-            rows[std::size_t(y)] += lower * strip[y + shift] + upper * strip[y + shift + 1];
+            rows[std::size_t(y)] += std::int16_t(lower * strip[y + shift] + upper * strip[y + shift + 1]);
     }
     double sum = 0.0;
     for (std::int32_t value : rows)
@@ -136,7 +155,7 @@ double alignment(const std::vector<int>& profiles, const TiltStrips& strips, int
 }
 
 // The slope in degrees, from `from` to `to` by `step`, that aligns the rows of the strips best.
-double bestAlignment(const std::vector<int>& profiles, const TiltStrips& strips, int height, double from,
+double bestAlignment(const StripProfiles& profiles, const TiltStrips& strips, int height, double from,
                      double to, double step)
 {
     std::vector<std::int32_t> rows(static_cast<std::size_t>(height));
@@ -220,7 +239,7 @@ double MeasurePageTilt(const RasterImage* bilevel, int ink, double maxDegrees)
     if (strips < kLeastTiltStrips || strips > kMostTiltStrips || height < 1)
         return 0.0;
     long total = 0;
-    const std::vector<int> profiles = stripProfiles(bilevel, ink, strips, total);
+    const StripProfiles profiles = stripProfiles(bilevel, ink, strips, total);
     if (total == 0)
         return 0.0;
     // Within +-maxDegrees to a tenth of a degree, then to a hundredth about that.

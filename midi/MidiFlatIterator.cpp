@@ -139,9 +139,12 @@ bool CMidiFlatIterator::Next()
             lead = m_order.front();
             lead->it.Next();
             takePosition(*lead);
-            // Past every lane that comes strictly before it; often it stays in front (a chord's notes).
+            // Past every lane that comes strictly before it; often it stays in front (a chord's notes), or,
+            // with tracks keeping step, it goes past them all, to the back without a search.
             if (m_order.size() > 1 && comesBefore(m_order[1], lead)) {
-                auto place = std::lower_bound(first + 2, last, lead, comesBefore);
+                auto place = comesBefore(m_order.back(), lead)
+                                 ? last
+                                 : std::lower_bound(first + 2, last, lead, comesBefore);
                 std::rotate(first, first + 1, place);
                 lead = m_order.front();
             }
@@ -149,9 +152,11 @@ bool CMidiFlatIterator::Next()
             lead = m_order.back();
             lead->it.Next();
             takePosition(*lead);
-            // Before every lane that comes strictly after it.
+            // Before every lane that comes strictly after it; to the front without a search before them all.
             if (m_order.size() > 1 && comesBefore(lead, m_order[m_order.size() - 2])) {
-                auto place = std::upper_bound(first, last - 2, lead, comesBefore);
+                auto place = comesBefore(lead, m_order.front())
+                                 ? first
+                                 : std::upper_bound(first, last - 2, lead, comesBefore);
                 std::rotate(place, last - 1, last);
                 lead = m_order.back();
             }

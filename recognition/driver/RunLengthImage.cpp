@@ -38,6 +38,13 @@ std::uint32_t loadIndex(const TRunBuffer& buffer, std::size_t entry)
     return offset;
 }
 
+// Four bytes of a row, its first pixel in the top bit.
+std::uint32_t bigEndianWord(const BYTE* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
+           bytes[3];
+}
+
 // One line's record under construction: boundaries appended as colours change.
 struct LineWriter {
     std::vector<std::uint16_t> words;
@@ -73,24 +80,98 @@ struct LineWriter {
     }
 };
 
+// The offset of each of `lines` records laid one after another from `first`.
+void recordOffsets(const TRunBuffer& buffer, std::uint32_t first, int lines,
+                   std::vector<std::uint32_t>& offsets)
+{
+    offsets.resize(std::size_t(lines));
+    for (std::uint32_t& offset : offsets) {
+        offset = first;
+        first += buffer[first];
+    }
+}
+
 void reportNoMemory(const char* what)
 {
     VL_LOG_ERROR("Not enough memory to encode the page's %s as runs", what);
 }
 
-// Index of the first pair of a record whose end lies after p, or the pair count.
+// Index of the first pair of a record whose end lies after p, or the pair count. The halving takes no
+// branch on the ends, which no predictor guesses.
 int firstPairEndingAfter(const std::uint16_t* record, int p)
 {
-    const int pairs = (record[0] - kHeaderWords) / 2;
-    int low = 0, high = pairs;
-    while (low < high) {
-        const int mid = (low + high) / 2;
-        if (record[kHeaderWords + 2 * mid + 1] > p)
-            high = mid;
-        else
-            low = mid + 1;
+    const std::uint16_t* ends = record + kHeaderWords + 1;
+    int first = 0, count = (record[0] - kHeaderWords) / 2;
+    while (count > 1) {
+        const int half = count / 2;
+        first = ends[2 * (first + half - 1)] <= p ? first + half : first;
+        count -= half;
     }
-    return low;
+    return first + (count == 1 && ends[2 * first] <= p ? 1 : 0);
+}
+
+// Black pixels of the line at a <= p < b (a < b), from pair k on, the first pair ending after a.
+int countInkFromPair(int k, int a, int b, const std::uint16_t* record)
+{
+    const int pairs = (record[0] - kHeaderWords) / 2;
+    int count = 0;
+    for (; k < pairs; ++k) {
+        const int s = record[kHeaderWords + 2 * k], e = record[kHeaderWords + 2 * k + 1];
+        if (b <= s)
+            break;
+        count += std::min(b, e) - std::max(a, s);
+        if (b < e)
+            break;
+    }
+    return count;
+}
+
+// The same search tried first at `hint`, the answer of a neighbouring line, which crosses mostly the
+// same lines of the page.
+int firstPairEndingAfter(const std::uint16_t* record, int p, int hint)
+{
+    const int pairs = (record[0] - kHeaderWords) / 2;
+    const std::uint16_t* ends = record + kHeaderWords + 1;
+    if (hint <= pairs && (hint == pairs || ends[2 * hint] > p) && (hint == 0 || ends[2 * (hint - 1)] <= p))
+        return hint;
+    return firstPairEndingAfter(record, p);
+}
+
+// The ink of `lines` consecutive records, the records across the projection: each black run adds one
+// to the counts of the positions in [from, to) it covers, marked at its ends and summed once at the end.
+void countInkAcross(const std::uint16_t* record, int lines, int from, int to, std::int16_t* counts)
+{
+    std::fill(counts, counts + (to - from), std::int16_t(0));
+    for (int i = 0, k = 0; i < lines; ++i, record += record[0]) {
+        const int pairs = (record[0] - kHeaderWords) / 2;
+        k = firstPairEndingAfter(record, from, k);
+        for (int pair = k; pair < pairs; ++pair) {
+            const int s = record[kHeaderWords + 2 * pair], e = record[kHeaderWords + 2 * pair + 1];
+            if (s >= to)
+                break;
+            ++counts[std::max(s, from) - from];
+            if (e >= to)
+                break;
+            --counts[e - from];
+        }
+    }
+    for (int i = 1; i < to - from; ++i)
+        counts[i] = std::int16_t(counts[i] + counts[i - 1]);
+}
+
+// The extremes of `n` counts (each at most `most`) and their rounded mean; returns the spread.
+int countsSpread(const std::int16_t* counts, int n, int most, int& minimum, int& maximum, int& mean)
+{
+    minimum = most;
+    maximum = 0;
+    int sum = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += counts[i];
+        minimum = std::min<int>(minimum, counts[i]);
+        maximum = std::max<int>(maximum, counts[i]);
+    }
+    mean = (sum + n / 2) / n;
+    return maximum - minimum;
 }
 
 // Follows a line from one end of its longest run into the neighbouring rows (or columns) while one of
@@ -154,19 +235,8 @@ int CountInkInSpan(int a, int b, const std::uint16_t* record)
 {
     if (!record || b - a <= 0 || b < record[kHeaderWords] || a >= record[record[0] - 1])
         return 0;
-    const int pairs = (record[0] - kHeaderWords) / 2;
-    int count = 0;
-    for (int k = firstPairEndingAfter(record, a); k < pairs; ++k) {
-        const int s = record[kHeaderWords + 2 * k], e = record[kHeaderWords + 2 * k + 1];
-        if (b <= s)
-            break;
-        count += std::min(b, e) - std::max(a, s);
-        if (b < e)
-            break;
-    }
-    return count;
+    return countInkFromPair(firstPairEndingAfter(record, a), a, b, record);
 }
-
 int FindRunInLine(int p, int& start, int& end, const std::uint16_t* record, int limit)
 {
     const int firstStart = record[kHeaderWords], firstEnd = record[kHeaderWords + 1];
@@ -210,7 +280,7 @@ std::uint32_t CRunLengthImage::BuildRowRuns(const TPageBitmapInfo& info, const B
     try {
         buffer.assign(rowIndexWords(info), 0);
         buffer.reserve(std::size_t(info.imageSize) / 2);
-        const BYTE flip = info.blackIsZero ? 0xff : 0x00;
+        const std::uint32_t flip = info.blackIsZero ? 0xffffffffu : 0u;
         const int length = info.bytesPerRow * 8;
         LineWriter line;
         std::uint16_t previous = 0;
@@ -219,17 +289,19 @@ std::uint32_t CRunLengthImage::BuildRowRuns(const TPageBitmapInfo& info, const B
                 storeIndex(buffer, std::size_t(r / 16), std::uint32_t(buffer.size()));
             line.reset(previous);
             const BYTE* row = bits + std::size_t(info.height - 1 - r) * info.bytesPerRow;
-            for (int byteIndex = 0; byteIndex < info.bytesPerRow; ++byteIndex) {
-                const BYTE ink = BYTE(row[byteIndex] ^ flip);
-                const int x = byteIndex * 8;
-                if (ink == 0x00 || ink == 0xff) {
-                    if ((ink == 0xff) != line.black)
-                        line.change(x);
+            // Four bytes at a time (a row is whole words), the leftmost pixel in the top bit: a word all of
+            // the run's colour is passed over, else each set bit of `changes` starts a run.
+            for (int byteIndex = 0; byteIndex < info.bytesPerRow; byteIndex += 4) {
+                const std::uint32_t ink = bigEndianWord(row + byteIndex) ^ flip;
+                const std::uint32_t before = line.black ? 0xffffffffu : 0u;
+                if (ink == before)
                     continue;
+                std::uint32_t changes = ink ^ (ink >> 1 | (before << 31));
+                while (changes) {
+                    const int bit = std::countl_zero(changes);
+                    line.change(byteIndex * 8 + bit);
+                    changes &= ~(0x80000000u >> bit);
                 }
-                for (int bit = 0; bit < 8; ++bit)
-                    if (bool((ink >> (7 - bit)) & 1) != line.black)
-                        line.change(x + bit);
             }
             line.finish(length);
             buffer.insert(buffer.end(), line.words.begin(), line.words.end());
@@ -250,31 +322,33 @@ std::uint32_t CRunLengthImage::BuildColumnRuns(const TPageBitmapInfo& info, cons
     try {
         buffer.assign(columnIndexWords(info), 0);
         buffer.reserve(std::size_t(info.imageSize) / 2);
-        const unsigned flip = info.blackIsZero ? 0xffffu : 0u;
-        LineWriter columns[16];
+        const std::uint32_t flip = info.blackIsZero ? 0xffffffffu : 0u;
+        LineWriter columns[32];
         std::uint16_t previous = 0;
-        for (int g = 0; 2 * g < info.bytesPerRow; ++g) {
-            storeIndex(buffer, std::size_t(g), std::uint32_t(buffer.size()));
+        // Two groups of 16 columns a pass (rows are whole words), so that the page is read half as often.
+        for (int g = 0; 2 * g < info.bytesPerRow; g += 2) {
             for (LineWriter& c : columns)
                 c.reset(0);
             // Bits set where a column is inside a black run, column 16g in the top bit.
-            unsigned state = 0;
+            std::uint32_t state = 0;
             for (int r = 0; r < info.height; ++r) {
-                const BYTE* row = bits + std::size_t(info.height - 1 - r) * info.bytesPerRow + 2 * g;
-                const unsigned ink = ((unsigned(row[0]) << 8 | row[1]) ^ flip) & 0xffffu;
-                unsigned changes = ink ^ state;
+                const std::uint32_t ink =
+                    bigEndianWord(bits + std::size_t(info.height - 1 - r) * info.bytesPerRow + 2 * g) ^ flip;
+                std::uint32_t changes = ink ^ state;
                 while (changes) {
-                    const int bit = 15 - std::countr_zero(changes) % 16;
-                    columns[bit].change(r);
+                    columns[31 - std::countr_zero(changes)].change(r);
                     changes &= changes - 1;
                 }
                 state = ink;
             }
-            for (LineWriter& c : columns) {
-                c.finish(info.height);
-                c.words[1] = previous;
-                previous = c.words[0];
-                buffer.insert(buffer.end(), c.words.begin(), c.words.end());
+            for (int c = 0; c < 32; ++c) {
+                if (c % 16 == 0)
+                    storeIndex(buffer, std::size_t(g + c / 16), std::uint32_t(buffer.size()));
+                LineWriter& column = columns[c];
+                column.finish(info.height);
+                column.words[1] = previous;
+                previous = column.words[0];
+                buffer.insert(buffer.end(), column.words.begin(), column.words.end());
             }
         }
         return std::uint32_t(buffer.size());
@@ -292,6 +366,10 @@ bool CRunLengthImage::Rebuild(const TPageBitmapInfo& info, const BYTE* bits)
         m_rows.clear();
     if (!columns)
         m_columns.clear();
+    if (rows && columns) {
+        recordOffsets(m_rows, loadIndex(m_rows, 0), info.height, m_rowOffsets);
+        recordOffsets(m_columns, loadIndex(m_columns, 0), info.width, m_columnOffsets);
+    }
     m_builtWidth = rows && columns ? info.width : 0;
     m_builtHeight = rows && columns ? info.height : 0;
     return rows && columns;
@@ -301,6 +379,8 @@ void CRunLengthImage::Release()
 {
     TRunBuffer().swap(m_rows);
     TRunBuffer().swap(m_columns);
+    std::vector<std::uint32_t>().swap(m_rowOffsets);
+    std::vector<std::uint32_t>().swap(m_columnOffsets);
     m_builtWidth = m_builtHeight = 0;
 }
 
@@ -354,20 +434,14 @@ const std::uint16_t* CRunLengthImage::GetRowRecord(int y) const
 {
     if (y < 0 || y >= height() || y >= m_builtHeight)
         return nullptr;
-    std::size_t offset = loadIndex(m_rows, std::size_t(y / 16));
-    for (int step = 0; step < y % 16; ++step)
-        offset += m_rows[offset];
-    return m_rows.data() + offset;
+    return m_rows.data() + m_rowOffsets[std::size_t(y)];
 }
 
 const std::uint16_t* CRunLengthImage::GetColumnRecord(int x) const
 {
     if (x < 0 || x >= width() || x >= m_builtWidth)
         return nullptr;
-    std::size_t offset = loadIndex(m_columns, std::size_t(x / 16));
-    for (int step = 0; step < x % 16; ++step)
-        offset += m_columns[offset];
-    return m_columns.data() + offset;
+    return m_columns.data() + m_columnOffsets[std::size_t(x)];
 }
 
 int CRunLengthImage::ProjectRows(const TRect16& rect, int& minimum, int& maximum, int& mean,
@@ -377,8 +451,12 @@ int CRunLengthImage::ProjectRows(const TRect16& rect, int& minimum, int& maximum
     if (rect.top < 0 || rect.left < 0 || rect.bottom > height() || rect.right > width() ||
         rect.top >= rect.bottom || rect.left >= rect.right || !counts || !GetRowRecord(rect.bottom - 1))
         return 0;
-    return project(GetRowRecord(rect.top), rect.bottom - rect.top, rect.left, rect.right, minimum, maximum, mean,
-                   counts);
+    const int rows = rect.bottom - rect.top, span = rect.right - rect.left;
+    if (rows <= span)
+        return project(GetRowRecord(rect.top), rows, rect.left, rect.right, minimum, maximum, mean, counts);
+    // A tall, narrow rectangle is read down its few columns.
+    countInkAcross(GetColumnRecord(rect.left), span, rect.top, rect.bottom, counts);
+    return countsSpread(counts, rows, span, minimum, maximum, mean);
 }
 
 int CRunLengthImage::ProjectColumns(const TRect16& rect, int& minimum, int& maximum, int& mean,
@@ -388,8 +466,13 @@ int CRunLengthImage::ProjectColumns(const TRect16& rect, int& minimum, int& maxi
     if (rect.top < 0 || rect.left < 0 || rect.bottom > height() || rect.right > width() ||
         rect.top >= rect.bottom || rect.left >= rect.right || !counts || !GetColumnRecord(rect.right - 1))
         return 0;
-    return project(GetColumnRecord(rect.left), rect.right - rect.left, rect.top, rect.bottom, minimum, maximum,
-                   mean, counts);
+    const int columns = rect.right - rect.left, span = rect.bottom - rect.top;
+    if (columns <= span)
+        return project(GetColumnRecord(rect.left), columns, rect.top, rect.bottom, minimum, maximum, mean,
+                       counts);
+    // A wide, low rectangle is read along its few rows.
+    countInkAcross(GetRowRecord(rect.top), span, rect.left, rect.right, counts);
+    return countsSpread(counts, columns, span, minimum, maximum, mean);
 }
 
 // Ink counts of `lines` consecutive run records over [from, to), with their extremes and rounded mean;
@@ -397,18 +480,11 @@ int CRunLengthImage::ProjectColumns(const TRect16& rect, int& minimum, int& maxi
 int CRunLengthImage::project(const std::uint16_t* record, int lines, int from, int to, int& minimum,
                              int& maximum, int& mean, std::int16_t* counts)
 {
-    std::fill(counts, counts + lines, std::int16_t(0));
-    minimum = to - from;
-    int sum = 0;
-    for (int i = 0; i < lines; ++i, record += record[0]) {
-        const int c = CountInkInSpan(from, to, record);
-        counts[i] = std::int16_t(c);
-        sum += c;
-        minimum = std::min(minimum, c);
-        maximum = std::max(maximum, c);
+    for (int i = 0, k = 0; i < lines; ++i, record += record[0]) {
+        k = firstPairEndingAfter(record, from, k);
+        counts[i] = std::int16_t(countInkFromPair(k, from, to, record));
     }
-    mean = (sum + lines / 2) / lines;
-    return maximum - minimum;
+    return countsSpread(counts, lines, to - from, minimum, maximum, mean);
 }
 
 int CRunLengthImage::FindRunInRow(int x, int y, int& start, int& end) const

@@ -102,6 +102,9 @@ private:
     const std::int16_t& m_pageUnit;
     TRunBuffer m_rows;
     TRunBuffer m_columns;
+    // Every line's record offset, so that a look-up does not walk from the index's line.
+    std::vector<std::uint32_t> m_rowOffsets;
+    std::vector<std::uint32_t> m_columnOffsets;
     int m_builtWidth = 0;
     int m_builtHeight = 0;
 };

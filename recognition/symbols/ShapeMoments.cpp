@@ -44,9 +44,16 @@ double TShapeMoments::RawMoment(int p, int q)
     if (count == 0 || w < 2 || h < 2)
         return 0.0;
     scale = 0.5 * std::sqrt(double(w) * w + double(h) * h);
-    double sum = 0.0;
     const double s = scale;
-    forBlack([&](int j, int i) { sum += power((j - w / 2) / s, p) * power((i - h / 2) / s, q); });
+    // Each column's and each row's power once, not once per pixel.
+    m_xPowers.resize(std::size_t(w));
+    for (int j = 0; j < w; ++j)
+        m_xPowers[std::size_t(j)] = power((j - w / 2) / s, p);
+    m_yPowers.resize(std::size_t(h));
+    for (int i = 0; i < h; ++i)
+        m_yPowers[std::size_t(i)] = power((i - h / 2) / s, q);
+    double sum = 0.0;
+    forBlack([&](int j, int i) { sum += m_xPowers[std::size_t(j)] * m_yPowers[std::size_t(i)]; });
     return sum / count;
 }
 

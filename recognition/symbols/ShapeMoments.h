@@ -44,4 +44,5 @@ private:
     // The rectangle's black runs, found once for all the moments of one rectangle.
     std::vector<BlackRun> m_black;
     std::array<std::int32_t, 4> m_blackOf{-1, -1, -1, -1}; // left, top, right, bottom
+    std::vector<double> m_xPowers, m_yPowers;
 };

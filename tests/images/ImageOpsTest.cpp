@@ -40,6 +40,11 @@ TEST(ImageOps, HistogramIsNormalised)
     GreyHistogram(grey.get(), histogram);
     EXPECT_DOUBLE_EQ(histogram[7], 0.25);
     EXPECT_DOUBLE_EQ(histogram[9], 0.75);
+    // Rows that do not end on a fourth pixel count their last pixels too.
+    ImagePtr odd = vl::test::greyFrom(7, 3, [](int x, int) { return x >= 5 ? 7 : 9; });
+    GreyHistogram(odd.get(), histogram);
+    EXPECT_DOUBLE_EQ(histogram[7], 2.0 / 7.0);
+    EXPECT_DOUBLE_EQ(histogram[9], 5.0 / 7.0);
 }
 
 TEST(ImageOps, BinarisingMakesDarkPixelsInkAndClearsPadding)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -193,6 +194,51 @@ TEST(CRunLengthImage, ProjectionsOfValidAndInvalidRectangles)
     EXPECT_EQ(counts[3], 1);
     EXPECT_EQ(minimum, 1);
     EXPECT_EQ(mean, 2);
+}
+
+// Every rectangle of a random page, projected both ways, counts the pixels; columns next to each other
+// cross runs at other places, and a rebuild from other pixels is read afresh.
+TEST(CRunLengthImage, ProjectionsCountThePixelsOfEveryRectangle)
+{
+    std::mt19937 random(5);
+    const int w = 70, h = 40;
+    std::vector<std::string> rows(h, std::string(w, '.'));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            rows[y][x] = random() % 3 == 0 || y % 9 == 4 || x % 13 == 6 ? '#' : '.';
+    Page page(rows);
+    ASSERT_TRUE(page.built);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int n = 0; n < 300; ++n) {
+            const int left = int(random() % w), top = int(random() % h);
+            const int right = left + 1 + int(random() % (w - left)),
+                      bottom = top + 1 + int(random() % (h - top));
+            const TRect16 rect{std::int16_t(left), std::int16_t(top), std::int16_t(right),
+                               std::int16_t(bottom)};
+            std::int16_t counts[w];
+            int minimum = 0, maximum = 0, mean = 0;
+            page.runs->ProjectColumns(rect, minimum, maximum, mean, counts);
+            for (int x = left; x < right; ++x) {
+                int ink = 0;
+                for (int y = top; y < bottom; ++y)
+                    ink += rows[y][x] == '#';
+                ASSERT_EQ(counts[x - left], ink) << pass << " column " << x;
+            }
+            page.runs->ProjectRows(rect, minimum, maximum, mean, counts);
+            for (int y = top; y < bottom; ++y)
+                ASSERT_EQ(counts[y - top], std::count(rows[y].begin() + left, rows[y].begin() + right, '#'))
+                    << pass << " row " << y;
+        }
+        // The page's pixels turned over, built again into the same encodings.
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = GetImageRow(page.image.get(), y);
+            for (int b = 0; b < page.image->stride; ++b)
+                row[b] = BYTE(~row[b]);
+            for (char& c : rows[y])
+                c = c == '#' ? '.' : '#';
+        }
+        ASSERT_TRUE(page.runs->Rebuild(page.info, GetImageBits(page.image.get())));
+    }
 }
 
 TEST(CRunLengthImage, RunSearchesAtAndBeyondThePageEdges)
