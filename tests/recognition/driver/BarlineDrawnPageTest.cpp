@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -448,6 +449,21 @@ TEST(BarlineSystems, StartLineBrokenInTheGapStillJoins)
     ASSERT_TRUE(lines.ok);
     ASSERT_EQ(lines.staves, std::vector<int>{2});
     EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+// A thin start line scanned at a tilt and turned level steps a column aside and back every few rows, so
+// no single column holds it through the gap; the staves are still one system.
+TEST(BarlineSystems, StartLineSteppingSidewaysStillJoins)
+{
+    DrawnPage page = joinedStaves();
+    page.erase(196, kJoinedUpper, 208, kJoinedLower + kStaveHeight);
+    for (int y = kJoinedUpper; y < kJoinedLower + kStaveHeight; y += 16) {
+        page.fill(200, y, 202, std::min(y + 13, kJoinedLower + kStaveHeight));
+        page.fill(202, y + 13, 204, std::min(y + 16, kJoinedLower + kStaveHeight));
+    }
+    const Lines lines = recognize(page);
+    ASSERT_TRUE(lines.ok);
+    EXPECT_EQ(lines.staves, std::vector<int>{2});
 }
 
 // Staves joined at both ends are linked by barlines when two or more pieces cross their gap; the
