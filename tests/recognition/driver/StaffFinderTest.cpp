@@ -168,17 +168,20 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
         const char* printed;
         bool beam;
         bool steppedBarlines = false;
+        bool barlinesBrokenAtALine = false;
     };
     // Stepped barlines: two pixels wide, broken every 14 rows and moved a column at each break, as a thin
-    // barline scanned at a tilt and turned level.
+    // barline scanned at a tilt and turned level. Barlines broken at a line: a scan broke the third line
+    // where each barline crosses it and took nine rows of the barline with it.
     for (const WipedCase& wiped :
          {WipedCase{"11001", false}, WipedCase{"10011", false}, WipedCase{"10111", false},
           WipedCase{"11011", false}, WipedCase{"11110", false}, WipedCase{"11100", false},
           WipedCase{"00111", false}, WipedCase{"01111", false}, WipedCase{"11001", true},
-          WipedCase{"11110", false, true}, WipedCase{"01111", false, true}}) {
+          WipedCase{"11110", false, true}, WipedCase{"01111", false, true}, WipedCase{"11110", false, false, true},
+          WipedCase{"01111", false, false, true}}) {
         const char* printed = wiped.printed;
         SCOPED_TRACE(std::string(printed) + (wiped.beam ? " beam" : "") +
-                     (wiped.steppedBarlines ? " stepped" : ""));
+                     (wiped.steppedBarlines ? " stepped" : "") + (wiped.barlinesBrokenAtALine ? " broken" : ""));
         DrawnPage page(2480, 1500);
         std::vector<std::vector<int>> rows;
         for (int top : {200, 500, 800, 1100}) {
@@ -196,6 +199,9 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
                 for (int y = top, step = 0; y < top + 83; y += 14, ++step)
                     page.fill(x + step % 2, y, x + step % 2 + 2, std::min(y + 12, top + 83));
             }
+            if (top == 500 && wiped.barlinesBrokenAtALine)
+                for (int x : {700, 1200, 1700, 2276})
+                    page.erase(x - 3, top + 37, x + 7, top + 46);
         }
         const std::string ink(printed);
         const int firstPrinted = 500 + 20 * int(ink.find('1')), lastPrinted = 500 + 20 * int(ink.rfind('1'));
