@@ -98,6 +98,22 @@ TEST(PagePreparation, FindsStavesWhoseTiltedLinesBrokeIntoDashesWhole)
     }
 }
 
+// Three staves of a MuseScore page blurred, with its lines broken in many places, and turned level
+// (tests/data/recognition/staves): one line of each stave is wiped out and the others break every few
+// spaces, so that tracing them stopped measures short of their ends. The staves reach from their clefs
+// to their last barlines.
+TEST(PagePreparation, FindsStavesWhoseLinesABlurWipedAndBrokeWhole)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-lines-broken-and-wiped.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_LT(block.records[s].left, 160) << "stave " << s;
+        EXPECT_GT(block.records[s].right, 2330) << "stave " << s;
+    }
+}
+
 // A system of two staves from a MuseScore page scanned at 215 dpi (tests/data/recognition/staves): its
 // one-pixel lines break often. Closing the longer row gaps joins the staves' lines with what stands
 // between them; closing the shorter ones finds both staves.
