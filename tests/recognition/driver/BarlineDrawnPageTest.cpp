@@ -390,6 +390,30 @@ TEST(BarlineSystems, StavesFarApartStayJoined)
     }
 }
 
+// Three staves of a blurred MuseScore page (tests/data/recognition/staves) with one line wiped out and the
+// others thinned: the stave's lines read thin, while beside a barline they stand as thick as the blur
+// left them. Every barline of the four measures of each stave is found.
+TEST(BarlineSystems, BarlinesOfStavesWithAWipedLineAreFound)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/staves/musescore-lines-broken-and-wiped.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    for (int s = 0; s < 3; ++s) {
+        const TBarlineList& list = recognizer.GetBarlineTable()[s];
+        int inner = 0;
+        for (int i = 1; i < BarlineCount(list); ++i)
+            inner += list.slots[i].left > block.records[s].left + 300 &&
+                     list.slots[i].right < block.records[s].right - 100;
+        EXPECT_EQ(inner, 3) << "stave " << s;
+    }
+}
+
 // Two joined staves engraved by MuseScore (tests/data/recognition/barlines), each starting with four
 // beamed sixteenths whose third is a head on or below the bottom line with its stem up to the beams on
 // the top line: those stems reach as far as a barline does, but the heads beside them keep them stems.
