@@ -98,9 +98,11 @@ void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int
             return;
         const int first = slice.lineY[above], last = slice.lineY[kWipedStaveLines - 1 - below];
         const int d = (last - first) / std::max(kWipedStaveLines - 1 - missing, 1);
-        const std::span<const int> found(slice.lineY + above, std::size_t(kWipedStaveLines - missing));
+        // Only breaks over the inner lines found are bridged: past an outer one a stroke may run into a
+        // head or a stem beyond the stave.
+        const std::span<const int> inner(slice.lineY + above + 1, std::size_t(kWipedStaveLines - missing - 2));
         int start = 0, end = 0;
-        if (d <= 0 || !traceStroke(m_runs, x, first + d / 2, m_pageUnit, found, d / 2, start, end) ||
+        if (d <= 0 || !traceStroke(m_runs, x, first + d / 2, m_pageUnit, inner, d / 2, start, end) ||
             start > first || end <= last)
             continue;
         // A barline of a joined system runs on through the gap to the next stave: that end tells nothing.
