@@ -353,7 +353,10 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const bool nextClose = run + 1 < runs.Count() && 2 * (runs.Start(run + 1) - runEnd) < 3 * u;
     bool skipRest = false;
     if (single) {
-        if (2 * sl > 3 * w || 2 * srMin > 3 * w)
+        // Beside the stroke only the lines: half as much again as their thickness, or half a space more
+        // where a blur wiped a line and thinned the others, so that the stave's thickness reads low.
+        const int sideLimit = std::max(3 * w, 2 * w + ld / 2);
+        if (2 * sl > sideLimit || 2 * srMin > sideLimit)
             return 0;
     } else {
         const int P = std::max((4 * ld + 3) / 5, (6 * w + 3) / 5);

@@ -15,6 +15,8 @@ using namespace vl::staff;
 namespace {
 
 constexpr int kNotFound = 65535;
+// A line with at least this share of ink along the stave is a line that must go on where the stave does.
+constexpr int kExtendInkedLinePercent = 50;
 
 struct Cluster
 {
@@ -468,4 +470,75 @@ int CPageRecognizer::ReachStaveEnds(TWorkStave& stave, bool improve, int side)
         }
     }
     return std::max(progress, 0);
+}
+
+void CPageRecognizer::ExtendBrokenStaveEnds(TStaveBlock& block) const
+{
+    const int w = m_info.width;
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        TStaveRecord& record = block.records[s];
+        const int n = record.ValidSliceCount(), d = record.lineDistance;
+        if (n < 2 || d < 4)
+            continue;
+        const int lines = std::min(TStaveRecord::ValidLineCount(record.slices[0]),
+                                   TStaveRecord::ValidLineCount(record.LastSlice()));
+        // Lines a blur wiped out along the whole stave show nowhere; half of the others must go on.
+        int inked = 0;
+        for (int l = 0; l < lines; ++l)
+            inked += LineInkPercent(record, l) >= kExtendInkedLinePercent;
+        const int needed = std::max(2, (inked + 1) / 2);
+        if (inked < needed)
+            continue;
+        for (const bool right : {false, true}) {
+            TStaveSlice& end = right ? record.slices[n - 1] : record.slices[0];
+            const TStaveSlice& other = right ? record.slices[0] : record.slices[n - 1];
+            if (end.x == other.x)
+                continue;
+            // The rows at x, the lines running on as they run along the stave (two close slices would
+            // give a slope a row off a few spaces out).
+            const auto rowAt = [&](int l, int x) {
+                return end.lineY[l] + (end.lineY[l] - other.lineY[l]) * (x - end.x) / (end.x - other.x);
+            };
+            // A space's columns at a time, while half of the inked lines hold ink along half of them (a
+            // scan may break two lines in the same space).
+            const int step = right ? d : -d;
+            const auto inkedAt = [&](int l, int c) {
+                bool ink = false;
+                int start = 0, stop = 0;
+                for (int dy = -1; dy <= 1 && !ink; ++dy)
+                    ink = m_runs.FindRunInRow(c, rowAt(l, c) + dy, start, stop) == 0;
+                return ink;
+            };
+            const auto holds = [&](int from) {
+                if (right ? from + step >= w : from + step < 0)
+                    return false;
+                int present = 0;
+                for (int l = 0; l < lines; ++l) {
+                    int columns = 0;
+                    for (int k = 1; k <= d; ++k)
+                        columns += inkedAt(l, from + (right ? k : -k));
+                    present += 2 * columns >= d;
+                }
+                return present >= needed;
+            };
+            int x = end.x;
+            while (holds(x))
+                x += step;
+            // The last space taken may reach past where the lines stop.
+            const auto linesAt = [&](int c) {
+                int present = 0;
+                for (int l = 0; l < lines; ++l)
+                    present += inkedAt(l, c);
+                return present;
+            };
+            while (x != end.x && linesAt(x) < needed)
+                x -= right ? 1 : -1;
+            if (x == end.x)
+                continue;
+            for (int l = 0; l < lines; ++l)
+                end.lineY[l] = rowAt(l, x);
+            end.x = x;
+            (right ? record.right : record.left) = x;
+        }
+    }
 }

@@ -596,6 +596,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     }
     RefineStaveRecords(block);
     SeatWipedLines(block);
+    ExtendBrokenStaveEnds(block);
     const int systems = GetSystems();
     DropBackwardSlices(block);
     MeasurePageSkew(block);

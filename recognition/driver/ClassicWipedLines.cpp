@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -18,8 +19,10 @@ constexpr int kWipedLeastStrokeColumns = 3;
 
 // The rows [start, end) of the stroke through ink at (x, y), followed across breaks of up to `gap` rows
 // and a column to either side: a thin barline scanned at a tilt and turned level steps sideways and
-// breaks at every step. False when (x, y) is paper.
-bool traceStroke(const CRunLengthImage& runs, int x, int y, int gap, int& start, int& end)
+// breaks at every step. A break over one of `lineRows` may be up to `lineGap` rows long: a scan that
+// broke the staff line there took the stroke's rows across the line with it. False when (x, y) is paper.
+bool traceStroke(const CRunLengthImage& runs, int x, int y, int gap, std::span<const int> lineRows, int lineGap,
+                 int& start, int& end)
 {
     if (runs.FindRunInColumn(x, y, start, end) != 0)
         return false;
@@ -28,7 +31,11 @@ bool traceStroke(const CRunLengthImage& runs, int x, int y, int gap, int& start,
         for (bool moved = true; moved;) {
             moved = false;
             const int from = direction < 0 ? start - 1 : end;
-            for (int k = 0; k <= gap && !moved; ++k) {
+            const bool overLine = std::any_of(lineRows.begin(), lineRows.end(), [&](int row) {
+                return (row - from) * direction >= -1 && (row - from) * direction <= lineGap;
+            });
+            const int reach = overLine ? std::max(gap, lineGap) : gap;
+            for (int k = 0; k <= reach && !moved; ++k) {
                 const int row = from + direction * k;
                 for (const int dx : {0, -1, 1}) {
                     int runStart = 0, runEnd = 0;
@@ -91,9 +98,12 @@ void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int
             return;
         const int first = slice.lineY[above], last = slice.lineY[kWipedStaveLines - 1 - below];
         const int d = (last - first) / std::max(kWipedStaveLines - 1 - missing, 1);
+        // Only breaks over the inner lines found are bridged: past an outer one a stroke may run into a
+        // head or a stem beyond the stave.
+        const std::span<const int> inner(slice.lineY + above + 1, std::size_t(kWipedStaveLines - missing - 2));
         int start = 0, end = 0;
-        if (d <= 0 || !traceStroke(m_runs, x, first + d / 2, m_pageUnit, start, end) || start > first ||
-            end <= last)
+        if (d <= 0 || !traceStroke(m_runs, x, first + d / 2, m_pageUnit, inner, d / 2, start, end) ||
+            start > first || end <= last)
             continue;
         // A barline of a joined system runs on through the gap to the next stave: that end tells nothing.
         const int beyond = (missing + 1) * d;

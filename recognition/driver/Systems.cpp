@@ -72,22 +72,33 @@ int CPageRecognizer::GetSystems()
     auto setLeft = [](TStaveRecord& r, int x) { r.left = r.slices[0].x = x; };
     // The longest stroke of column x between the rows top and bottom: one black run, or two runs of at
     // least `piece` each with a white break shorter than `bridge` between them, as a speck of paper or a
-    // worn scan leaves in a bar (short pieces of marks above one another do not add up to a stroke).
+    // worn scan leaves in a bar (short pieces of marks above one another do not add up to a stroke). A row
+    // inked in a column beside x counts: a thin bar scanned at a tilt and turned level steps sideways.
+    std::vector<char> strokeRows;
     auto longestColumnRun = [&](int x, int top, int bottom, int bridge, int piece) {
+        strokeRows.assign(std::size_t(std::max(bottom - top, 0)), 0);
+        for (int column = std::max(x - 1, 0); column <= std::min(x + 1, pageWidth - 1); ++column)
+            for (int y = top; y < bottom;) {
+                int start = 0, end = 0;
+                const int white = runs.FindRunInColumn(column, y, start, end);
+                if (end <= y)
+                    break;
+                if (white == 0)
+                    std::fill(strokeRows.begin() + (std::max(start, top) - top),
+                              strokeRows.begin() + (std::min(end, bottom) - top), 1);
+                y = end;
+            }
         int longest = 0, lastStart = -1, lastEnd = -1;
-        for (int y = top; y < bottom;) {
-            int start = 0, end = 0;
-            const int white = runs.FindRunInColumn(x, y, start, end);
-            if (end <= y)
-                break;
-            if (white == 0) {
-                start = std::max(start, top);
-                end = std::min(end, bottom);
-                longest = std::max(longest, end - start);
-                if (lastStart >= 0 && start - lastEnd < bridge && lastEnd - lastStart >= piece &&
-                    end - start >= piece)
+        for (int y = 0; y < bottom - top;) {
+            const char ink = strokeRows[std::size_t(y)];
+            int end = y;
+            while (end < bottom - top && strokeRows[std::size_t(end)] == ink)
+                ++end;
+            if (ink) {
+                longest = std::max(longest, end - y);
+                if (lastStart >= 0 && y - lastEnd < bridge && lastEnd - lastStart >= piece && end - y >= piece)
                     longest = std::max(longest, end - lastStart);
-                lastStart = start;
+                lastStart = y;
                 lastEnd = end;
             }
             y = end;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -389,6 +390,30 @@ TEST(BarlineSystems, StavesFarApartStayJoined)
     }
 }
 
+// Three staves of a blurred MuseScore page (tests/data/recognition/staves) with one line wiped out and the
+// others thinned: the stave's lines read thin, while beside a barline they stand as thick as the blur
+// left them. Every barline of the four measures of each stave is found.
+TEST(BarlineSystems, BarlinesOfStavesWithAWipedLineAreFound)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/staves/musescore-lines-broken-and-wiped.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    for (int s = 0; s < 3; ++s) {
+        const TBarlineList& list = recognizer.GetBarlineTable()[s];
+        int inner = 0;
+        for (int i = 1; i < BarlineCount(list); ++i)
+            inner += list.slots[i].left > block.records[s].left + 300 &&
+                     list.slots[i].right < block.records[s].right - 100;
+        EXPECT_EQ(inner, 3) << "stave " << s;
+    }
+}
+
 // Two joined staves engraved by MuseScore (tests/data/recognition/barlines), each starting with four
 // beamed sixteenths whose third is a head on or below the bottom line with its stem up to the beams on
 // the top line: those stems reach as far as a barline does, but the heads beside them keep them stems.
@@ -448,6 +473,21 @@ TEST(BarlineSystems, StartLineBrokenInTheGapStillJoins)
     ASSERT_TRUE(lines.ok);
     ASSERT_EQ(lines.staves, std::vector<int>{2});
     EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+// A thin start line scanned at a tilt and turned level steps a column aside and back every few rows, so
+// no single column holds it through the gap; the staves are still one system.
+TEST(BarlineSystems, StartLineSteppingSidewaysStillJoins)
+{
+    DrawnPage page = joinedStaves();
+    page.erase(196, kJoinedUpper, 208, kJoinedLower + kStaveHeight);
+    for (int y = kJoinedUpper; y < kJoinedLower + kStaveHeight; y += 16) {
+        page.fill(200, y, 202, std::min(y + 13, kJoinedLower + kStaveHeight));
+        page.fill(202, y + 13, 204, std::min(y + 16, kJoinedLower + kStaveHeight));
+    }
+    const Lines lines = recognize(page);
+    ASSERT_TRUE(lines.ok);
+    EXPECT_EQ(lines.staves, std::vector<int>{2});
 }
 
 // Staves joined at both ends are linked by barlines when two or more pieces cross their gap; the

@@ -98,6 +98,22 @@ TEST(PagePreparation, FindsStavesWhoseTiltedLinesBrokeIntoDashesWhole)
     }
 }
 
+// Three staves of a MuseScore page blurred, with its lines broken in many places, and turned level
+// (tests/data/recognition/staves): one line of each stave is wiped out and the others break every few
+// spaces, so that tracing them stopped measures short of their ends. The staves reach from their clefs
+// to their last barlines.
+TEST(PagePreparation, FindsStavesWhoseLinesABlurWipedAndBrokeWhole)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-lines-broken-and-wiped.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_LT(block.records[s].left, 160) << "stave " << s;
+        EXPECT_GT(block.records[s].right, 2330) << "stave " << s;
+    }
+}
+
 // A system of two staves from a MuseScore page scanned at 215 dpi (tests/data/recognition/staves): its
 // one-pixel lines break often. Closing the longer row gaps joins the staves' lines with what stands
 // between them; closing the shorter ones finds both staves.
@@ -168,17 +184,20 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
         const char* printed;
         bool beam;
         bool steppedBarlines = false;
+        bool barlinesBrokenAtALine = false;
     };
     // Stepped barlines: two pixels wide, broken every 14 rows and moved a column at each break, as a thin
-    // barline scanned at a tilt and turned level.
+    // barline scanned at a tilt and turned level. Barlines broken at a line: a scan broke the third line
+    // where each barline crosses it and took nine rows of the barline with it.
     for (const WipedCase& wiped :
          {WipedCase{"11001", false}, WipedCase{"10011", false}, WipedCase{"10111", false},
           WipedCase{"11011", false}, WipedCase{"11110", false}, WipedCase{"11100", false},
           WipedCase{"00111", false}, WipedCase{"01111", false}, WipedCase{"11001", true},
-          WipedCase{"11110", false, true}, WipedCase{"01111", false, true}}) {
+          WipedCase{"11110", false, true}, WipedCase{"01111", false, true}, WipedCase{"11110", false, false, true},
+          WipedCase{"01111", false, false, true}}) {
         const char* printed = wiped.printed;
         SCOPED_TRACE(std::string(printed) + (wiped.beam ? " beam" : "") +
-                     (wiped.steppedBarlines ? " stepped" : ""));
+                     (wiped.steppedBarlines ? " stepped" : "") + (wiped.barlinesBrokenAtALine ? " broken" : ""));
         DrawnPage page(2480, 1500);
         std::vector<std::vector<int>> rows;
         for (int top : {200, 500, 800, 1100}) {
@@ -196,6 +215,9 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
                 for (int y = top, step = 0; y < top + 83; y += 14, ++step)
                     page.fill(x + step % 2, y, x + step % 2 + 2, std::min(y + 12, top + 83));
             }
+            if (top == 500 && wiped.barlinesBrokenAtALine)
+                for (int x : {700, 1200, 1700, 2276})
+                    page.erase(x - 3, top + 37, x + 7, top + 46);
         }
         const std::string ink(printed);
         const int firstPrinted = 500 + 20 * int(ink.find('1')), lastPrinted = 500 + 20 * int(ink.rfind('1'));
