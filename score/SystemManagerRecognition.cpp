@@ -2,6 +2,7 @@
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
+#include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TupletChunkData.h"
@@ -145,6 +146,24 @@ bool sharesDottedColumnForRepair(const CDurationChunk& element)
         if (const CDurationChunk* other = event->GetVoiceElement(slot);
             other && other != &element && other->GetDots() > 0)
             return true;
+    return false;
+}
+
+// Whether another voice's dotted chord in the element's column holds a head on the element's own step: the
+// two voices share that head, and its dot, printed once, may be the other chord's alone.
+bool sharesDottedHeadForRepair(const CDurationChunk& element)
+{
+    const auto* stem = dynamic_cast<const CStemChunk*>(&element);
+    const CVerticalEventChunk* event = element.GetVerticalEvent();
+    for (int slot = 0; stem && event && slot < CVerticalEventChunk::kSlots; ++slot) {
+        const auto* other = dynamic_cast<const CStemChunk*>(event->GetVoiceElement(slot));
+        if (!other || other == stem || other->GetDots() == 0)
+            continue;
+        for (const CNoteChunk* mine : stem->GetNotes())
+            for (const CNoteChunk* theirs : other->GetNotes())
+                if (mine->GetStep() == theirs->GetStep())
+                    return true;
+    }
     return false;
 }
 
@@ -398,7 +417,8 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
 // of its one element whose dot is worth the excess, where another voice's element in its column is dotted
 // too (that voice's dot), goes; or a whole rest among other elements becomes the half rest it is (the two
 // blocks differ only by the line they meet). Where two elements could give the excess back, nothing
-// changes. In compound time both voices' beats are dotted, so a dot shared by a column says nothing.
+// changes. In compound time both voices' beats are dotted, so a dot shared by a column says nothing unless
+// the two chords share the dotted head.
 void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& measure)
 {
     const CTimeSignatureChunk* time = measure.GetTimeSignature();
@@ -416,7 +436,8 @@ void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& 
         const std::vector<CDurationChunk*> elements = voiceElementsForRepair(measure, slot);
         std::vector<CDurationChunk*> dotted, wholeRests;
         for (CDurationChunk* element : elements) {
-            if (!compound && element->GetDots() > 0 && sharesDottedColumnForRepair(*element) &&
+            if (element->GetDots() > 0 &&
+                (compound ? sharesDottedHeadForRepair(*element) : sharesDottedColumnForRepair(*element)) &&
                 fits(lastDotLengthForRepair(*element), excess))
                 dotted.push_back(element);
             // A whole rest advances its voice by at most the measure's length.

@@ -1104,9 +1104,26 @@ void CPageLocalizer::DropRestsInsideNoteGroups()
     }
 }
 
-// A stem that ends within half a head's height of the head counts too: the staff's recognized measure is one
-// voice, and a whole note beside a chord's head in its column would push the other chords past the
-// measure's end. A stroke without heads that reaches less than two head heights past the head is no stem of
+namespace {
+
+// A whole head a quarter wider than every head of the stem and meeting none of them is another voice's whole
+// note set beside the chord, never a head of its own that the stem missed.
+bool wholeBesideHeads(const CLocStem& stem, const TRect32& head)
+{
+    const int width = head.right - head.left;
+    for (int i = 0; i < std::min(stem.headCount, kMaxStemHeads); ++i) {
+        const TRect32& own = stem.heads[i].rect;
+        if (Rect32Meets(own, head) || 4 * width < 5 * (own.right - own.left))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A stem that ends within half a head's height of the head counts too: a head the stem missed is no whole
+// note. A stem with heads leaves alone a whole head set beside them, another voice's, which the part's
+// finish sets apart from the chords of its column where the measure's time asks for it. A stroke without heads that reaches less than two head heights past the head is no stem of
 // a note whose head was missed but an accidental's (a natural or sharp set tight against the head).
 bool CPageLocalizer::TouchesStem(int stave, const TRect32& head) const
 {
@@ -1127,6 +1144,8 @@ bool CPageLocalizer::TouchesStem(int stave, const TRect32& head) const
         const bool beside = s.right < head.left || s.left > head.right;
         const bool apart = s.bottom < head.top || s.top > head.bottom;
         if (beside && apart)
+            continue;
+        if (stem.headCount > 0 && wholeBesideHeads(stem, head))
             continue;
         if (stem.headCount > 0 || std::max(head.top - s.top, s.bottom - head.bottom) >= 2 * height)
             return true;

@@ -125,6 +125,47 @@ void addStemlessHead(CLocStem& stem, const TStemlessHead& head)
     stem.direction = 1;
 }
 
+// A sign found for another stem of the stave that stands in the head's rows, at most reach left of it.
+const TRect32* otherSignLeftOf(CLocStemStore& store, const TRect32& head, int reach)
+{
+    for (int i = 0; i < store.Count(); ++i) {
+        const CLocStem& other = store.At(i);
+        for (int k = 0; k < std::min(other.headCount, kMaxStemHeads); ++k) {
+            const TRect32& sign = other.heads[k].accidentalRect;
+            if (other.heads[k].accidental != 0 && sign.right <= head.left &&
+                sign.right >= head.left - reach && sign.bottom > head.top && sign.top < head.bottom)
+                return &sign;
+        }
+    }
+    return nullptr;
+}
+
+// A whole note set beside another voice's chord stands behind that chord's signs, and its own sign further
+// left, past the search's reach from the head: a head without a sign whose rows another stem's sign takes
+// within two spaces left of it is searched again from that sign on.
+void findAccidentalsPastOtherSigns(CLocStem& group, CLocStemStore& store)
+{
+    const TStaveContext& context = store.Context();
+    if (!context.stave)
+        return;
+    for (int h = 0; h < std::min(group.headCount, kMaxStemHeads); ++h) {
+        TLocNote& head = group.heads[h];
+        const TRect32* sign = head.accidental == 0
+                                  ? otherSignLeftOf(store, head.rect, 2 * context.stave->lineDistance)
+                                  : nullptr;
+        CLocStem behind = group;
+        behind.headCount = 0;
+        if (!sign || !behind.AddHead(head.position, head.rect))
+            continue;
+        behind.stem.left = sign->left;
+        if (behind.FindAccidentals(context, 1) > 0) {
+            head.accidental = behind.heads[0].accidental;
+            head.accidentalRect = behind.heads[0].accidentalRect;
+            head.accidentalPass = behind.heads[0].accidentalPass;
+        }
+    }
+}
+
 } // namespace
 
 bool TStemlessGroups::AddHeads(int stave, const std::vector<TStemlessHead>& heads)
@@ -191,6 +232,7 @@ void TStemlessGroups::Commit()
                     continue;
                 // The groups are made on the erased page, after the accidentals of the stems were looked for.
                 stem.FindAccidentals(store->Context(), 1);
+                findAccidentalsPastOtherSigns(stem, *store);
                 stem.FindArticulations(store->Context());
                 InsertStemByLeft(s, stem);
             } catch (const CLocExc&) {

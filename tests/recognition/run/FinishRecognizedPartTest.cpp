@@ -314,7 +314,8 @@ TEST(FinishRecognizedPart, MissedTripletsAreMadeInPageOrder)
 
 // A voice that runs past its measure by what one misread sign is worth takes the reading that fits: the dot
 // another voice's element in its column has too, or a half rest for a whole rest among notes. A dot alone in
-// its column, a whole rest alone, and in compound time a dot that the other voice has too, stay.
+// its column, a whole rest alone, and in compound time a dot that the other voice has too, stay, unless the
+// two voices share the dotted head.
 TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
 {
     struct Case
@@ -326,23 +327,28 @@ TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
         const char* lower;
         const char* upperAfter; // the upper voice's elements afterwards
         const char* lowerAfter;
+        bool sharedHead; // the lower voice's heads on the upper voice's line
     };
     const Case cases[] = {
-        {"the other voice's dot goes", 4, 4, "Hq", "Hh", "Hq", "hh"},
-        {"a dot alone in its column stays", 4, 4, "Hh", "", "Hh", ""},
-        {"a whole rest among notes is a half rest", 4, 4, "wqq", "", "hqq", ""},
-        {"a whole rest alone stays", 4, 4, "w", "", "w", ""},
-        {"in 3/4 the other voice's dot goes", 3, 4, "Hq", "H", "hq", "H"},
-        {"in 6/8 both voices keep their dots", 6, 8, "Hq", "H", "Hq", "H"},
+        {"the other voice's dot goes", 4, 4, "Hq", "Hh", "Hq", "hh", false},
+        {"a dot alone in its column stays", 4, 4, "Hh", "", "Hh", "", false},
+        {"a whole rest among notes is a half rest", 4, 4, "wqq", "", "hqq", "", false},
+        {"a whole rest alone stays", 4, 4, "w", "", "w", "", false},
+        {"in 3/4 the other voice's dot goes", 3, 4, "Hq", "H", "hq", "H", false},
+        {"in 6/8 both voices keep their dots", 6, 8, "Hq", "H", "Hq", "H", false},
+        {"in 6/8 the dot of a shared head is the other voice's", 6, 8, "Hq", "H", "hq", "H", true},
     };
-    // One element of a voice at page x: stems up for the upper voice, down and lower for the lower.
-    const auto place = [](RecognizedLine& line, int x, char kind, bool upper) -> CDurationChunk* {
-        const int top = upper ? 433 : 463;
+    // One element of a voice at page x: stems up for the upper voice, down and lower for the lower (on the
+    // upper's step where the voices share their heads).
+    const auto place = [](RecognizedLine& line, int x, char kind, bool upper,
+                          bool shared) -> CDurationChunk* {
+        const bool high = upper || shared;
+        const int top = high ? 433 : 463;
         if (kind == 'w')
             return line.result.AddRest(0, x, 2, 0, x - 15, 410, x + 15, 420);
         const int code = kind == 'q' ? 4 : 3, dots = kind == 'H' ? 1 : 0;
         CStemChunk* stem = line.result.AddChordStem(0, x, code, dots, upper, nullptr);
-        line.result.AddNote(0, 0, 0, 0, x - 20, top, x, top + 14);
+        line.result.AddNote(0, high ? 0 : -3, 0, 0, x - 20, top, x, top + 14);
         line.result.SetStemLength(0, stem, upper, upper ? 370 : top, upper ? 440 : top + 70);
         return stem;
     };
@@ -364,11 +370,11 @@ TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
             << c.name;
         CDurationChunk *upperFirst = nullptr, *lowerFirst = nullptr;
         for (std::size_t i = 0; i < std::strlen(c.upper); ++i) {
-            CDurationChunk* upper = place(line, 500 + 300 * int(i), c.upper[i], true);
+            CDurationChunk* upper = place(line, 500 + 300 * int(i), c.upper[i], true, c.sharedHead);
             ASSERT_NE(upper, nullptr) << c.name;
             upperFirst = upperFirst ? upperFirst : upper;
             if (i < std::strlen(c.lower)) {
-                CDurationChunk* lower = place(line, 505 + 300 * int(i), c.lower[i], false);
+                CDurationChunk* lower = place(line, 505 + 300 * int(i), c.lower[i], false, c.sharedHead);
                 ASSERT_NE(lower, nullptr) << c.name;
                 lowerFirst = lowerFirst ? lowerFirst : lower;
             }

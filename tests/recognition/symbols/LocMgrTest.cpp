@@ -410,6 +410,41 @@ TEST(LocMgr, StemlessHeadsCommitAsWholeChordsUnlessAStemReachesThem)
     EXPECT_EQ(positions, (std::vector<std::uint32_t>{32640 + 129, 32640 + 131}));
 }
 
+// A whole head beside the heads of another voice's stem (a second below a stem up's head, or under it with
+// the stem's end just above) is a note of its own; a head no wider than the stem's heads, or one meeting
+// them, is the stem's.
+TEST(LocMgr, WholeHeadsBesideAnotherVoicesStemStay)
+{
+    vl::test::RecognitionSettings settings;
+    const struct
+    {
+        TRect16 whole;
+        int position;
+        bool kept;
+    } cases[] = {
+        {TRect16{944, 906, 978, 929}, 131, true},  // a second below, right of the stem
+        {TRect16{921, 918, 956, 940}, 129, true},  // a fourth below, the stem's end just above it
+        {TRect16{941, 906, 964, 929}, 131, false}, // a head as narrow as the stem's: one it missed
+        {TRect16{925, 900, 960, 922}, 131, false}, // meets the stem's head
+    };
+    for (const auto& c : cases) {
+        CRecogPageResult result{nullptr, 0};
+        beginLocMgrPage(result, 1);
+        CPageRecognizer recognizer;
+        CPageLocalizer localizer(recognizer);
+        CLocStem stem;
+        stem.stem = TRect32{938, 842, 941, 911};
+        stem.AddHead(132, TRect32{914, 898, 938, 916});
+        stem.UpdateHeadBox();
+        stem.direction = 1;
+        localizer.GetStemStore(0).InsertAt(0, stem);
+        TStemlessGroups groups(localizer);
+        EXPECT_TRUE(groups.AddHeads(0, {{0, c.whole, c.position, 0}}));
+        groups.Commit();
+        EXPECT_EQ(localizer.GetStemStore(0).Count(), c.kept ? 2 : 1) << c.whole.left << "," << c.whole.top;
+    }
+}
+
 // A beamed stem's duration comes from the most beams at its beamed end, and its half beam points to the
 // side with more of them (left more: 0, right more: 1, as many: left as it was).
 TEST(LocMgr, BeamedStemsTakeTheirHalfBeamFromTheSideWithMoreBeams)

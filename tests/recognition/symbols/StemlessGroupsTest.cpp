@@ -234,3 +234,33 @@ TEST(TStemlessGroups, ABravuraWholeNoteInASpaceIsFound)
                 positions.push_back(int(note->GetPosition() & 0xFFFF) - 32640);
     EXPECT_EQ(positions, std::vector<int>{129});
 }
+
+// Whole notes of a lower voice beside an upper voice's quarter on crops of a LilyPond page: an A a second
+// under a stem-up B, set right of it against the stem, and a G flat under a stem-up C sharp, whose flat
+// stands left of the sharp, out of the search's reach from the head. Each stays a whole note, the G flat
+// with its flat.
+TEST(TStemlessGroups, WholeNotesBesideAnotherVoicesQuarterStay)
+{
+    struct Case
+    {
+        const char* image;
+        int position; // of the upper stave's first whole note
+        int accidental;
+    };
+    const Case cases[] = {
+        {"whole-notes/lilypond-whole-beside-quarter-at-second.tif", 131, vl::kNoAccidental},
+        {"whole-notes/lilypond-whole-flat-behind-other-voice-sharp.tif", 130, vl::kFlat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeDataPage(c.image, result));
+        const CNoteChunk* whole = nullptr;
+        for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+            if (chord->GetDurationCode() == 2 && !whole && chord->GetNotes().size() == 1)
+                whole = chord->GetNotes().front();
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(int(whole->GetPosition() & 0xFFFF) - 32640, c.position);
+        EXPECT_EQ(int(whole->GetAccidental()), c.accidental);
+    }
+}
