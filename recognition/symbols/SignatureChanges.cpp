@@ -470,7 +470,9 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
                 if (reference < 0 && values[s - first] != 0)
                     reference = s;
             }
-        if (4 * found < S || found == 0) {
+        // Only a stave that read the sign itself and holds it vouches for the system: one that merely
+        // confirms a C in the columns of another stave's sign has no box of its own to lend.
+        if (4 * found < S || reference < 0) {
             for (int s = first; s < last; ++s) {
                 TRect16* slots = section.records[s].r;
                 const int count = keyCount(section.key[s]);
@@ -480,18 +482,23 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
             }
             continue;
         }
-        if (reference < 0)
-            for (int s = first; s < last && reference < 0; ++s)
-                if (section.time[s] != 0)
-                    reference = s;
         const TRect16 ref = section.records[reference].r[8];
         const int numerator = winner >= 256 ? winner >> 8 : 0;
         const int denominator = winner >= 256 ? winner & 0xff : winner;
         for (int s = first; s < last; ++s) {
             TRect16& slot8 = section.records[s].r[8];
+            // A stave that takes the reference's columns keeps its own rows: the system's record joins the
+            // boxes, and a box without rows would reach up the page and clear the stems there.
             if (values[s - first] == 0) {
-                slot8.left = ref.left;
-                slot8.right = ref.right;
+                TStaveSlice slice;
+                slice.x = ref.left;
+                GetStaveSliceAtX(slice, block.records[s]);
+                const TFiveLines l = FiveLinesOf(slice);
+                slot8 = ref;
+                if (l.ok) {
+                    slot8.top = std::int16_t(l.y[0]);
+                    slot8.bottom = std::int16_t(l.y[4]);
+                }
             }
             section.time[s] = std::int16_t(winner);
             localizer.times.Add(s == first, s, TRect32{slot8.left, slot8.top, slot8.right, slot8.bottom},

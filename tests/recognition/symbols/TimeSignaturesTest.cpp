@@ -1,6 +1,8 @@
 // The time signature vote of a system, the digit lists, the double-stroke test on drawn strokes and the
-// digits of an engraved page.
+// digits of an engraved page; a sharp behind the key that is no cut time.
 #include "recognition/symbols/TimeSignatures.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
@@ -154,4 +156,26 @@ TEST(TimeSignatureShapes, MuseScoresCommonTimeCloseBehindTheKey)
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->GetNumerator(), 4u);
     EXPECT_EQ(time->GetDenominator(), 0u);
+}
+
+// Two MuseScore systems without a time signature; the second one's cello starts on a C sharp close behind
+// the key. That sharp reads as a cut time's stroke on its own stave only, which does not hold it: no time
+// signature is read, and the first system's first note, right behind its key, keeps its stem.
+TEST(TimeSignatureShapes, ASharpBehindTheKeyIsNoCutTime)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("sharp-behind-the-key-musescore.tif", result));
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    // Two measures a system.
+    ASSERT_EQ(grid.GetSystemCount(), 4);
+    for (int i = 0; i < grid.GetSystemCount(); ++i)
+        for (int staff = 0; staff < 2; ++staff) {
+            const CMeasure* measure = grid.GetSystem(i)->GetMeasureAt(staff);
+            ASSERT_NE(measure, nullptr);
+            EXPECT_EQ(measure->GetTimeSignature(), nullptr) << "measure " << i << " staff " << staff;
+        }
+    const std::vector<const CStemChunk*> violin = vl::test::staffChords(result, 0);
+    ASSERT_EQ(violin.size(), 20u);
+    ASSERT_FALSE(violin.front()->GetNotes().empty());
+    EXPECT_EQ(violin.front()->GetNotes().front()->GetMidiPitch(false), 78);
 }
