@@ -166,11 +166,14 @@ bool lineGoesOn(const PageRows& rows, const TStaveRecord& record, int line, int 
     return inked > 0 && 4 * inked >= 3 * seen;
 }
 
-void mendGap(PageRows& rows, const TStaveRecord& record, int line, const LineGap& gap, int band, int reach)
+void mendGap(PageRows& rows, const TStaveRecord& record, int line, const LineGap& gap, int band, int reach,
+             int shift)
 {
     int yl = 0, yr = 0;
     if (!lineRowAt(record, line, gap.left - 1, yl) || !lineRowAt(record, line, gap.right, yr))
         return;
+    yl += shift;
+    yr += shift;
     int top = 0, bottom = 0, otherTop = 0, otherBottom = 0;
     const bool left = lineRowsBeside(rows, gap.left - 1, yl, band, top, bottom);
     const bool right = lineRowsBeside(rows, gap.right, yr, band, otherTop, otherBottom);
@@ -187,6 +190,7 @@ void mendGap(PageRows& rows, const TStaveRecord& record, int line, const LineGap
         int y = 0;
         if (!lineRowAt(record, line, x, y))
             continue;
+        y += shift;
         // A stroke that goes on just above or below the gap crossed the line there or ended on it (a
         // barline, a stem at its head, a head in a space).
         const int above = rows.nearestInk(x, y + top - 1, -1, reach);
@@ -206,6 +210,11 @@ int mendLine(PageRows& rows, const TStaveRecord& record, int line, const LineRea
     int mended = 0;
     int gapStart = -1;
     bool inkedBefore = false;
+    // The slices may place the line a row or two off where a beam lies along it at a slice (the beam's
+    // ink pulled the row measured there): where a column holds the line alone, two rows thick or more (a
+    // row left by a white speck is no middle), its middle sets the shift from the slices' row, up to the
+    // band.
+    int shift = 0;
     for (int x = from; x <= to; ++x) {
         int y = 0;
         if (!lineRowAt(record, line, x, y)) {
@@ -213,6 +222,7 @@ int mendLine(PageRows& rows, const TStaveRecord& record, int line, const LineRea
             inkedBefore = false;
             continue;
         }
+        y += shift;
         int first = 0, last = 0;
         const bool inked = rows.inkedRows(x, y - along.band, y + along.band, first, last);
         if (!inked) {
@@ -223,9 +233,16 @@ int mendLine(PageRows& rows, const TStaveRecord& record, int line, const LineRea
         if (gapStart >= 0 && x - gapStart <= widest &&
             lineGoesOn(rows, record, line, gapStart - 1, -1, along) &&
             lineGoesOn(rows, record, line, x, +1, along)) {
-            mendGap(rows, record, line, LineGap{gapStart, x}, along.band, reach);
+            mendGap(rows, record, line, LineGap{gapStart, x}, along.band, reach, shift);
             ++mended;
         }
+        int top = first, bottom = last;
+        while (top > first - along.band && rows.ink(x, top - 1))
+            --top;
+        while (bottom < last + along.band && rows.ink(x, bottom + 1))
+            ++bottom;
+        if (bottom > top && bottom - top <= along.band && !rows.ink(x, top - 1) && !rows.ink(x, bottom + 1))
+            shift = std::clamp(shift + (top + bottom) / 2 - y, -along.band, along.band);
         gapStart = -1;
         inkedBefore = true;
     }

@@ -21,6 +21,9 @@ constexpr double kMaxTilt = 8.0;
 constexpr double kLeastTilt = 0.1;
 // The stages' lengths are measured for a staff space of about 20 pixels at 300 dpi.
 constexpr double kUsualSpace = 20.0;
+constexpr int kStagesDpi = 300;
+// A page within this share of the stages' scale is left as it is.
+constexpr double kLeastRescale = 0.05;
 
 // A band of staff spaces, pixels at 300 dpi.
 struct LevellingSpaceBand
@@ -135,27 +138,36 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
     done.lineThickness = measured.lineThickness;
     const double space = done.staffSpace;
     // The page's own resolution: the tag where it can be right for the staff space, else the space's.
-    const int pageDpi =
-        space > 0.0 && !kPlausibleSpaces.holds(space * 300.0 / tagged) ? dpiForSpace(space) : tagged;
+    const bool spaceDpi = space > 0.0 && !kPlausibleSpaces.holds(space * kStagesDpi / tagged);
+    const int pageDpi = spaceDpi ? dpiForSpace(space) : tagged;
     done.erodedPixels = spreadInkPixels(measured.lineThickness, pageDpi);
     if (done.erodedPixels > 0)
         ErodeInk(page, kHolderInk, done.erodedPixels);
-    done.dpi = pageDpi;
-    if (space > 0.0 && !kComfortableSpaces.holds(space)) {
-        done.scale = kUsualSpace / space;
+    done.scannedDpi = done.dpi = pageDpi;
+    // The stages' thresholds for ink (the thickness of lines and stems, the size of dots) are measured in
+    // pixels at 300 dpi: a page of a higher resolution is brought down to it, and any page to the usual
+    // space where its staves are far from it (a resolution taken from the space has it already). A page
+    // of a lower resolution keeps its pixels while its space is comfortable: enlarged, its blocky
+    // strokes read worse than as they are.
+    const double toStages = !spaceDpi && pageDpi > kStagesDpi ? double(kStagesDpi) / pageDpi : 1.0;
+    const double scale = space <= 0.0                                 ? 1.0
+                         : kComfortableSpaces.holds(space * toStages) ? toStages
+                                                                      : kUsualSpace / space;
+    if (std::abs(scale - 1.0) > kLeastRescale) {
+        done.scale = scale;
         if (!resample(holder, done.scale))
             return -1;
         page = *holder.GetImageHandle();
-        done.dpi = dpiForSpace(space * done.scale);
+        done.dpi = kStagesDpi;
     }
     if (done.dpi != tagged)
         setDpi(page, done.dpi);
     VL_LOG_INFO("page levelled: lone pixels %.5f%s, tilt %.2f degrees%s, staff space %.1f pixels, lines %d "
                 "pixels (%d taken off), "
-                "scale %.3f, %d dpi (tagged %d)",
+                "scale %.3f, %d dpi (scanned %d, tagged %d)",
                 done.lonePixelShare, done.smoothed ? " (smoothed)" : "", done.tiltDegrees,
                 done.turned ? " (turned)" : "", space, done.lineThickness, done.erodedPixels, done.scale,
-                done.dpi, tagged);
+                done.dpi, done.scannedDpi, tagged);
     return 0;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A scanned page brought to what the recognizer's stages are measured for, before its staves are looked
-// for: turned level when its staff lines are tilted, and resampled when its staff space lies far from
-// the usual one. Its resolution then follows the staff space whenever the file's tag cannot be right
-// for it (a 200-dpi scan tagged 300 dpi is common): every length of the stages is taken from it.
+// for: turned level when its staff lines are tilted, brought down to 300 dpi from a higher resolution, and
+// resampled when its staff space lies far from the usual one. Its resolution then follows the staff space
+// whenever the file's tag cannot be right for it (a 200-dpi scan tagged 300 dpi is common): every length
+// of the stages is taken from it.
 
 class CGear;
 
@@ -27,7 +28,9 @@ struct TPageLevelling
     int erodedPixels = 0;
     // The factor by which the page was resampled (1 when it was not).
     double scale = 1.0;
-    // The resolution the page is recognized at.
+    // The page's own resolution as read (the tag, or the staff space's where the tag cannot be right), and
+    // the resolution it is recognized at, after any resampling.
+    int scannedDpi = 0;
     int dpi = 0;
 };
 

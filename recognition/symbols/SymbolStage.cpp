@@ -73,6 +73,14 @@ bool firstRows(const TStaveRecord& record, int& top, int& bottom)
     return true;
 }
 
+// Where a line's start signs end on a stave: its time signature, else its key's last accidental, else its
+// clef (the boxes of a start section, `key` its key word).
+int startSignsRight(const TRect16* rects, int key)
+{
+    const int count = key > 0 ? std::min(key & 0xff, 7) : 0;
+    return rects[8].right >= 1 ? rects[8].right : count > 0 ? rects[count].right : rects[0].right;
+}
+
 int staveHeight(const TStaveRecord& record)
 {
     int top = 0, bottom = 0;
@@ -347,11 +355,7 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
         for (const TSystemStaves& system : systems) {
             int edge = 0;
             for (int s = system.first; s < system.first + system.count; ++s) {
-                const TRect16* rects = start.records[s].r;
-                const int count = start.key[s] > 0 ? std::min(start.key[s] & 0xff, 7) : 0;
-                edge = std::max<int>(edge, rects[8].right >= 1 ? rects[8].right
-                                           : count > 0         ? rects[count].right
-                                                               : rects[0].right);
+                edge = std::max(edge, startSignsRight(start.records[s].r, start.key[s]));
             }
             for (int s = system.first; s < system.first + system.count; ++s) {
                 TBarlineList& list = table[BarlineListIndex(block, s)];
@@ -404,10 +408,16 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
                     }
                 const int x = m == count ? record.right : list.slots[m].right;
                 TRect16* rects = here.records[s].r;
-                const int w = x - std::abs(rects[8].right);
+                // A clef change is looked for past the signs before it and never before the measure's
+                // start (the line's start signs, or the barline before), or the start clef is found again
+                // and read against the lines at the middle of the window, which a bowed stave leaves at
+                // another height.
+                const int after = m == 1 ? startSignsRight(rects, before.key[s])
+                                         : std::max<int>(std::abs(rects[8].right), rects[0].right);
+                const int w = x - after;
                 if (w > 3 * H / 4 && TStaveRecord::ValidLineCount(record.slices[0]) == 5) {
                     TRect16 window;
-                    SetRect16(window, std::abs(rects[8].right), zones[kZoneOn + 1], x, zones[kZoneOn + 3]);
+                    SetRect16(window, after, zones[kZoneOn + 1], x, zones[kZoneOn + 3]);
                     const int kind = localizer.LocateMeasureStartClef(record, s, window);
                     if (kind != 0)
                         here.clef[s] = std::int16_t(kind);

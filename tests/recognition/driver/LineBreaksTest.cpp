@@ -63,6 +63,12 @@ public:
         return true;
     }
     int mend() { return MendLineBreaks(m_info, m_bits.data(), m_block); }
+    // The row both slices give line `line`.
+    void setLineRow(int line, int row)
+    {
+        for (int i = 0; i < 2; ++i)
+            m_block.records[0].slices[i].lineY[line] = row;
+    }
     const std::vector<BYTE>& bits() const { return m_bits; }
 
 private:
@@ -101,6 +107,22 @@ TEST(MendLineBreaks, InksShortGapsAndTheStrokesTheyCut)
     EXPECT_FALSE(page.ink(62, 17));
     EXPECT_FALSE(page.ink(62, 23));
     EXPECT_FALSE(page.ink(38, 40));
+}
+
+// A beam lying along the middle line pulled the row the slices give it two rows low; a break cut the line
+// and the beam's upper rows, leaving its lower rows on that row. Where the line stands alone its middle
+// moves the row back, so the break is found and the beam is inked whole again.
+TEST(MendLineBreaks, FollowsTheLineWhereTheSlicesPlaceItOff)
+{
+    StavePage page;
+    page.fill(40, 59, 90, 67, true);
+    page.fill(60, 56, 66, 63, false);
+    page.setLineRow(2, 62);
+    EXPECT_EQ(page.mend(), 1);
+    for (int x : {60, 63, 66})
+        EXPECT_TRUE(page.columnInked(x, 60, 67)) << x;
+    // Nothing is inked above the line.
+    EXPECT_FALSE(page.ink(63, 57));
 }
 
 TEST(MendLineBreaks, LeavesALineLostOverALongStretch)

@@ -179,8 +179,9 @@ TEST(PageLevelling, ImpulseNoiseComesOffARealPageWithThinLines)
     EXPECT_NEAR(after.space, 20.9, 0.5);
 }
 
-// The staff space decides the scale: pages far from the usual space are resampled to it, and a tag
-// that no printed staff could fit gives way to the resolution the space implies.
+// The staff space decides the scale: pages far from the usual space are resampled to it, a page of a
+// higher resolution is brought down to 300 dpi (a lower one keeps its pixels), and a tag that no printed
+// staff could fit gives way to the resolution the space implies.
 TEST(PageLevelling, TheStaffSpaceSetsScaleAndResolution)
 {
     struct Case
@@ -192,7 +193,8 @@ TEST(PageLevelling, TheStaffSpaceSetsScaleAndResolution)
         int dpi; // 0: the tag is kept
     };
     for (const Case c : {Case{10, 1, 150, 2.0, 300}, Case{13, 1, 300, 20.0 / 13, 300},
-                         Case{40, 4, 600, 0.5, 300}, Case{18, 2, 600, 1.0, 270}, Case{24, 2, 400, 1.0, 0}}) {
+                         Case{40, 4, 600, 0.5, 300}, Case{18, 2, 600, 1.0, 270}, Case{24, 2, 400, 0.75, 300},
+                         Case{15, 2, 300, 1.0, 0}, Case{16, 2, 200, 1.0, 0}}) {
         const StaffLayout layout = spacedLayout(c.spacing, c.thickness);
         ImagePtr page = vl::test::staffPage(layout);
         CGear holder;
@@ -232,8 +234,9 @@ TEST(PageLevelling, ThePagesResolutionIsReadAsTheImageLibraryStoresIt)
         ASSERT_EQ(holder.SetImageFrom(&raw), 0);
         vl::TPageLevelling done;
         ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
-        EXPECT_EQ(done.dpi, c.dpi) << c.pelsPerMeter;
-        EXPECT_EQ(holderDpi(holder), c.dpi) << c.pelsPerMeter;
+        EXPECT_EQ(done.scannedDpi, c.dpi) << c.pelsPerMeter;
+        EXPECT_NEAR(done.scale, 300.0 / c.dpi, 0.001) << c.pelsPerMeter;
+        EXPECT_EQ(holderDpi(holder), done.dpi) << c.pelsPerMeter;
     }
 }
 

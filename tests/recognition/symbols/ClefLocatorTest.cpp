@@ -2,12 +2,18 @@
 // clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, the start clefs
 // lost on some systems taken from the others, and a flag beside a natural that is no clef change.
 #include "recognition/symbols/ClefLocator.h"
+#include "elements/ClefChunk.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/driver/StaveBlock.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SignatureChanges.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -264,4 +270,24 @@ TEST(ClefLocator, NaturalBeforeAFlaggedNoteIsNoBassClef)
                                TRect16{std::int16_t(ends[m - 1] + 8), 0, std::int16_t(ends[m]), 0},
                                list.data(), manager);
     EXPECT_EQ(manager.Count(), 0);
+}
+
+// Two lines of a LilyPond page in the alto clef, bowed across the page as a curled scan bows them
+// (tests/data/recognition/clefs), with no time signature after the first line: the measures' clef search
+// starts past each line's start signs, so the start clef is not found again there and read against the
+// lines far into the bowed stave, where they stand a space higher, as a clef change to another C clef.
+TEST(ClefLocator, ABowedLinesStartClefIsNoClefChange)
+{
+    CRecogPageResult result(nullptr, 0);
+    ASSERT_TRUE(vl::test::recognizeDataPage("clefs/lilypond-alto-clefs-bowed.tif", result));
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    ASSERT_GE(grid.GetSystemCount(), 6);
+    int clefs = 0;
+    for (int i = 0; i < grid.GetSystemCount(); ++i)
+        for (const CMeasureChunk* chunk : grid.GetSystem(i)->GetMeasureAt(0)->GetChunks())
+            if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk)) {
+                ++clefs;
+                EXPECT_EQ(clef->GetKind() & ~128, CClefChunk::kAlto) << "measure column " << i;
+            }
+    EXPECT_EQ(clefs, 2);
 }
