@@ -304,6 +304,9 @@ void CBeamChunkData::AssignStemsToPieces()
 {
     for (CLongChunk* piece : m_pieces)
         static_cast<CBeamChunk*>(piece)->ClearStems();
+    // Mostly a beam stays in one measure: its one piece takes every stem, in one allocation.
+    if (m_pieces.size() == 1)
+        static_cast<CBeamChunk*>(m_pieces.front())->ReserveStems(m_stems.size());
     const auto& pieces = m_pieces;
     size_t index = 0;
     for (CDurationChunk* stem : m_stems) {

@@ -52,6 +52,7 @@ public:
 
     // The stems of the piece's measure; each stem points back to the piece.
     void AddStem(CDurationChunk* stem);
+    void ReserveStems(size_t count) { m_stems.reserve(count); }
     void ClearStems();
     // A stem that is going away.
     void ForgetStem(const CDurationChunk* stem);

@@ -276,7 +276,10 @@ void CSlurChunkData::ReleaseStems()
 void CSlurChunkData::CollectStems()
 {
     ReleaseStems();
-    for (const CVerticalEventChunk* event : GetEventsBetweenAnchors(m_pieces)) {
+    const std::vector<CVerticalEventChunk*> events = GetEventsBetweenAnchors(m_pieces);
+    // Mostly one stem a column: room for them at the first, not a list grown one by one.
+    m_stems.reserve(events.size());
+    for (const CVerticalEventChunk* event : events) {
         for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
             if (m_voice != -1 && slot != m_voice)
                 continue;

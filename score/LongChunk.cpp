@@ -448,13 +448,18 @@ CLongChunkData::GetEventsBetweenAnchors(const std::vector<CLongChunk*>& pieces) 
         const CMeasure* measure = piece->GetMeasure();
         if (!measure)
             continue;
-        // Score order within the measure, whatever order the measure's list is in.
-        std::vector<CMeasureChunk*> elements(measure->GetChunks());
-        vl::stableSortSmall(elements.begin(), elements.end(),
-                            [](const CMeasureChunk* a, const CMeasureChunk* b) {
-                                return a->GetPosition() < b->GetPosition();
-                            });
-        for (CMeasureChunk* element : elements) {
+        // Score order within the measure, whatever order the measure's list is in; a list already in order
+        // (as the measure mostly keeps it) is walked without a sorted copy.
+        const auto byPosition = [](const CMeasureChunk* a, const CMeasureChunk* b) {
+            return a->GetPosition() < b->GetPosition();
+        };
+        const std::vector<CMeasureChunk*>& chunks = measure->GetChunks();
+        std::vector<CMeasureChunk*> sorted;
+        if (!std::is_sorted(chunks.begin(), chunks.end(), byPosition)) {
+            sorted = chunks;
+            vl::stableSortSmall(sorted.begin(), sorted.end(), byPosition);
+        }
+        for (CMeasureChunk* element : sorted.empty() ? chunks : sorted) {
             if (element->GetTag() != makeTag("vert"))
                 continue;
             if (measure == m_begin->GetMeasure() && element->GetPosition() < m_begin->GetPosition())
@@ -509,15 +514,15 @@ LONG CLongChunkData::ArrangePieces(const std::vector<CLongChunk*>& pieces, LONG 
         return 1;
     pieces.front()->SetExtent(beginX, pieces.front()->GetExtentEnd());
     pieces.back()->SetExtent(pieces.back()->GetExtentBegin(), endX);
-    std::vector<LONG> before(pieces.size(), 0);
+    // Each piece holds the length before it from the first pass until the second adds the length after.
     LONG total = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        before[i] = total;
-        total += pieces[i]->GetExtentEnd() - pieces[i]->GetExtentBegin();
+    for (CLongChunk* piece : pieces) {
+        piece->SetLengths(total, 0);
+        total += piece->GetExtentEnd() - piece->GetExtentBegin();
     }
     LONG after = 0;
     for (size_t i = pieces.size(); i-- > 0;) {
-        pieces[i]->SetLengths(before[i], after);
+        pieces[i]->SetLengths(pieces[i]->GetLengthBefore(), after);
         after += pieces[i]->GetExtentEnd() - pieces[i]->GetExtentBegin();
     }
     return std::max<LONG>(total, 1);
