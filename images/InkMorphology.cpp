@@ -248,16 +248,31 @@ InkComponentRuns labelComponents(const RasterImage* image, int ink, bool wantInk
     const int width = GetImageWidth(image), height = GetImageHeight(image);
     std::vector<int> parent;
     std::size_t previousFrom = 0, previousTo = 0;
+    // The wanted pixels' bit value, and whole bytes of them or of none, which the scan steps over at once.
+    const int wanted = wantInk == (ink != 0) ? 1 : 0;
+    const BYTE full = wanted ? 0xFF : 0x00, empty = BYTE(~full);
     for (int y = 0; y < height; ++y) {
+        const BYTE* row = GetImageRow(image, y);
+        const auto at = [&](int x) { return ((row[x >> 3] >> (7 - (x & 7))) & 1) == wanted; };
         const std::size_t rowFrom = out.runs.size();
         for (int x = 0; x < width;) {
-            if (inkPixel(image, ink, x, y) != wantInk) {
+            if ((x & 7) == 0 && x + 8 <= width && row[x >> 3] == empty) {
+                x += 8;
+                continue;
+            }
+            if (!at(x)) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < width && inkPixel(image, ink, x, y) == wantInk)
-                ++x;
+            while (x < width) {
+                if ((x & 7) == 0 && x + 8 <= width && row[x >> 3] == full)
+                    x += 8;
+                else if (at(x))
+                    ++x;
+                else
+                    break;
+            }
             const int id = int(parent.size());
             parent.push_back(id);
             out.runs.push_back({y, start, x, id});
