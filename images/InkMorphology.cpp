@@ -210,3 +210,193 @@ double LonePixelShare(const RasterImage* bilevel, int ink)
     }
     return double(lone) / (double(width) * double(height));
 }
+
+namespace {
+
+// A component of one colour's pixels, by its box and pixel count.
+struct InkComponent
+{
+    int left = 0, top = 0, right = 0, bottom = 0; // inclusive
+    long pixels = 0;
+    bool atEdge = false;
+};
+
+// One colour's runs along the rows with the component each belongs to.
+struct InkComponentRuns
+{
+    struct Run
+    {
+        int y = 0, start = 0, end = 0; // [start, end)
+        int component = 0;
+    };
+    std::vector<Run> runs;
+    std::vector<InkComponent> components;
+};
+
+bool inkPixel(const RasterImage* image, int ink, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= GetImageWidth(image) || y >= GetImageHeight(image))
+        return false;
+    const bool set = (GetImageRow(image, y)[x >> 3] >> (7 - (x & 7))) & 1;
+    return set == (ink != 0);
+}
+
+int findRoot(std::vector<int>& parent, int i)
+{
+    while (parent[std::size_t(i)] != i) {
+        parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+        i = parent[std::size_t(i)];
+    }
+    return i;
+}
+
+// The components of the pixels that are ink (`wantInk`) or paper; runs of neighbouring rows join where they
+// overlap, or also where they touch at a corner (`corners`).
+InkComponentRuns labelComponents(const RasterImage* image, int ink, bool wantInk, bool corners)
+{
+    InkComponentRuns out;
+    const int width = GetImageWidth(image), height = GetImageHeight(image);
+    std::vector<int> parent;
+    std::size_t previousFrom = 0, previousTo = 0;
+    // The wanted pixels' bit value, and whole bytes of them or of none, which the scan steps over at once.
+    const int wanted = wantInk == (ink != 0) ? 1 : 0;
+    const BYTE full = wanted ? 0xFF : 0x00, empty = BYTE(~full);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = GetImageRow(image, y);
+        const auto at = [&](int x) { return ((row[x >> 3] >> (7 - (x & 7))) & 1) == wanted; };
+        const std::size_t rowFrom = out.runs.size();
+        for (int x = 0; x < width;) {
+            if ((x & 7) == 0 && x + 8 <= width && row[x >> 3] == empty) {
+                x += 8;
+                continue;
+            }
+            if (!at(x)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width) {
+                if ((x & 7) == 0 && x + 8 <= width && row[x >> 3] == full)
+                    x += 8;
+                else if (at(x))
+                    ++x;
+                else
+                    break;
+            }
+            const int id = int(parent.size());
+            parent.push_back(id);
+            out.runs.push_back({y, start, x, id});
+            // The row above's runs lie in order: those ending before this one are passed for good.
+            const int reach = corners ? 1 : 0;
+            while (previousFrom < previousTo && out.runs[previousFrom].end + reach <= start)
+                ++previousFrom;
+            for (std::size_t k = previousFrom; k < previousTo && out.runs[k].start < x + reach; ++k) {
+                const int a = findRoot(parent, out.runs[k].component), b = findRoot(parent, id);
+                if (a != b)
+                    parent[std::size_t(std::max(a, b))] = std::min(a, b);
+            }
+        }
+        previousFrom = rowFrom;
+        previousTo = out.runs.size();
+    }
+    std::vector<int> index(parent.size(), -1);
+    for (auto& run : out.runs) {
+        const int root = findRoot(parent, run.component);
+        if (index[std::size_t(root)] < 0) {
+            index[std::size_t(root)] = int(out.components.size());
+            out.components.push_back({run.start, run.y, run.end - 1, run.y, 0, false});
+        }
+        run.component = index[std::size_t(root)];
+        InkComponent& c = out.components[std::size_t(run.component)];
+        c.left = std::min(c.left, run.start);
+        c.right = std::max(c.right, run.end - 1);
+        c.top = std::min(c.top, run.y);
+        c.bottom = std::max(c.bottom, run.y);
+        c.pixels += run.end - run.start;
+        c.atEdge = c.atEdge || run.start == 0 || run.end == width || run.y == 0 || run.y == height - 1;
+    }
+    return out;
+}
+
+// The ink pixels of the box (inclusive), clipped to the page.
+long inkInBox(const RasterImage* image, int ink, int left, int top, int right, int bottom)
+{
+    long count = 0;
+    for (int y = std::max(top, 0); y <= std::min(bottom, GetImageHeight(image) - 1); ++y)
+        for (int x = std::max(left, 0); x <= std::min(right, GetImageWidth(image) - 1); ++x)
+            count += inkPixel(image, ink, x, y) ? 1 : 0;
+    return count;
+}
+
+// Ink met going from (x, y) in direction (dx, dy) past the paper there: at least `wall` pixels deep?
+bool inkWallAtLeast(const RasterImage* image, int ink, int x, int y, int dx, int dy, int wall)
+{
+    while (!inkPixel(image, ink, x, y)) {
+        x += dx;
+        y += dy;
+        if (x < 0 || y < 0 || x >= GetImageWidth(image) || y >= GetImageHeight(image))
+            return false;
+    }
+    for (int k = 0; k < wall; ++k, x += dx, y += dy)
+        if (!inkPixel(image, ink, x, y))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int CountClearSpecks(const RasterImage* bilevel, int ink, int largest, int clearance)
+{
+    if (!IsBilevelImage(bilevel) || largest <= 0)
+        return 0;
+    const InkComponentRuns found = labelComponents(bilevel, ink, true, true);
+    int specks = 0;
+    for (const InkComponent& c : found.components) {
+        if (c.right - c.left >= largest || c.bottom - c.top >= largest)
+            continue;
+        if (inkInBox(bilevel, ink, c.left - clearance, c.top - clearance, c.right + clearance,
+                     c.bottom + clearance) == c.pixels)
+            ++specks;
+    }
+    return specks;
+}
+
+int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall)
+{
+    if (!IsBilevelImage(bilevel))
+        return -1;
+    if (largest <= 0 || wall <= 0)
+        return 0;
+    const InkComponentRuns found = labelComponents(bilevel, ink, false, false);
+    std::vector<bool> fill(found.components.size(), false);
+    int filled = 0;
+    for (std::size_t i = 0; i < found.components.size(); ++i) {
+        const InkComponent& c = found.components[i];
+        const int w = c.right - c.left + 1, h = c.bottom - c.top + 1;
+        if (c.atEdge || w > largest || h > largest || std::abs(w - h) > 1 + std::max(w, h) / 4)
+            continue;
+        const int x = (c.left + c.right) / 2, y = (c.top + c.bottom) / 2;
+        if (inkPixel(bilevel, ink, x, y))
+            continue;
+        if (inkWallAtLeast(bilevel, ink, x, y, -1, 0, wall) &&
+            inkWallAtLeast(bilevel, ink, x, y, 1, 0, wall) &&
+            inkWallAtLeast(bilevel, ink, x, y, 0, -1, wall) &&
+            inkWallAtLeast(bilevel, ink, x, y, 0, 1, wall)) {
+            fill[i] = true;
+            ++filled;
+        }
+    }
+    for (const auto& run : found.runs) {
+        if (!fill[std::size_t(run.component)])
+            continue;
+        BYTE* row = GetImageRow(bilevel, run.y);
+        for (int x = run.start; x < run.end; ++x) {
+            const BYTE mask = BYTE(0x80 >> (x & 7));
+            if (ink)
+                row[x >> 3] |= mask;
+            else
+                row[x >> 3] = BYTE(row[x >> 3] & ~mask);
+        }
+    }
+    return filled;
+}

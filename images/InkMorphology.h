@@ -20,3 +20,16 @@ int SmoothInk(RasterImage* bilevel, int ink, int keepAt, int fillAt);
 // The share of the page's pixels that stand alone: ink with no ink among its eight neighbours, and
 // paper with ink all around. Impulse noise leaves many; print and its specks of dirt leave almost none.
 double LonePixelShare(const RasterImage* bilevel, int ink);
+
+// Specks of ink standing clear of all other ink: components (pixels touching at sides or corners) at most
+// `largest` pixels across whose box, widened by `clearance` on every side, holds no other ink. Print
+// leaves few (a dot stands by its head or letter); a page strewn with dirt many. 0 for an image that is not
+// bilevel.
+int CountClearSpecks(const RasterImage* bilevel, int ink, int largest, int clearance);
+
+// Fills the pinholes of solid ink: paper components (pixels touching at sides) clear of the page's edge, at
+// most `largest` pixels across and about as tall as wide, with ink at least `wall` pixels deep right, left,
+// above and below their middle (a speck of white dust on a filled head). A hollow head's ring, an
+// accidental's, clef's or digit's loop is thinner on some side. The holes filled, or -1 for an image that is
+// not bilevel.
+int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall);

@@ -60,6 +60,16 @@ constexpr double kSpreadLinePixelsAt300 = 4.0;
 constexpr int kLeastThinnedLine = 4;
 constexpr int kMostErodedPixels = 3;
 
+// Dust comes dark and light: a page with this many specks standing clear of the print (a dot stands closer
+// to its head or letter than the clearance) has white specks on its ink too, and those that pierce a filled
+// head are filled: round holes up to the largest pinhole across with ink the pinhole wall deep on all four
+// sides of their middle, where a hollow head's ring and an accidental's, clef's or digit's strokes are
+// thinner on some side. Lengths in staff spaces.
+constexpr int kDirtyPageSpecks = 40;
+constexpr double kSpeckClearance = 0.6;
+constexpr double kLargestPinhole = 0.45;
+constexpr double kPinholeWall = 0.25;
+
 // The layers of ink to take off a page whose staff lines are `lines` pixels thick at `dpi`.
 int spreadInkPixels(int lines, int dpi)
 {
@@ -160,14 +170,23 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
         page = *holder.GetImageHandle();
         done.dpi = kStagesDpi;
     }
+    if (space > 0.0) {
+        const double levelled = space * done.scale;
+        const int largest = int(std::lround(kLargestPinhole * levelled));
+        done.clearSpecks =
+            CountClearSpecks(page, kHolderInk, largest, int(std::lround(kSpeckClearance * levelled)));
+        if (done.clearSpecks >= kDirtyPageSpecks)
+            done.pinholesFilled = std::max(
+                0, FillPinholes(page, kHolderInk, largest, int(std::lround(kPinholeWall * levelled))));
+    }
     if (done.dpi != tagged)
         setDpi(page, done.dpi);
     VL_LOG_INFO("page levelled: lone pixels %.5f%s, tilt %.2f degrees%s, staff space %.1f pixels, lines %d "
                 "pixels (%d taken off), "
-                "scale %.3f, %d dpi (scanned %d, tagged %d)",
+                "scale %.3f, %d dpi (scanned %d, tagged %d), %d clear specks (%d pinholes filled)",
                 done.lonePixelShare, done.smoothed ? " (smoothed)" : "", done.tiltDegrees,
                 done.turned ? " (turned)" : "", space, done.lineThickness, done.erodedPixels, done.scale,
-                done.dpi, done.scannedDpi, tagged);
+                done.dpi, done.scannedDpi, tagged, done.clearSpecks, done.pinholesFilled);
     return 0;
 }
 

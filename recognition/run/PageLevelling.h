@@ -28,6 +28,10 @@ struct TPageLevelling
     int erodedPixels = 0;
     // The factor by which the page was resampled (1 when it was not).
     double scale = 1.0;
+    // The specks of dirt that stand clear of the print, and the pinholes filled in solid ink because there
+    // were many.
+    int clearSpecks = 0;
+    int pinholesFilled = 0;
     // The page's own resolution as read (the tag, or the staff space's where the tag cannot be right), and
     // the resolution it is recognized at, after any resampling.
     int scannedDpi = 0;
@@ -35,10 +39,11 @@ struct TPageLevelling
 };
 
 // Smooths a page full of impulse noise, levels it (unless `turn` is false), thins the strokes of a page
-// whose ink spread, and scales the holder's bilevel page in place and sets its resolution;
-// 0, or -1 when the page is not bilevel or could not be turned or resampled (it is then as it was, or
-// turned only). `statedDpi`, when above 0, is the page's resolution as the caller set it, in place of
-// the tag (a true pixels-per-metre figure the caller stored may read back a dot off as the tag).
+// whose ink spread, fills the pinholes of a page strewn with dirt, and scales the holder's bilevel page in
+// place and sets its resolution; 0, or -1 when the page is not bilevel or could not be turned or resampled
+// (it is then as it was, or turned only). `statedDpi`, when above 0, is the page's resolution as the caller
+// set it, in place of the tag (a true pixels-per-metre figure the caller stored may read back a dot off as
+// the tag).
 int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn = true, int statedDpi = 0);
 
 } // namespace vl

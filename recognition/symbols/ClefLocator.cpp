@@ -430,7 +430,7 @@ int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& r
     std::vector<std::int16_t> counts(std::size_t(std::max(below.bottom - below.top, below.right - below.left)));
     int minimum = 0, maximum = 0, mean = 0;
     runs.ProjectRows(below, minimum, maximum, mean, counts.data());
-    int first = -1, last = -1;
+    int first = -1, last = -1, figure = -1;
     for (int i = 0; i < below.bottom - below.top; ++i)
         if (counts[std::size_t(i)] >= 2) {
             // Ink after more than a few blank rows is something else below the figure (a blank row or
@@ -438,10 +438,16 @@ int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& r
             if (last >= 0 && i > last + 1 + space / 4)
                 break;
             first = first < 0 ? i : first;
+            figure = figure < 0 || i > last + 3 ? i : figure;
             last = i;
         }
     const int high = first < 0 ? 0 : last - first + 1;
     if (high < 3 * space / 5 || high > 8 * space / 5)
+        return kind;
+    // The figure itself, below the last three blank rows or more (MuseScore parts it from the tail; a thin
+    // scan breaks the figure's waist or its join to the tail by fewer), is as tall as the band must be:
+    // specks of dirt under the tail are short, with blank rows between them.
+    if (5 * (last - figure + 1) < 3 * space)
         return kind;
     // The width of the figure's lower part, below where the tail may join it.
     runs.ProjectColumns(TRect16{below.left, std::int16_t(below.top + first + 2 * space / 5), below.right,

@@ -269,14 +269,20 @@ void CLocMgrRest::Add(int stave, const TRect32& rect, int kind)
     Append(record);
 }
 
-int CLocMgrRest::CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline, int limit)
+int CLocMgrRest::CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline, int limit, int after)
 {
     const int i = interline;
     TRect32 window{rest.rect.right + 3 * i / 10, rest.rect.top - 3 * i / 10,
                    std::min(rest.rect.right + 12 * i / 10, limit), rest.rect.bottom};
     int dots = 0;
     TRect32 dot;
+    int from = std::max<int>(rest.rect.right, after);
     while (dots < 3 && window.right > window.left && marks.FindDot(window, 2 * i / 10, 7 * i / 10, dot)) {
+        // The engraver sets a dot about a third of a space past the rest, head or dot before it; a speck of
+        // dirt farther out is no dot.
+        if (20 * (dot.left - from) > 11 * i)
+            break;
+        from = dot.right;
         ++dots;
         // A dot that does not move the window on ends the count, so the search always advances.
         if (dot.right <= window.left)

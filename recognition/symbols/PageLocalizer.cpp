@@ -1054,8 +1054,11 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
     if (dots > 0)
         return dots;
     TLocMgrData past = heads;
-    if (stem.direction > 0 && stem.flagCount > 0 && stem.flagBox.bottom > box.top - space / 4)
+    int after = 0;
+    if (stem.direction > 0 && stem.flagCount > 0 && stem.flagBox.bottom > box.top - space / 4) {
         past.rect.right = std::max(past.rect.right, stem.flagBox.right - space / 5);
+        after = stem.flagBox.right;
+    }
     if (stave >= 0 && stave < int(m_stores.size()) && m_stores[std::size_t(stave)]) {
         CLocStemStore& store = *m_stores[std::size_t(stave)];
         for (int i = 0; i < store.Count(); ++i) {
@@ -1076,7 +1079,7 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
             }
         }
     }
-    return past.rect.right > from ? CLocMgrRest::CountDots(marks, past, space, limit) : 0;
+    return past.rect.right > from ? CLocMgrRest::CountDots(marks, past, space, limit, after) : 0;
 }
 
 // Another voice's rest stands above or below a note group in its column, and the measure's columns set

@@ -84,6 +84,57 @@ TEST(InkMorphology, SparingSmoothingKeepsThinLines)
         expectForBothPolarities(c, [](RasterImage* image, int ink) { return SmoothInk(image, ink, 3, 7); });
 }
 
+// Holes up to three pixels across with ink at least two deep on all four sides of their middle are filled;
+// a loop of one-pixel strokes (an accidental's), a slit (a hollow head's) and a larger hole stay.
+TEST(InkMorphology, PinholesInSolidInkAreFilled)
+{
+    const InkMorphologyCase cases[] = {
+        {"a pinhole deep in a block is filled",
+         {"..........", ".########.", ".########.", ".###..###.", ".###..###.", ".########.", ".########.",
+          ".........."},
+         {"..........", ".########.", ".########.", ".########.", ".########.", ".########.", ".########.",
+          ".........."}},
+        {"a loop of thin strokes stays",
+         {"..........", "..#...#...", ".#######..", "..#...#...", "..#...#...", ".#######..", "..#...#...",
+          ".........."},
+         {"..........", "..#...#...", ".#######..", "..#...#...", "..#...#...", ".#######..", "..#...#...",
+          ".........."}},
+        {"a slit stays",
+         {"..........", ".########.", ".########.", ".##...###.", ".########.", ".########.", ".........."},
+         {"..........", ".########.", ".########.", ".##...###.", ".########.", ".########.", ".........."}},
+        {"a hole wider than the largest stays",
+         {"...........", ".#########.", ".#########.", ".##....###.", ".##....###.", ".##....###.",
+          ".##....###.", ".#########.", ".#########.", "..........."},
+         {"...........", ".#########.", ".#########.", ".##....###.", ".##....###.", ".##....###.",
+          ".##....###.", ".#########.", ".#########.", "..........."}},
+    };
+    for (const InkMorphologyCase& c : cases)
+        expectForBothPolarities(
+            c, [](RasterImage* image, int ink) { return FillPinholes(image, ink, 3, 2) >= 0 ? 0 : -1; });
+    vl::test::ImagePtr block = bilevelFrom(cases[0].before);
+    EXPECT_EQ(FillPinholes(block.get(), 1, 3, 2), 1);
+    EXPECT_EQ(FillPinholes(nullptr, 1, 3, 2), -1);
+}
+
+// Specks at most `largest` pixels across count when nothing else stands within the clearance of their box.
+TEST(InkMorphology, ClearSpecksStandAwayFromOtherInk)
+{
+    const std::vector<std::string> rows = {"................", ".#..............", "................",
+                                           "................", "........######..", "......#.######..",
+                                           "........######..", "................", "..###...........",
+                                           "..###...........", "................", "................"};
+    for (const int ink : {1, 0}) {
+        vl::test::ImagePtr page = bilevelFrom(rows);
+        if (ink == 0)
+            InvertImage(page.get());
+        // The lone pixel and the three-pixel blob; the speck beside the bar is within its clearance.
+        EXPECT_EQ(CountClearSpecks(page.get(), ink, 3, 2), 2) << ink;
+        EXPECT_EQ(CountClearSpecks(page.get(), ink, 2, 2), 1) << ink;
+        EXPECT_EQ(CountClearSpecks(page.get(), ink, 3, 1), 3) << ink;
+    }
+    EXPECT_EQ(CountClearSpecks(nullptr, 1, 3, 2), 0);
+}
+
 TEST(InkMorphology, LonePixelShareCountsLoneInkAndLoneHoles)
 {
     vl::test::ImagePtr page = bilevelFrom(

@@ -2,6 +2,7 @@
 
 #include "images/Gear.h"
 #include "images/ImageHandle.h"
+#include "images/ImageOps.h"
 #include "images/InkMorphology.h"
 #include "images/StaffGeometry.h"
 #include "recognition/driver/PageRecognizer.h"
@@ -154,6 +155,37 @@ TEST(PageLevelling, APageFullOfImpulseNoiseIsSmoothedFirst)
         // The sparing smoothing leaves the middles of noise triples in a row, far under the noisy share.
         EXPECT_LT(LonePixelShare(*holder.GetImageHandle(), 0), thickness >= 3 ? 0.0001 : 0.0005) << thickness;
         EXPECT_GT(vl::test::lineSharpness(*holder.GetImageHandle(), layout), 0.9) << thickness;
+    }
+}
+
+// A filled head with a speck of white dust on it: on a page strewn with dark specks clear of the print the
+// pinhole is filled; on a clean page it is left as it is.
+TEST(PageLevelling, APageStrewnWithSpecksHasItsPinholesFilled)
+{
+    StaffLayout layout;
+    const int cx = 600, cy = layout.firstStaff + 5 * layout.spacing / 2;
+    for (const bool dirty : {true, false}) {
+        ImagePtr page = vl::test::staffPage(layout);
+        // The staff page keeps paper as set bits.
+        auto ink = [&](int x, int y, bool on) { SetBitsInRect(page.get(), x, y, 1, 1, on ? 0 : 1); };
+        for (int y = -9; y <= 9; ++y)
+            for (int x = -13; x <= 13; ++x)
+                if (x * x * 81 + y * y * 169 <= 169 * 81)
+                    ink(cx + x, cy + y, x * x + y * y > 9);
+        // Three-pixel specks down the left margin, clear of the staves and of each other.
+        for (int y = 30; dirty && y + 3 < layout.height; y += 26)
+            for (int k = 0; k < 9; ++k)
+                ink(40 + k % 3, y + k / 3, true);
+        CGear holder;
+        hold(holder, page, 300);
+        vl::TPageLevelling done;
+        ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+        const RasterImage* held = *holder.GetImageHandle();
+        const bool filled = ((GetImageRow(held, cy)[cx / 8] >> (7 - cx % 8)) & 1) == 0;
+        EXPECT_EQ(filled, dirty);
+        EXPECT_EQ(done.pinholesFilled, dirty ? 1 : 0);
+        EXPECT_GE(done.clearSpecks, dirty ? 40 : 0);
+        EXPECT_LT(done.clearSpecks, dirty ? 100 : 1);
     }
 }
 

@@ -3,6 +3,7 @@
 // compared with the truth's clef. The matchers read the truth's octave treble clef as a treble clef; the
 // small 8 under it then makes it the octave clef the score is given.
 #include "recognition/symbols/ClefLocator.h"
+#include "images/ImageOps.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
@@ -95,6 +96,36 @@ TEST(ClefCorpus, StartClefsOfCleanPages)
     EXPECT_EQ(t.octaveRight, t.octave);
     EXPECT_EQ(t.octaveFigures, t.octave);
     EXPECT_EQ(t.falseFigures, 0);
+}
+
+// Specks of dirt under a treble clef's tail are no octave figure: a figure inks all its rows.
+TEST(ClefCorpus, SpecksUnderATrebleClefAreNoOctaveFigure)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string folder = dir + "/dev-l1-001/";
+    const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
+    ASSERT_FALSE(staves.empty());
+    CPageRecognizer clean;
+    ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
+    TStaveRecord record;
+    ASSERT_TRUE(corpusStaveRecord(clean, staves, 0, false, record));
+    TRect16 rect;
+    ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
+    RasterImage* page = vl::test::loadPage(folder + "page-1.tif");
+    ASSERT_NE(page, nullptr);
+    const TStaveSlice& slice = record.slices[0];
+    const int space = record.lineDistance, bottom = slice.lineY[4], middle = (rect.left + rect.right) / 2;
+    const int lineX = (record.left + record.right) / 2;
+    const int ink = (GetImageRow(page, slice.lineY[0])[lineX / 8] >> (7 - lineX % 8)) & 1;
+    // Two specks a space and a half under the bottom line, four blank rows apart.
+    for (const int depth : {3 * space / 2, 3 * space / 2 + 13})
+        SetBitsInRect(page, middle - 4, bottom + depth - 4, 9, 9, ink);
+    CPageRecognizer dirty;
+    vl::test::prepare(dirty, page);
+    DeleteImage(page);
+    EXPECT_EQ(StartClefWithOctave(dirty, record, rect, kClefG2), kClefG2);
 }
 
 TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)

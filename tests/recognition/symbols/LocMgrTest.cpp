@@ -204,7 +204,8 @@ TEST(LocMgr, RestDotsUpToThree)
 {
     // Interline 20: the window starts 6 right of the rest and reaches 24, then 24 past each dot found, never
     // past the limit (what stands there, a rest, holds no dots of this one). A limit at or left of the
-    // window's start leaves nothing to look in.
+    // window's start leaves nothing to look in. A dot starts at most 11 past the rest or the dot before it:
+    // a speck farther out ends the count.
     constexpr int kNoLimit = std::numeric_limits<int>::max();
     struct Case
     {
@@ -215,7 +216,11 @@ TEST(LocMgr, RestDotsUpToThree)
         {{}, 0},           {{110}, 1},           {{110, 125}, 2},      {{110, 125, 140}, 3},
         {{110, 125, 140, 155}, 3},               {{110, 160}, 1},      {{110, 125}, 1, 128},
         {{110, 125}, 2, 129}, {{110}, 0, 113}, {{106}, 0, 106}, {{104}, 0, 100},
+        {{111}, 1},        {{112}, 0},           {{110, 126}, 1},
     };
+    // Ink the dots are set past (a flag's tail) moves where the first dot's gap is measured from.
+    DotsAt past({112});
+    EXPECT_EQ(CLocMgrRest::CountDots(past, TLocMgrData{0, box(90, 40, 100, 60), 5}, 20, kNoLimit, 103), 1);
     TLocMgrData rest{0, box(90, 40, 100, 60), 5};
     for (const Case& c : cases) {
         DotsAt marks(c.dots);
@@ -229,7 +234,7 @@ TEST(LocMgr, RestDotsUpToThree)
         EXPECT_EQ(marks.windows[0].right, std::min(124, c.limit));
         EXPECT_EQ(marks.windows[0].top, 34);
         if (marks.windows.size() > 1) {
-            EXPECT_EQ(marks.windows[1].left, 114);
+            EXPECT_EQ(marks.windows[1].left, c.dots[0] + 4);
         }
     }
 }
