@@ -218,8 +218,11 @@ void CTablatureReader::RefineTopBottom(TRect32& rect, int)
 
 void CTablatureReader::ReadFrets(const TNumberReader& reader)
 {
-    for (TFret& f : m_frets)
-        f.value = reader ? reader(f.rect) : -1;
+    for (TFret& f : m_frets) {
+        const TDigitReading read = reader ? reader(f.rect) : TDigitReading();
+        f.value = read.value;
+        f.nearest = read.nearest;
+    }
     ReadFretsByLikeness();
 }
 
@@ -278,9 +281,11 @@ void CTablatureReader::ReadFretsByLikeness()
             continue;
         const Ink ink = InkOf(f.rect);
         std::array<double, 10> best{};
+        bool sized = false;
         for (const auto& [value, readInk] : read) {
             double& b = best[std::size_t(value)];
             b = std::max(b, Likeness(ink, readInk));
+            sized = sized || (std::abs(ink.w - readInk.w) <= 2 && std::abs(ink.h - readInk.h) <= 2);
         }
         const auto first = std::max_element(best.begin(), best.end());
         const double rival = [&] {
@@ -290,8 +295,11 @@ void CTablatureReader::ReadFretsByLikeness()
                     r = std::max(r, *it);
             return r;
         }();
-        if (*first >= kAlike && *first - rival >= kMargin)
+        if (*first >= kAlike && *first - rival >= kMargin) {
             f.value = int(first - best.begin());
+        } else if (f.nearest >= 0 && sized) {
+            f.value = f.nearest;
+        }
     }
 }
 
