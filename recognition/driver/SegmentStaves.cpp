@@ -335,7 +335,9 @@ void TSegmentFinder::CompleteStaves()
     const std::size_t count = m_staves.size();
     for (std::size_t i = 0; i < count; ++i) {
         TSegmentStave* s = m_staves[i].get();
-        if (!s || s->LineCount() < 2 || s->LineCount() > 4)
+        // Five lines with a gap of two are a tablature stave that lost a line, most often one the clef's
+        // letters cut at the left, which starts the line too late to be gathered with the others.
+        if (!s || s->LineCount() < 2 || s->LineCount() > 5)
             continue;
         for (;;) {
             double smallest = 0, widest = 0;
