@@ -57,9 +57,15 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
     const TStaveRecord& record = staves.records[s];
     if (record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record.slices[0]) != kTablatureStrings)
         return;
-    const int count = BarlineCount(*barlines);
-    for (int m = 1; m < count && m < kBarlineSlots; ++m) {
-        const int x1 = barlines->slots[m - 1].right, x2 = barlines->slots[m].left;
+    // Past the rightmost barline the stave's end closes the measure: the barline stage may miss the barline
+    // that ends a system (where it found it, the span is too narrow to read).
+    const int count = std::min(BarlineCount(*barlines), kBarlineSlots);
+    int last = 0;
+    for (int m = 1; m < count; ++m)
+        last = std::max(last, int(barlines->slots[m].right));
+    for (int m = 1; m <= count && count > 1; ++m) {
+        const int x1 = m < count ? barlines->slots[m - 1].right : last;
+        const int x2 = m < count ? barlines->slots[m].left : record.right;
         TStaveSlice a, b;
         a.x = x1;
         b.x = x2;

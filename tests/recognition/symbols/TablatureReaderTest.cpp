@@ -255,6 +255,25 @@ TEST(TablatureReader, PrintedFretsAreReadFromThePage)
     EXPECT_EQ(reader.Chords().size(), 3u);
 }
 
+// The barline stage may miss the barline that ends a system: past the last barline of the list the frets
+// are read up to the stave's end.
+TEST(TablatureReader, FretsPastTheLastBarlineAreRead)
+{
+    PrintedTab tab;
+    tab.fret("5", 300, 1);
+    tab.fret("7", 900, 4);
+    ASSERT_NO_FATAL_FAILURE(tab.finish());
+    vl::test::setBarline(tab.barlines, 1, 600, PrintedTab::kTop, 602, tab.rows.back());
+    CTablatureReader reader(tab.recognizer.GetRunLengthImage());
+    reader.Find(
+        tab.block, {&tab.barlines}, [](const TRect32& r) { return r.left < 600 ? 5 : 7; }, nullptr);
+    std::vector<std::tuple<int, int, int>> frets; // left, string, value
+    for (const CTablatureReader::TFret& f : reader.Frets())
+        frets.emplace_back(f.rect.left / 100, f.string, f.value);
+    std::sort(frets.begin(), frets.end());
+    EXPECT_EQ(frets, (std::vector<std::tuple<int, int, int>>{{3, 1, 5}, {9, 4, 7}}));
+}
+
 // Frets of one face where the digit reader refuses some: a refused fret takes the value of the read fret its
 // ink matches (a 3 like the read 3, a 0 like the read 0 whatever digit the reader found it nearest to), else
 // the digit the reader found it nearest to (a 7 among 3s and 0s), and one like no read fret and near no
