@@ -152,6 +152,7 @@ bool TSegmentFinder::RunSegmentFinder()
     ValidateStaves();
     CompleteStaves();
     MergeNeighbourStaves();
+    DropShortOuterLines();
     RankStaves();
     std::stable_sort(m_staves.begin(), m_staves.end(), [](const auto& a, const auto& b) {
         return a->rowRank != b->rowRank ? a->rowRank < b->rowRank : a->rect.left < b->rect.left;
@@ -581,6 +582,24 @@ void TSegmentFinder::MergeNeighbourStaves()
         }
     }
     RemoveMarked();
+}
+
+void TSegmentFinder::DropShortOuterLines()
+{
+    const auto isShort = [](const TSegmentStave& stave, const TStaffLineCandidate* line) {
+        long covered = 0;
+        for (const TInkSegment& s : line->segments)
+            covered += s.Width();
+        return 2 * covered < stave.rect.Width();
+    };
+    for (auto& s : m_staves) {
+        if (!s)
+            continue;
+        while (s->LineCount() > 2 && isShort(*s, s->lines.back()))
+            DeleteLine(s->lines.back());
+        while (s->LineCount() > 2 && isShort(*s, s->lines.front()))
+            DeleteLine(s->lines.front());
+    }
 }
 
 void TSegmentFinder::RankStaves()

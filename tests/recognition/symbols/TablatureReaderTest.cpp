@@ -429,6 +429,27 @@ TEST(TablatureReader, LilyPondThreesAtASmallStaffAreRead)
     EXPECT_EQ(read, expected);
 }
 
+// A MuseScore guitar page, three systems of a guitar staff over its tablature, the beams of the second
+// system's low notes chained one space under the guitar staff: the staff finder took them in as a sixth
+// line and read that guitar staff as tablature. Every measure of the guitar staff keeps five lines and
+// every measure of the tablature six.
+TEST(TablatureReader, BeamsUnderAGuitarStaffMakeNoTablature)
+{
+    CScore score;
+    ASSERT_TRUE(vl::test::recognizedStaff(
+        vl::test::sourceDir() + "/tests/data/recognition/engraved/guitar-beams-under-stave-musescore.tif",
+        score));
+    const CSystemManager& systems = score.GetPart(0)->GetSystemManager();
+    for (int s = 0; s < 2; ++s) {
+        const CStaff* staff = systems.GetStaff(s);
+        ASSERT_NE(staff, nullptr);
+        ASSERT_EQ(staff->GetMeasureCount(), 6);
+        for (int m = 0; m < staff->GetMeasureCount(); ++m)
+            EXPECT_EQ(staff->GetMeasureAt(m)->GetParam(4), s == 0 ? 5 : 6)
+                << "staff " << s << " measure " << m;
+    }
+}
+
 // The guitar case's clean page through the whole page recognizer, with tablature asked for and without
 // (its six-line staves are tablature all the same): per tablature staff, the frets read (string from the
 // top line, number) in reading order against the truth's. The figures measured when the frets were first
