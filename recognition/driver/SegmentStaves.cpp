@@ -142,6 +142,9 @@ bool TSegmentFinder::RunSegmentFinder()
         line->UpdateMeanRow();
     SplitWideGapStaves();
     DropShortStaves();
+    // A stave that lacks a line its clef cut at the left (the line starts too late to be gathered) gets it
+    // back before the staves are judged, or the judging drops it whole.
+    CompleteStaves();
     if (!ValidateStaves()) {
         // Staves of ragged lengths are gathered by their ends and split apart again at their widest gaps,
         // and may all lack a line that the completion gives back.
