@@ -2,6 +2,8 @@
 
 #include "recognition/classify/GlyphFeatures.h"
 
+#include <algorithm>
+
 CDigitClassifier::CDigitClassifier(const vl::TDigitModel* model)
     : m_model(model ? model : vl::GetClassifierModels().GetDigits())
 {
@@ -11,6 +13,7 @@ int CDigitClassifier::ScoreDigits(const CVector& features, double* bestScore, in
 {
     int best = -1, second = -1;
     double bestValue = 0.0, secondValue = 0.0;
+    m_scores.fill(0.0);
     if (m_model && features.GetSize() >= vl::kDigitFeatureCount) {
         for (int i = 0; i < vl::kDigitFeatureCount; ++i)
             m_scaled.SetAt(i, features.GetAt(i) * m_model->scales[i] + m_model->offsets[i]);
@@ -18,6 +21,7 @@ int CDigitClassifier::ScoreDigits(const CVector& features, double* bestScore, in
             double score = -m_model->biases[k];
             for (int i = 0; i < vl::kDigitFeatureCount; ++i)
                 score += m_scaled.GetAt(i) * m_model->weights[i * 10 + k];
+            m_scores[std::size_t(k)] = score;
             if (score > bestValue) {
                 second = best;
                 secondValue = bestValue;
@@ -51,14 +55,27 @@ int CDigitClassifier::CheckDigitAspect(int index, const CVector& features) const
     return low - 1 < v && v < high + 1 ? index : -1;
 }
 
+int CDigitClassifier::LeadingDigit(double lead) const
+{
+    if (!m_model)
+        return -1;
+    const auto first = std::max_element(m_scores.begin(), m_scores.end());
+    for (auto it = m_scores.begin(); it != m_scores.end(); ++it)
+        if (it != first && *first - *it < lead)
+            return -1;
+    return int(first - m_scores.begin());
+}
+
 int CDigitClassifier::RecognizeDigit(CGlyphFeatures& glyph, const RECT& box, CGlyphRecordList* results,
                                      int* bestIndex)
 {
     int width = 0, height = 0, second = -1;
     glyph.Collect(kGlyphFeatureCount, m_features, width, height);
     const int best = ScoreDigits(m_features, nullptr, &second);
+    // LilyPond's tablature 3 at a 14 pt staff scores just under 0 and leads the next digit by 0.5.
+    constexpr double kClearLead = 0.4;
     if (bestIndex)
-        *bestIndex = best;
+        *bestIndex = best >= 0 ? best : LeadingDigit(kClearLead);
     const int accepted = CheckDigitAspect(best, m_features);
     if (results) {
         CGlyphRecord record;

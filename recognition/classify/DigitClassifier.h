@@ -6,6 +6,8 @@
 #include "recognition/classify/Vector.h"
 #include "recognition/text/GlyphRecord.h"
 
+#include <array>
+
 class CGlyphFeatures;
 
 class CDigitClassifier
@@ -19,8 +21,12 @@ public:
     static CString DigitChar(int index);
     // The index when the glyph's aspect ratio fits that digit, else -1.
     int CheckDigitAspect(int index, const CVector& features) const;
+    // The digit of the highest score of the last ScoreDigits, above 0 or not, when it leads every other
+    // digit's score by `lead`; else -1.
+    int LeadingDigit(double lead) const;
     // Collects the features of the computed glyph, adds its reading to `results` when given and answers
-    // the accepted digit or -1.
+    // the accepted digit or -1. `bestIndex` names the digit the glyph is nearest to: the best, or where no
+    // score is above 0 the one that clearly leads (-1 for none).
     int RecognizeDigit(CGlyphFeatures& glyph, const RECT& box, CGlyphRecordList* results,
                        int* bestIndex = nullptr);
 
@@ -29,6 +35,7 @@ public:
 private:
     const vl::TDigitModel* m_model;
     CVector m_scaled{vl::kDigitFeatureCount};
+    std::array<double, 10> m_scores{};
     CVector m_features{kGlyphFeatureCount};
 };
 

@@ -91,6 +91,9 @@ public:
     bool FillStaveGap(TSegmentStave& stave);
     bool ExtendStaveByLine(TSegmentStave& stave);
     void MergeNeighbourStaves();
+    // A stave's top or bottom line that covers less than half the stave's width is no staff line (a beam
+    // chained under a stave, which made a five-line stave look like tablature): it is dropped.
+    void DropShortOuterLines();
     void RankStaves();
     void GroupStaveColumns();
     void SetSplitFlags();

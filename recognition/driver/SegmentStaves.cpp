@@ -142,6 +142,9 @@ bool TSegmentFinder::RunSegmentFinder()
         line->UpdateMeanRow();
     SplitWideGapStaves();
     DropShortStaves();
+    // A stave that lacks a line its clef cut at the left (the line starts too late to be gathered) gets it
+    // back before the staves are judged, or the judging drops it whole.
+    CompleteStaves();
     if (!ValidateStaves()) {
         // Staves of ragged lengths are gathered by their ends and split apart again at their widest gaps,
         // and may all lack a line that the completion gives back.
@@ -152,6 +155,7 @@ bool TSegmentFinder::RunSegmentFinder()
     ValidateStaves();
     CompleteStaves();
     MergeNeighbourStaves();
+    DropShortOuterLines();
     RankStaves();
     std::stable_sort(m_staves.begin(), m_staves.end(), [](const auto& a, const auto& b) {
         return a->rowRank != b->rowRank ? a->rowRank < b->rowRank : a->rect.left < b->rect.left;
@@ -335,7 +339,9 @@ void TSegmentFinder::CompleteStaves()
     const std::size_t count = m_staves.size();
     for (std::size_t i = 0; i < count; ++i) {
         TSegmentStave* s = m_staves[i].get();
-        if (!s || s->LineCount() < 2 || s->LineCount() > 4)
+        // Five lines with a gap of two are a tablature stave that lost a line, most often one the clef's
+        // letters cut at the left, which starts the line too late to be gathered with the others.
+        if (!s || s->LineCount() < 2 || s->LineCount() > 5)
             continue;
         for (;;) {
             double smallest = 0, widest = 0;
@@ -579,6 +585,24 @@ void TSegmentFinder::MergeNeighbourStaves()
         }
     }
     RemoveMarked();
+}
+
+void TSegmentFinder::DropShortOuterLines()
+{
+    const auto isShort = [](const TSegmentStave& stave, const TStaffLineCandidate* line) {
+        long covered = 0;
+        for (const TInkSegment& s : line->segments)
+            covered += s.Width();
+        return 2 * covered < stave.rect.Width();
+    };
+    for (auto& s : m_staves) {
+        if (!s)
+            continue;
+        while (s->LineCount() > 2 && isShort(*s, s->lines.back()))
+            DeleteLine(s->lines.back());
+        while (s->LineCount() > 2 && isShort(*s, s->lines.front()))
+            DeleteLine(s->lines.front());
+    }
 }
 
 void TSegmentFinder::RankStaves()

@@ -512,7 +512,10 @@ TGlyphReader CPageLocalizer::PageTextReader(const BITMAPINFOHEADER* page)
 TNumberReader CPageLocalizer::PageNumberReader(const BITMAPINFOHEADER* page)
 {
     return [raster = rasterOnDemand(page)](const TRect32& r) {
-        return CTextRecognizer(nullptr).ReadNumber(raster(), RECT{r.left, r.top, r.right, r.bottom});
+        int nearest = -1;
+        const int value =
+            CTextRecognizer(nullptr).ReadNumber(raster(), RECT{r.left, r.top, r.right, r.bottom}, &nearest);
+        return TDigitReading(value, nearest);
     };
 }
 

@@ -57,9 +57,15 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
     const TStaveRecord& record = staves.records[s];
     if (record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record.slices[0]) != kTablatureStrings)
         return;
-    const int count = BarlineCount(*barlines);
-    for (int m = 1; m < count && m < kBarlineSlots; ++m) {
-        const int x1 = barlines->slots[m - 1].right, x2 = barlines->slots[m].left;
+    // Past the rightmost barline the stave's end closes the measure: the barline stage may miss the barline
+    // that ends a system (where it found it, the span is too narrow to read).
+    const int count = std::min(BarlineCount(*barlines), kBarlineSlots);
+    int last = 0;
+    for (int m = 1; m < count; ++m)
+        last = std::max(last, int(barlines->slots[m].right));
+    for (int m = 1; m <= count && count > 1; ++m) {
+        const int x1 = m < count ? barlines->slots[m - 1].right : last;
+        const int x2 = m < count ? barlines->slots[m].left : record.right;
         TStaveSlice a, b;
         a.x = x1;
         b.x = x2;
@@ -218,8 +224,11 @@ void CTablatureReader::RefineTopBottom(TRect32& rect, int)
 
 void CTablatureReader::ReadFrets(const TNumberReader& reader)
 {
-    for (TFret& f : m_frets)
-        f.value = reader ? reader(f.rect) : -1;
+    for (TFret& f : m_frets) {
+        const TDigitReading read = reader ? reader(f.rect) : TDigitReading();
+        f.value = read.value;
+        f.nearest = read.nearest;
+    }
     ReadFretsByLikeness();
 }
 
@@ -278,9 +287,11 @@ void CTablatureReader::ReadFretsByLikeness()
             continue;
         const Ink ink = InkOf(f.rect);
         std::array<double, 10> best{};
+        bool sized = false;
         for (const auto& [value, readInk] : read) {
             double& b = best[std::size_t(value)];
             b = std::max(b, Likeness(ink, readInk));
+            sized = sized || (std::abs(ink.w - readInk.w) <= 2 && std::abs(ink.h - readInk.h) <= 2);
         }
         const auto first = std::max_element(best.begin(), best.end());
         const double rival = [&] {
@@ -290,8 +301,11 @@ void CTablatureReader::ReadFretsByLikeness()
                     r = std::max(r, *it);
             return r;
         }();
-        if (*first >= kAlike && *first - rival >= kMargin)
+        if (*first >= kAlike && *first - rival >= kMargin) {
             f.value = int(first - best.begin());
+        } else if (f.nearest >= 0 && sized) {
+            f.value = f.nearest;
+        }
     }
 }
 

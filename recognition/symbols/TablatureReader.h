@@ -16,8 +16,15 @@ class IProgressSink;
 struct TBarlineList;
 struct TStaveBlock;
 
-// Reads a page rectangle as one digit: 0 to 9, or -1 for anything else.
-using TNumberReader = std::function<int(const TRect32&)>;
+// A page rectangle read as one digit: 0 to 9, or -1 for anything else; a glyph the reader refuses may still
+// name the digit it is nearest to.
+struct TDigitReading
+{
+    int value = -1;
+    int nearest = -1;
+    TDigitReading(int read = -1, int closest = -1) : value(read), nearest(closest) {}
+};
+using TNumberReader = std::function<TDigitReading(const TRect32&)>;
 
 class CTablatureReader
 {
@@ -28,6 +35,7 @@ public:
         int stave = 0;
         int string = 0; // 0 the stave's top line
         int value = -1; // -1 until read, and for a box that reads as no number
+        int nearest = -1; // the digit a box the reader refused is nearest to, or -1
     };
     struct TChord
     {
@@ -56,6 +64,9 @@ public:
     // A fret the reader refused takes the value of the read single-digit fret of the page whose ink it
     // matches best, when the match is close and no fret of another value comes near it: a font the reader
     // knows in most places may still be refused where the string line or a stem below cuts a digit's edge.
+    // Failing that, it takes the digit the reader found it nearest to, when it has the size of a read fret:
+    // the reader may refuse every 3 of a face, so that no read 3 stands to compare with, and a bold face's
+    // 3 looks as much like its 8 as like its 5.
     void ReadFretsByLikeness();
     void MergeTwoDigitFrets();
     void GroupChords();

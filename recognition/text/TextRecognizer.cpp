@@ -161,18 +161,26 @@ void CTextRecognizer::RecognizeGlyph(const BITMAPINFOHEADER* page, int left, int
     read(page, RECT{left, top, right, bottom}, ERead::Glyph, nullptr, false);
 }
 
-int CTextRecognizer::ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect)
+int CTextRecognizer::ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect, int* nearest)
 {
-    return ReadNumber(PageRaster(page).get(), rect);
+    return ReadNumber(PageRaster(page).get(), rect, nearest);
 }
 
-int CTextRecognizer::ReadNumber(const RasterImage* page, const RECT& rect)
+int CTextRecognizer::ReadNumber(const RasterImage* page, const RECT& rect, int* nearest)
 {
+    if (nearest)
+        *nearest = -1;
     if (read(page, rect, ERead::Digit, nullptr, false) < 0)
         return -1;
     const CString& text = m_digit;
     const int value = std::atoi(text.c_str());
-    return value == 0 && !(text.GetLength() > 0 && text[0] == '0') ? -1 : value;
+    if (value == 0 && !(text.GetLength() > 0 && text[0] == '0')) {
+        if (nearest && m_digitNearest.GetLength() == 1 && m_digitNearest[0] >= '0' &&
+            m_digitNearest[0] <= '9')
+            *nearest = m_digitNearest[0] - '0';
+        return -1;
+    }
+    return value;
 }
 
 int CTextRecognizer::read(const BITMAPINFOHEADER* page, RECT box, ERead how, IProgressSink* progress,
@@ -212,6 +220,7 @@ int CTextRecognizer::read(const RasterImage* page, RECT box, ERead how, IProgres
         else
             m_recognizer->AddDigitComponent(*image, RECT{0, 0, w, h}, record, false);
         m_digit = record.text;
+        m_digitNearest = record.alternatives;
         return 0;
     }
     auto source = std::make_unique<CImage>(crop);

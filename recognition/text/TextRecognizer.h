@@ -44,9 +44,10 @@ public:
     void RecognizeRect(const BITMAPINFOHEADER* page, int left, int top, int right, int bottom);
     void RecognizeRect(const RasterImage* page, int left, int top, int right, int bottom);
     void RecognizeGlyph(const BITMAPINFOHEADER* page, int left, int top, int right, int bottom);
-    // The rectangle read as one digit: 0 to 9, or -1.
-    int ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect);
-    int ReadNumber(const RasterImage* page, const RECT& rect);
+    // The rectangle read as one digit: 0 to 9, or -1; `nearest`, when given, names the digit that a glyph
+    // the reader refuses is nearest to (-1 for none).
+    int ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect, int* nearest = nullptr);
+    int ReadNumber(const RasterImage* page, const RECT& rect, int* nearest = nullptr);
 
     // The end-of-page pass over the line list.
     void CommitPageText(CPageLocalizer& localizer);
@@ -76,5 +77,6 @@ private:
     std::unique_ptr<CCharRecognizer> m_recognizer;
     std::vector<TComponentBand> m_bands;
     std::unique_ptr<CLyricLines> m_lyrics; // a page reader's verses under each stave
-    CString m_digit; // the reading of the last number
+    CString m_digit;                       // the reading of the last number
+    CString m_digitNearest;                // the digit it is nearest to when refused
 };

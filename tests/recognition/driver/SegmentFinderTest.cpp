@@ -161,6 +161,21 @@ TEST(SegmentFinder, MissingMiddleLineRestored)
     EXPECT_NEAR(f.finder->Staves()[1]->lines[2]->meanRow, 341, 1);
 }
 
+// A tablature stave whose fourth line the clef's letters cut at the left, so that it starts late and is
+// left out when the lines are gathered: the gap it leaves takes it back, and the stave has six lines.
+TEST(SegmentFinder, TablatureLineStartingLateIsTakenBack)
+{
+    DrawnPage page(2000, 800);
+    page.stave(100, 1900, 100, 20, 3);
+    for (int l : {0, 1, 2, 4, 5})
+        page.line(100, 1900, 300 + 25 * l, 3);
+    page.line(260, 1900, 375, 3);
+    Finder f(page);
+    ASSERT_TRUE(f.finder->RunSegmentFinder());
+    ASSERT_EQ(LineCounts(*f.finder), (std::vector<int>{5, 6}));
+    EXPECT_NEAR(f.finder->Staves()[1]->lines[3]->meanRow, 376, 1);
+}
+
 TEST(SegmentFinder, SideBySideColumnsCarrySplitFlags)
 {
     SegmentSetting setting;

@@ -302,6 +302,19 @@ TEST(PagePreparation, AHairpinUnderTheStaveLeavesItsLineDistance)
     }
 }
 
+// A MuseScore lead sheet in Bravura (tests/data/recognition/staves) whose last system holds two measures, a
+// third of the page wide: only the segment finder reaches it, and there its fourth line, cut at the left by
+// the clef, starts too late to be gathered; completed before the staves are judged, the stave keeps it and
+// all six staves are found.
+TEST(PagePreparation, AShortLastSystemIsFoundWithTheLineItsClefCuts)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-bravura-short-last-system.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 6);
+    EXPECT_EQ(TStaveRecord::ValidLineCount(block.records[5].slices[0]), 5);
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);

@@ -255,8 +255,29 @@ TEST(TablatureReader, PrintedFretsAreReadFromThePage)
     EXPECT_EQ(reader.Chords().size(), 3u);
 }
 
+// The barline stage may miss the barline that ends a system: past the last barline of the list the frets
+// are read up to the stave's end.
+TEST(TablatureReader, FretsPastTheLastBarlineAreRead)
+{
+    PrintedTab tab;
+    tab.fret("5", 300, 1);
+    tab.fret("7", 900, 4);
+    ASSERT_NO_FATAL_FAILURE(tab.finish());
+    vl::test::setBarline(tab.barlines, 1, 600, PrintedTab::kTop, 602, tab.rows.back());
+    CTablatureReader reader(tab.recognizer.GetRunLengthImage());
+    reader.Find(
+        tab.block, {&tab.barlines}, [](const TRect32& r) { return r.left < 600 ? 5 : 7; }, nullptr);
+    std::vector<std::tuple<int, int, int>> frets; // left, string, value
+    for (const CTablatureReader::TFret& f : reader.Frets())
+        frets.emplace_back(f.rect.left / 100, f.string, f.value);
+    std::sort(frets.begin(), frets.end());
+    EXPECT_EQ(frets, (std::vector<std::tuple<int, int, int>>{{3, 1, 5}, {9, 4, 7}}));
+}
+
 // Frets of one face where the digit reader refuses some: a refused fret takes the value of the read fret its
-// ink matches (a 3 like the read 3), and one like no read fret (a 4 among 3s and 0s) stays unread.
+// ink matches (a 3 like the read 3, a 0 like the read 0 whatever digit the reader found it nearest to), else
+// the digit the reader found it nearest to (a 7 among 3s and 0s), and one like no read fret and near no
+// digit (a 4) stays unread.
 TEST(TablatureReader, RefusedFretsTakeTheValueOfTheirLikeness)
 {
     PrintedTab tab;
@@ -266,9 +287,12 @@ TEST(TablatureReader, RefusedFretsTakeTheValueOfTheirLikeness)
         int x, string;
         bool refused;
         int expected;
+        int nearest = -1;
     };
-    const std::vector<TCase> cases{{"3", 200, 5, false, 3}, {"0", 300, 5, false, 0}, {"3", 450, 5, true, 3},
-                                   {"3", 600, 2, true, 3},  {"4", 750, 5, true, -1}, {"0", 900, 4, true, 0}};
+    const std::vector<TCase> cases{{"3", 200, 5, false, 3},   {"0", 300, 5, false, 0},
+                                   {"3", 450, 5, true, 3},    {"3", 600, 2, true, 3},
+                                   {"4", 750, 5, true, -1},   {"0", 900, 4, true, 0},
+                                   {"7", 990, 3, true, 7, 7}, {"0", 1060, 1, true, 0, 6}};
     std::vector<QRect> boxes;
     for (const TCase& c : cases)
         boxes.push_back(tab.fret(c.digit, c.x, c.string));
@@ -278,8 +302,9 @@ TEST(TablatureReader, RefusedFretsTakeTheValueOfTheirLikeness)
         const QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         for (std::size_t k = 0; k < cases.size(); ++k)
             if (boxes[k].contains(middle))
-                return cases[k].refused ? -1 : std::atoi(cases[k].digit);
-        return -1;
+                return cases[k].refused ? TDigitReading(-1, cases[k].nearest)
+                                        : TDigitReading(std::atoi(cases[k].digit));
+        return TDigitReading();
     };
     CTablatureReader tablature(tab.recognizer.GetRunLengthImage());
     tablature.Find(tab.block, {&tab.barlines}, reader, nullptr);
@@ -348,18 +373,18 @@ TEST(TablatureReader, FretsAcrossTheStringLineAreReadWhole)
     EXPECT_EQ(read, expected);
 }
 
-// A tablature staff engraved by MuseScore, the frets in a serif face on gaps in their string lines and the
-// rhythm's stems just below the bottom string, recognized as the program recognizes a page: the digit
-// reader refuses most of the bottom string's 3s and 5s, which take their value from the frets of the page
-// read alike. Every fret of the two measures is read.
-TEST(TablatureReader, MuseScoreFretsOnTheBottomStringAreRead)
+namespace {
+
+// The frets (string from the bottom line, number) of the second staff of an engraved page in the test data,
+// recognized as the program recognizes a page, in reading order; false when the page has no second staff.
+bool recognizedFrets(const std::string& file, std::vector<TStringFret>& read)
 {
     CScore score;
-    ASSERT_TRUE(vl::test::recognizedStaff(
-        vl::test::sourceDir() + "/tests/data/recognition/engraved/tablature-threes-musescore.tif", score));
+    if (!vl::test::recognizedStaff(vl::test::sourceDir() + "/tests/data/recognition/engraved/" + file, score))
+        return false;
     const CStaff* tablature = score.GetPart(0)->GetSystemManager().GetStaff(1);
-    ASSERT_NE(tablature, nullptr);
-    std::vector<TStringFret> read; // string from the bottom line, fret
+    if (!tablature)
+        return false;
     for (int m = 0; m < tablature->GetMeasureCount(); ++m)
         for (const CVerticalEventChunk* event : tablature->GetMeasureAt(m)->GetVerticalEvents())
             for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
@@ -368,10 +393,61 @@ TEST(TablatureReader, MuseScoreFretsOnTheBottomStringAreRead)
                     for (const CTabulatureNoteChunk* note : stem->GetNotes())
                         read.emplace_back(note->GetParam(CTabulatureNoteChunk::kParamString),
                                           note->GetParam(CTabulatureNoteChunk::kParamFret));
+    return true;
+}
+
+} // namespace
+
+// A tablature staff engraved by MuseScore, the frets in a serif face on gaps in their string lines and the
+// rhythm's stems just below the bottom string: the digit reader refuses most of the bottom string's 3s and
+// 5s, which take their value from the frets of the page read alike. Every fret of the two measures is read.
+TEST(TablatureReader, MuseScoreFretsOnTheBottomStringAreRead)
+{
+    std::vector<TStringFret> read;
+    ASSERT_TRUE(recognizedFrets("tablature-threes-musescore.tif", read));
     const std::vector<TStringFret> expected{{1, 1}, {0, 4}, {0, 3}, {1, 0}, {0, 3}, {0, 5},
                                             {0, 1}, {0, 0}, {0, 3}, {0, 1}, {0, 5}, {0, 3},
                                             {1, 0}, {1, 3}, {1, 0}, {0, 3}, {0, 5}, {0, 0}};
     EXPECT_EQ(read, expected);
+}
+
+// A guitar page engraved by LilyPond at a 14 pt staff, its bold tablature face at the size of the notation's
+// heads: the digit reader refuses every 3 (no digit scores above nothing, though 3 leads the others
+// clearly), and with no read 3 to match and the 3s as like the 8s as the 5s, each 3 takes the digit it is
+// nearest to. Every fret of the page is read (the generator's truth, strings counted from the bottom).
+TEST(TablatureReader, LilyPondThreesAtASmallStaffAreRead)
+{
+    std::vector<TStringFret> read;
+    ASSERT_TRUE(recognizedFrets("tablature-threes-lilypond-14pt.tif", read));
+    const std::vector<TStringFret> expected{
+        {2, 0}, {0, 8},  {0, 6}, {1, 8}, {4, 3}, {5, 5}, {4, 6}, {5, 4}, {4, 8}, {5, 5}, {4, 8}, {5, 1},
+        {4, 8}, {4, 10}, {4, 8}, {5, 0}, {5, 3}, {3, 7}, {4, 1}, {3, 7}, {5, 0}, {4, 8}, {5, 5}, {5, 5},
+        {4, 3}, {4, 5},  {5, 0}, {4, 3}, {5, 2}, {4, 8}, {5, 0}, {4, 5}, {3, 7}, {5, 0}, {5, 3}, {4, 4},
+        {4, 3}, {5, 1},  {3, 7}, {4, 1}, {4, 3}, {4, 2}, {3, 7}, {2, 8}, {3, 2}, {3, 3}, {3, 3}, {3, 3},
+        {5, 0}, {5, 1},  {3, 7}, {2, 3}, {1, 3}, {2, 0}, {3, 0}, {3, 2}, {3, 0}, {2, 7}, {1, 8}, {2, 2},
+        {2, 5}, {3, 3},  {4, 1}, {5, 1}, {2, 8}, {5, 0}, {3, 5}, {1, 8}, {2, 2}};
+    EXPECT_EQ(read, expected);
+}
+
+// A MuseScore guitar page, three systems of a guitar staff over its tablature, the beams of the second
+// system's low notes chained one space under the guitar staff: the staff finder took them in as a sixth
+// line and read that guitar staff as tablature. Every measure of the guitar staff keeps five lines and
+// every measure of the tablature six.
+TEST(TablatureReader, BeamsUnderAGuitarStaffMakeNoTablature)
+{
+    CScore score;
+    ASSERT_TRUE(vl::test::recognizedStaff(
+        vl::test::sourceDir() + "/tests/data/recognition/engraved/guitar-beams-under-stave-musescore.tif",
+        score));
+    const CSystemManager& systems = score.GetPart(0)->GetSystemManager();
+    for (int s = 0; s < 2; ++s) {
+        const CStaff* staff = systems.GetStaff(s);
+        ASSERT_NE(staff, nullptr);
+        ASSERT_EQ(staff->GetMeasureCount(), 6);
+        for (int m = 0; m < staff->GetMeasureCount(); ++m)
+            EXPECT_EQ(staff->GetMeasureAt(m)->GetParam(4), s == 0 ? 5 : 6)
+                << "staff " << s << " measure " << m;
+    }
 }
 
 // The guitar case's clean page through the whole page recognizer, with tablature asked for and without
