@@ -323,7 +323,9 @@ TEST(LocNote, HollowHeadCrossedByAnotherStemIsRefused)
 
 // A LilyPond choir system (tests/data/recognition/heads): the bass's first sixteenth has its stem down
 // with two flags beside it, which close a ring against the stem with the flags' edge for a stem up. The
-// bass measure keeps its sixteenth, eighths and quarters, and no half note is read there.
+// bass measure keeps its sixteenth, eighths and quarters, and no half note is read there; the beamed
+// eighth and two sixteenths that the crop's edge cuts after them are read whole, as the stave runs on
+// to that edge.
 TEST(LocNote, SixteenthFlagsBesideTheirStemAreNoHalfNote)
 {
     CRecogPageResult result{nullptr, 0};
@@ -331,7 +333,7 @@ TEST(LocNote, SixteenthFlagsBesideTheirStemAreNoHalfNote)
     std::vector<int> codes;
     for (const CStemChunk* chord : vl::test::staffChords(result, 1))
         codes.push_back(chord->GetDurationCode());
-    EXPECT_EQ(codes, (std::vector<int>{6, 5, 4, 4, 5, 5}));
+    EXPECT_EQ(codes, (std::vector<int>{6, 5, 4, 4, 5, 6, 6}));
 }
 
 // Hollow heads on a ledger line, LilyPond's, on crops of piano systems (tests/data/recognition/heads): a
