@@ -1129,8 +1129,9 @@ bool wholeBesideHeads(const CLocStem& stem, const TRect32& head)
 
 // A stem that ends within half a head's height of the head counts too: a head the stem missed is no whole
 // note. A stem with heads leaves alone a whole head set beside them, another voice's, which the part's
-// finish sets apart from the chords of its column where the measure's time asks for it. A stroke without heads that reaches less than two head heights past the head is no stem of
-// a note whose head was missed but an accidental's (a natural or sharp set tight against the head).
+// finish sets apart from the chords of its column where the measure's time asks for it. A stroke without
+// heads that reaches less than two head heights past the head is no stem of a note whose head was missed
+// but an accidental's (a natural or sharp set tight against the head).
 bool CPageLocalizer::TouchesStem(int stave, const TRect32& head) const
 {
     if (stave < 0 || stave >= int(m_stores.size()) || !m_stores[std::size_t(stave)])
