@@ -343,6 +343,28 @@ bool inkWallAtLeast(const RasterImage* image, int ink, int x, int y, int dx, int
     return true;
 }
 
+// Ink followed from (x, y) sideways (dx) past the paper there, stepping a row up or down where the stroke
+// slants: at least `reach` columns of it? A beam runs on; a head's ring or a letter's stroke ends soon.
+bool inkRunsOnAtLeast(const RasterImage* image, int ink, int x, int y, int dx, int reach)
+{
+    while (!inkPixel(image, ink, x, y)) {
+        x += dx;
+        if (x < 0 || x >= GetImageWidth(image))
+            return false;
+    }
+    for (int k = 0; k < reach; ++k, x += dx) {
+        if (inkPixel(image, ink, x, y))
+            continue;
+        if (inkPixel(image, ink, x, y - 1))
+            --y;
+        else if (inkPixel(image, ink, x, y + 1))
+            ++y;
+        else
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int CountClearSpecks(const RasterImage* bilevel, int ink, int largest, int clearance)
@@ -361,7 +383,7 @@ int CountClearSpecks(const RasterImage* bilevel, int ink, int largest, int clear
     return specks;
 }
 
-int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall)
+int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall, int reach)
 {
     if (!IsBilevelImage(bilevel))
         return -1;
@@ -378,10 +400,12 @@ int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall)
         const int x = (c.left + c.right) / 2, y = (c.top + c.bottom) / 2;
         if (inkPixel(bilevel, ink, x, y))
             continue;
-        if (inkWallAtLeast(bilevel, ink, x, y, -1, 0, wall) &&
-            inkWallAtLeast(bilevel, ink, x, y, 1, 0, wall) &&
-            inkWallAtLeast(bilevel, ink, x, y, 0, -1, wall) &&
-            inkWallAtLeast(bilevel, ink, x, y, 0, 1, wall)) {
+        const bool deep = inkWallAtLeast(bilevel, ink, x, y, -1, 0, wall) &&
+                          inkWallAtLeast(bilevel, ink, x, y, 1, 0, wall) &&
+                          inkWallAtLeast(bilevel, ink, x, y, 0, -1, wall) &&
+                          inkWallAtLeast(bilevel, ink, x, y, 0, 1, wall);
+        if (deep || (reach > 0 && inkRunsOnAtLeast(bilevel, ink, x, y, -1, reach) &&
+                     inkRunsOnAtLeast(bilevel, ink, x, y, 1, reach))) {
             fill[i] = true;
             ++filled;
         }

@@ -30,6 +30,8 @@ int CountClearSpecks(const RasterImage* bilevel, int ink, int largest, int clear
 // Fills the pinholes of solid ink: paper components (pixels touching at sides) clear of the page's edge, at
 // most `largest` pixels across and about as tall as wide, with ink at least `wall` pixels deep right, left,
 // above and below their middle (a speck of white dust on a filled head). A hollow head's ring, an
-// accidental's, clef's or digit's loop is thinner on some side. The holes filled, or -1 for an image that is
-// not bilevel.
-int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall);
+// accidental's, clef's or digit's loop is thinner on some side. A hole with thinner walls above and below is
+// filled too where ink runs on at least `reach` pixels right and left of its middle (a speck inside a
+// beam; 0 for none): a head's ring and the strokes of signs and letters end sooner. The holes filled, or -1
+// for an image that is not bilevel.
+int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall, int reach);

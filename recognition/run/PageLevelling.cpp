@@ -64,11 +64,14 @@ constexpr int kMostErodedPixels = 3;
 // to its head or letter than the clearance) has white specks on its ink too, and those that pierce a filled
 // head are filled: round holes up to the largest pinhole across with ink the pinhole wall deep on all four
 // sides of their middle, where a hollow head's ring and an accidental's, clef's or digit's strokes are
-// thinner on some side. Lengths in staff spaces.
+// thinner on some side. A pinhole in a beam has thin walls above and below, but the beam runs on a staff
+// space and more either side of it, farther than a whole note's ring or a sign's stroke. Lengths in staff
+// spaces.
 constexpr int kDirtyPageSpecks = 40;
 constexpr double kSpeckClearance = 0.6;
 constexpr double kLargestPinhole = 0.45;
 constexpr double kPinholeWall = 0.25;
+constexpr double kBeamReach = 1.0;
 
 // The layers of ink to take off a page whose staff lines are `lines` pixels thick at `dpi`.
 int spreadInkPixels(int lines, int dpi)
@@ -176,8 +179,9 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
         done.clearSpecks =
             CountClearSpecks(page, kHolderInk, largest, int(std::lround(kSpeckClearance * levelled)));
         if (done.clearSpecks >= kDirtyPageSpecks)
-            done.pinholesFilled = std::max(
-                0, FillPinholes(page, kHolderInk, largest, int(std::lround(kPinholeWall * levelled))));
+            done.pinholesFilled =
+                std::max(0, FillPinholes(page, kHolderInk, largest, int(std::lround(kPinholeWall * levelled)),
+                                         int(std::lround(kBeamReach * levelled))));
     }
     if (done.dpi != tagged)
         setDpi(page, done.dpi);

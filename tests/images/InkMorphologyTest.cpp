@@ -110,10 +110,37 @@ TEST(InkMorphology, PinholesInSolidInkAreFilled)
     };
     for (const InkMorphologyCase& c : cases)
         expectForBothPolarities(
-            c, [](RasterImage* image, int ink) { return FillPinholes(image, ink, 3, 2) >= 0 ? 0 : -1; });
+            c, [](RasterImage* image, int ink) { return FillPinholes(image, ink, 3, 2, 0) >= 0 ? 0 : -1; });
     vl::test::ImagePtr block = bilevelFrom(cases[0].before);
-    EXPECT_EQ(FillPinholes(block.get(), 1, 3, 2), 1);
-    EXPECT_EQ(FillPinholes(nullptr, 1, 3, 2), -1);
+    EXPECT_EQ(FillPinholes(block.get(), 1, 3, 2, 0), 1);
+    EXPECT_EQ(FillPinholes(nullptr, 1, 3, 2, 0), -1);
+}
+
+// A pinhole whose walls above and below are thinner than the wall is filled where ink runs on `reach` pixels
+// right and left of it, following a slanting stroke (a beam); a ring whose sides end sooner stays.
+TEST(InkMorphology, PinholesInBeamsAreFilled)
+{
+    const InkMorphologyCase cases[] = {
+        {"a hole in a slanting beam is filled",
+         {"......................", "..............########", "..........############",
+          "......################", "..#######..####.......", "#########..#######....",
+          "##############........", "##########............", "......................"},
+         {"......................", "..............########", "..........############",
+          "......################", "..#############.......", "##################....",
+          "##############........", "##########............", "......................"}},
+        {"a ring's hole stays",
+         {"...........", "...#####...", "..###.###..", "..##...##..", "..###.###..", "...#####...",
+          "..........."},
+         {"...........", "...#####...", "..###.###..", "..##...##..", "..###.###..", "...#####...",
+          "..........."}},
+    };
+    for (const InkMorphologyCase& c : cases)
+        expectForBothPolarities(
+            c, [](RasterImage* image, int ink) { return FillPinholes(image, ink, 3, 2, 5) >= 0 ? 0 : -1; });
+    // Without the reach the beam keeps its hole.
+    vl::test::ImagePtr beam = bilevelFrom(cases[0].before);
+    EXPECT_EQ(FillPinholes(beam.get(), 1, 3, 2, 0), 0);
+    EXPECT_EQ(FillPinholes(beam.get(), 1, 3, 2, 5), 1);
 }
 
 // Specks at most `largest` pixels across count when nothing else stands within the clearance of their box.
