@@ -855,8 +855,7 @@ void CPageLocalizer::CommitAll(CRecogPageResult& result)
     times.CommitAll(result, 0);
     clefs.CommitAll(result, 0);
     DropRestsInsideNoteGroups();
-    rests.SetMarks(&RestMarks());
-    rests.CommitAll(result, 0);
+    CommitRests(result);
     beams.CommitAll(result, 0);
     CommitStems(result);
     arpeggios.Commit(result);
@@ -1025,7 +1024,76 @@ private:
     int m_space = 0;
 };
 
+// The middle rows of the spaces of the stave nearest to the window's middle at its left (ledger spaces
+// continuing the lines' spacing) that lie inside the window; none without a stave of two lines and more
+// there.
+THeadDotRows spaceRowsInWindow(const TStaveBlock& block, const TRect32& window, int& space)
+{
+    THeadDotRows found;
+    const int middle = (window.top + window.bottom) / 2;
+    int nearest = -1;
+    TStaveSlice slice, best;
+    for (int s = 0; s < std::min(block.ValidCount(), kMaxStaves); ++s) {
+        slice.x = window.left;
+        GetStaveSliceAtX(slice, block.records[s]);
+        const int lines = TStaveRecord::ValidLineCount(slice);
+        if (lines < 2 || slice.lineY[lines - 1] <= slice.lineY[0])
+            continue;
+        const int distance = std::abs(slice.lineY[0] + slice.lineY[lines - 1] - 2 * middle);
+        if (nearest < 0 || distance < nearest) {
+            nearest = distance;
+            best = slice;
+        }
+    }
+    if (nearest < 0)
+        return found;
+    const int lines = TStaveRecord::ValidLineCount(best);
+    const double top = best.lineY[0], gap = double(best.lineY[lines - 1] - best.lineY[0]) / (lines - 1);
+    space = int(std::lround(gap));
+    for (int k = int(std::floor((window.top - top) / gap - 0.5));
+         top + (k + 0.5) * gap <= window.bottom && found.count < kHeadDotRows; ++k) {
+        const int y = int(std::lround(top + (k + 0.5) * gap));
+        if (y >= window.top && y <= window.bottom)
+            found.rows[found.count++] = y;
+    }
+    return found;
+}
+
+// A rest's dots on the rows of the spaces beside it only, as a head's are: a speck of dirt right of a rest
+// seldom stands on a space's middle and is as large as a dot.
+class TRestDotMarks : public IRestMarks
+{
+public:
+    TRestDotMarks(IRestMarks& page, const TStaveBlock* block) : m_page(page), m_block(block) {}
+    int FindFermata(const TLocMgrData& rest, TRect32& fermata) override
+    {
+        return m_page.FindFermata(rest, fermata);
+    }
+    int Interline(int stave) override { return m_page.Interline(stave); }
+    bool FindDot(const TRect32& window, int minimum, int maximum, TRect32& dot) override
+    {
+        int space = 0;
+        const THeadDotRows rows = m_block ? spaceRowsInWindow(*m_block, window, space) : THeadDotRows();
+        if (rows.count == 0)
+            return m_page.FindDot(window, minimum, maximum, dot);
+        THeadDotMarks onRows(m_page, rows, space);
+        return onRows.FindDot(window, minimum, maximum, dot);
+    }
+
+private:
+    IRestMarks& m_page;
+    const TStaveBlock* m_block = nullptr;
+};
+
 } // namespace
+
+void CPageLocalizer::CommitRests(CRecogPageResult& result)
+{
+    TRestDotMarks marks(RestMarks(), m_recognizer.GetStaveBlock());
+    rests.SetMarks(&marks);
+    rests.CommitAll(result, 0);
+    rests.SetMarks(&RestMarks());
+}
 
 // Dots right of the heads, counted as a rest's are: from past the heads, and a quarter space up and down from
 // the boxes they were found in, stopping at a rest (its ink is no dot of theirs). Where none stands there, the

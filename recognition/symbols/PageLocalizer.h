@@ -217,6 +217,8 @@ private:
                     if (store->At(i).headCount > 0)
                         visit(*store, store->At(i));
     }
+    // The rests with their dots and fermatas; a rest's dots stand in the middle of a space, as a head's do.
+    void CommitRests(CRecogPageResult& result);
     // The stems that hold heads, as chords of the stave they were found on.
     void CommitStems(CRecogPageResult& result);
     int CountHeadDots(const CLocStem& stem, int stave);

@@ -4,6 +4,7 @@
 #include "recognition/symbols/LocMgr.h"
 
 #include "elements/NoteChunk.h"
+#include "elements/RestChunk.h"
 #include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageJob.h"
@@ -552,7 +553,42 @@ std::vector<std::tuple<int, int, int>> engravedNotes(const char* page)
     return notes;
 }
 
+// The rests of each staff of a small engraved page, in the staff's order, as duration code and dots.
+std::vector<std::vector<std::pair<int, int>>> engravedRests(const char* page, int staves)
+{
+    std::vector<std::vector<std::pair<int, int>>> rests(static_cast<std::size_t>(staves));
+    CRecogPageResult result{nullptr, 0};
+    if (!vl::test::recognizeEngravedPage(page, result))
+        return rests;
+    for (int staff = 0; staff < staves; ++staff)
+        for (const CVerticalEventChunk* event : vl::test::staffEvents(result, staff))
+            for (const CDurationChunk* e = event->GetNextVoiceChunk(nullptr); e;
+                 e = event->GetNextVoiceChunk(e))
+                if (dynamic_cast<const CRestChunk*>(e))
+                    rests[std::size_t(staff)].emplace_back(e->GetDurationCode(), e->GetDots());
+    return rests;
+}
+
 } // namespace
+
+// Pages strewn with dirt, cut from engraved pages: a rest's dot stands on the middle of a space and is as
+// large as a head's. A speck beside a MuseScore eighth rest, off that middle, gives it no dot
+// (dirt-beside-rests-musescore.tif); LilyPond's dotted quarter rests among the specks keep theirs, and the
+// plain quarter rest of the other voice beside one stays plain (dotted-rests-among-dirt.tif).
+TEST(LocMgr, RestDotsStandOnASpacesMiddle)
+{
+    struct Case
+    {
+        const char* page;
+        std::vector<std::vector<std::pair<int, int>>> rests; // per staff, duration code and dots
+    };
+    const Case cases[] = {
+        {"dirt-beside-rests-musescore.tif", {{}, {{5, 0}, {4, 0}}}},
+        {"dotted-rests-among-dirt.tif", {{{4, 1}}, {{4, 0}, {4, 1}}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engravedRests(c.page, int(c.rests.size())), c.rests) << c.page;
+}
 
 // LilyPond sets the dot of a flagged stem up past the flag's tail where the tail hangs down to the head
 // (dots-past-flags.ly): dotted eighths keep their dot; a sixteenth's flag with a rest close behind it takes
