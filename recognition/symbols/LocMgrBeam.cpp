@@ -425,6 +425,7 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
         if (count <= 0)
             continue;
         int counts[3] = {};
+        bool merged = false;
         for (int c = 0; c < 3; ++c) {
             const int offset = d * (c + 1) / 3;
             const int x = side == 0 ? stem.stem.left - offset : stem.stem.right + offset;
@@ -447,15 +448,21 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
                 const int length = b - a;
                 // A staff line beside the beams, or in the gap between two, is passed over.
                 if (2 * length >= T) {
-                    bands += BeamsInBand(length, T);
+                    const int beams = BeamsInBand(length, T);
+                    merged = merged || (c > 0 && beams > 1);
+                    bands += beams;
                     white = 0;
                 }
                 y = direction > 0 ? b : a - 1;
             }
             counts[c] = std::min(bands, kMaxStackedBeams);
         }
+        // A stacked beam starts at the stem. Where the column beside it sees fewer beams than a farther
+        // column that reads two merged in one band, the band is a mark touching the beam (a dynamic's
+        // letter hanging from it) and the near column's count stands.
+        const int nearest = counts[0];
         std::sort(counts, counts + 3);
-        count = std::max(1, counts[1]);
+        count = std::max(1, merged && nearest > 0 ? std::min(nearest, counts[1]) : counts[1]);
     }
 }
 

@@ -169,6 +169,40 @@ TEST(BeamEnds, StackedBeamsOnTheStaveAreCountedAcrossItsLines)
     }
 }
 
+// A dynamic's letter set against the beams' underside just right of a stem (MuseScore's mp: the p's bowl
+// hangs from the beam a little off the stem) is no stacked beam: the column beside the stem sees none of
+// it, though the bowl's right wall merges with the beam and its bottom stroke lies a beam's gap below.
+TEST(BeamEnds, ALetterUnderTheBeamBesideAStemIsNoStackedBeam)
+{
+    for (const int d : {17, 23}) {
+        for (const int stacked : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "interline " << d << ", beams " << stacked);
+            BeamPage p(d);
+            const int t = d / 2, pitch = d * 3 / 4;
+            const int y0 = p.row(0) - 2 * d;
+            const int xs[2] = {200, 200 + 4 * d};
+            for (const int x : xs)
+                p.up(x, 3, y0);
+            for (int b = 0; b < stacked; ++b)
+                p.beam(xs[0], y0 + b * pitch, xs[1] + 3, y0 + b * pitch, t);
+            // The bowl hangs from the last beam's underside, from a third of a space right of the stem to
+            // 0.85 of a space: its walls and its bottom stroke, the stroke and the white above it each
+            // 0.4 of a space high.
+            const int right = xs[0] + 3, under = y0 + (stacked - 1) * pitch + t, h = 2 * d / 5;
+            const auto at = [&](double spaces) { return right + int(std::lround(spaces * d)); };
+            p.page.fill(at(0.3), under, at(0.42), under + 2 * h);
+            p.page.fill(at(0.68), under, at(0.85), under + 2 * h);
+            p.page.fill(at(0.3), under + h, at(0.85), under + 2 * h);
+            p.prepare({BeamPage::stemRect(xs[0], y0, p.row(3)), BeamPage::stemRect(xs[1], y0, p.row(3))});
+            p.locate();
+
+            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+            EXPECT_EQ(p.stemAt(0).ends[0].right, stacked);
+            EXPECT_EQ(p.stemAt(1).ends[0].left, stacked);
+        }
+    }
+}
+
 // A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about
 // 1.55 thicknesses apart.
 TEST(BeamEnds, BeamsInOneBandByItsHeight)
