@@ -238,8 +238,14 @@ int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::
         cursor = end;
         if (!IsDistinctPeak(profile, peak, n, stem.direction) || end == start || peak < 1)
             continue;
+        // A slur or tie crossing the flag where it is widest makes the peak's row the arc's, whose trace
+        // follows the arc away: the flag is traced again from the row before it, toward the stem's free
+        // end, where the flag's own width is at least half the peak's.
         TRect32 flag;
-        if (!TraceFlag(runs, stem, peak, profile[peak], flag))
+        const int root = peak - (stem.direction == 1 ? 1 : -1);
+        if (!TraceFlag(runs, stem, peak, profile[peak], flag) &&
+            (root < 0 || root >= n || 2 * profile[root] < profile[peak] ||
+             !TraceFlag(runs, stem, root, profile[root], flag)))
             continue;
         if (count++ == 0 && stem.direction == 0 && EnclosesHole(runs, stem, flag))
             continue;

@@ -233,9 +233,13 @@ void CLocMgrBeam::collectCrossingStems()
                 const int y = beam.geometry.leftY +
                               roundToIntInLocMgrBeam(((r.left + r.right) / 2 - beam.geometry.left) *
                                                      beam.geometry.slope);
+                // A stem that traced no beam of its own may run on past the beam's far edge a space more,
+                // into a mark touching the beam there (a tuplet's number, a dynamic's letter).
                 const int tolerance = std::max(beam.geometry.thickness, H / 8);
-                if (std::abs((side ? r.bottom : r.top) - y) > tolerance &&
-                    std::abs((side ? r.bottom : r.top) - (y + beam.geometry.thickness)) > tolerance)
+                const int end = side ? r.bottom : r.top, past = side ? end - (y + beam.geometry.thickness) : y - end;
+                const bool traced = store->At(i).beamLines[0].found || store->At(i).beamLines[1].found;
+                if (std::abs(end - y) > tolerance && std::abs(end - (y + beam.geometry.thickness)) > tolerance &&
+                    (traced || past < 0 || past > tolerance + H / 4))
                     continue;
                 beam.AddStem(s, i, side);
             }
@@ -372,9 +376,11 @@ bool CLocMgrBeam::AttachToStem(CLocStem& stem, int end, int y, int left, int rig
     TLocStemEnd& e = stem.ends[end];
     int first = end == 0 ? y : y + pitch;
     const int stemEnd = end == 0 ? stem.stem.top : stem.stem.bottom;
-    // A beam far from the stem's end (across its heads) is not this end's.
+    // A beam far from the stem's end (across its heads) is not this end's; a stem that runs on past the
+    // beam into a mark touching it (a tuplet's number, a dynamic's letter) is cut at the beam.
     const int length = stem.stem.bottom - stem.stem.top;
-    if (std::abs(first - stemEnd) > std::max(2 * pitch, length / 4))
+    const int past = end == 0 ? first - stemEnd : stemEnd - first;
+    if (std::abs(first - stemEnd) > std::max(2 * pitch, length / 4) && (past < 0 || past > 3 * pitch))
         return false;
     if (std::abs(first - stemEnd) <= (2 * pitch + 2) / 3)
         first = (first + stemEnd) / 2;
@@ -425,6 +431,7 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
         if (count <= 0)
             continue;
         int counts[3] = {};
+        bool merged = false;
         for (int c = 0; c < 3; ++c) {
             const int offset = d * (c + 1) / 3;
             const int x = side == 0 ? stem.stem.left - offset : stem.stem.right + offset;
@@ -447,15 +454,21 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
                 const int length = b - a;
                 // A staff line beside the beams, or in the gap between two, is passed over.
                 if (2 * length >= T) {
-                    bands += BeamsInBand(length, T);
+                    const int beams = BeamsInBand(length, T);
+                    merged = merged || (c > 0 && beams > 1);
+                    bands += beams;
                     white = 0;
                 }
                 y = direction > 0 ? b : a - 1;
             }
             counts[c] = std::min(bands, kMaxStackedBeams);
         }
+        // A stacked beam starts at the stem. Where the column beside it sees fewer beams than a farther
+        // column that reads two merged in one band, the band is a mark touching the beam (a dynamic's
+        // letter hanging from it) and the near column's count stands.
+        const int nearest = counts[0];
         std::sort(counts, counts + 3);
-        count = std::max(1, counts[1]);
+        count = std::max(1, merged && nearest > 0 ? std::min(nearest, counts[1]) : counts[1]);
     }
 }
 

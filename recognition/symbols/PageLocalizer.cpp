@@ -549,7 +549,10 @@ void CPageLocalizer::LocateGraceNotes()
             } else {
                 continue;
             }
-            if (IsLocatedNote(store, rect))
+            // A clef's curl passes the shape test where the region before a line's first note reaches
+            // back over the key signature that the note took for its accidental.
+            TRect32 clef = rect;
+            if (IsLocatedNote(store, rect) || FindClefAt(clef))
                 continue;
             graceNotes.Add(s, rect, code);
             if (own)

@@ -169,6 +169,79 @@ TEST(BeamEnds, StackedBeamsOnTheStaveAreCountedAcrossItsLines)
     }
 }
 
+// A tuplet's number touching the beam under the middle stem of a group of stems down (LilyPond's 3 under a
+// sloped beam): the stem search runs the middle stem on into the number, 0.9 of a space past the beam. The
+// stem still takes the beam on both sides and ends at it; a stem that runs on two spaces past the beam
+// crosses it and takes none.
+TEST(BeamEnds, AStemRunningOnIntoATupletNumberTakesTheBeam)
+{
+    for (const int d : {17, 23}) {
+        for (const int spacesPast : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "interline " << d << ", " << spacesPast << " spaces past");
+            BeamPage p(d);
+            const int t = d / 2;
+            const int beamTop = p.row(4) + 2 * d, bottom = beamTop + t - 1;
+            const int xs[3] = {200, 200 + 3 * d, 200 + 6 * d};
+            for (const int x : xs)
+                p.down(x, 0, bottom);
+            p.beam(xs[0], beamTop, xs[2] + 3, beamTop, t);
+            // The number: a blob under the beam around the middle stem, 0.9 of a space deep; the stem runs
+            // on as deep, or on through it.
+            const int number = bottom + 1 + 9 * d / 10, past = spacesPast == 1 ? number : bottom + 1 + 2 * d;
+            p.page.fill(xs[1] - d / 3, bottom + 1, xs[1] + 3 + d / 3, number);
+            p.stem(xs[1], bottom, past - 1);
+            p.prepare({BeamPage::stemRect(xs[0], p.row(0), bottom), BeamPage::stemRect(xs[1], p.row(0), past),
+                       BeamPage::stemRect(xs[2], p.row(0), bottom)});
+            p.locate();
+
+            const CLocStem& middle = p.stemAt(1);
+            if (spacesPast == 1) {
+                ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+                EXPECT_EQ(p.localizer->beams.Beam(0).Count(), 3);
+                EXPECT_EQ(middle.ends[1].left, 1);
+                EXPECT_EQ(middle.ends[1].right, 1);
+                EXPECT_LE(middle.stem.bottom, bottom + 2);
+            } else {
+                EXPECT_FALSE(middle.ends[1].HasBeams());
+            }
+        }
+    }
+}
+
+// A dynamic's letter set against the beams' underside just right of a stem (MuseScore's mp: the p's bowl
+// hangs from the beam a little off the stem) is no stacked beam: the column beside the stem sees none of
+// it, though the bowl's right wall merges with the beam and its bottom stroke lies a beam's gap below.
+TEST(BeamEnds, ALetterUnderTheBeamBesideAStemIsNoStackedBeam)
+{
+    for (const int d : {17, 23}) {
+        for (const int stacked : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "interline " << d << ", beams " << stacked);
+            BeamPage p(d);
+            const int t = d / 2, pitch = d * 3 / 4;
+            const int y0 = p.row(0) - 2 * d;
+            const int xs[2] = {200, 200 + 4 * d};
+            for (const int x : xs)
+                p.up(x, 3, y0);
+            for (int b = 0; b < stacked; ++b)
+                p.beam(xs[0], y0 + b * pitch, xs[1] + 3, y0 + b * pitch, t);
+            // The bowl hangs from the last beam's underside, from a third of a space right of the stem to
+            // 0.85 of a space: its walls and its bottom stroke, the stroke and the white above it each
+            // 0.4 of a space high.
+            const int right = xs[0] + 3, under = y0 + (stacked - 1) * pitch + t, h = 2 * d / 5;
+            const auto at = [&](double spaces) { return right + int(std::lround(spaces * d)); };
+            p.page.fill(at(0.3), under, at(0.42), under + 2 * h);
+            p.page.fill(at(0.68), under, at(0.85), under + 2 * h);
+            p.page.fill(at(0.3), under + h, at(0.85), under + 2 * h);
+            p.prepare({BeamPage::stemRect(xs[0], y0, p.row(3)), BeamPage::stemRect(xs[1], y0, p.row(3))});
+            p.locate();
+
+            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+            EXPECT_EQ(p.stemAt(0).ends[0].right, stacked);
+            EXPECT_EQ(p.stemAt(1).ends[0].left, stacked);
+        }
+    }
+}
+
 // A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about
 // 1.55 thicknesses apart.
 TEST(BeamEnds, BeamsInOneBandByItsHeight)

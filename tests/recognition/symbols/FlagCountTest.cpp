@@ -277,3 +277,18 @@ TEST(FlagCount, ALettersBowlAtTheStemsEndIsNoFlag)
                 codes.push_back(chord->GetDurationCode());
     EXPECT_EQ(codes, std::vector<int>{4});
 }
+
+// A slur ending over an eighth's flag crosses the flag where it is widest beside the stem (a system cut
+// from a MuseScore page, the F at the end of the violin's second measure): the flag is traced from the row
+// above the slur's, and the note stays an eighth (code 5) where it became a quarter.
+TEST(FlagCount, AFlagUnderASlursEndIsTracedAboveTheSlur)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("flag-under-slur-musescore.tif", result));
+    const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 0);
+    ASSERT_FALSE(chords.empty());
+    const CStemChunk* last = chords.back();
+    ASSERT_EQ(last->GetNotes().size(), 1u);
+    EXPECT_EQ(last->GetNotes().front()->GetMidiPitch(false), 77);
+    EXPECT_EQ(last->GetDurationCode(), 5);
+}

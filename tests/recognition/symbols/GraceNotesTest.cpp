@@ -175,7 +175,10 @@ public:
         }
         for (int k = 0; k < graceNotes.Count(); ++k)
             found.push_back(graceNotes.At(k));
+        for (int k = 0; k < clefs.Count(); ++k)
+            clefBoxes.push_back(clefs.At(k));
     }
+    std::vector<TLocMgrData> clefBoxes;
     // The stems that carry heads as the page is committed.
     std::vector<Shape> committed;
     void CommitAll(CRecogPageResult& result) override
@@ -196,13 +199,14 @@ struct GracePageSeen
 {
     std::vector<GraceKeepingLocalizer::Shape> shapes;
     std::vector<TLocMgrData> found;
+    std::vector<TLocMgrData> clefs;
 };
 void runGracePage(const std::string& page, const std::string& name, GracePageSeen& seen)
 {
     QImage overlay;
     ASSERT_TRUE(
         vl::test::runCorpusPage<GraceKeepingLocalizer>(page, &overlay, [&](GraceKeepingLocalizer& localizer) {
-            seen = {localizer.shapes, localizer.found};
+            seen = {localizer.shapes, localizer.found, localizer.clefBoxes};
         }));
     QPainter painter(&overlay);
     const auto box = [&](const TRect32& r, const QColor& colour) {
@@ -604,4 +608,28 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
             EXPECT_FALSE(stem.stave == c.stave && stem.rect.left <= c.stemX && stem.rect.right > c.stemX)
                 << "a note group at " << stem.rect.left << " position " << stem.code;
     }
+}
+
+// The first note of a line after a key signature of sharps takes the signature's sign for its accidental,
+// and the region left of it then reaches the treble clef's curl, which passes the shape test as a slashed
+// grace eighth (dev-l3-002, the second and third lines of the upper stave). No grace note is kept inside a
+// clef. Picture: grace-overlay-dev-l3-002.png.
+TEST(GraceNotesCorpus, AClefsCurlIsNoGraceNote)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    GracePageSeen seen;
+    ASSERT_NO_FATAL_FAILURE(runGracePage(dir + "/dev-l3-002/page-1.tif", "grace-overlay-dev-l3-002.png", seen));
+    const auto inClef = [&](int stave, const TRect32& rect) {
+        return std::any_of(seen.clefs.begin(), seen.clefs.end(), [&](const TLocMgrData& clef) {
+            return clef.stave == stave && Rect32Meets(clef.rect, rect);
+        });
+    };
+    EXPECT_GE(std::count_if(seen.shapes.begin(), seen.shapes.end(),
+                            [&](const GraceKeepingLocalizer::Shape& s) { return inClef(s.stave, s.rect); }),
+              2);
+    for (const TLocMgrData& r : seen.found)
+        EXPECT_FALSE(inClef(r.stave, r.rect)) << r.stave << " " << r.rect.left << " " << r.rect.top;
+    EXPECT_TRUE(seen.found.empty());
 }
