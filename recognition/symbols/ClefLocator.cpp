@@ -280,6 +280,10 @@ TClefHit FindFClef(TClefSearch& search, const TRect16& window, int H)
             const int from = previousStart >= 0 && start - previousStart <= H / 8 + 3 ? previousStart : start;
             scoreRange(from, end);
             if (previousEnd >= 0 && start - previousEnd <= (H + 8) / 16) {
+                // A start clef's head and its arc with the dots, parted by a thin print, are tried
+                // together: the stave's opening bar line may start the chain.
+                if (search.mode == EClefMode::Best && from != previousStart)
+                    scoreRange(previousStart, end);
                 if (++chain == 2)
                     scoreRange(chainStart, end);
             } else {

@@ -1,6 +1,7 @@
 // The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
 // clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, the start clefs
-// lost on some systems taken from the others, and a flag beside a natural that is no clef change.
+// lost on some systems taken from the others, a flag beside a natural that is no clef change, and the
+// start clefs of degraded lines.
 #include "recognition/symbols/ClefLocator.h"
 #include "elements/ClefChunk.h"
 #include "images/RasterImage.h"
@@ -290,4 +291,33 @@ TEST(ClefLocator, ABowedLinesStartClefIsNoClefChange)
                 EXPECT_EQ(clef->GetKind() & ~128, CClefChunk::kAlto) << "measure column " << i;
             }
     EXPECT_EQ(clefs, 2);
+}
+
+// Lines of degraded pages (tests/data/recognition/clefs) whose start clefs each stave must read: a bass
+// clef printed thin by LilyPond, whose head and arc the stroke's waist parts.
+TEST(ClefLocator, StartClefsOfDegradedLines)
+{
+    struct Case
+    {
+        const char* file;
+        std::vector<int> kinds;
+    };
+    const Case cases[] = {
+        {"lilypond-bass-clef-thin.tif", {kClefG2, kClefF4}},
+    };
+    for (const Case& c : cases) {
+        RasterImage* page =
+            vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/clefs/" + c.file);
+        ASSERT_NE(page, nullptr) << c.file;
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, page), 0) << c.file;
+        DeleteImage(page);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), int(c.kinds.size())) << c.file;
+        for (int s = 0; s < block.ValidCount(); ++s) {
+            TRect16 rect;
+            EXPECT_EQ(LocateStaveStartClef(recognizer, block.records[s], rect), c.kinds[std::size_t(s)])
+                << c.file << " stave " << s;
+        }
+    }
 }
