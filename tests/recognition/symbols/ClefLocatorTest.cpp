@@ -294,7 +294,8 @@ TEST(ClefLocator, ABowedLinesStartClefIsNoClefChange)
 }
 
 // Lines of degraded pages (tests/data/recognition/clefs) whose start clefs each stave must read: a bass
-// clef printed thin by LilyPond, whose head and arc the stroke's waist parts.
+// clef printed thin by LilyPond, whose head and arc the stroke's waist parts, and MuseScore treble clefs on
+// a bowed scan, which reach further above the stave than the rules once allowed.
 TEST(ClefLocator, StartClefsOfDegradedLines)
 {
     struct Case
@@ -304,6 +305,7 @@ TEST(ClefLocator, StartClefsOfDegradedLines)
     };
     const Case cases[] = {
         {"lilypond-bass-clef-thin.tif", {kClefG2, kClefF4}},
+        {"musescore-treble-clefs-bowed.tif", {kClefG2, kClefG2, kClefG2, kClefF4}},
     };
     for (const Case& c : cases) {
         RasterImage* page =
