@@ -518,6 +518,10 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
         f[10] = (right < V / 20 || V < 4) ? kUnmeasured : ratioInClefScores(right - left, span);
     }
     rect = TRect16{r.left, std::int16_t(top), r.right, std::int16_t(bottom + 1)};
+    // Inside a measure only a shape with both dots apart in the two upper spaces is a bass clef: a
+    // beamed note's stem, head and beam end, or a dotted note beside a rest, shows fewer.
+    if (mode == EClefMode::Change && f[8] < 2.0)
+        return 0.0;
     return score(kFRules, f, 11);
 }
 

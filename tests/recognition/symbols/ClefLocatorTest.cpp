@@ -1,7 +1,7 @@
 // The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
 // clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, the start clefs
-// lost on some systems taken from the others, a flag beside a natural that is no clef change, and the
-// start clefs of degraded lines.
+// lost on some systems taken from the others, a flag beside a natural and a beamed note beside a rest that
+// are no clef changes, and the start clefs of degraded lines.
 #include "recognition/symbols/ClefLocator.h"
 #include "elements/ClefChunk.h"
 #include "images/RasterImage.h"
@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 TEST(ClefLocator, StartClefDecisionTable)
@@ -322,4 +323,36 @@ TEST(ClefLocator, StartClefsOfDegradedLines)
                 << c.file << " stave " << s;
         }
     }
+}
+
+// A MuseScore system turned on the scan (tests/data/recognition/clefs) whose bass stave has a beamed
+// eighth with its stem up beside a rest: its head, stem and beam end resemble a bass clef's head and arc,
+// and the rest's dots stand by it, but not as a bass clef's two dots, so no measure gets a clef change.
+TEST(ClefLocator, ABeamedNoteBesideARestIsNoBassClef)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/clefs/musescore-beamed-notes-rotated.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 4);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    CLocMgrClef manager;
+    std::vector<std::int16_t> list(kClefChangeWords);
+    int measures = 0;
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        ResetClefChanges(list.data());
+        TRect16 start;
+        EXPECT_NE(LocateStaveStartClef(recognizer, block.records[s], start), 0) << "stave " << s;
+        const TBarlineList& barlines = recognizer.GetBarlineTable()[s];
+        for (int m = 1; m < BarlineCount(barlines); ++m, ++measures) {
+            TRect16 window = vl::test::measureWindow(barlines, m);
+            window.left = std::max(window.left, start.right);
+            LocateMeasureStartClef(recognizer, block.records[s], s, window, list.data(), manager);
+        }
+    }
+    EXPECT_GT(measures, 8);
+    EXPECT_EQ(manager.Count(), 0);
 }
