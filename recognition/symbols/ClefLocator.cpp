@@ -516,6 +516,30 @@ void BorrowLostStartClefs(const std::vector<TSystemStaves>& systems, const TStav
     }
 }
 
+void SettleStartClefOctaves(const std::vector<TSystemStaves>& systems, std::vector<TStartClef>& clefs)
+{
+    const std::vector<TStartClef> found = clefs;
+    const int staves = int(clefs.size());
+    const auto treble = [&](int s) { return s < staves && found[std::size_t(s)].kind == kClefG2; };
+    for (const TSystemStaves& system : systems)
+        for (int position = 0; position < system.count; ++position) {
+            const int s = system.first + position;
+            if (!treble(s))
+                continue;
+            int octave = 0, plain = 0;
+            for (const TSystemStaves& other : systems) {
+                const int t = other.first + position;
+                if (&other == &system || other.count != system.count || !treble(t))
+                    continue;
+                ++(found[std::size_t(t)].value == kClefG2OctaveDown ? octave : plain);
+            }
+            if (octave >= 2 && plain == 0)
+                clefs[std::size_t(s)].value = kClefG2OctaveDown;
+            else if (plain >= 2 && octave == 0)
+                clefs[std::size_t(s)].value = kClefG2;
+        }
+}
+
 void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, int stave,
                             const TRect16& window, std::int16_t* changes, CLocMgrClef& manager)
 {

@@ -1,7 +1,8 @@
 // The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
 // clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, the start clefs
-// lost on some systems taken from the others, a flag beside a natural and a beamed note beside a rest that
-// are no clef changes, and the start clefs of degraded lines.
+// lost on some systems taken from the others, octave figures settled by the other systems, a flag beside
+// a natural and a beamed note beside a rest that are no clef changes, and the start clefs of degraded
+// lines.
 #include "recognition/symbols/ClefLocator.h"
 #include "elements/ClefChunk.h"
 #include "images/RasterImage.h"
@@ -355,4 +356,45 @@ TEST(ClefLocator, ABeamedNoteBesideARestIsNoBassClef)
     }
     EXPECT_GT(measures, 8);
     EXPECT_EQ(manager.Count(), 0);
+}
+
+// A part keeps its octave treble clef from line to line: a small 8 found or missed on one system's stave
+// is what the same stave shows in every other system with as many staves, when two or more agree.
+TEST(ClefLocator, OctaveFiguresAreSettledByTheOtherSystems)
+{
+    const auto treble = [](bool octave) { return TStartClef{kClefG2, octave ? kClefG2OctaveDown : kClefG2, {}}; };
+    const TStartClef bass{kClefF4, kClefF4, {}};
+    struct Case
+    {
+        const char* name;
+        std::vector<TSystemStaves> systems;
+        std::vector<TStartClef> clefs;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {"a false 8 on one of four systems",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {treble(false), treble(true), treble(false), treble(false)},
+         {kClefG2, kClefG2, kClefG2, kClefG2}},
+        {"a lost 8 on the lower stave of three systems",
+         {{0, 2}, {2, 2}, {4, 2}},
+         {treble(false), treble(true), treble(false), treble(false), treble(false), treble(true)},
+         {kClefG2, kClefG2OctaveDown, kClefG2, kClefG2OctaveDown, kClefG2, kClefG2OctaveDown}},
+        {"two systems: one other is no majority",
+         {{0, 1}, {1, 1}},
+         {treble(false), treble(true)},
+         {kClefG2, kClefG2OctaveDown}},
+        {"the others disagree, a bass clef or a shorter system is no vote",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 2}},
+         {treble(true), treble(false), bass, treble(true), treble(false)},
+         {kClefG2OctaveDown, kClefG2, kClefF4, kClefG2OctaveDown, kClefG2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TStartClef> clefs = c.clefs;
+        SettleStartClefOctaves(c.systems, clefs);
+        for (std::size_t s = 0; s < clefs.size(); ++s) {
+            EXPECT_EQ(clefs[s].value, c.values[s]) << c.name << " stave " << s;
+            EXPECT_EQ(clefs[s].kind, c.clefs[s].kind) << c.name << " stave " << s;
+        }
+    }
 }
