@@ -23,7 +23,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
+
+namespace {
+
+// A page of tests/data/recognition/clefs, its staves found; false when it cannot be read.
+bool prepareClefPage(CPageRecognizer& recognizer, const std::string& file)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/clefs/" + file);
+    if (!page)
+        return false;
+    const bool prepared = vl::test::prepare(recognizer, page) != 0;
+    DeleteImage(page);
+    return prepared;
+}
+
+} // namespace
 
 TEST(ClefLocator, StartClefDecisionTable)
 {
@@ -247,12 +263,8 @@ TEST(ClefLocator, LostStartClefsAreTheSameStavesClefInTheNeighbouringSystems)
 // would stand, but no dot stands apart in its space, so no measure of the stave gets a clef change.
 TEST(ClefLocator, NaturalBeforeAFlaggedNoteIsNoBassClef)
 {
-    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
-                                           "/tests/data/recognition/clefs/lilypond-natural-and-flag.tif");
-    ASSERT_NE(page, nullptr);
     CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-    DeleteImage(page);
+    ASSERT_TRUE(prepareClefPage(recognizer, "lilypond-natural-and-flag.tif"));
     ASSERT_EQ(recognizer.GetStaveBlock()->ValidCount(), 1);
     ASSERT_NE(recognizer.GetBarlines(), 0);
     const TStaveRecord& record = recognizer.GetStaveBlock()->records[0];
@@ -310,12 +322,8 @@ TEST(ClefLocator, StartClefsOfDegradedLines)
         {"musescore-treble-clefs-bowed.tif", {kClefG2, kClefG2, kClefG2, kClefF4}},
     };
     for (const Case& c : cases) {
-        RasterImage* page =
-            vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/clefs/" + c.file);
-        ASSERT_NE(page, nullptr) << c.file;
         CPageRecognizer recognizer;
-        ASSERT_NE(vl::test::prepare(recognizer, page), 0) << c.file;
-        DeleteImage(page);
+        ASSERT_TRUE(prepareClefPage(recognizer, c.file)) << c.file;
         const TStaveBlock& block = *recognizer.GetStaveBlock();
         ASSERT_EQ(block.ValidCount(), int(c.kinds.size())) << c.file;
         for (int s = 0; s < block.ValidCount(); ++s) {
@@ -331,12 +339,8 @@ TEST(ClefLocator, StartClefsOfDegradedLines)
 // and the rest's dots stand by it, but not as a bass clef's two dots, so no measure gets a clef change.
 TEST(ClefLocator, ABeamedNoteBesideARestIsNoBassClef)
 {
-    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
-                                           "/tests/data/recognition/clefs/musescore-beamed-notes-rotated.tif");
-    ASSERT_NE(page, nullptr);
     CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-    DeleteImage(page);
+    ASSERT_TRUE(prepareClefPage(recognizer, "musescore-beamed-notes-rotated.tif"));
     const TStaveBlock& block = *recognizer.GetStaveBlock();
     ASSERT_EQ(block.ValidCount(), 4);
     ASSERT_NE(recognizer.GetBarlines(), 0);
