@@ -280,6 +280,10 @@ TClefHit FindFClef(TClefSearch& search, const TRect16& window, int H)
             const int from = previousStart >= 0 && start - previousStart <= H / 8 + 3 ? previousStart : start;
             scoreRange(from, end);
             if (previousEnd >= 0 && start - previousEnd <= (H + 8) / 16) {
+                // A start clef's head and its arc with the dots, parted by a thin print, are tried
+                // together: the stave's opening bar line may start the chain.
+                if (search.mode == EClefMode::Best && from != previousStart)
+                    scoreRange(previousStart, end);
                 if (++chain == 2)
                     scoreRange(chainStart, end);
             } else {
@@ -510,6 +514,30 @@ void BorrowLostStartClefs(const std::vector<TSystemStaves>& systems, const TStav
                                std::int16_t(lost.box.right + dx), std::int16_t(lost.box.bottom + dy)};
         }
     }
+}
+
+void SettleStartClefOctaves(const std::vector<TSystemStaves>& systems, std::vector<TStartClef>& clefs)
+{
+    const std::vector<TStartClef> found = clefs;
+    const int staves = int(clefs.size());
+    const auto treble = [&](int s) { return s < staves && found[std::size_t(s)].kind == kClefG2; };
+    for (const TSystemStaves& system : systems)
+        for (int position = 0; position < system.count; ++position) {
+            const int s = system.first + position;
+            if (!treble(s))
+                continue;
+            int octave = 0, plain = 0;
+            for (const TSystemStaves& other : systems) {
+                const int t = other.first + position;
+                if (&other == &system || other.count != system.count || !treble(t))
+                    continue;
+                ++(found[std::size_t(t)].value == kClefG2OctaveDown ? octave : plain);
+            }
+            if (octave >= 2 && plain == 0)
+                clefs[std::size_t(s)].value = kClefG2OctaveDown;
+            else if (plain >= 2 && octave == 0)
+                clefs[std::size_t(s)].value = kClefG2;
+        }
 }
 
 void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, int stave,

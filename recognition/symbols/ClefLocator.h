@@ -89,6 +89,12 @@ struct TStartClef
 void BorrowLostStartClefs(const std::vector<TSystemStaves>& systems, const TStaveRecord* records,
                           std::vector<TStartClef>& clefs);
 
+// A treble clef's small 8, found or missed, is settled by the same stave of the page's other systems
+// that have as many staves, when at least two of them start with a treble clef and all of those agree
+// (a part keeps its octave clef from line to line; a speck under the tail makes a false figure, a broken
+// print loses a true one). Every other clef stays as it is.
+void SettleStartClefOctaves(const std::vector<TSystemStaves>& systems, std::vector<TStartClef>& clefs);
+
 // Clef changes in a measure window [window.left = measure start, window.right = its end].
 void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, int stave,
                             const TRect16& window, std::int16_t* changes, CLocMgrClef& manager);

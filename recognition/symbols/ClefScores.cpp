@@ -22,7 +22,12 @@ constexpr TRuleRow kFRules[11] = {
     {1.0, 0.8, 4.0, 1.05, 3.0},   {1.5, 0.15, 1.0, 0.4, 1.0},   {1.5, 0.0, 4.0, 1.75, 2.25},
     {1.5, 0.05, 1.0, 0.2, 1.0},   {1.5, 0.0, 2.0, 0.11, 2.0}};
 constexpr TRuleRow kGFirstChange = {1.0, -0.5, 0.25, -0.25, 0.05};
-constexpr TRuleRow kGFirstBest = {1.0, -0.4, 0.05, -0.4, -0.2};
+// At a stave's start the clef is full size: its top stands 0.31 to 0.46 of the stave height above the
+// top line, its ink 1.6 to 1.95 stave heights tall (every engraver and font measured), and the stroke
+// from its top is followed down over about four fifths of the ink. A tablature staff's sign is shorter.
+constexpr TRuleRow kGFirstBest = {1.0, -0.47, 0.05, -0.44, -0.2};
+constexpr TRuleRow kGHeightBest = {1.0, 0.85, 2.1, 1.6, 1.95};
+constexpr TRuleRow kGStrokeBest = {1.25, 0.0, 0.95, 0.1, 0.85};
 constexpr TRuleRow kGRules[9] = {
     {1.0, -0.5, 0.25, -0.25, 0.05},  {1.0, 0.85, 1.75, 1.0, 1.5},    {1.0, 1.7, 3.66, 2.1, 3.0},
     {1.0, -0.25, 0.24, -0.125, 0.1}, {1.0, 0.01, 0.52, 0.165, 0.27}, {1.0, 0.22, 0.95, 0.5, 0.8},
@@ -327,7 +332,12 @@ double ScoreGClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
     }
     TRuleRow table[9];
     std::copy(kGRules, kGRules + 9, table);
-    table[0] = mode == EClefMode::Best ? kGFirstBest : kGFirstChange;
+    table[0] = kGFirstChange;
+    if (mode == EClefMode::Best) {
+        table[0] = kGFirstBest;
+        table[1] = kGHeightBest;
+        table[6] = kGStrokeBest;
+    }
     rect = TRect16{std::int16_t(ink.left), std::int16_t(ink.top), std::int16_t(ink.right),
                    std::int16_t(ink.bottom)};
     return score(table, f, 9);
@@ -508,6 +518,10 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
         f[10] = (right < V / 20 || V < 4) ? kUnmeasured : ratioInClefScores(right - left, span);
     }
     rect = TRect16{r.left, std::int16_t(top), r.right, std::int16_t(bottom + 1)};
+    // Inside a measure only a shape with both dots apart in the two upper spaces is a bass clef: a
+    // beamed note's stem, head and beam end, or a dotted note beside a rest, shows fewer.
+    if (mode == EClefMode::Change && f[8] < 2.0)
+        return 0.0;
     return score(kFRules, f, 11);
 }
 

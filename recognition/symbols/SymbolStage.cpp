@@ -320,6 +320,7 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
             if (clef.kind != 0)
                 clef.value = StartClefWithOctave(recognizer, block.records[s], clef.box, clef.kind);
         }
+        SettleStartClefOctaves(systems, clefs);
         BorrowLostStartClefs(systems, block.records, clefs);
         for (int s = 0; s < n; ++s) {
             const TStartClef& clef = clefs[std::size_t(s)];

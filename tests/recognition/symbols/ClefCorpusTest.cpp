@@ -133,9 +133,10 @@ TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)
     if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
     const ClefTally t = runPages(true);
-    // Measured when written: recall 0.843, precision 0.982 (107 of 127 staves the finder matched).
-    EXPECT_GE(t.recall(), 0.8);
-    EXPECT_GE(t.precision(), 0.95);
+    // Measured when written: recall 0.843, precision 0.982 (107 of 127 staves the finder matched); with
+    // the treble clef's full height and reach above the stave in the rules, 0.937 and 1.000 (149 of 159).
+    EXPECT_GE(t.recall(), 0.9);
+    EXPECT_GE(t.precision(), 0.99);
     // Measured when written: the 8 under each of the 3 octave clefs read as treble, on no other stave.
     EXPECT_EQ(t.octaveFigures, t.octaveRight);
     EXPECT_EQ(t.falseFigures, 0);

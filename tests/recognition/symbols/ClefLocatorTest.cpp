@@ -1,6 +1,8 @@
 // The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
 // clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, the start clefs
-// lost on some systems taken from the others, and a flag beside a natural that is no clef change.
+// lost on some systems taken from the others, octave figures settled by the other systems, a flag beside
+// a natural and a beamed note beside a rest that are no clef changes, and the start clefs of degraded
+// lines.
 #include "recognition/symbols/ClefLocator.h"
 #include "elements/ClefChunk.h"
 #include "images/RasterImage.h"
@@ -20,7 +22,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
+
+namespace {
+
+// A page of tests/data/recognition/clefs, its staves found; false when it cannot be read.
+bool prepareClefPage(CPageRecognizer& recognizer, const std::string& file)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/clefs/" + file);
+    if (!page)
+        return false;
+    const bool prepared = vl::test::prepare(recognizer, page) != 0;
+    DeleteImage(page);
+    return prepared;
+}
+
+} // namespace
 
 TEST(ClefLocator, StartClefDecisionTable)
 {
@@ -244,12 +263,8 @@ TEST(ClefLocator, LostStartClefsAreTheSameStavesClefInTheNeighbouringSystems)
 // would stand, but no dot stands apart in its space, so no measure of the stave gets a clef change.
 TEST(ClefLocator, NaturalBeforeAFlaggedNoteIsNoBassClef)
 {
-    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
-                                           "/tests/data/recognition/clefs/lilypond-natural-and-flag.tif");
-    ASSERT_NE(page, nullptr);
     CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-    DeleteImage(page);
+    ASSERT_TRUE(prepareClefPage(recognizer, "lilypond-natural-and-flag.tif"));
     ASSERT_EQ(recognizer.GetStaveBlock()->ValidCount(), 1);
     ASSERT_NE(recognizer.GetBarlines(), 0);
     const TStaveRecord& record = recognizer.GetStaveBlock()->records[0];
@@ -290,4 +305,100 @@ TEST(ClefLocator, ABowedLinesStartClefIsNoClefChange)
                 EXPECT_EQ(clef->GetKind() & ~128, CClefChunk::kAlto) << "measure column " << i;
             }
     EXPECT_EQ(clefs, 2);
+}
+
+// Lines of degraded pages (tests/data/recognition/clefs) whose start clefs each stave must read: a bass
+// clef printed thin by LilyPond, whose head and arc the stroke's waist parts, and MuseScore treble clefs on
+// a bowed scan, which reach further above the stave than the rules once allowed.
+TEST(ClefLocator, StartClefsOfDegradedLines)
+{
+    struct Case
+    {
+        const char* file;
+        std::vector<int> kinds;
+    };
+    const Case cases[] = {
+        {"lilypond-bass-clef-thin.tif", {kClefG2, kClefF4}},
+        {"musescore-treble-clefs-bowed.tif", {kClefG2, kClefG2, kClefG2, kClefF4}},
+    };
+    for (const Case& c : cases) {
+        CPageRecognizer recognizer;
+        ASSERT_TRUE(prepareClefPage(recognizer, c.file)) << c.file;
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), int(c.kinds.size())) << c.file;
+        for (int s = 0; s < block.ValidCount(); ++s) {
+            TRect16 rect;
+            EXPECT_EQ(LocateStaveStartClef(recognizer, block.records[s], rect), c.kinds[std::size_t(s)])
+                << c.file << " stave " << s;
+        }
+    }
+}
+
+// A MuseScore system turned on the scan (tests/data/recognition/clefs) whose bass stave has a beamed
+// eighth with its stem up beside a rest: its head, stem and beam end resemble a bass clef's head and arc,
+// and the rest's dots stand by it, but not as a bass clef's two dots, so no measure gets a clef change.
+TEST(ClefLocator, ABeamedNoteBesideARestIsNoBassClef)
+{
+    CPageRecognizer recognizer;
+    ASSERT_TRUE(prepareClefPage(recognizer, "musescore-beamed-notes-rotated.tif"));
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 4);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    CLocMgrClef manager;
+    std::vector<std::int16_t> list(kClefChangeWords);
+    int measures = 0;
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        ResetClefChanges(list.data());
+        TRect16 start;
+        EXPECT_NE(LocateStaveStartClef(recognizer, block.records[s], start), 0) << "stave " << s;
+        const TBarlineList& barlines = recognizer.GetBarlineTable()[s];
+        for (int m = 1; m < BarlineCount(barlines); ++m, ++measures) {
+            TRect16 window = vl::test::measureWindow(barlines, m);
+            window.left = std::max(window.left, start.right);
+            LocateMeasureStartClef(recognizer, block.records[s], s, window, list.data(), manager);
+        }
+    }
+    EXPECT_GT(measures, 8);
+    EXPECT_EQ(manager.Count(), 0);
+}
+
+// A part keeps its octave treble clef from line to line: a small 8 found or missed on one system's stave
+// is what the same stave shows in every other system with as many staves, when two or more agree.
+TEST(ClefLocator, OctaveFiguresAreSettledByTheOtherSystems)
+{
+    const auto treble = [](bool octave) { return TStartClef{kClefG2, octave ? kClefG2OctaveDown : kClefG2, {}}; };
+    const TStartClef bass{kClefF4, kClefF4, {}};
+    struct Case
+    {
+        const char* name;
+        std::vector<TSystemStaves> systems;
+        std::vector<TStartClef> clefs;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {"a false 8 on one of four systems",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {treble(false), treble(true), treble(false), treble(false)},
+         {kClefG2, kClefG2, kClefG2, kClefG2}},
+        {"a lost 8 on the lower stave of three systems",
+         {{0, 2}, {2, 2}, {4, 2}},
+         {treble(false), treble(true), treble(false), treble(false), treble(false), treble(true)},
+         {kClefG2, kClefG2OctaveDown, kClefG2, kClefG2OctaveDown, kClefG2, kClefG2OctaveDown}},
+        {"two systems: one other is no majority",
+         {{0, 1}, {1, 1}},
+         {treble(false), treble(true)},
+         {kClefG2, kClefG2OctaveDown}},
+        {"the others disagree, a bass clef or a shorter system is no vote",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 2}},
+         {treble(true), treble(false), bass, treble(true), treble(false)},
+         {kClefG2OctaveDown, kClefG2, kClefF4, kClefG2OctaveDown, kClefG2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TStartClef> clefs = c.clefs;
+        SettleStartClefOctaves(c.systems, clefs);
+        for (std::size_t s = 0; s < clefs.size(); ++s) {
+            EXPECT_EQ(clefs[s].value, c.values[s]) << c.name << " stave " << s;
+            EXPECT_EQ(clefs[s].kind, c.clefs[s].kind) << c.name << " stave " << s;
+        }
+    }
 }
