@@ -145,6 +145,8 @@ private:
                          double below);
     void TakeGapLine(const TGapLine& found);
     void SetStaveRect(TSegmentStave& stave, const TInkSegment& rect);
+    /// Clips the stave's lines to rect and takes the emptied ones out of the stave without deleting them.
+    std::vector<TStaffLineCandidate*> ClipStaveLines(TSegmentStave& stave, const TInkSegment& rect);
     bool HasInkAboveLine(const TSegmentStave& stave);
     void TrimStaveEnds(TSegmentStave& stave);
     void DeleteStave(TSegmentStave* stave);

@@ -358,6 +358,12 @@ void TSegmentFinder::CompleteStaves()
 
 void TSegmentFinder::SetStaveRect(TSegmentStave& stave, const TInkSegment& rect)
 {
+    for (TStaffLineCandidate* line : ClipStaveLines(stave, rect))
+        DeleteLine(line);
+}
+
+std::vector<TStaffLineCandidate*> TSegmentFinder::ClipStaveLines(TSegmentStave& stave, const TInkSegment& rect)
+{
     stave.rect = rect;
     std::vector<TStaffLineCandidate*> emptied;
     for (TStaffLineCandidate* line : stave.lines) {
@@ -377,7 +383,8 @@ void TSegmentFinder::SetStaveRect(TSegmentStave& stave, const TInkSegment& rect)
             line->UpdateMeanRow();
     }
     for (TStaffLineCandidate* line : emptied)
-        DeleteLine(line);
+        stave.lines.erase(std::remove(stave.lines.begin(), stave.lines.end(), line), stave.lines.end());
+    return emptied;
 }
 
 TSegmentFinder::TGapLine TSegmentFinder::FindGapLine(int left, int right, double target, int tolerance,
@@ -472,7 +479,8 @@ bool TSegmentFinder::FillStaveGap(TSegmentStave& stave)
         return false;
     TSegmentStave* former = found.line->stave;
     AddLineToStave(stave, *found.line);
-    SetStaveRect(stave, rect);
+    // Lines the clip empties are only set aside: an undone step gives them back their segments.
+    const std::vector<TStaffLineCandidate*> emptied = ClipStaveLines(stave, rect);
     double s2 = 0, w2 = 0;
     int at2 = -1;
     GapRange(stave, s2, w2, at2);
@@ -480,6 +488,8 @@ bool TSegmentFinder::FillStaveGap(TSegmentStave& stave)
         if (former && former != &stave && former->LineCount() == 0)
             DeleteStave(former);
         TakeGapLine(found);
+        for (TStaffLineCandidate* line : emptied)
+            DeleteLine(line);
         return true;
     }
     // Undo: every line gets back its segments and its stave.

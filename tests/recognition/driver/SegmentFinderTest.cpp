@@ -275,6 +275,23 @@ TEST(SegmentFinder, UndoneGapFillKeepsBothPieces)
     EXPECT_EQ(even->LineCount(), 4);
 }
 
+// A short piece just left of the stave passes the gap line's end test, and the stave's clip empties
+// it: the undone step gives it back whole instead of leaving it deleted (a broken-line scan crashed here).
+TEST(SegmentFinder, UndoneGapFillKeepsAPieceTheClipEmptied)
+{
+    HandStaves h;
+    TSegmentStave* stave =
+        h.finder->AddStave({h.Line(200, 1200, 100), h.Line(200, 1200, 120), h.Line(200, 1200, 200)});
+    TStaffLineCandidate* piece = h.Line(150, 190, 160);
+    const std::size_t lines = h.finder->Lines().size();
+    EXPECT_FALSE(h.finder->FillStaveGap(*stave));
+    EXPECT_EQ(stave->LineCount(), 3);
+    ASSERT_EQ(h.finder->Lines().size(), lines);
+    ASSERT_EQ(piece->segments.size(), 1u);
+    EXPECT_EQ(piece->segments[0].left, 150);
+    EXPECT_EQ(piece->stave, nullptr);
+}
+
 TEST(SegmentFinder, IsThinLineTable)
 {
     DrawnPage page(1400, 1000);
