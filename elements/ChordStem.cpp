@@ -83,21 +83,31 @@ template <class Note> void ChordStem<Note>::CollectNotes(std::vector<CNoteBaseCh
     notes.insert(notes.end(), m_notes.begin(), m_notes.end());
 }
 
-template <class Note> bool ChordStem<Note>::ResolveChordLink(CScoreObject* object, std::uint32_t noteTag)
+template <class Note>
+bool ChordStem<Note>::ResolveChordLink(int list, CScoreObject* object, std::uint32_t noteTag)
 {
-    if (object->GetTag() == noteTag && HasLinkId(1, object->GetId())) {
+    if (list == 1 && object->GetTag() == noteTag) {
         // A note that another stem already holds (a damaged file lists it twice) stays there.
         auto* note = vl::exactCast<Note>(object);
         if (note && (!note->GetStem() || note->GetStem() == this))
             TakeLoadedNote(note);
         return true;
     }
-    if (object->GetTag() == makeTag("bea-") && HasLinkId(2, object->GetId())) {
+    if (list == 2 && object->GetTag() == makeTag("bea-")) {
         if (auto* beam = vl::exactCast<CBeamChunkData>(object))
             beam->TakeLoadedStem(this);
         return true;
     }
     return false;
+}
+
+template <class Note> void ChordStem<Note>::ResolveFromItsList(CScoreObject* object, std::uint32_t noteTag)
+{
+    const int list = object->GetTag() == noteTag ? 1 : 2;
+    const auto ids = GetLinkList(list);
+    const auto found = std::find(ids.begin(), ids.end(), object->GetId());
+    if (found != ids.end())
+        ResolveLinkAt(list, static_cast<size_t>(found - ids.begin()), object);
 }
 
 template <class Note>

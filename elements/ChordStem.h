@@ -37,9 +37,12 @@ protected:
     using CDurationChunk::CDurationChunk;
     ~ChordStem() override = default;
 
-    // A note of the record's list 1 (of the kind's tag) or the beam of its list 2, taken in while the file
-    // links; false for any other object.
-    bool ResolveChordLink(CScoreObject* object, std::uint32_t noteTag);
+    // A note of the kind's tag offered from the record's list 1 joins the chord, a beam offered from its
+    // list 2 takes the stem, while the file links; false for any other object or list.
+    bool ResolveChordLink(int list, CScoreObject* object, std::uint32_t noteTag);
+    // Offered without its place, the object is resolved as from the one list its kind stands in (notes of
+    // the tag in list 1, everything else in list 2), when it stands there.
+    void ResolveFromItsList(CScoreObject* object, std::uint32_t noteTag);
     // A note of the file being loaded joins the chord.
     virtual void TakeLoadedNote(Note* note) = 0;
     // The element of the slot unless it is a rest (deleted first); else a new stem of the tag and code,

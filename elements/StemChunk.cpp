@@ -108,9 +108,14 @@ void CStemChunk::AddPendingLinkId(std::uint32_t id)
 
 void CStemChunk::ResolveLinks(CScoreObject* object)
 {
-    if (ResolveChordLink(object, makeTag("note")))
+    ResolveFromItsList(object, makeTag("note"));
+}
+
+void CStemChunk::ResolveLinkAt(int list, size_t, CScoreObject* object)
+{
+    if (ResolveChordLink(list, object, makeTag("note")))
         return;
-    if (object->GetTag() == makeTag("tre-") && HasLinkId(2, object->GetId())) {
+    if (list == 2 && object->GetTag() == makeTag("tre-")) {
         // The tremolo takes the stems it names; the stem keeps the first tremolo that names it.
         if (auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(object); tremolo && !m_tremolo)
             m_tremolo = tremolo;

@@ -44,6 +44,9 @@ public:
     void AddPendingNoteId(std::uint32_t id);
     void AddPendingLinkId(std::uint32_t id);
     void ResolveLinks(CScoreObject* object) override;
+    // Told the list an id stands in, the stem searches none: a head counts from the head list only, a
+    // beam or tremolo from the link list only.
+    void ResolveLinkAt(int list, size_t index, CScoreObject* object) override;
     // A tremolo that does not name the stem (a damaged file) is let go.
     void AfterLoad() override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;

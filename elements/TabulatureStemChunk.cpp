@@ -83,9 +83,13 @@ void CTabulatureStemChunk::Read(CScoreReadStream& stream)
 
 void CTabulatureStemChunk::ResolveLinks(CScoreObject* object)
 {
-    if (ResolveChordLink(object, makeTag("tnot")))
-        return;
-    CDurationChunk::ResolveLinks(object);
+    ResolveFromItsList(object, makeTag("tnot"));
+}
+
+void CTabulatureStemChunk::ResolveLinkAt(int list, size_t, CScoreObject* object)
+{
+    if (!ResolveChordLink(list, object, makeTag("tnot")))
+        CDurationChunk::ResolveLinks(object);
 }
 
 void CTabulatureStemChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) const

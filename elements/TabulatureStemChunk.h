@@ -25,6 +25,8 @@ public:
     // Pending lists: 0 the vertical event, 1 the note ids, 2 the beam id (from version 579 on).
     void Read(CScoreReadStream& stream) override;
     void ResolveLinks(CScoreObject* object) override;
+    // Told the list an id stands in: a note counts from the note list only, the beam from list 2 only.
+    void ResolveLinkAt(int list, size_t index, CScoreObject* object) override;
     void WriteBody(CScoreWriteStream& stream, bool markedOnly) const override;
     // The rhythm symbol (a quarter under a beam of more than one element, which draws the lines), when
     // the rhythm of tablature staves is shown; the notes draw through their own areas.

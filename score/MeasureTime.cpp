@@ -131,8 +131,12 @@ bool CMeasure::ComputeEventTimes(bool skipGrace)
 void CMeasure::PlaceGraceEvents()
 {
     const std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    const auto isGrace = [](const CVerticalEventChunk* event) { return event->GetGrace() != 0; };
+    // Most measures hold no grace event: nothing to place, and no preference to look up.
+    if (std::none_of(events.begin(), events.end(), isGrace))
+        return;
     for (CVerticalEventChunk* event : events)
-        if (event->GetGrace())
+        if (isGrace(event))
             event->SetTime(-1);
 
     // Right to left: each grace event ends where the element before it in its voices now stops sounding,

@@ -1,5 +1,6 @@
 #include "ChordFixture.h"
 
+#include "elements/BeamChunkData.h"
 #include "score/ScoreObjectList.h"
 #include "score/ScoreReadStream.h"
 #include "score/ScoreWriteStream.h"
@@ -287,6 +288,60 @@ TEST(CStemChunk, DamagedChordRecordsLeaveOutWhatTheyCannotName)
     CScoreObjectList broken;
     EXPECT_FALSE(broken.ReadRecords(shortStream));
     broken.DeleteAll();
+}
+
+// A stem record names its column, then its heads, then its beam: a damaged record that names a head or the
+// beam in another of these lists as well loads as the clean record does, the heads in their list's order.
+TEST(CStemChunk, ALinkNamedInTwoListsOfADamagedRecordIsTakenOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t column;
+        std::vector<std::uint32_t> heads;
+        std::vector<std::uint32_t> links;
+    };
+    // Stem 20, unison heads 21 and 22, beam 30.
+    const Case cases[] = {
+        {"clean", 0, {21, 22}, {30}},
+        {"the column names the second head", 22, {21, 22}, {30}},
+        {"the column names the beam", 30, {21, 22}, {30}},
+        {"the beam list names a head too", 0, {21, 22}, {22, 30}},
+        {"the head list names the beam too", 0, {21, 30, 22}, {30}},
+    };
+    // The body of a stem without heads or links: its column id first, its two empty lists last.
+    CScoreWriteStream plain;
+    CStemChunk(20, 5, 0).WriteBody(plain, false);
+    const std::vector<BYTE> body = vl::test::bytesOf(plain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScoreWriteStream out;
+        out.BeginRecord(makeTag("stem"), 20);
+        out.Write(c.column);
+        for (size_t i = 4; i + 4 < body.size(); ++i)
+            out.Write(body[i]);
+        for (const auto* ids : {&c.heads, &c.links}) {
+            out.Write(static_cast<std::uint16_t>(ids->size()));
+            for (std::uint32_t id : *ids)
+                out.Write(id);
+        }
+        out.EndRecord();
+        for (std::uint32_t id : {21u, 22u})
+            CNoteChunk(id, 0x88004, vl::kNoAccidental).WriteRecord(out, false);
+        CBeamChunkData(30).WriteRecord(out);
+
+        Reloaded loaded(out);
+        ASSERT_TRUE(loaded.ok);
+        auto* stem = dynamic_cast<CStemChunk*>(loaded.map[20]);
+        auto* beam = dynamic_cast<CBeamChunkData*>(loaded.map[30]);
+        ASSERT_TRUE(stem && beam);
+        std::vector<std::uint32_t> chord;
+        for (const CNoteChunk* head : stem->GetNotes())
+            chord.push_back(head->GetId());
+        EXPECT_EQ(chord, (std::vector<std::uint32_t>{21, 22}));
+        EXPECT_EQ(stem->GetBeam(), beam);
+        EXPECT_EQ(beam->GetStems(), (std::vector<CDurationChunk*>{stem}));
+    }
 }
 
 // The selection commands run with or without a transaction; without one the marks change unrecorded.
