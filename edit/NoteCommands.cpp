@@ -53,6 +53,19 @@ BeamTool applyBeamTool(CUndoTransaction* transaction, CStemChunk* stem, BeamTool
     return tool;
 }
 
+// The head in its stem and the beam's ends over it; the caller respaces.
+CNoteChunk* placeNotehead(CUndoTransaction* transaction, CStemChunk* stem, StaffStep step, int headType)
+{
+    CNoteChunk* note = CNoteChunk::CreateInStem(transaction, stem, step.word() | vl::kNoteOwnStaff);
+    if (note) {
+        if (CBeamChunkData* beam = stem->GetBeam())
+            beam->PlaceBeamEnds(transaction);
+        if (headType != 0)
+            note->ChangeHeadType(transaction, headType);
+    }
+    return note;
+}
+
 } // namespace
 
 void deleteVoiceElement(const CEditContext& context, CDurationChunk* element, UINT stepName,
@@ -99,7 +112,8 @@ EnteredNote insertNote(const CEditContext& context, CVerticalEventChunk* event, 
         if (stem) {
             if (entry.hidden)
                 stem->ChangeHidden(transaction, true);
-            inserted.head = addNotehead(context, stem, entry.step, entry.headType);
+            // The system is respaced once, when the stem is complete.
+            inserted.head = placeNotehead(transaction, stem, entry.step, entry.headType);
             stem->ChangeDots(transaction, entry.dots, false);
             if (entry.step.isAboveMiddleLine())
                 stemUp = !stemUp;
@@ -142,15 +156,9 @@ CNoteChunk* addNotehead(const CEditContext& context, CStemChunk* stem, StaffStep
     if (!stem)
         return nullptr;
     CEditStep editStep(context, kNoteStepAddHead);
-    CUndoTransaction* transaction = context.transaction();
-    CNoteChunk* note = CNoteChunk::CreateInStem(transaction, stem, step.word() | vl::kNoteOwnStaff);
-    if (note) {
-        if (CBeamChunkData* beam = stem->GetBeam())
-            beam->PlaceBeamEnds(transaction);
-        if (headType != 0)
-            note->ChangeHeadType(transaction, headType);
+    CNoteChunk* note = placeNotehead(context.transaction(), stem, step, headType);
+    if (note)
         context.followUp(stem->GetMeasure(), false, Respace::none);
-    }
     return note;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <utility>
 
 CMultiOperation::CMultiOperation(UINT nameId)
@@ -20,7 +21,7 @@ void CMultiOperation::Add(COperation* operation)
     std::size_t older = 0;
     if (operation->GetMergeKind() != 0) {
         // The latest child that can absorb it; only children of the same key can.
-        std::size_t& latest = m_latestOfKey[operation->GetMergeKey()];
+        std::size_t& latest = LatestOfKey(operation->GetMergeKey());
         for (std::size_t index = latest; index != 0; index = m_olderOfKey[index - 1]) {
             COperation& child = *m_children[index - 1];
             if (child.CanMerge(*operation)) {
@@ -33,6 +34,31 @@ void CMultiOperation::Add(COperation* operation)
     }
     m_olderOfKey.push_back(older);
     m_children.emplace_back(operation);
+}
+
+std::size_t& CMultiOperation::LatestOfKey(std::uint64_t key)
+{
+    const auto slotOf = [this](std::uint64_t wanted) -> std::pair<std::uint64_t, std::size_t>& {
+        const std::size_t mask = m_latestOfKey.size() - 1;
+        std::size_t at = static_cast<std::size_t>((wanted * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (m_latestOfKey[at].second != 0 && m_latestOfKey[at].first != wanted)
+            at = (at + 1) & mask;
+        return m_latestOfKey[at];
+    };
+    if ((m_keyCount + 1) * 2 > m_latestOfKey.size()) {
+        std::vector<std::pair<std::uint64_t, std::size_t>> old(
+            std::max<std::size_t>(16, m_latestOfKey.size() * 2));
+        old.swap(m_latestOfKey);
+        for (const auto& slot : old)
+            if (slot.second != 0)
+                slotOf(slot.first) = slot;
+    }
+    auto& slot = slotOf(key);
+    if (slot.second == 0) {
+        slot.first = key;
+        ++m_keyCount;
+    }
+    return slot.second;
 }
 
 bool CMultiOperation::Execute()

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CMultiOperation : public COperation
@@ -26,9 +26,15 @@ public:
     int GetCount() const { return static_cast<int>(m_children.size()); }
 
 private:
+    // The latest child of the key (index + 1), 0 for a key not seen yet, which the caller then sets.
+    std::size_t& LatestOfKey(std::uint64_t key);
+
     std::vector<std::unique_ptr<COperation>> m_children;
     // The children that may absorb a later operation, latest first, as a chain per merge key: the latest
     // child of each key, and for each child the next older child of its key (index + 1; 0 ends a chain).
-    std::unordered_map<std::uint64_t, std::size_t> m_latestOfKey;
+    // The latest ones sit in an open-addressed table, at most half full, {key, index + 1} a slot, 0 free:
+    // a transposition adds one key for every head it moves.
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_latestOfKey;
+    std::size_t m_keyCount = 0;
     std::vector<std::size_t> m_olderOfKey;
 };

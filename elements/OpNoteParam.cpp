@@ -1,6 +1,8 @@
 #include "elements/OpNoteParam.h"
 
 #include "elements/NoteBaseChunk.h"
+#include "elements/NoteChunk.h"
+#include "platform/core/ExactCast.h"
 
 namespace {
 constexpr std::int32_t kNoteParamMerge = 8;
@@ -17,7 +19,7 @@ bool COpNoteParam::Execute()
 {
     if (!ResolveMainTarget())
         return false;
-    auto* head = dynamic_cast<CNoteBaseChunk*>(TargetPointers()[kGrandChildLevel]);
+    auto* head = vl::likelyCast<CNoteBaseChunk, CNoteChunk>(TargetPointers()[kGrandChildLevel]);
     return head && Apply(head, m_index, m_value);
 }
 
@@ -35,7 +37,7 @@ COperation* COpNoteParam::CreateInverse() const
 
 bool COpNoteParam::CanMerge(const COperation& other) const
 {
-    const auto* later = dynamic_cast<const COpNoteParam*>(&other);
+    const auto* later = vl::exactCast<COpNoteParam>(&other);
     return later && IsSameTarget(*later) && later->m_index == m_index && later->m_oldValue == m_value;
 }
 

@@ -188,8 +188,11 @@ CMidiSystem* CMidiFlatIterator::GetCurrentSystem() const
 
 int CMidiFlatIterator::GetTime(int layer) const
 {
-    const CMidiTrackIterator* lead = leader();
-    return lead ? lead->GetTime(layer) : edgeTime(m_forward, false);
+    if (m_order.empty())
+        return edgeTime(m_forward, false);
+    // The merge took the leader's time in the layer it walks when the leader last moved.
+    const Lane* lead = m_forward ? m_order.front() : m_order.back();
+    return layer == m_layer ? lead->time : lead->it.GetTime(layer);
 }
 
 bool CMidiFlatIterator::IsWaiting() const

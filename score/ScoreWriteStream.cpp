@@ -52,8 +52,13 @@ void CScoreWriteStream::Append(const void* data, int n)
     m_length += n;
 }
 
-int CScoreWriteStream::WriteNumber(std::uint32_t value, int n)
+int CScoreWriteStream::GrowAndWriteNumber(std::uint32_t value, int n)
 {
+    if (n > 4) {
+        VL_LOG_ERROR("score stream: a number of %d bytes cannot be stored", n);
+        m_failed = true;
+        return m_length;
+    }
     if (!Reserve(n))
         return m_length;
     BYTE bytes[4];

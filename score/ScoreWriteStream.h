@@ -28,7 +28,17 @@ public:
         static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
         return WriteNumber(static_cast<std::uint32_t>(value), sizeof(T));
     }
-    int WriteNumber(std::uint32_t value, int n);
+    int WriteNumber(std::uint32_t value, int n)
+    {
+        // A save writes millions of numbers: with room left they are stored here, at the caller.
+        if (n < 1 || n > 4 || m_failed || m_length + n >= m_capacity)
+            return GrowAndWriteNumber(value, n);
+        BYTE* out = m_buffer.get() + m_length;
+        for (int i = 0; i < n; ++i)
+            out[i] = static_cast<BYTE>(value >> (8 * (n - 1 - i)));
+        m_length += n;
+        return m_length;
+    }
     // A u16 count and the bytes as they are; false (nothing written) when count exceeds 65535.
     bool WriteBytes(const void* data, int count);
     // Texts are stored in Windows-1252; characters it cannot hold become '?'.
@@ -51,6 +61,7 @@ public:
 
 private:
     bool Reserve(int n);
+    int GrowAndWriteNumber(std::uint32_t value, int n);
     void Append(const void* data, int n);
 
     struct FreeBuffer

@@ -475,8 +475,11 @@ void CLayoutLine::RelayoutRows()
 
 void CLayoutLine::ReleaseRows()
 {
+    if (!m_rowsHoldLayout)
+        return;
     for (const auto& row : m_rows)
         row->ReleaseAll();
+    m_rowsHoldLayout = false;
 }
 
 void CLayoutLine::Relayout()

@@ -97,6 +97,9 @@ public:
     void RelayoutRows();
     // Every row back to the not-laid-out state, the systems where they stand.
     void ReleaseRows();
+    // A row took layout records or flags; until then ReleaseRows has nothing to give back. An edit
+    // releases every line of the part, and most lines of a long score were never laid out.
+    void NoteRowHoldsLayout() { m_rowsHoldLayout = true; }
     // Places the systems and lays every row out at once.
     void Relayout();
     // Every row is laid out with its handles: a change sends a row back to the not-laid-out state, so
@@ -246,4 +249,5 @@ private:
     LONG m_topSpace = 0;
     std::vector<bool> m_staffShown;
     bool m_rowsAsBuilt = false;
+    bool m_rowsHoldLayout = false;
 };

@@ -352,6 +352,7 @@ void CLineStaff::Layout()
         }
     }
     m_laidOut = true;
+    noteHolding();
 }
 
 void CLineStaff::LayoutLyrics()
@@ -442,6 +443,7 @@ void CLineStaff::PrepareHandles()
             node->m_row = this;
     }
     m_handlesPrepared = true;
+    noteHolding();
 }
 
 std::vector<int>& CLineStaff::AreaListFor(DWORD areaFlags)
@@ -458,6 +460,7 @@ void CLineStaff::AddArea(int index)
     if (CLayoutArea* area = m_areaPool->Get(index)) {
         area->m_row = this;
         AreaListFor(area->m_flags).push_back(index);
+        noteHolding();
     }
 }
 
@@ -466,6 +469,7 @@ void CLineStaff::AddHandle(int index)
     if (CLayoutNode* node = m_nodePool->Get(index)) {
         node->m_row = this;
         m_handles.push_back(index);
+        noteHolding();
     }
 }
 
@@ -474,6 +478,7 @@ void CLineStaff::AddBox(int index)
     if (CLayoutBox* box = m_boxPool->Get(index)) {
         box->m_row = this;
         m_boxes.push_back(index);
+        noteHolding();
     }
 }
 
@@ -501,6 +506,12 @@ void CLineStaff::ReleaseAll()
     ReleaseAreas(false);
     ReleaseHandles();
     ReleaseBoxes();
+}
+
+void CLineStaff::noteHolding()
+{
+    if (m_line)
+        m_line->NoteRowHoldsLayout();
 }
 
 bool CLineStaff::holdsLayout() const

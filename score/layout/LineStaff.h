@@ -231,6 +231,8 @@ private:
     std::vector<int>& AreaListFor(DWORD areaFlags);
     // Whether the row holds records or flags of a layout that ReleaseAll would clear.
     bool holdsLayout() const;
+    // Called wherever the row takes a record or raises a flag that ReleaseAll clears.
+    void noteHolding();
     // An ossia row keeps the areas of its ossia pieces and of what meets their stretches; the rest goes.
     void ClipToOssiaRanges();
     void InsertTempoPoint(CChunk* owner, LONG x, LONG y);

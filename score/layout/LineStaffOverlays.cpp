@@ -145,6 +145,7 @@ void CLineStaff::BuildEventBoxes()
         }
     }
     m_eventBoxesBuilt = true;
+    noteHolding();
 }
 
 std::map<int, LONG> CLineStaff::CollectVelocityBars()
@@ -352,6 +353,7 @@ void CLineStaff::InsertTempoPoint(CChunk* owner, LONG x, LONG y)
             return record && value < record->m_rect.left;
         });
     m_tempoPoints.insert(at, index);
+    noteHolding();
 }
 
 void CLineStaff::BuildTempoPoints()
@@ -453,6 +455,7 @@ void CLineStaff::BuildTempoPoints()
         }
     }
     m_tempoPointsBuilt = true;
+    noteHolding();
 }
 
 void CLineStaff::DrawTempoCurve(CScoreDrawContext& context, const DrawGeometry&, const CSystem* firstSystem)

@@ -460,6 +460,36 @@ TEST(CLineStaff, RowsLayThemselvesOutAgainOnlyWhenUsedAfterARelayout)
     EXPECT_EQ(score.GetLayoutPools().areas.GetFreeCount(), freeBefore);
 }
 
+TEST(CLayoutLine, AnEditReleasesTheRowsOfTheOtherLinesEveryTimeTheyWereUsed)
+{
+    CScore score;
+    CPart* part = addPart(score, 1, 4, 4000);
+    part->GetSystemManager().GetSystem(2)->GetMeasureAt(0)->InsertChunk(
+        new CAreaMark(part->GetSystemManager().NewId(), 50));
+    setPage(part, 12000, 100584, 1000);
+    score.Repaginate(part);
+    CLayoutPage* page = part->GetFirstPage();
+    ASSERT_GE(page->GetLineCount(), 2);
+    CLayoutLine* edited = page->GetLine(0);
+    CLineStaff* other = page->GetLine(1)->GetRow(0);
+    CHitAreaPool& areas = score.GetLayoutPools().areas;
+    const int freeBefore = areas.GetFreeCount();
+    for (int round = 0; round < 2; ++round) {
+        other->EnsureLaidOut();
+        ASSERT_TRUE(other->IsLaidOut());
+        ASSERT_TRUE(part->RelayoutLine(*edited)) << round;
+        EXPECT_FALSE(other->IsLaidOut()) << round;
+        EXPECT_FALSE(other->HandlesPrepared()) << round;
+        EXPECT_TRUE(other->GetAreas().empty()) << round;
+        EXPECT_EQ(areas.GetFreeCount(), freeBefore) << round;
+    }
+    // A record taken outside a layout goes back as well.
+    other->AddArea(areas.Allocate());
+    ASSERT_TRUE(part->RelayoutLine(*edited));
+    EXPECT_TRUE(other->GetAreas().empty());
+    EXPECT_EQ(areas.GetFreeCount(), freeBefore);
+}
+
 TEST(CLayoutLine, ShowsAStaffAndSetsItsSizesInItsSystemsOrToTheEndOfThePart)
 {
     CScore score;
