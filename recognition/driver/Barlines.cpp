@@ -279,8 +279,9 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     // 8.
     if (X < winH / 2 - winH / 8)
         return kind;
-    // 9. Just right of the start: a bracket's or brace's stroke.
-    if (sx > L + ld / 2 && sx < L + 2 * ld)
+    // 9. Just right of the start: a bracket's or brace's stroke, or the start clef's (a small C clef's bowls
+    // reach past two spaces).
+    if (sx > L + ld / 2 && sx < L + 3 * ld)
         return 0;
     // A barline runs from the first to the last line; a stem stops at its note head or short of the
     // outer line. Where a scan broke the outer line beside the stroke, it may have taken the stroke's end

@@ -263,6 +263,20 @@ bool markShared(CLocStem& a, CLocStem& b, std::uint8_t* ma, std::uint8_t* mb, in
     return marked;
 }
 
+// Two lone heads a second apart between a stem down on their left and a stem up on their right, each on
+// its own stem's side and set off from the other by a third of a head, are two voices meeting at a second
+// (crossed or not), not one head read by two stems.
+bool voicesAtSecond(const CLocStem& a, const CLocStem& b)
+{
+    const CLocStem& down = a.direction < 0 ? a : b;
+    const CLocStem& up = a.direction < 0 ? b : a;
+    const TRect32 &d = down.heads[0].rect, &u = up.heads[0].rect;
+    const int width = std::min(d.right - d.left, u.right - u.left);
+    return std::abs(down.heads[0].position - up.heads[0].position) == 1 && down.stem.right <= up.stem.left &&
+           !down.IsHeadLeft(0) && up.IsHeadLeft(0) &&
+           3 * ((u.left + u.right) - (d.left + d.right)) >= 2 * width;
+}
+
 // Removes the marked heads (at `position` only, or at every other position); true when none is left.
 bool giveUpMarked(CLocStem& stem, const std::uint8_t* marks, int position, bool atPosition)
 {
@@ -496,7 +510,7 @@ bool CLocStem::ResolveOverlap(CLocStem& a, CLocStem& b, int& dropFirst, int heig
             return loser.headCount <= 0;
         }
         if (single) {
-            if (shared == 1)
+            if (shared == 1 || voicesAtSecond(a, b))
                 return false;
             dropFirst = stemLength(a) < stemLength(b) ? 1 : 0;
             return true;

@@ -775,7 +775,8 @@ void CPageLocalizer::AssignMarksToNearerNotes()
         const int lines = TStaveRecord::ValidLineCount(slice);
         return lines > 0 ? slice.lineY[bottom ? lines - 1 : 0] : 0;
     };
-    // The stave's bottom (or top) line under the mark, pushed towards it by the note groups beside it.
+    // The stave's bottom (or top) line under the mark, pushed towards it by the note groups beside it; the
+    // stave below by their heads only, as a stem up reaching toward a mark over it tells nothing of the mark.
     auto edge = [&](int s, const TRect32& mark, bool bottom) {
         int y = lineRow(s, (mark.left + mark.right) / 2, bottom);
         CLocStemStore& store = *m_stores[std::size_t(s)];
@@ -784,7 +785,7 @@ void CPageLocalizer::AssignMarksToNearerNotes()
             const CLocStem& stem = store.At(i);
             if (stem.headCount <= 0)
                 continue;
-            const TRect32 group = stem.GroupBox();
+            const TRect32 group = bottom ? stem.GroupBox() : stem.headBox;
             if (group.right < mark.left - reach || group.left > mark.right + reach)
                 continue;
             y = bottom ? std::max(y, std::min(group.bottom, mark.top)) : std::min(y, std::max(group.top, mark.bottom));
@@ -828,7 +829,8 @@ void CPageLocalizer::AssignMarksToNearerNotes()
                 continue;
             const int above = mark.rect.top - edge(upper, mark.rect, true);
             const int below = edge(lower, mark.rect, false) - mark.rect.bottom;
-            mark.stave = above <= below ? upper : lower;
+            // Engravers set a stave's marks under it: the stave below takes a mark only twice as near.
+            mark.stave = 2 * below < above ? lower : upper;
         }
     }
 }

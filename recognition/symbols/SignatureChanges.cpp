@@ -426,11 +426,6 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
             values[s - first] = std::int16_t(T);
         }
         const int winner = VoteSystemTimeSignature(values, S);
-        if (winner == 0) {
-            for (int s = first; s < last; ++s)
-                section.time[s] = 0;
-            continue;
-        }
         if (winner == kCutTime || winner == kCommonTime) {
             TRect16 joined;
             for (int s = first; s < last; ++s)
@@ -471,8 +466,9 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
                     reference = s;
             }
         // Only a stave that read the sign itself and holds it vouches for the system: one that merely
-        // confirms a C in the columns of another stave's sign has no box of its own to lend.
-        if (4 * found < S || reference < 0) {
+        // confirms a C in the columns of another stave's sign has no box of its own to lend. A sign the
+        // vote refused keeps no box either, which would clear the notes it was read from.
+        if (winner == 0 || 4 * found < S || reference < 0) {
             for (int s = first; s < last; ++s) {
                 TRect16* slots = section.records[s].r;
                 const int count = keyCount(section.key[s]);

@@ -223,7 +223,9 @@ int VoteSystemTimeSignature(const std::int16_t* values, int staves)
         return best;
     };
     const int n = winner(numerators, true), d = winner(denominators, true), c = winner(specials, false);
-    const int t = staves < 1 ? 1 : std::min(staves, 2);
+    // Digits need as many votes as the system has staves, half of them reading both: a stave of several
+    // alone reads a flagged note behind its key as 4/4.
+    const int t = std::max(staves, 1);
     if (specials[c] <= numerators[n] && specials[c] <= denominators[d]) {
         const int sum = numerators[n] + denominators[d];
         const bool accepted = numerators[n] > 0 && denominators[d] > 0 && (n == 8 ? sum > t : sum >= t);

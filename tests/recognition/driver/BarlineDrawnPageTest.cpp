@@ -360,6 +360,29 @@ TEST(BarlineKinds, NarrowSpeckBesideABarlineKeepsIt)
     EXPECT_NEAR(inner[1], 1354, 10);
 }
 
+// A stave engraved by LilyPond at a 14 pt staff size (lilypond-alto-clef-14pt.tif, four measures in the
+// alto clef): the small C clef's bowls reach past two spaces from the stave's start, and their right
+// edge is no barline; the three barlines inside are found, and nothing else before the first.
+TEST(BarlineKinds, SmallCClefMakesNoMeasure)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/barlines/lilypond-alto-clef-14pt.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    const bool prepared = vl::test::prepare(recognizer, page) != 0;
+    DeleteImage(page);
+    ASSERT_TRUE(prepared);
+    ASSERT_EQ(recognizer.GetStaveBlock()->ValidCount(), 1);
+    ASSERT_NE(recognizer.GetBarlines(), 0);
+    const TBarlineList& list = recognizer.GetBarlineTable()[0];
+    const TStaveRecord& stave = recognizer.GetStaveBlock()->records[0];
+    // Slot 1 holds the stave's start.
+    ASSERT_GE(BarlineCount(list), 5);
+    EXPECT_NEAR(list.slots[2].left, 766, 10);
+    EXPECT_GT(list.slots[2].left, stave.left + 3 * stave.lineDistance);
+    EXPECT_EQ(innerBarlines("lilypond-alto-clef-14pt.tif").size(), 3u);
+}
+
 // Two staves joined by a line at their start and barlines through the gap make one line of two
 // staves; a wavy arpeggio across the gap is not a barline.
 TEST(BarlineSystems, JoinedStavesMakeOneLine)

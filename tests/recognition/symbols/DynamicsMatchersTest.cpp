@@ -255,8 +255,9 @@ TEST(DynamicsMatchers, TheFirstPassFindsTheMarksBetweenTheStaves)
         }
 }
 
-// A mark between two staves goes to the stave whose lines or notes it lies nearer to: the notes of a stave
-// push its marks towards the other stave.
+// A mark between two staves goes to the stave whose lines or notes it lies nearer to, the upper one unless
+// the mark lies twice as near the lower: the notes of a stave push its marks towards the other stave, those
+// of the lower stave by their heads only.
 TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
 {
     // A tie or slur of a stave: its ends on one row, its core (the middle of the curve) between them.
@@ -274,6 +275,7 @@ TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
         int stemX; // a stem of the upper stave with its head down to row 215; 0 for none
         int expected;
         Arc arc;
+        int lowerStemX = 0; // a stem up of the lower stave reaching up to row 190, its head on the top line
     };
     const Case cases[] = {
         {"just below the upper stave", 1, 150, 0, 0, {}},
@@ -287,6 +289,9 @@ TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
         {"the upper stave's slur stands apart", 0, 225, 0, 1, {0, 400, 560, 205, TRect32{460, 212, 500, 216}}},
         {"a slur of the lower stave above the mark", 0, 225, 0, 1, {1, 200, 400, 205, TRect32{280, 212, 320, 216}}},
         {"over the lower stave's tie", 1, 150, 0, 1, {1, 200, 400, 190, TRect32{280, 172, 320, 176}}},
+        {"a little nearer the lower stave: under the upper, as marks are set", 0, 195, 0, 0, {}},
+        {"over the lower stave's stem up: its head is far", 0, 180, 0, 0, {}, 300},
+        {"over the lower stave's stem up, its head near", 0, 235, 0, 1, {}, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,6 +311,13 @@ TEST(DynamicsMatchers, AMarkBetweenTwoStavesGoesToTheNotesItLiesNearer)
             stem.AddHead(116, TRect32{c.stemX - 14, 205, c.stemX, 215});
             stem.UpdateHeadBox();
             localizer.GetStemStore(0).InsertAt(0, stem);
+        }
+        if (c.lowerStemX > 0) {
+            CLocStem stem(&localizer);
+            stem.stem = TRect32{c.lowerStemX, 190, c.lowerStemX + 3, 265};
+            stem.AddHead(136, TRect32{c.lowerStemX - 14, 255, c.lowerStemX, 265});
+            stem.UpdateHeadBox();
+            localizer.GetStemStore(1).InsertAt(0, stem);
         }
         if (c.arc.stave >= 0) {
             CArcheInfo arc(&recognizer.GetRunLengthImage(), &localizer);

@@ -184,6 +184,49 @@ TEST(LocStemConflicts, OneHeadEachOfTwoStems)
     EXPECT_FALSE(CLocStem::ResolveOverlap(a, other, dropFirst, kLocStemConflictsHeight));
 }
 
+TEST(LocStemConflicts, VoicesMeetingAtASecondKeepBothStems)
+{
+    // A stem down left of a stem up, one head each a second apart, each head on its stem's side and set off
+    // from the other: two voices, whether the stem down holds the upper head (crossed) or the lower. The
+    // same heads one over the other are one head read twice, and the shorter stem goes.
+    const int y = rowOf(131);
+    const struct
+    {
+        const char* what;
+        int downPosition, upPosition, upLeft;
+        bool kept;
+    } cases[] = {
+        {"crossed", 132, 131, 300, true},
+        {"not crossed", 131, 132, 300, true},
+        {"heads one over the other", 132, 131, 300 - kHeadWidth + 3, false},
+    };
+    for (const auto& c : cases) {
+        CLocStem down = makeStem(300 - kHeadWidth - 3, y - 8, y + 70, {{c.downPosition, false}}, -1);
+        CLocStem up = makeStem(c.upLeft + kHeadWidth - 3, y - 71, y + 8, {{c.upPosition, true}}, 1);
+        int dropFirst = -1;
+        EXPECT_EQ(CLocStem::ResolveOverlap(down, up, dropFirst, kLocStemConflictsHeight), !c.kept) << c.what;
+        EXPECT_EQ(down.headCount + up.headCount, 2) << c.what;
+    }
+}
+
+// The same on LilyPond's page (voices-crossing-at-a-second.ly, in the bass clef): the first columns of the
+// first two measures hold the upper voice's lower head on a stem up and the other voice's head a second
+// above it on a stem down, left of it; the last measure's voices meet at a second uncrossed. Every one of
+// the sixteen heads is read, the first column as two quarters, D over C.
+TEST(LocStemConflicts, VoicesCrossingAtASecondOnAnEngravedPage)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("voices-crossing-at-a-second.tif", result));
+    std::vector<std::pair<int, int>> heads; // duration code, pitch
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes())
+            heads.emplace_back(chord->GetDurationCode(), note->GetMidiPitch(false));
+    ASSERT_EQ(heads.size(), 16u);
+    std::sort(heads.begin(), heads.begin() + 2);
+    EXPECT_EQ(std::vector(heads.begin(), heads.begin() + 2),
+              (std::vector<std::pair<int, int>>{{4, 48}, {4, 50}}));
+}
+
 TEST(LocStemConflicts, VoicesAThirdApartKeepTheirOwnHeads)
 {
     // Two voices a third apart in one column, the stem up right of the heads and the stem down left of them:

@@ -42,6 +42,9 @@ TEST(TimeSignatureVote, SystemsDecideByTheirStaves)
         {"one stave of 8/8", {0x808}, 0x808},
         {"one of two staves reads 8/8: a numerator 8 needs more votes", {0x808, 0}, 0},
         {"one of two staves reads 3/4", {0x304, 0}, 0x304},
+        {"one of four staves reads 4/4: a note behind its key", {0x404, 0, 0, 0}, 0},
+        {"two of four staves read 3/4", {0x304, 0, 0x304, 0}, 0x304},
+        {"one of three staves reads 3/4", {0, 0x304, 0}, 0},
         {"two staves of 8/8", {0x808, 0x808}, 0x808},
         {"nothing found", {0, 0, 0}, 0},
         {"no staves", {}, 0},
@@ -178,4 +181,29 @@ TEST(TimeSignatureShapes, ASharpBehindTheKeyIsNoCutTime)
     ASSERT_EQ(violin.size(), 20u);
     ASSERT_FALSE(violin.front()->GetNotes().empty());
     EXPECT_EQ(violin.front()->GetNotes().front()->GetMidiPitch(false), 78);
+}
+
+// A system of four staves engraved by MuseScore with Bravura (flagged-eighth-behind-the-key-musescore.tif):
+// the tenor's dotted eighth right behind its key, stem down with its flag, reads as 4/4 on that stave alone.
+// The others read no sign, so the system has none, and no stave loses the note behind its key to the box
+// of the sign refused.
+TEST(TimeSignatureShapes, AFlaggedEighthBehindTheKeyIsNoTimeSignature)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("flagged-eighth-behind-the-key-musescore.tif", result));
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 2);
+    for (int staff = 0; staff < 4; ++staff) {
+        const CMeasure* measure = grid.GetSystem(0)->GetMeasureAt(staff);
+        ASSERT_NE(measure, nullptr);
+        EXPECT_EQ(measure->GetTimeSignature(), nullptr) << "staff " << staff;
+    }
+    // The first note of the soprano, tenor and bass: A flat 4, D 4 (an octave down), A flat 3.
+    const std::pair<int, int> firsts[] = {{0, 68}, {2, 62}, {3, 56}};
+    for (const auto& [staff, pitch] : firsts) {
+        const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, staff);
+        ASSERT_FALSE(chords.empty()) << "staff " << staff;
+        ASSERT_FALSE(chords.front()->GetNotes().empty()) << "staff " << staff;
+        EXPECT_EQ(chords.front()->GetNotes().front()->GetMidiPitch(false), pitch) << "staff " << staff;
+    }
 }
