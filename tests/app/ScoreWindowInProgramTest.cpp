@@ -1,6 +1,6 @@
 // The running program's score window where it reaches beyond the view: F2 to F9 show palette bars, Left
-// and Right step a playing song, and closing the window commits a text still open in its editor before
-// the program asks about saving.
+// and Right step a playing song, the song is built once the window shows, and closing the window commits
+// a text still open in its editor before the program asks about saving.
 
 #include "tests/app/AppFixture.h"
 
@@ -65,6 +65,16 @@ TEST_F(ScoreViewKeys, FunctionKeysShowTheirPaletteBarAndNeverHideIt)
         QCoreApplication::processEvents();
         EXPECT_TRUE(palette.GetBar(c.bar)->IsVisible());
     }
+}
+
+// The open leaves the song to be built; the window's first idle moments build it, and it changes nothing.
+TEST_F(ScoreViewKeys, TheSongIsBuiltOnceTheWindowShows)
+{
+    CVelmora4View* view = startOnRichScore();
+    ASSERT_NE(view, nullptr);
+    CVelmora4Doc* doc = view->GetDocument();
+    EXPECT_TRUE(spinUntil([doc] { return doc->GetScore()->GetPeer() != nullptr; }));
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(ScoreWindowClose, ClosingTheWindowCommitsTheOpenTextBeforeSaving)
