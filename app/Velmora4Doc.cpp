@@ -245,7 +245,7 @@ void CVelmora4Doc::OnInstrumentTemplates()
     if (dialog.DoModal() != IDOK)
         return;
     constexpr UINT IDS_CHANGE_SCORE_VOICES = 44091;
-    GetTransaction().Begin(IDS_CHANGE_SCORE_VOICES);
+    m_transaction.Begin(IDS_CHANGE_SCORE_VOICES);
     CVelmora4App* app = GetVelmoraApp();
     score->ChangeInstrumentTemplates(dialog.m_table, m_transaction,
                                      app ? &app->GetMainThreadRequests() : nullptr);

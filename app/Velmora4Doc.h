@@ -64,12 +64,9 @@ public:
     // The song's swing and random styles follow the document's settings 8322 to 8326.
     void UpdatePerformanceStyles();
     CUndoList& GetUndoList() { return m_undoList; }
-    // An edit and a new id both come after the owed song, which takes the ids it would have taken at once.
-    CUndoTransaction& GetTransaction()
-    {
-        buildOwedSong();
-        return m_transaction;
-    }
+    CUndoTransaction& GetTransaction() { return m_transaction; }
+    // A new id, like an edit (PrepareForEdit), comes after the owed song, which so takes the ids it would
+    // have taken at once.
     std::uint32_t* GetIdCounter() override
     {
         buildOwedSong();
@@ -208,6 +205,7 @@ public:
     IPropertiesOwner* GetDocumentSettings() override { return this; }
     CPaletteStateRecord* GetPaletteStateRecord() override { return &m_paletteState; }
     IMidiSongHost* GetMidiSongHost() override { return this; }
+    void PrepareForEdit() override { buildOwedSong(); }
 
     // The MIDI view of the kind (0 piano roll, 1 event list, 2 overview, 3 karaoke) in a new window of
     // the kind's template, showing the part (and the track, in a per-track view); null without a song or
@@ -222,7 +220,7 @@ public:
 
     // IMidiSongHost
     void NotifyMidiViews(void* sender, DWORD code, CHint* hint) override;
-    CUndoTransaction* GetUndoTransaction() override { return &GetTransaction(); }
+    CUndoTransaction* GetUndoTransaction() override { return &m_transaction; }
     std::uint32_t* GetNextIdCounter() override { return GetIdCounter(); }
     CMidiInstrumentList* GetInstrumentList() override { return m_instruments.get(); }
     bool IsRecordArmed() const override { return HasRecordTarget(); }

@@ -100,7 +100,7 @@ TEST(OpenedScoreSong, IsBuiltWhenFirstAskedForAsTheOpenBuiltIt)
     }
 }
 
-TEST(OpenedScoreSong, IsBuiltBeforeANewIdOrTheUndoTransactionIsHandedOut)
+TEST(OpenedScoreSong, IsBuiltBeforeANewIdOrAnEdit)
 {
     TempDir dir;
     const std::string path = dir.file("rich.zar");
@@ -114,8 +114,18 @@ TEST(OpenedScoreSong, IsBuiltBeforeANewIdOrTheUndoTransactionIsHandedOut)
     const Ask asks[] = {
         [](CVelmora4Doc& d) { d.GetIdCounter(); },
         [](CVelmora4Doc& d) { static_cast<IMidiSongHost&>(d).GetNextIdCounter(); },
-        [](CVelmora4Doc& d) { static_cast<IMidiSongHost&>(d).GetUndoTransaction(); },
-        [](CVelmora4Doc& d) { d.GetTransaction(); },
+        [](CVelmora4Doc& d) {
+            CUndoTransaction* transaction = static_cast<IMidiSongHost&>(d).GetUndoTransaction();
+            transaction->Begin(0);
+            transaction->End();
+        },
+        // The score view keeps the transaction from its start and edits through it later.
+        [](CVelmora4Doc& d) {
+            CUndoTransaction& transaction = d.GetTransaction();
+            EXPECT_EQ(d.GetScore()->GetPeer(), nullptr) << "handing out the transaction builds nothing";
+            transaction.Begin(0);
+            transaction.End();
+        },
     };
     for (Ask ask : asks) {
         CVelmora4Doc document;

@@ -67,12 +67,17 @@ TEST_F(ScoreViewKeys, FunctionKeysShowTheirPaletteBarAndNeverHideIt)
     }
 }
 
-// The open leaves the song to be built; the window's first idle moments build it, and it changes nothing.
+// The open and the window's set-up leave the song to be built; the program's first idle pass after the
+// window opened builds it, and it changes nothing.
 TEST_F(ScoreViewKeys, TheSongIsBuiltOnceTheWindowShows)
 {
-    CVelmora4View* view = startOnRichScore();
+    path = dir.file("rich.zar");
+    std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
+    ASSERT_TRUE(start({path}));
+    auto* view = dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
     ASSERT_NE(view, nullptr);
     CVelmora4Doc* doc = view->GetDocument();
+    EXPECT_EQ(doc->GetScore()->GetPeer(), nullptr);
     EXPECT_TRUE(spinUntil([doc] { return doc->GetScore()->GetPeer() != nullptr; }));
     EXPECT_FALSE(doc->IsModified());
 }
