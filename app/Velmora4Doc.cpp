@@ -152,7 +152,7 @@ END_MESSAGE_MAP()
 
 void CVelmora4Doc::OnSetPlayRange()
 {
-    CMidiPlayRangeDialog::EditSongRange(m_midi.get(), AfxGetMainWnd());
+    CMidiPlayRangeDialog::EditSongRange(GetMidi(), AfxGetMainWnd());
 }
 
 void CVelmora4Doc::OnUpdateSetPlayRange(CCmdUI* pCmdUI)
@@ -168,7 +168,7 @@ void CVelmora4Doc::OnMetronome()
 
 void CVelmora4Doc::Play()
 {
-    if (!m_midi || !CTimerLibrary::IsLoaded())
+    if (!GetMidi() || !CTimerLibrary::IsLoaded())
         return;
     if (m_midi->IsRecording()) {
         m_recording->Finish();
@@ -254,7 +254,7 @@ void CVelmora4Doc::OnInstrumentTemplates()
 
 void CVelmora4Doc::OnGenerateDrumStyle()
 {
-    CDrumTrackCreateDialog dialog(m_midi.get(), AfxGetMainWnd());
+    CDrumTrackCreateDialog dialog(GetMidi(), AfxGetMainWnd());
     dialog.m_name = m_drumPattern.GetName();
     dialog.m_style = m_drumPattern.category;
     dialog.m_length = m_drumPattern.measures;
@@ -266,13 +266,13 @@ void CVelmora4Doc::OnGenerateDrumStyle()
 
 void CVelmora4Doc::OnUpdateConvertMidiToScore(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_midi && (!m_score || m_midi->GetScore() != m_score.get()));
+    pCmdUI->Enable(GetMidi() && (!m_score || m_midi->GetScore() != m_score.get()));
 }
 
 void CVelmora4Doc::OnConvertMidiToScore()
 {
     CVelmora4App* app = GetVelmoraApp();
-    if (!m_midi || !app || (m_score && m_midi->GetScore() == m_score.get()))
+    if (!GetMidi() || !app || (m_score && m_midi->GetScore() == m_score.get()))
         return;
     // A recording in progress ends first, so that its notes are part of what is converted.
     if (m_midi->IsRecording())
@@ -321,8 +321,29 @@ bool CVelmora4Doc::HasRecordTarget() const
 
 void CVelmora4Doc::createSongForScore()
 {
+    oweSongForScore(CString());
+    buildOwedSong();
+}
+
+void CVelmora4Doc::oweSongForScore(const CString& path)
+{
     m_midi = std::make_unique<CMidi>();
     m_midi->SetDocument(this);
+    m_owedSong = OwedSong{m_idCounter, path};
+}
+
+void CVelmora4Doc::buildOwedSong()
+{
+    if (!m_owedSong)
+        return;
+    // Taken first: the build draws its ids through this document.
+    const OwedSong owed = std::move(*m_owedSong);
+    m_owedSong.reset();
+    if (m_idCounter != owed.idCounter)
+        VL_LOG_WARNING("the song is built after %u ids were drawn without it: later ids differ from an "
+                       "open that built it at once",
+                       m_idCounter - owed.idCounter);
+    const vl::HeapReservation songRoom = vl::songRoomForScoreFile(owed.path);
     if (m_score)
         m_score->LinkMidi(m_midi.get());
     UpdatePerformanceStyles();
@@ -554,6 +575,7 @@ BOOL CVelmora4Doc::RunRecognition()
         score->SetDocument(this);
         m_midi.reset();
         m_midi = std::make_unique<CMidi>();
+        m_owedSong.reset();
         m_score = std::move(score);
         // Texts are measured before the layout, which places them by their sizes; it settles in two passes.
         MeasureScoreTexts();
@@ -777,6 +799,7 @@ bool CVelmora4Doc::openMidiFile(const CString& path)
 {
     m_score.reset();
     m_midi = std::make_unique<CMidi>();
+    m_owedSong.reset();
     m_midi->SetDocument(this);
     CMidiFileReader reader(path);
     if (!reader.Read(m_midi.get())) {
@@ -808,11 +831,7 @@ bool CVelmora4Doc::openScoreFile(const CString& path)
         if (!app->HasActionFlag(ACTION_SKIP_IMAGE_CHECK) && !imageAssociationsValid())
             AfxMessageBox(IDS_INVALID_IMAGE_ASSOCIATIONS, MB_OK | MB_ICONEXCLAMATION);
     }
-    {
-        // The song is built here on the main thread, after the reading thread's own room has gone.
-        const vl::HeapReservation songRoom = vl::songRoomForScoreFile(path);
-        createSongForScore();
-    }
+    oweSongForScore(path);
     CMainFrame::ActivateFrameToolsForView(CMainFrame::kViewScore, false);
     return true;
 }
@@ -912,6 +931,7 @@ BOOL CVelmora4Doc::InitAsCopyOf(CVelmora4Doc& source, CPart* part)
     m_midi.reset();
     m_score = std::move(copy);
     m_midi = std::make_unique<CMidi>();
+    m_owedSong.reset();
     m_midi->SetDocument(this);
     m_score->LinkMidi(m_midi.get());
     m_recording->Clear();

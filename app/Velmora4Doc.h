@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 struct MidiConversionOptions;
 class CMidi;
@@ -54,12 +55,23 @@ public:
     ~CVelmora4Doc() override;
 
     CScore* GetScore() const override { return m_score.get(); }
-    CMidi* GetMidi() const { return m_midi.get(); }
+    // The song; an opened score's song is built here when first asked for.
+    CMidi* GetMidi()
+    {
+        buildOwedSong();
+        return m_midi.get();
+    }
     // The song's swing and random styles follow the document's settings 8322 to 8326.
     void UpdatePerformanceStyles();
     CUndoList& GetUndoList() { return m_undoList; }
     CUndoTransaction& GetTransaction() { return m_transaction; }
-    std::uint32_t* GetIdCounter() override { return &m_idCounter; }
+    // A new id, like an edit (PrepareForEdit), comes after the owed song, which so takes the ids it would
+    // have taken at once.
+    std::uint32_t* GetIdCounter() override
+    {
+        buildOwedSong();
+        return &m_idCounter;
+    }
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
@@ -193,6 +205,7 @@ public:
     IPropertiesOwner* GetDocumentSettings() override { return this; }
     CPaletteStateRecord* GetPaletteStateRecord() override { return &m_paletteState; }
     IMidiSongHost* GetMidiSongHost() override { return this; }
+    void PrepareForEdit() override { buildOwedSong(); }
 
     // The MIDI view of the kind (0 piano roll, 1 event list, 2 overview, 3 karaoke) in a new window of
     // the kind's template, showing the part (and the track, in a per-track view); null without a song or
@@ -208,7 +221,7 @@ public:
     // IMidiSongHost
     void NotifyMidiViews(void* sender, DWORD code, CHint* hint) override;
     CUndoTransaction* GetUndoTransaction() override { return &m_transaction; }
-    std::uint32_t* GetNextIdCounter() override { return &m_idCounter; }
+    std::uint32_t* GetNextIdCounter() override { return GetIdCounter(); }
     CMidiInstrumentList* GetInstrumentList() override { return m_instruments.get(); }
     bool IsRecordArmed() const override { return HasRecordTarget(); }
 
@@ -252,11 +265,24 @@ private:
     bool imageAssociationsValid() const;
     // A song for the score, bound to this document.
     void createSongForScore();
+    // An empty song bound to this document whose build from the score waits until something needs it
+    // (playback, a MIDI view, an edit, a new id): an opened score shows without it. The room on the heap
+    // for the build is sized by the score file at `path`.
+    void oweSongForScore(const CString& path);
+    // The owed song built from the score, with the ids it would have taken when owed.
+    void buildOwedSong();
 
     // Declared first so that score and song, which refer to its instruments, go before it.
     std::unique_ptr<CMidiInstrumentList> m_instruments;
     std::unique_ptr<CScore> m_score;
     std::unique_ptr<CMidi> m_midi;
+    // The song's build while it is owed: the id counter it starts from and the score file read.
+    struct OwedSong
+    {
+        std::uint32_t idCounter;
+        CString path;
+    };
+    std::optional<OwedSong> m_owedSong;
     CUndoList m_undoList;
     std::uint32_t m_idCounter = 0;
     CUndoTransaction m_transaction;

@@ -196,7 +196,8 @@ void BM_ScoreFileLoad(benchmark::State& state)
 BENCHMARK(BM_ScoreFileLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The fresh start of this program opens the file named by kScoreFileOpenChild and writes its seconds
-// (wall, then processor) to the file named by kScoreFileOpenResult.
+// (wall, then processor) to the file named by kScoreFileOpenResult, then the wall seconds of the song's
+// build, which the open leaves until something first asks for the song.
 constexpr const char* kScoreFileOpenChild = "VELMORA_BENCH_OPEN_SCORE";
 constexpr const char* kScoreFileOpenResult = "VELMORA_BENCH_OPEN_RESULT";
 
@@ -211,7 +212,7 @@ double scoreFileProcessSeconds()
 void openScoreFileInChild(benchmark::State& state, const char* path, const char* result)
 {
     vl::bench::Application();
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, song = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = scoreFileProcessSeconds();
@@ -220,8 +221,11 @@ void openScoreFileInChild(benchmark::State& state, const char* path, const char*
             state.SkipWithError("the document did not open the file");
         cpu = scoreFileProcessSeconds() - cpuStart;
         wall = vl::bench::secondsSince(start);
+        const auto songStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(document.GetMidi());
+        song = vl::bench::secondsSince(songStart);
     }
-    std::ofstream(result) << wall << ' ' << cpu << '\n';
+    std::ofstream(result) << wall << ' ' << cpu << ' ' << song << '\n';
 }
 
 // One fresh start of this program running only this benchmark as the child; false when it failed.
@@ -262,24 +266,26 @@ void BM_ScoreFileOpenInFreshProcess(benchmark::State& state)
         state.SkipWithError("the score was not saved");
         return;
     }
-    double open = 0, openCpu = 0, process = 0;
+    double open = 0, openCpu = 0, song = 0, process = 0;
     for (auto _ : state) {
         std::filesystem::remove(result);
         const auto start = std::chrono::steady_clock::now();
         const bool spawned = spawnScoreFileOpen(path, result);
         process += vl::bench::secondsSince(start);
-        double wall = 0, cpu = 0;
-        if (!spawned || !(std::ifstream(result) >> wall >> cpu)) {
+        double wall = 0, cpu = 0, build = 0;
+        if (!spawned || !(std::ifstream(result) >> wall >> cpu >> build)) {
             state.SkipWithError("the fresh start did not open the file");
             break;
         }
         open += wall;
         openCpu += cpu;
+        song += build;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["open_s"] = open / runs;
     state.counters["open_cpu_s"] = openCpu / runs;
+    state.counters["song_s"] = song / runs;
     state.counters["process_s"] = process / runs;
     std::filesystem::remove(path);
     std::filesystem::remove(result);

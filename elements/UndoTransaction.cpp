@@ -39,6 +39,8 @@ CUndoTransaction* CUndoTransaction::GetOpen()
 void CUndoTransaction::Begin(UINT nameId)
 {
     if (++m_level == 1) {
+        if (m_document)
+            m_document->PrepareForEdit();
         m_group = std::make_unique<CMultiOperation>(nameId);
         m_outer = std::exchange(g_open, this);
     }

@@ -24,7 +24,8 @@ public:
     CUndoTransaction& operator=(const CUndoTransaction&) = delete;
     ~CUndoTransaction();
 
-    // Opens one level; the outermost names the undo step by a string-table id.
+    // Opens one level; the outermost names the undo step by a string-table id, after its document has
+    // prepared for the edit (IScoreHost::PrepareForEdit).
     void Begin(UINT nameId);
     // Runs the operation in the open group and keeps it there (merged into an earlier one where it
     // continues it). False, and the operation deleted, when no group is open or the operation fails.

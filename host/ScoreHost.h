@@ -23,6 +23,9 @@ public:
     virtual CPaletteStateRecord* GetPaletteStateRecord() = 0;
     // The host of the score's MIDI song; null when it has none.
     virtual IMidiSongHost* GetMidiSongHost() = 0;
+    // An edit opens in a transaction of this host, before it draws an id: a host that left part of its
+    // document to be made when first needed (an opened score's song) makes it now.
+    virtual void PrepareForEdit() {}
 
 protected:
     ~IScoreHost() = default;

@@ -20,7 +20,7 @@ CMidiConsoleViewProxy::~CMidiConsoleViewProxy()
 
 CMidi* CMidiConsoleViewProxy::GetMidi() const
 {
-    const auto* document = dynamic_cast<const CVelmora4Doc*>(m_pDocument);
+    auto* document = dynamic_cast<CVelmora4Doc*>(m_pDocument);
     return document ? document->GetMidi() : nullptr;
 }
 

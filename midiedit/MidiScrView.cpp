@@ -11,6 +11,6 @@ CVelmora4Doc* CMidiScrView::GetDocument() const
 
 CMidi* CMidiScrView::GetMidi() const
 {
-    const CVelmora4Doc* doc = GetDocument();
+    CVelmora4Doc* doc = GetDocument();
     return doc ? doc->GetMidi() : nullptr;
 }

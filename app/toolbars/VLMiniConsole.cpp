@@ -7,6 +7,7 @@
 #include "app/toolbars/VLToolBoxCtrl.h"
 #include "midi/Midi.h"
 #include "platform/docview/View.h"
+#include "score/Score.h"
 
 IMPLEMENT_DYNAMIC(CVLMiniConsole, CVLToolBox)
 
@@ -60,20 +61,24 @@ void CVLMiniConsole::Enable(bool enable)
 
 void CVLMiniConsole::OnDocumentHint(CDocument* document, LPARAM hint)
 {
-    auto* doc = dynamic_cast<CVelmora4Doc*>(document);
-    if (doc && doc->GetMidi() && hint == CVelmora4Doc::kHintRecordingSetUp)
-        UpdateTransportState(doc);
+    if (hint == CVelmora4Doc::kHintRecordingSetUp)
+        UpdateTransportState(document);
 }
 
 void CVLMiniConsole::UpdateTransportState(CDocument* document)
 {
     auto* doc = dynamic_cast<CVelmora4Doc*>(document);
-    const CMidi* song = doc ? doc->GetMidi() : nullptr;
-    if (!song)
+    if (!doc)
+        return;
+    // An opened score's song not built yet (it is built when first needed) neither plays nor records: its
+    // state is read without building it.
+    const CScore* score = doc->GetScore();
+    const CMidi* song = score && !score->GetPeer() ? nullptr : doc->GetMidi();
+    if (!song && !score)
         return;
     // The song's playing state already leaves out a paused run.
-    m_buttons[2]->SetChecked(song->IsPlaying());
-    m_buttons[3]->SetChecked(song->IsRecording() || song->IsRecordArmed());
+    m_buttons[2]->SetChecked(song && song->IsPlaying());
+    m_buttons[3]->SetChecked(song ? song->IsRecording() || song->IsRecordArmed() : doc->HasRecordTarget());
     m_buttons[2]->Invalidate(FALSE);
     m_buttons[3]->Invalidate(FALSE);
 }

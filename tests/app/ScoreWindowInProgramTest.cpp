@@ -1,6 +1,6 @@
 // The running program's score window where it reaches beyond the view: F2 to F9 show palette bars, Left
-// and Right step a playing song, and closing the window commits a text still open in its editor before
-// the program asks about saving.
+// and Right step a playing song, the song is built once the window shows, and closing the window commits
+// a text still open in its editor before the program asks about saving.
 
 #include "tests/app/AppFixture.h"
 
@@ -65,6 +65,21 @@ TEST_F(ScoreViewKeys, FunctionKeysShowTheirPaletteBarAndNeverHideIt)
         QCoreApplication::processEvents();
         EXPECT_TRUE(palette.GetBar(c.bar)->IsVisible());
     }
+}
+
+// The open and the window's set-up leave the song to be built; the program's first idle pass after the
+// window opened builds it, and it changes nothing.
+TEST_F(ScoreViewKeys, TheSongIsBuiltOnceTheWindowShows)
+{
+    path = dir.file("rich.zar");
+    std::filesystem::copy_file(sourceDir() + "/tests/data/score/rich.zar", path);
+    ASSERT_TRUE(start({path}));
+    auto* view = dynamic_cast<CVelmora4View*>(firstScoreView(1000, 760));
+    ASSERT_NE(view, nullptr);
+    CVelmora4Doc* doc = view->GetDocument();
+    EXPECT_EQ(doc->GetScore()->GetPeer(), nullptr);
+    EXPECT_TRUE(spinUntil([doc] { return doc->GetScore()->GetPeer() != nullptr; }));
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(ScoreWindowClose, ClosingTheWindowCommitsTheOpenTextBeforeSaving)
