@@ -185,6 +185,29 @@ TEST(BarlineKinds, CloseLinesAndDotsGiveTheirKind)
     }
 }
 
+// A start repeat right after the line's start opens its first measure, with its dots or without them (a
+// poor scan lost them): the line keeps two measures, the first opened by the repeat.
+TEST(BarlineKinds, StartRepeatOpensTheFirstMeasure)
+{
+    for (const bool withDots : {true, false}) {
+        SCOPED_TRACE(withDots ? "dots" : "no dots");
+        DrawnPage page(2480, 600);
+        const int top = 200;
+        page.stave(200, 2280, top, kDistance, kThickness);
+        for (const int x : {200, 1200, 2276})
+            bar(page, x, 4, top);
+        bar(page, 300, 12, top);
+        bar(page, 318, 4, top);
+        if (withDots)
+            dots(page, 328, top);
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.kinds.size(), 1u);
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{CBarlineChunk::kLeftRepeat, CBarlineChunk::kSingle,
+                                                    CBarlineChunk::kSingle}));
+    }
+}
+
 TEST(BarlineKinds, LegacyCodesMapToScoreKinds)
 {
     const std::pair<int, int> table[] = {{128, 1}, {129, 1}, {131, 2}, {132, 3}, {136, 4}, {137, 5}, {139, 6},
