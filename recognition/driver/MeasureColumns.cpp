@@ -264,8 +264,10 @@ int CPageRecognizer::BuildMeasureColumns(TStaveBlock& block, TBarlineList* table
                 if (reference) {
                     reference = false;
                     const bool nearStart = !split && rl < kOpeningLineDistances * s.entry->lineDistance;
-                    // A thick line then a thin one there is a start repeat whose dots a poor scan lost.
-                    if (nearStart && code == 131 && (a.kind & 4) && (b.kind & 2))
+                    // A thick line right after the clef and key, alone or then a thin one, is a start repeat
+                    // whose dots or thin line a poor scan lost.
+                    const bool thickFirst = pair ? code == 131 && (a.kind & 4) && (b.kind & 2) : (a.kind & 4);
+                    if (nearStart && thickFirst)
                         code = 136;
                     const std::int32_t kind = MapLegacyBarlineCode(code);
                     // A start repeat right after the line's clef and key signature opens the line's first

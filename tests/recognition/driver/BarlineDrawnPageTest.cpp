@@ -185,20 +185,27 @@ TEST(BarlineKinds, CloseLinesAndDotsGiveTheirKind)
     }
 }
 
-// A start repeat right after the line's start opens its first measure, with its dots or without them (a
-// poor scan lost them): the line keeps two measures, the first opened by the repeat.
+// A start repeat right after the line's start opens its first measure, whole or with its dots or its thin
+// line lost to a poor scan: the line keeps two measures, the first opened by the repeat.
 TEST(BarlineKinds, StartRepeatOpensTheFirstMeasure)
 {
-    for (const bool withDots : {true, false}) {
-        SCOPED_TRACE(withDots ? "dots" : "no dots");
+    struct Case
+    {
+        const char* name;
+        bool thin, dots;
+    };
+    for (const Case& c :
+         {Case{"whole", true, true}, Case{"no dots", true, false}, Case{"thick line alone", false, false}}) {
+        SCOPED_TRACE(c.name);
         DrawnPage page(2480, 600);
         const int top = 200;
         page.stave(200, 2280, top, kDistance, kThickness);
         for (const int x : {200, 1200, 2276})
             bar(page, x, 4, top);
         bar(page, 300, 12, top);
-        bar(page, 318, 4, top);
-        if (withDots)
+        if (c.thin)
+            bar(page, 318, 4, top);
+        if (c.dots)
             dots(page, 328, top);
         const Lines lines = recognize(page);
         ASSERT_TRUE(lines.ok);
