@@ -194,6 +194,34 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     TClampedProjection& q = Profile(1);
     auto colMin = [&](int l, int t, int r, int b) { return q.Columns(m_runs, l, t, r, b) ? q.minimum : 0; };
     auto colMax = [&](int l, int t, int r, int b) { return q.Columns(m_runs, l, t, r, b) ? q.maximum : 0; };
+    // A staff line scanned at a tilt steps a row now and then, and for a stretch at each step both rows
+    // are inked: a stroke standing there has every line a row or two thicker beside it. The columns
+    // beside a stroke are read with such a line counting its plain thickness: where the ink through a
+    // line's row, inside the window, is at most half as thick again. A head, a beam or a clef's stroke
+    // lying on the line runs longer and counts whole.
+    const int lineCount = std::max(1, TStaveRecord::ValidLineCount(at));
+    const int plainLine = std::max((w + lineCount - 1) / lineCount, u / 2);
+    int plainLeast = 0; // the least column of the last side read, each line counted whole
+    auto sideColumns = [&](int l, int t, int r, int b) {
+        if (!q.Columns(m_runs, l, t, r, b))
+            return false;
+        plainLeast = q.minimum;
+        for (int i = 0; i < q.length; ++i)
+            for (int k = 0; k < TStaveRecord::ValidLineCount(at); ++k) {
+                int start = 0, end = 0;
+                bool found = false;
+                for (int dy = 0; dy <= plainLine && !found; ++dy)
+                    found = m_runs.FindRunInColumn(q.rect.left + i, at.lineY[k] - dy, start, end) == 0 ||
+                            m_runs.FindRunInColumn(q.rect.left + i, at.lineY[k] + dy, start, end) == 0;
+                if (found && start >= q.rect.top && end <= q.rect.bottom &&
+                    2 * (end - start) <= 3 * plainLine + 1)
+                    q.counts[i] = std::int16_t(q.counts[i] - std::max(0, end - start - plainLine));
+            }
+        q.minimum = *std::min_element(q.counts, q.counts + q.length);
+        q.maximum = *std::max_element(q.counts, q.counts + q.length);
+        return true;
+    };
+    auto sideMin = [&](int l, int t, int r, int b) { return sideColumns(l, t, r, b) ? q.minimum : 0; };
     // A band that leaves the page has an empty row for what lies outside.
     auto emptyRow = [&](int l, int t, int r, int b) { return !q.Rows(m_runs, l, t, r, b) || q.minimum == 0; };
 
@@ -209,8 +237,8 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
                 // A stem from a head on an outer line to a beam on the other reaches just as far; the head
                 // fills every column beside the stroke's end, which the window tests below look at.
                 const int lines = std::max((4 * ld + 3) / 5, (6 * w + 3) / 5);
-                const bool clearSides = colMin(sl - 2 * u, y1, sl, yn + 1) <= lines &&
-                                        colMin(sl + sw, y1, sl + sw + 2 * u, yn + 1) <= lines;
+                const bool clearSides = sideMin(sl - 2 * u, y1, sl, yn + 1) <= lines &&
+                                        sideMin(sl + sw, y1, sl + sw + 2 * u, yn + 1) <= lines;
                 if (cls != 0 && clearSides) {
                     record = {std::int16_t(sl), std::int16_t(top), std::int16_t(sl + sw),
                               std::int16_t(bottom), record.kind};
@@ -279,9 +307,9 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     // 8.
     if (X < winH / 2 - winH / 8)
         return kind;
-    // 9. Just right of the start: a bracket's or brace's stroke, or the start clef's (a small C clef's bowls
-    // reach past two spaces).
-    if (sx > L + ld / 2 && sx < L + 3 * ld)
+    // 9. Just right of the start: a bracket's or brace's stroke; a little farther, the thin bowls and curls
+    // of a C clef, small ones included (where a start repeat's thick line may stand too).
+    if (sx > L + ld / 2 && (sx < L + 2 * ld || (kind == 2 && 2 * (sx - L) < 7 * ld)))
         return 0;
     // A barline runs from the first to the last line; a stem stops at its note head or short of the
     // outer line. Where a scan broke the outer line beside the stroke, it may have taken the stroke's end
@@ -333,23 +361,27 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         return kind;
     }
     // 12. The sides of the stroke. A speck of dirt stuck to a side reaches less than half a space out,
-    // where the head beside a stem still stands: where every column there holds the whole lines and
-    // nothing more, and less than each column next to the stroke, the side is read there. The columns next
-    // to the stroke are the ones the side's tests below read; a speck narrower than two page units may
-    // leave a clean column further out.
+    // where the head beside a stem still stands: the side is read at the nearest place out to there (or
+    // a page unit farther) where a page unit's columns hold the whole lines and nothing more, and less
+    // than each column next to the stroke, so that a few clean columns between two dots of dirt do. The
+    // columns next to the stroke are the ones the side's tests below read.
     const int rt = y1 - (u + 1) / 2, rb = yn + (u + 1) / 2;
     const auto sideEdge = [&](int side) {
-        const int edge = side < 0 ? sx : sr, out = edge + side * (ld / 2);
-        const int nearLeft = side < 0 ? edge - u : edge, farLeft = side < 0 ? out - 2 * u : out;
-        if (farLeft < L || farLeft + 2 * u > R)
-            return edge;
+        const int edge = side < 0 ? sx : sr;
+        const int nearLeft = side < 0 ? edge - u : edge;
         const int near = colMin(nearLeft, rt, nearLeft + u, rb);
-        const int farMost = colMax(farLeft, rt, farLeft + 2 * u, rb), farLeast = q.minimum;
-        return near > farMost && 4 * farMost <= 5 * w && 4 * farLeast >= 3 * w ? out : edge;
+        for (int reach = u; reach <= ld / 2 + u; ++reach) {
+            const int out = edge + side * reach, farLeft = side < 0 ? out - u : out;
+            if (farLeft < L || farLeft + u > R || !sideColumns(farLeft, rt, farLeft + u, rb))
+                break;
+            if (near > q.maximum && 4 * q.maximum <= 5 * w && 4 * plainLeast >= 3 * w)
+                return out;
+        }
+        return edge;
     };
     const int ls = sideEdge(-1), rs = sideEdge(1);
-    const int sl = colMin(ls - 2 * u, rt, ls, rb), ml = q.maximum;
-    const int srMin = colMin(rs, rt, rs + 2 * u, rb), mr = q.maximum;
+    const int sl = sideMin(ls - 2 * u, rt, ls, rb), ml = q.maximum;
+    const int srMin = sideMin(rs, rt, rs + 2 * u, rb), mr = q.maximum;
     const bool prevClose = run > 0 && runStart - runs.End(run - 1) < (u + 1) / 2 + u;
     const bool nextClose = run + 1 < runs.Count() && 2 * (runs.Start(run + 1) - runEnd) < 3 * u;
     bool skipRest = false;
@@ -393,28 +425,28 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     }
     // 13. Balance of the two halves.
     const int middle = (y1 + yn) / 2;
-    if (std::abs(colMin(ls - u, y1 - ld, ls, middle + ld / 2) -
-                 colMin(rs, y1 - ld, rs + u, middle + ld / 2)) > w / 2 &&
+    if (std::abs(sideMin(ls - u, y1 - ld, ls, middle + ld / 2) -
+                 sideMin(rs, y1 - ld, rs + u, middle + ld / 2)) > w / 2 &&
         !emptyRow(sx - u, y1 - ld / 2, sr + u, y1 + u))
         return 0;
-    if (std::abs(colMin(ls - u, middle - ld / 2, ls, yn + ld) -
-                 colMin(rs, middle - ld / 2, rs + u, yn + ld)) > w / 2 &&
+    if (std::abs(sideMin(ls - u, middle - ld / 2, ls, yn + ld) -
+                 sideMin(rs, middle - ld / 2, rs + u, yn + ld)) > w / 2 &&
         !emptyRow(sx - u, yn - u, sr + u, yn + ld / 2))
         return 0;
     // 14., 15. Contrast of the halves and the end bands.
     const bool lastAtEnd = run + 1 == runs.Count() && std::abs(runEnd - R) <= u;
     if (lastAtEnd)
         return kind;
-    int l1 = colMin(ls - u, y1, ls, middle), r1 = colMin(rs, y1, rs + u, middle);
+    int l1 = sideMin(ls - u, y1, ls, middle), r1 = sideMin(rs, y1, rs + u, middle);
     int K = colMax(sx, y1, sr, middle);
     if (std::abs(l1 - r1) > u || K - std::max(l1, r1) < 2 * u)
         return 0;
-    l1 = colMin(ls - u, middle, ls, yn);
-    r1 = colMin(rs, middle, rs + u, yn);
+    l1 = sideMin(ls - u, middle, ls, yn);
+    r1 = sideMin(rs, middle, rs + u, yn);
     K = colMax(sx, middle, sr, yn);
     if (!(std::abs(l1 - r1) <= w / 2 && K - std::max(l1, r1) > w / 2)) {
         const int quarter = (middle + yn) / 2;
-        if (std::abs(colMin(ls - u, quarter, ls, yn) - colMin(rs, quarter, rs + u, yn)) > w / 2)
+        if (std::abs(sideMin(ls - u, quarter, ls, yn) - sideMin(rs, quarter, rs + u, yn)) > w / 2)
             return 0;
     }
     const int qh = (yn - y1) / 4;

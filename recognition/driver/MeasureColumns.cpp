@@ -263,11 +263,16 @@ int CPageRecognizer::BuildMeasureColumns(TStaveBlock& block, TBarlineList* table
                 int rl = left - s.entry->left, rr = right - s.entry->left;
                 if (reference) {
                     reference = false;
+                    const bool nearStart = !split && rl < kOpeningLineDistances * s.entry->lineDistance;
+                    // A thick line right after the clef and key, alone or then a thin one, is a start repeat
+                    // whose dots or thin line a poor scan lost.
+                    const bool thickFirst = pair ? code == 131 && (a.kind & 4) && (b.kind & 2) : (a.kind & 4);
+                    if (nearStart && thickFirst)
+                        code = 136;
                     const std::int32_t kind = MapLegacyBarlineCode(code);
                     // A start repeat right after the line's clef and key signature opens the line's first
                     // measure; it does not close a measure of its own.
-                    const bool opening = kind == CBarlineChunk::kLeftRepeat && !split &&
-                                         rl < kOpeningLineDistances * s.entry->lineDistance;
+                    const bool opening = kind == CBarlineChunk::kLeftRepeat && nearStart;
                     CBarlineChunk* barline = result.AddBarline(0, opening ? 0 : rl);
                     split = true;
                     if (barline && kind != CBarlineChunk::kSingle)

@@ -185,6 +185,36 @@ TEST(BarlineKinds, CloseLinesAndDotsGiveTheirKind)
     }
 }
 
+// A start repeat right after the line's start opens its first measure, whole or with its dots or its thin
+// line lost to a poor scan: the line keeps two measures, the first opened by the repeat.
+TEST(BarlineKinds, StartRepeatOpensTheFirstMeasure)
+{
+    struct Case
+    {
+        const char* name;
+        bool thin, dots;
+    };
+    for (const Case& c :
+         {Case{"whole", true, true}, Case{"no dots", true, false}, Case{"thick line alone", false, false}}) {
+        SCOPED_TRACE(c.name);
+        DrawnPage page(2480, 600);
+        const int top = 200;
+        page.stave(200, 2280, top, kDistance, kThickness);
+        for (const int x : {200, 1200, 2276})
+            bar(page, x, 4, top);
+        bar(page, 300, 12, top);
+        if (c.thin)
+            bar(page, 318, 4, top);
+        if (c.dots)
+            dots(page, 328, top);
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.kinds.size(), 1u);
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{CBarlineChunk::kLeftRepeat, CBarlineChunk::kSingle,
+                                                    CBarlineChunk::kSingle}));
+    }
+}
+
 TEST(BarlineKinds, LegacyCodesMapToScoreKinds)
 {
     const std::pair<int, int> table[] = {{128, 1}, {129, 1}, {131, 2}, {132, 3}, {136, 4}, {137, 5}, {139, 6},
@@ -304,26 +334,37 @@ TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
 
 namespace {
 
-// The left edges of the barlines inside the stave (more than 100 pixels from either end) of a page of
-// tests/data/recognition/barlines; none when the page does not give one stave with barlines.
-std::vector<int> innerBarlines(const std::string& file)
+// The left edges of the barlines of a page of tests/data/recognition/barlines, with the stave's left end;
+// none when the page does not give one stave with barlines.
+std::vector<int> barlines(const std::string& file, int& staveLeft, int& staveRight)
 {
-    std::vector<int> inner;
+    std::vector<int> lefts;
     RasterImage* page =
         vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/barlines/" + file);
     if (!page)
-        return inner;
+        return lefts;
     CPageRecognizer recognizer;
     const bool prepared = vl::test::prepare(recognizer, page) != 0;
     DeleteImage(page);
     const TStaveBlock& block = *recognizer.GetStaveBlock();
     if (!prepared || block.ValidCount() != 1 || recognizer.GetBarlines() == 0)
-        return inner;
+        return lefts;
+    staveLeft = block.records[0].left;
+    staveRight = block.records[0].right;
     const TBarlineList& list = recognizer.GetBarlineTable()[0];
     for (int i = 1; i < BarlineCount(list); ++i)
-        if (list.slots[i].left > block.records[0].left + 100 &&
-            list.slots[i].right < block.records[0].right - 100)
-            inner.push_back(list.slots[i].left);
+        lefts.push_back(list.slots[i].left);
+    return lefts;
+}
+
+// The left edges of the barlines inside the stave (more than 100 pixels from either end).
+std::vector<int> innerBarlines(const std::string& file)
+{
+    int left = 0, right = 0;
+    std::vector<int> inner = barlines(file, left, right);
+    inner.erase(std::remove_if(inner.begin(), inner.end(),
+                               [&](int x) { return x <= left + 100 || x >= right - 100; }),
+                inner.end());
     return inner;
 }
 
@@ -381,6 +422,40 @@ TEST(BarlineKinds, SmallCClefMakesNoMeasure)
     EXPECT_NEAR(list.slots[2].left, 766, 10);
     EXPECT_GT(list.slots[2].left, stave.left + 3 * stave.lineDistance);
     EXPECT_EQ(innerBarlines("lilypond-alto-clef-14pt.tif").size(), 3u);
+}
+
+// Staves of a MuseScore page scanned at 200 dpi and a tilt, levelled and scaled as the run does it
+// (tests/data/recognition/barlines): its thin lines step a row at a time, both rows inked for a stretch
+// at each step, and where a step meets a barline every line reads thicker beside it than the stave's
+// plain weight; on the first stave a blot of dirt is stuck to the barline's left side in the second
+// space, with a dot of dirt farther out in the third. Each stave keeps its three barlines inside.
+TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
+{
+    struct Case
+    {
+        const char* file;
+        int where; // the barline with the dirt or the thicker lines beside it
+    };
+    for (const Case& c : {Case{"musescore-tilted-dirt-beside-barline.tif", 1820},
+                          Case{"musescore-tilted-lines-thick-at-barline.tif", 1199}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        ASSERT_EQ(inner.size(), 3u);
+        EXPECT_TRUE(
+            std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.where) <= 10; }));
+    }
+}
+
+// A LilyPond stave with an alto clef whose lines a thin scan left a row or three thick
+// (lilypond-alto-clef-thin-lines.tif): the clef's bars and the curls right of them reach from the top line
+// to the bottom one, and none of them is a barline; the stave keeps its three barlines inside.
+TEST(BarlineKinds, AltoClefStrokesAreNoBarlines)
+{
+    int left = 0, right = 0;
+    const std::vector<int> all = barlines("lilypond-alto-clef-thin-lines.tif", left, right);
+    ASSERT_FALSE(all.empty());
+    EXPECT_TRUE(std::none_of(all.begin(), all.end(), [&](int x) { return x > left + 10 && x < left + 100; }));
+    EXPECT_EQ(innerBarlines("lilypond-alto-clef-thin-lines.tif").size(), 3u);
 }
 
 // Two staves joined by a line at their start and barlines through the gap make one line of two
