@@ -179,3 +179,31 @@ TEST(TimeSignatureShapes, ASharpBehindTheKeyIsNoCutTime)
     ASSERT_FALSE(violin.front()->GetNotes().empty());
     EXPECT_EQ(violin.front()->GetNotes().front()->GetMidiPitch(false), 78);
 }
+
+// A MuseScore system of four staves without a time signature, cut from a page in Bravura and in Gonville:
+// the tenor's first note, a dotted eighth close behind the key with its stem down and its flag, reads as
+// two digits on its stave alone. The other three staves show no digits in those columns, so no time
+// signature is read, and each stave's first note, right behind the key, stays.
+TEST(TimeSignatureShapes, AFlaggedNoteBehindTheKeyIsNoTimeSignature)
+{
+    for (const char* name :
+         {"flag-behind-the-key-bravura-musescore.tif", "flag-behind-the-key-gonville-musescore.tif"}) {
+        SCOPED_TRACE(name);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(name, result));
+        const CSystemManager& grid = result.GetPart()->GetSystemManager();
+        ASSERT_EQ(grid.GetSystemCount(), 2);
+        for (int staff = 0; staff < 4; ++staff) {
+            const CMeasure* measure = grid.GetSystem(0)->GetMeasureAt(staff);
+            ASSERT_NE(measure, nullptr);
+            EXPECT_EQ(measure->GetTimeSignature(), nullptr) << "staff " << staff;
+        }
+        // The soprano's quarter A flat and the bass's eighth A flat open the line.
+        for (const auto& [staff, pitch] : {std::pair{0, 68}, std::pair{3, 56}}) {
+            const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, staff);
+            ASSERT_FALSE(chords.empty());
+            ASSERT_FALSE(chords.front()->GetNotes().empty());
+            EXPECT_EQ(chords.front()->GetNotes().front()->GetMidiPitch(false), pitch) << "staff " << staff;
+        }
+    }
+}
