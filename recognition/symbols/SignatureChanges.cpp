@@ -75,6 +75,26 @@ SignatureChangesStroke strokeFrom(const std::int16_t* P, int n, int from, int t0
     return s;
 }
 
+// Staves of five lines that read no digits where the reference stave did and show no digit box in its
+// columns either, less those that read or show one: above zero the reading is the odd one out. Every stave
+// of a line prints the time signature, so its digits stand in the columns of each; a note head over its
+// flag that reads as two digits has other notes or rests beside it on the other staves. A stave of other
+// lines (tablature) has no say.
+int digitsDenied(const CPageRecognizer& recognizer, const TStaveBlock& block, int first, int last,
+                 const std::int16_t* values, const TRect16& ref, std::int16_t* P)
+{
+    const int u = std::max(recognizer.GetPageUnit(), 1);
+    int balance = 0;
+    for (int s = first; s < last; ++s) {
+        const TStaveRecord& record = block.records[s];
+        if (values[s - first] != 0)
+            --balance;
+        else if (TStaveRecord::ValidLineCount(record.slices[0]) == 5)
+            balance += DigitBoxAt(recognizer, ref.left - 2 * u, ref.right + 2 * u, P, record) ? -1 : 1;
+    }
+    return balance;
+}
+
 } // namespace
 
 void AddToTrashManager(CLocMgrTrash& trash, int stave, const TRect16& rect)
@@ -468,7 +488,9 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
         // Only a stave that read the sign itself and holds it vouches for the system: one that merely
         // confirms a C in the columns of another stave's sign has no box of its own to lend. A sign the
         // vote refused keeps no box either, which would clear the notes it was read from.
-        if (winner == 0 || 4 * found < S || reference < 0) {
+        if (winner == 0 || 4 * found < S || reference < 0 ||
+            (winner >= 256 &&
+             digitsDenied(recognizer, block, first, last, values, section.records[reference].r[8], P) > 0)) {
             for (int s = first; s < last; ++s) {
                 TRect16* slots = section.records[s].r;
                 const int count = keyCount(section.key[s]);

@@ -405,6 +405,15 @@ int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std:
     return value;
 }
 
+bool DigitBoxAt(const CPageRecognizer& recognizer, int left, int right, std::int16_t* P,
+                const TStaveRecord& record)
+{
+    const TFiveLines lines = FiveLinesAt(record, left);
+    const int wr = std::min(right, pageRightInTimeSignatures(recognizer));
+    TRect16 found;
+    return lines.ok && P && findDigitBox(recognizer, std::max(left, 0), wr, lines, found, P) != 0;
+}
+
 int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& B, std::int16_t* P,
                     const TStaveRecord& record)
 {

@@ -17,6 +17,10 @@ constexpr int kCutTime = 2;
 // The time signature after `box` (in: what precedes; out: the time signature's box).
 int FindTimeSignatureAfter(const CPageRecognizer& recognizer, TRect16& box, std::int16_t* P,
                            const TStaveRecord& record);
+// Whether the columns from left to right hold a time signature's digit box on the stave: runs in both its
+// halves, ink in every space and none just outside; the digits themselves are not read.
+bool DigitBoxAt(const CPageRecognizer& recognizer, int left, int right, std::int16_t* P,
+                const TStaveRecord& record);
 // The time signature standing at a key accidental's candidate box, or 0.
 int TimeSignatureAt(const CPageRecognizer& recognizer, TRect16& box, std::int16_t* P,
                     const TStaveRecord& record);
