@@ -7,6 +7,8 @@
 #include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -262,7 +264,52 @@ int TTupletNumberReader::ReadDigitInBox(TRect32& box) const
         return -1;
     CTextRecognizer reader(nullptr);
     reader.RecognizeRect(m_bitmap, box.left, box.top, box.right, box.bottom);
-    return FirstDigitOfWords(reader.GetResultList(), box);
+    const int digit = FirstDigitOfWords(reader.GetResultList(), box);
+    return digit >= 0 && CutFromWiderGlyph(box) ? -1 : digit;
+}
+
+bool TTupletNumberReader::CutFromWiderGlyph(const TRect32& digit) const
+{
+    // A tuplet's digit stands clear of other ink; a lyric's letter cut by the box (the d of "da" under a
+    // beam, its bowl left of the box) runs on past the digit's side, joined to what the box holds, for much
+    // of its height. The digit's ink is followed through a window as wide again on either side: a staff
+    // line, slur or beam through the digit runs out of the window, a letter ends inside it.
+    const int w = digit.right - digit.left, h = digit.bottom - digit.top, gap = 2;
+    const int width = m_runs.GetInfo().width, height = m_runs.GetInfo().height;
+    const int left = std::max(digit.left - w, 0), right = std::min(digit.right + w, width);
+    const int top = std::max(digit.top, 0), bottom = std::min(digit.bottom, height);
+    if (w <= 0 || h <= 0 || right <= left || bottom <= top)
+        return false;
+    const int cols = right - left;
+    std::vector<char> seen(std::size_t(cols) * std::size_t(bottom - top), 0);
+    std::vector<std::pair<int, int>> todo;
+    auto visit = [&](int x, int y) {
+        if (x < left || x >= right || y < top || y >= bottom)
+            return;
+        char& cell = seen[std::size_t(y - top) * std::size_t(cols) + std::size_t(x - left)];
+        int s = 0, e = 0;
+        if (cell || m_runs.FindRunInRow(x, y, s, e) != 0)
+            return;
+        cell = 1;
+        todo.emplace_back(x, y);
+    };
+    for (int y = top; y < bottom; ++y)
+        for (int x = std::max(digit.left, left); x < std::min(digit.right, right); ++x)
+            visit(x, y);
+    std::vector<char> beyond(std::size_t(bottom - top), 0);
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x == left || x == right - 1)
+            return false;
+        if (x < digit.left - gap || x >= digit.right + gap)
+            beyond[std::size_t(y - top)] = 1;
+        visit(x - 1, y);
+        visit(x + 1, y);
+        visit(x, y - 1);
+        visit(x, y + 1);
+    }
+    return 3 * std::count(beyond.begin(), beyond.end(), 1) >= h;
 }
 
 int TTupletNumberReader::ReadSecondDigit(TRect32& box, int digit) const

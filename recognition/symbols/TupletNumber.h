@@ -34,6 +34,9 @@ public:
     // A digit read in the box (its word box into `box`), or -1; boxes under one or over three line
     // distances tall are not read.
     int ReadDigitInBox(TRect32& box) const;
+    // True when ink joined to the digit's runs on past its side for a third of its height and ends near it,
+    // as a letter cut by the box does.
+    bool CutFromWiderGlyph(const TRect32& digit) const;
     int ReadSecondDigit(TRect32& box, int digit) const;
     static int FirstDigitOfWords(const std::vector<CGlyphRecord>& words, TRect32& box);
     // The first word of the lines meeting the box that starts with a digit (or O, read as 0), with its middle

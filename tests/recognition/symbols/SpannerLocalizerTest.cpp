@@ -930,15 +930,17 @@ TEST(CSpannerLocalizer, APassStartsWithNoStaveOfTheLastPage)
     EXPECT_EQ(pass.spanners->Context().stave, nullptr);
 }
 
-// A triplet's 3 under its beam, then a pair of eighths whose stems go down too: nothing under or over that
-// pair's beam reads as a number, and the fall-back box over its heads holds the heads themselves, which are
-// no 3. The page's tuplets are its two triplets, one in each measure after the first.
-TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
+namespace {
+
+// The measures in which the tuplets of an engraved page's first staff begin, in order.
+std::vector<int> tupletMeasuresOfEngravedPage(const std::string& name, bool levelled = false)
 {
     CRecogPageResult result{nullptr, 0};
-    ASSERT_TRUE(vl::test::recognizeEngravedPage("triplet-before-eighths.tif", result, true));
+    if (!vl::test::recognizeEngravedPage(name, result, true, levelled))
+        return {-1};
     CStaff* staff = result.GetPart()->GetSystemManager().GetStaff(0);
-    ASSERT_TRUE(staff);
+    if (!staff)
+        return {-1};
     staff->RebuildSpanners();
     std::vector<int> measures;
     for (const CLongChunkData* spanner : staff->GetSpanners())
@@ -946,6 +948,24 @@ TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
             if (const CLongChunkEnd* begin = tuplet->GetBeginAnchor(); begin && begin->GetMeasure())
                 measures.push_back(begin->GetMeasure()->GetIndex());
     std::sort(measures.begin(), measures.end());
+    return measures;
+}
+
+} // namespace
+
+// A triplet's 3 under its beam, then a pair of eighths whose stems go down too: nothing under or over that
+// pair's beam reads as a number, and the fall-back box over its heads holds the heads themselves, which are
+// no 3. The page's tuplets are its two triplets, one in each measure after the first.
+TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
+{
     const std::vector<int> expected{1, 2};
-    EXPECT_EQ(measures, expected);
+    EXPECT_EQ(tupletMeasuresOfEngravedPage("triplet-before-eighths.tif"), expected);
+}
+
+// A MuseScore page strewn with salt and pepper: under the beam of two sixteenths and an eighth stands the
+// lyric "da", whose d, cut by the number's box and joined to specks, read as a 3. The letter runs on past
+// the box's side, which no tuplet's digit does, so the group keeps its sixteenths.
+TEST(CSpannerLocalizer, ALyricLetterUnderABeamIsNoTupletNumber)
+{
+    EXPECT_EQ(tupletMeasuresOfEngravedPage("lyric-d-under-beam-musescore.tif", true), std::vector<int>{});
 }

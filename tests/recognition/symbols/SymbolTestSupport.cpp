@@ -2,9 +2,11 @@
 
 #include "elements/StemChunk.h"
 #include "elements/VerticalEventChunk.h"
+#include "images/Gear.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/PageLevelling.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "score/Measure.h"
@@ -32,22 +34,29 @@ bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJ
     return recognizer.RecognizePage(job, nullptr, result);
 }
 
-bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bool tuplets)
+bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bool tuplets, bool levelled)
 {
-    return recognizeDataPage("engraved/" + name, result, tuplets);
+    return recognizeDataPage("engraved/" + name, result, tuplets, levelled);
 }
 
-bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool tuplets)
+bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool tuplets, bool levelled)
 {
-    RasterImage* image = loadPage(sourceDir() + "/tests/data/recognition/" + path);
-    if (!image)
+    RasterImage* loaded = loadPage(sourceDir() + "/tests/data/recognition/" + path);
+    if (!loaded)
         return false;
+    CGear holder;
+    vl::TPageLevelling levelling;
+    if (levelled && (holder.SetImageFrom(&loaded) != 0 || vl::LevelAndScalePage(holder, levelling) != 0)) {
+        DeleteImage(loaded);
+        return false;
+    }
+    RasterImage* image = levelled ? *holder.GetImageHandle() : loaded;
     RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
     TRecogPageJob job;
     job.tuplets = tuplets;
     const bool recognized = recognizeImage(recognizer, image, job, result);
-    DeleteImage(image);
+    DeleteImage(loaded);
     return recognized;
 }
 

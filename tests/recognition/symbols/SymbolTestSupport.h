@@ -59,10 +59,13 @@ bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJ
                     CRecogPageResult& result);
 // A small page of tests/data/recognition/engraved (LilyPond, its source beside it) through a page
 // recognizer of its own into `result`; false when it was not read or not recognized. With `tuplets` the
-// run's tuplet setting is on, and tuplets are looked for.
-bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bool tuplets = false);
+// run's tuplet setting is on, and tuplets are looked for; with `levelled` the page is first levelled and
+// scaled as the run prepares it (a dirty page is read so).
+bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bool tuplets = false,
+                           bool levelled = false);
 // The same for any page of tests/data/recognition (a crop of a corpus page), by its path there.
-bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool tuplets = false);
+bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool tuplets = false,
+                       bool levelled = false);
 // The vertical events of staff `staff` of the result's part, measure by measure (on a page of one system,
 // its stave `staff`).
 std::vector<CVerticalEventChunk*> staffEvents(const CRecogPageResult& result, int staff);
