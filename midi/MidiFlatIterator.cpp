@@ -37,7 +37,8 @@ CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, CPlayOrder* 
 
 CMidiFlatIterator::~CMidiFlatIterator()
 {
-    m_order.clear();
+    m_slots.clear();
+    m_count = 0;
     m_lanes.clear();
     if (m_ownsPlayOrders)
         for (CPlayOrder* order : m_playOrders)
@@ -59,10 +60,32 @@ CPlayOrder* CMidiFlatIterator::playOrderOf(const CMidiPart* part)
 
 void CMidiFlatIterator::addTrackIterators(CMidiPart* part, CPlayOrder* playOrder)
 {
+    std::vector<Lane*> lanes(order().begin(), order().end());
     for (int t = 0; t < part->GetTrackCount(); ++t) {
         m_lanes.push_back(std::make_unique<Lane>(m_forward, part->GetTrack(t), playOrder));
-        m_order.push_back(m_lanes.back().get());
+        lanes.push_back(m_lanes.back().get());
     }
+    setOrder(lanes);
+}
+
+void CMidiFlatIterator::setOrder(const std::vector<Lane*>& lanes)
+{
+    m_count = lanes.size();
+    m_first = 4 * m_count + 8;
+    m_slots.assign(m_count + 2 * m_first, nullptr);
+    std::copy(lanes.begin(), lanes.end(), m_slots.begin() + static_cast<std::ptrdiff_t>(m_first));
+}
+
+void CMidiFlatIterator::recenter()
+{
+    const size_t middle = (m_slots.size() - m_count) / 2;
+    Lane** from = m_slots.data() + m_first;
+    Lane** to = m_slots.data() + middle;
+    if (to < from)
+        std::copy(from, from + m_count, to);
+    else
+        std::copy_backward(from, from + m_count, to + m_count);
+    m_first = middle;
 }
 
 void CMidiFlatIterator::Start(int layer, int fromTick)
@@ -116,7 +139,8 @@ void CMidiFlatIterator::takeAllPositions()
 void CMidiFlatIterator::sortAll()
 {
     takeAllPositions();
-    std::stable_sort(m_order.begin(), m_order.end(), comesBefore);
+    const std::span<Lane*> lanes = order();
+    std::stable_sort(lanes.begin(), lanes.end(), comesBefore);
 }
 
 void CMidiFlatIterator::copyLeader()
@@ -129,36 +153,44 @@ void CMidiFlatIterator::copyLeader()
 
 bool CMidiFlatIterator::Next()
 {
-    if (m_order.empty())
+    if (m_count == 0)
         return false;
-    const auto first = m_order.begin();
-    const auto last = m_order.end();
     Lane* lead;
     do {
+        const std::span<Lane*> lanes = order();
         if (m_forward) {
-            lead = m_order.front();
+            lead = lanes.front();
             lead->it.Next();
             takePosition(*lead);
             // Past every lane that comes strictly before it; often it stays in front (a chord's notes), or,
             // with tracks keeping step, it goes past them all, to the back without a search.
-            if (m_order.size() > 1 && comesBefore(m_order[1], lead)) {
-                auto place = comesBefore(m_order.back(), lead)
-                                 ? last
-                                 : std::lower_bound(first + 2, last, lead, comesBefore);
-                std::rotate(first, first + 1, place);
-                lead = m_order.front();
+            if (lanes.size() > 1 && comesBefore(lanes[1], lead)) {
+                if (comesBefore(lanes.back(), lead)) {
+                    if (m_first + m_count == m_slots.size())
+                        recenter();
+                    m_slots[m_first + m_count] = lead;
+                    ++m_first;
+                } else {
+                    std::rotate(lanes.begin(), lanes.begin() + 1,
+                                std::lower_bound(lanes.begin() + 2, lanes.end(), lead, comesBefore));
+                }
+                lead = order().front();
             }
         } else {
-            lead = m_order.back();
+            lead = lanes.back();
             lead->it.Next();
             takePosition(*lead);
             // Before every lane that comes strictly after it; to the front without a search before them all.
-            if (m_order.size() > 1 && comesBefore(lead, m_order[m_order.size() - 2])) {
-                auto place = comesBefore(lead, m_order.front())
-                                 ? first
-                                 : std::upper_bound(first, last - 2, lead, comesBefore);
-                std::rotate(place, last - 1, last);
-                lead = m_order.back();
+            if (lanes.size() > 1 && comesBefore(lead, lanes[lanes.size() - 2])) {
+                if (comesBefore(lead, lanes.front())) {
+                    if (m_first == 0)
+                        recenter();
+                    m_slots[--m_first] = lead;
+                } else {
+                    std::rotate(std::upper_bound(lanes.begin(), lanes.end() - 2, lead, comesBefore),
+                                lanes.end() - 1, lanes.end());
+                }
+                lead = order().back();
             }
         }
     } while (lead->it.IsWaiting());
@@ -167,14 +199,15 @@ bool CMidiFlatIterator::Next()
         // The other tracks of the part jump at the same time: their markers go, one marker stands for all.
         const CMidiPart* part = lead->it.GetTrack()->GetPart();
         const int time = lead->it.GetTime(m_layer);
-        for (Lane* lane : m_order)
+        const std::span<Lane*> lanes = order();
+        for (Lane* lane : lanes)
             if (lane != lead && lane->it.GetTrack()->GetPart() == part && lane->it.GetCursor().IsMarker() &&
                 lane->it.GetTime(m_layer) == time) {
                 lane->it.Next();
                 takePosition(*lane);
             }
-        auto rest = m_forward ? first + 1 : first;
-        auto restEnd = m_forward ? last : last - 1;
+        auto rest = m_forward ? lanes.begin() + 1 : lanes.begin();
+        auto restEnd = m_forward ? lanes.end() : lanes.end() - 1;
         std::stable_sort(rest, restEnd, comesBefore);
     }
     return !lead->it.IsExhausted();
@@ -184,15 +217,6 @@ CMidiSystem* CMidiFlatIterator::GetCurrentSystem() const
 {
     const CMidiTrackIterator* lead = leader();
     return lead ? lead->GetCurrentSystem() : nullptr;
-}
-
-int CMidiFlatIterator::GetTime(int layer) const
-{
-    if (m_order.empty())
-        return edgeTime(m_forward, false);
-    // The merge took the leader's time in the layer it walks when the leader last moved.
-    const Lane* lead = m_forward ? m_order.front() : m_order.back();
-    return layer == m_layer ? lead->time : lead->it.GetTime(layer);
 }
 
 bool CMidiFlatIterator::IsWaiting() const
@@ -219,9 +243,10 @@ void CMidiFlatIterator::SetDirection(bool forward)
             lane->it.Next();
     }
     m_forward = forward;
-    std::reverse(m_order.begin(), m_order.end());
+    const std::span<Lane*> lanes = order();
+    std::reverse(lanes.begin(), lanes.end());
     takeAllPositions();
-    std::stable_sort(m_order.begin(), m_order.end(),
+    std::stable_sort(lanes.begin(), lanes.end(),
                      [](const Lane* a, const Lane* b) { return a->time < b->time; });
     copyLeader();
 }
@@ -272,7 +297,9 @@ void CMidiFlatIterator::OnTrackRemoved(const CMidiTrack* track)
                            [&](const auto& lane) { return lane->it.GetTrack() == track; });
     if (at == m_lanes.end())
         return;
-    m_order.erase(std::find(m_order.begin(), m_order.end(), at->get()));
+    std::vector<Lane*> lanes(order().begin(), order().end());
+    lanes.erase(std::find(lanes.begin(), lanes.end(), at->get()));
+    setOrder(lanes);
     m_lanes.erase(at);
     settle();
 }
@@ -281,12 +308,14 @@ void CMidiFlatIterator::OnTrackAdded(CMidiTrack* track)
 {
     if (!track || !track->GetPart())
         return;
-    CPlayOrder* order = nullptr;
+    CPlayOrder* playOrder = nullptr;
     if (m_usePlayOrders)
-        order = playOrderOf(track->GetPart());
-    auto lane = std::make_unique<Lane>(m_forward, track, order);
+        playOrder = playOrderOf(track->GetPart());
+    auto lane = std::make_unique<Lane>(m_forward, track, playOrder);
     lane->it.Start(m_forward, m_layer, m_cursor.IsEmpty() ? -1 : GetTime(m_layer));
-    m_order.push_back(lane.get());
+    std::vector<Lane*> lanes(order().begin(), order().end());
+    lanes.push_back(lane.get());
+    setOrder(lanes);
     m_lanes.push_back(std::move(lane));
     settle();
 }

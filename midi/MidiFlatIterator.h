@@ -10,13 +10,14 @@
 #include "midi/MidiTrackIterator.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class CMidi;
 class CMidiTrack;
 class CPlayOrder;
 
-class CMidiFlatIterator : public IMidiIterator
+class CMidiFlatIterator final : public IMidiIterator
 {
 public:
     // Every track of the song; with `usePlayOrder` each part is walked along its own play order.
@@ -32,7 +33,15 @@ public:
     void StartAtScoreTick(int layer, int fromTick);
     bool Next() override;
     CMidiSystem* GetCurrentSystem() const override;
-    int GetTime(int layer) const override;
+    // The merge took the leader's time in the layer it walks when the leader last moved; read here, since
+    // a walk asks it at every step.
+    int GetTime(int layer) const override
+    {
+        if (m_count == 0)
+            return edgeTime(m_forward, false);
+        const Lane* lead = m_forward ? order().front() : order().back();
+        return layer == m_layer ? lead->time : lead->it.GetTime(layer);
+    }
     using IMidiIterator::GetTime;
     bool IsWaiting() const override;
     bool IsExhausted() const override;
@@ -90,20 +99,30 @@ private:
         }
         return a->songNumber < b->songNumber;
     }
+    std::span<Lane*> order() { return {m_slots.data() + m_first, m_count}; }
+    std::span<Lane* const> order() const { return {m_slots.data() + m_first, m_count}; }
+    // Lays the lanes out in this order in the middle of new slots.
+    void setOrder(const std::vector<Lane*>& lanes);
+    // Moves the order back to the middle of its slots, once a lane passing all others reached an end.
+    void recenter();
     void sortAll();
     // After a change: sorted again, and a leader that holds no event is stepped.
     void settle();
     const CMidiTrackIterator* leader() const
     {
-        if (m_order.empty())
+        if (m_count == 0)
             return nullptr;
-        return m_forward ? &m_order.front()->it : &m_order.back()->it;
+        return m_forward ? &order().front()->it : &order().back()->it;
     }
     void copyLeader();
 
     CMidiEventCursor m_cursor;
     std::vector<std::unique_ptr<Lane>> m_lanes; // in the order they were made
-    std::vector<Lane*> m_order;                 // in the merge order
+    // The lanes in the merge order, a window of the slots with room on both sides: a lane that passes all
+    // others (tracks keeping step) moves the window by one slot instead of shifting every lane.
+    std::vector<Lane*> m_slots;
+    size_t m_first = 0;
+    size_t m_count = 0;
     int m_layer = 0;
     std::vector<CPlayOrder*> m_playOrders; // by part index
     bool m_ownsPlayOrders = false;

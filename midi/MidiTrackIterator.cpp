@@ -10,20 +10,6 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-
-int eventTime(const CMidiTrackEvent* event, int layer)
-{
-    return layer == 1 ? event->GetTime2() : event->GetTime();
-}
-
-int clampTimeInMidiTrackIterator(long long t)
-{
-    return static_cast<int>(std::clamp<long long>(t, INT_MIN, INT_MAX));
-}
-
-} // namespace
-
 CMidiTrackIterator::CMidiTrackIterator(bool forward, CMidiTrack* track, CPlayOrder* playOrder,
                                        bool ownsPlayOrder)
     : m_track(track), m_playOrder(playOrder), m_ownsPlayOrder(ownsPlayOrder), m_forward(forward)
@@ -82,8 +68,7 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
         if (m_entry < 0 && !m_forward && fromTick >= m_playOrder->GetTotalDuration())
             m_entry = m_playOrder->GetEntryCount() - 1;
         m_system = m_playOrder->GetMidiSystem(m_entry);
-        relative = clampTimeInMidiTrackIterator(static_cast<long long>(fromTick) -
-                                                m_playOrder->GetEntryStartTime(m_entry));
+        relative = clampTime(static_cast<long long>(fromTick) - m_playOrder->GetEntryStartTime(m_entry));
     } else {
         m_system = part->FindSystemAt(fromTick, false);
         if (m_system && m_playOrder) {
@@ -95,8 +80,7 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
                 m_system = nullptr;
         }
         if (m_system)
-            relative =
-                clampTimeInMidiTrackIterator(static_cast<long long>(fromTick) - m_system->GetStartTick());
+            relative = clampTime(static_cast<long long>(fromTick) - m_system->GetStartTick());
     }
     if (!m_system) {
         m_waiting = false;
@@ -118,7 +102,7 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
     }
 }
 
-CMidiMeasure* CMidiTrackIterator::countedIn() const
+inline CMidiMeasure* CMidiTrackIterator::countedIn() const
 {
     if (m_system != m_countedSystem) {
         m_countedSystem = m_system;
@@ -144,20 +128,27 @@ CMidiMeasure* CMidiTrackIterator::measureIn(const CMidiSystem* system) const
     return measure;
 }
 
-int CMidiTrackIterator::currentIndex() const
+inline int CMidiTrackIterator::currentIndex() const
 {
     // Events may have left the list since the last step: the current event is found again.
     const CMidiTrackEvent* event = m_cursor.GetEvent();
     const auto& events = m_measure->GetEvents();
-    const int size = static_cast<int>(events.size());
+    if (event && m_index >= 0 && m_index < static_cast<int>(events.size()) &&
+        events[static_cast<size_t>(m_index)] == event)
+        return m_index;
+    return searchIndex();
+}
+
+int CMidiTrackIterator::searchIndex() const
+{
+    const CMidiTrackEvent* event = m_cursor.GetEvent();
+    const auto& events = m_measure->GetEvents();
     if (event) {
-        if (m_index >= 0 && m_index < size && events[static_cast<size_t>(m_index)] == event)
-            return m_index;
         auto at = std::find(events.begin(), events.end(), event);
         if (at != events.end())
             return static_cast<int>(at - events.begin());
     }
-    return std::clamp(m_index, -1, size);
+    return std::clamp(m_index, -1, static_cast<int>(events.size()));
 }
 
 bool CMidiTrackIterator::Next()
@@ -261,7 +252,7 @@ int CMidiTrackIterator::offset() const
     else if (m_entry != m_offsetEntry)
         m_offsetSum = m_playOrder->GetEntryStartTime(m_entry);
     m_offsetEntry = m_entry;
-    return clampTimeInMidiTrackIterator(m_offsetSum);
+    return clampTime(m_offsetSum);
 }
 
 int CMidiTrackIterator::systemLength() const
@@ -269,7 +260,7 @@ int CMidiTrackIterator::systemLength() const
     return m_system ? m_system->GetDuration() : 0;
 }
 
-int CMidiTrackIterator::GetTime(int layer) const
+int CMidiTrackIterator::timeOf(int layer) const
 {
     if (m_waiting)
         return edgeTime(m_forward, true);
@@ -277,9 +268,8 @@ int CMidiTrackIterator::GetTime(int layer) const
         return edgeTime(m_forward, false);
     const CMidiTrackEvent* event = m_cursor.GetEvent();
     if (!event)
-        return m_forward ? offset()
-                         : clampTimeInMidiTrackIterator(static_cast<long long>(offset()) + systemLength());
-    return clampTimeInMidiTrackIterator(static_cast<long long>(offset()) + eventTime(event, layer));
+        return m_forward ? offset() : clampTime(static_cast<long long>(offset()) + systemLength());
+    return clampTime(static_cast<long long>(offset()) + eventTime(event, layer));
 }
 
 void CMidiTrackIterator::SetDirection(bool forward)

@@ -5,7 +5,11 @@
 // of the track without the flag.
 
 #include "midi/MidiIterator.h"
+#include "midi/MidiSystem.h"
+#include "midi/TrackEvent.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 class CMidiTrack;
@@ -27,7 +31,15 @@ public:
     void StartAtScoreTick(bool forward, int layer, int fromTick);
     bool Next() override;
     CMidiSystem* GetCurrentSystem() const override { return m_system; }
-    int GetTime(int layer) const override;
+    // An event's time in plain time order is read here without a call: a merge of many tracks asks it at
+    // every step.
+    int GetTime(int layer) const override
+    {
+        const CMidiTrackEvent* event = m_cursor.GetEvent();
+        if (!event || m_playOrder || !m_system || m_waiting)
+            return timeOf(layer);
+        return clampTime(static_cast<long long>(m_system->GetStartTick()) + eventTime(event, layer));
+    }
     using IMidiIterator::GetTime;
     bool IsWaiting() const override { return m_waiting; }
     bool IsExhausted() const override { return !m_waiting && m_cursor.IsEmpty(); }
@@ -49,6 +61,13 @@ public:
     void OnEntriesRemoved(const std::vector<int>& removed);
 
 private:
+    static int eventTime(const CMidiTrackEvent* event, int layer)
+    {
+        return layer == 1 ? event->GetTime2() : event->GetTime();
+    }
+    static int clampTime(long long t) { return static_cast<int>(std::clamp<long long>(t, INT_MIN, INT_MAX)); }
+    // GetTime for every position.
+    int timeOf(int layer) const;
     void startAt(int layer, int fromTick, bool byScoreTick);
     // Steps while the position lies in what goes away.
     template <class Inside> void leaveWhile(Inside inside);
@@ -64,6 +83,8 @@ private:
     // Enters the first system or entry in the direction of travel.
     bool enterAtEdge();
     int currentIndex() const;
+    // currentIndex when the event is no longer where the last step left it.
+    int searchIndex() const;
     // The start of the current system or entry; along a play order kept from entry to entry, so that an
     // event's time does not sum the whole order again.
     int offset() const;
