@@ -23,16 +23,12 @@ template <class Localizer>
 bool runCorpusPage(const std::string& file, QImage* overlay, const std::function<void(Localizer&)>& after,
                    bool tuplets = false, bool levelled = false)
 {
-    RasterImage* loaded = loadPage(file);
-    if (!loaded)
-        return false;
     CGear holder;
     vl::TPageLevelling levelling;
-    if (levelled && (holder.SetImageFrom(&loaded) != 0 || vl::LevelAndScalePage(holder, levelling) != 0)) {
-        DeleteImage(loaded);
+    RasterImage* loaded = nullptr;
+    RasterImage* image = loadRunPage(file, levelled, holder, levelling, loaded);
+    if (!image)
         return false;
-    }
-    RasterImage* image = levelled ? *holder.GetImageHandle() : loaded;
     RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
     auto owned = std::make_unique<Localizer>(recognizer);

@@ -39,18 +39,29 @@ bool recognizeEngravedPage(const std::string& name, CRecogPageResult& result, bo
     return recognizeDataPage("engraved/" + name, result, tuplets, levelled);
 }
 
-bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool tuplets, bool levelled)
+RasterImage* loadRunPage(const std::string& file, bool levelled, CGear& holder, vl::TPageLevelling& levelling,
+                         RasterImage*& loaded)
 {
-    RasterImage* loaded = loadPage(sourceDir() + "/tests/data/recognition/" + path);
+    loaded = loadPage(file);
     if (!loaded)
-        return false;
-    CGear holder;
-    vl::TPageLevelling levelling;
+        return nullptr;
     if (levelled && (holder.SetImageFrom(&loaded) != 0 || vl::LevelAndScalePage(holder, levelling) != 0)) {
         DeleteImage(loaded);
-        return false;
+        loaded = nullptr;
+        return nullptr;
     }
-    RasterImage* image = levelled ? *holder.GetImageHandle() : loaded;
+    return levelled ? *holder.GetImageHandle() : loaded;
+}
+
+bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool tuplets, bool levelled)
+{
+    CGear holder;
+    vl::TPageLevelling levelling;
+    RasterImage* loaded = nullptr;
+    RasterImage* image =
+        loadRunPage(sourceDir() + "/tests/data/recognition/" + path, levelled, holder, levelling, loaded);
+    if (!image)
+        return false;
     RecordingQuestions questions;
     CPageRecognizer recognizer(&questions);
     TRecogPageJob job;

@@ -10,6 +10,7 @@
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/run/RecogTestSupport.h"
 
+class CGear;
 class CPageRecognizer;
 class CRecogPageResult;
 class CStemChunk;
@@ -17,6 +18,9 @@ class CVerticalEventChunk;
 struct RasterImage;
 struct TBarlineList;
 struct TRecogPageJob;
+namespace vl {
+struct TPageLevelling;
+}
 
 #include <cmath>
 #include <memory>
@@ -57,6 +61,11 @@ bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJ
 // The same into a result the caller reads afterwards (its part begun here).
 bool recognizeImage(CPageRecognizer& recognizer, RasterImage* image, TRecogPageJob& job,
                     CRecogPageResult& result);
+// A page file as a recognition run reads it: `loaded` is what the file gave (the caller deletes it), and
+// with `levelled` the page is levelled and scaled into `holder`. Returns the image to recognize, or
+// nullptr when the file was not read or not levelled.
+RasterImage* loadRunPage(const std::string& file, bool levelled, CGear& holder, vl::TPageLevelling& levelling,
+                         RasterImage*& loaded);
 // A small page of tests/data/recognition/engraved (LilyPond, its source beside it) through a page
 // recognizer of its own into `result`; false when it was not read or not recognized. With `tuplets` the
 // run's tuplet setting is on, and tuplets are looked for; with `levelled` the page is first levelled and
