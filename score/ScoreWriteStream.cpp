@@ -59,13 +59,11 @@ int CScoreWriteStream::GrowAndWriteNumber(std::uint32_t value, int n)
         m_failed = true;
         return m_length;
     }
-    if (!Reserve(n))
+    // Grown, the buffer has room and WriteNumber stores the bytes; a failed stream or a count of none
+    // stores nothing.
+    if (!Reserve(n) || n < 1)
         return m_length;
-    BYTE bytes[4];
-    for (int i = 0; i < n; ++i)
-        bytes[i] = static_cast<BYTE>(value >> (8 * (n - 1 - i)));
-    Append(bytes, n);
-    return m_length;
+    return WriteNumber(value, n);
 }
 
 bool CScoreWriteStream::WriteBytes(const void* data, int count)

@@ -21,8 +21,8 @@ constexpr int kWipedLeastStrokeColumns = 3;
 // and a column to either side: a thin barline scanned at a tilt and turned level steps sideways and
 // breaks at every step. A break over one of `lineRows` may be up to `lineGap` rows long: a scan that
 // broke the staff line there took the stroke's rows across the line with it. False when (x, y) is paper.
-bool traceStroke(const CRunLengthImage& runs, int x, int y, int gap, std::span<const int> lineRows, int lineGap,
-                 int& start, int& end)
+bool traceStroke(const CRunLengthImage& runs, int x, int y, int gap, std::span<const int> lineRows,
+                 int lineGap, int& start, int& end)
 {
     if (runs.FindRunInColumn(x, y, start, end) != 0)
         return false;
@@ -100,7 +100,8 @@ void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int
         const int d = (last - first) / std::max(kWipedStaveLines - 1 - missing, 1);
         // Only breaks over the inner lines found are bridged: past an outer one a stroke may run into a
         // head or a stem beyond the stave.
-        const std::span<const int> inner(slice.lineY + above + 1, std::size_t(kWipedStaveLines - missing - 2));
+        const std::span<const int> inner(slice.lineY + above + 1,
+                                         std::size_t(kWipedStaveLines - missing - 2));
         int start = 0, end = 0;
         if (d <= 0 || !traceStroke(m_runs, x, first + d / 2, m_pageUnit, inner, d / 2, start, end) ||
             start > first || end <= last)

@@ -362,7 +362,8 @@ void TSegmentFinder::SetStaveRect(TSegmentStave& stave, const TInkSegment& rect)
         DeleteLine(line);
 }
 
-std::vector<TStaffLineCandidate*> TSegmentFinder::ClipStaveLines(TSegmentStave& stave, const TInkSegment& rect)
+std::vector<TStaffLineCandidate*> TSegmentFinder::ClipStaveLines(TSegmentStave& stave,
+                                                                 const TInkSegment& rect)
 {
     stave.rect = rect;
     std::vector<TStaffLineCandidate*> emptied;

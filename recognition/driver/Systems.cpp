@@ -96,7 +96,8 @@ int CPageRecognizer::GetSystems()
                 ++end;
             if (ink) {
                 longest = std::max(longest, end - y);
-                if (lastStart >= 0 && y - lastEnd < bridge && lastEnd - lastStart >= piece && end - y >= piece)
+                if (lastStart >= 0 && y - lastEnd < bridge && lastEnd - lastStart >= piece &&
+                    end - y >= piece)
                     longest = std::max(longest, end - lastStart);
                 lastStart = y;
                 lastEnd = end;

@@ -236,9 +236,11 @@ void CLocMgrBeam::collectCrossingStems()
                 // A stem that traced no beam of its own may run on past the beam's far edge a space more,
                 // into a mark touching the beam there (a tuplet's number, a dynamic's letter).
                 const int tolerance = std::max(beam.geometry.thickness, H / 8);
-                const int end = side ? r.bottom : r.top, past = side ? end - (y + beam.geometry.thickness) : y - end;
+                const int end = side ? r.bottom : r.top,
+                          past = side ? end - (y + beam.geometry.thickness) : y - end;
                 const bool traced = store->At(i).beamLines[0].found || store->At(i).beamLines[1].found;
-                if (std::abs(end - y) > tolerance && std::abs(end - (y + beam.geometry.thickness)) > tolerance &&
+                if (std::abs(end - y) > tolerance &&
+                    std::abs(end - (y + beam.geometry.thickness)) > tolerance &&
                     (traced || past < 0 || past > tolerance + H / 4))
                     continue;
                 beam.AddStem(s, i, side);

@@ -493,8 +493,8 @@ TEST(BarlineSystems, StavesFarApartStayJoined)
 // left them. Every barline of the four measures of each stave is found.
 TEST(BarlineSystems, BarlinesOfStavesWithAWipedLineAreFound)
 {
-    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
-                                           "/tests/data/recognition/staves/musescore-lines-broken-and-wiped.tif");
+    RasterImage* page = vl::test::loadPage(
+        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-lines-broken-and-wiped.tif");
     ASSERT_NE(page, nullptr);
     CPageRecognizer recognizer;
     ASSERT_NE(vl::test::prepare(recognizer, page), 0);

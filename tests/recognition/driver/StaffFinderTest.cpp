@@ -193,11 +193,12 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
          {WipedCase{"11001", false}, WipedCase{"10011", false}, WipedCase{"10111", false},
           WipedCase{"11011", false}, WipedCase{"11110", false}, WipedCase{"11100", false},
           WipedCase{"00111", false}, WipedCase{"01111", false}, WipedCase{"11001", true},
-          WipedCase{"11110", false, true}, WipedCase{"01111", false, true}, WipedCase{"11110", false, false, true},
-          WipedCase{"01111", false, false, true}}) {
+          WipedCase{"11110", false, true}, WipedCase{"01111", false, true},
+          WipedCase{"11110", false, false, true}, WipedCase{"01111", false, false, true}}) {
         const char* printed = wiped.printed;
         SCOPED_TRACE(std::string(printed) + (wiped.beam ? " beam" : "") +
-                     (wiped.steppedBarlines ? " stepped" : "") + (wiped.barlinesBrokenAtALine ? " broken" : ""));
+                     (wiped.steppedBarlines ? " stepped" : "") +
+                     (wiped.barlinesBrokenAtALine ? " broken" : ""));
         DrawnPage page(2480, 1500);
         std::vector<std::vector<int>> rows;
         for (int top : {200, 500, 800, 1100}) {

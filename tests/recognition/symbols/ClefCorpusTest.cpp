@@ -2,13 +2,13 @@
 // rows (clean pages) or taken from the staff finder (degraded pages, where its staves match the truth's),
 // compared with the truth's clef. The matchers read the truth's octave treble clef as a treble clef; the
 // small 8 under it then makes it the octave clef the score is given.
-#include "recognition/symbols/ClefLocator.h"
 #include "images/ImageOps.h"
 #include "recognition/driver/BarlineTables.h"
-#include "recognition/symbols/PageLocalizer.h"
-#include "tests/recognition/driver/StaffPageSupport.h"
+#include "recognition/symbols/ClefLocator.h"
 #include "recognition/symbols/FlagCount.h"
+#include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/StemStore.h"
+#include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/CorpusStems.h"
 #include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"

@@ -366,7 +366,9 @@ TEST(ClefLocator, ABeamedNoteBesideARestIsNoBassClef)
 // is what the same stave shows in every other system with as many staves, when two or more agree.
 TEST(ClefLocator, OctaveFiguresAreSettledByTheOtherSystems)
 {
-    const auto treble = [](bool octave) { return TStartClef{kClefG2, octave ? kClefG2OctaveDown : kClefG2, {}}; };
+    const auto treble = [](bool octave) {
+        return TStartClef{kClefG2, octave ? kClefG2OctaveDown : kClefG2, {}};
+    };
     const TStartClef bass{kClefF4, kClefF4, {}};
     struct Case
     {

@@ -620,7 +620,8 @@ TEST(GraceNotesCorpus, AClefsCurlIsNoGraceNote)
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
     GracePageSeen seen;
-    ASSERT_NO_FATAL_FAILURE(runGracePage(dir + "/dev-l3-002/page-1.tif", "grace-overlay-dev-l3-002.png", seen));
+    ASSERT_NO_FATAL_FAILURE(
+        runGracePage(dir + "/dev-l3-002/page-1.tif", "grace-overlay-dev-l3-002.png", seen));
     const auto inClef = [&](int stave, const TRect32& rect) {
         return std::any_of(seen.clefs.begin(), seen.clefs.end(), [&](const TLocMgrData& clef) {
             return clef.stave == stave && Rect32Meets(clef.rect, rect);

@@ -1,12 +1,12 @@
 // What the note pass gives a stem beyond its heads, on staves of interline 17 and 23 drawn with the music
 // font: flags counted on unbeamed stems with filled heads, none on a quarter, a half or a beamed stem;
 // accidentals in front of the heads.
-#include "recognition/symbols/ChordAccidentals.h"
-#include "recognition/symbols/Articulations.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/Articulations.h"
+#include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/StemHeads.h"

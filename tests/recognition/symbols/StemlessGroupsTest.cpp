@@ -226,7 +226,8 @@ TEST(TStemlessGroups, WholeNotesAboveTheStaveKeepTheirSteps)
 TEST(TStemlessGroups, ABravuraWholeNoteInASpaceIsFound)
 {
     CRecogPageResult result{nullptr, 0};
-    ASSERT_TRUE(vl::test::recognizeDataPage("whole-notes/musescore-bravura-whole-in-bottom-space.tif", result));
+    ASSERT_TRUE(
+        vl::test::recognizeDataPage("whole-notes/musescore-bravura-whole-in-bottom-space.tif", result));
     std::vector<int> positions;
     for (const CStemChunk* chord : vl::test::staffChords(result, 0))
         if (chord->GetDurationCode() == 2)

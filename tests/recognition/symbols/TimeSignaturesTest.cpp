@@ -189,9 +189,9 @@ TEST(TimeSignatureShapes, ASharpBehindTheKeyIsNoCutTime)
 // signature is read, and each stave's first note, right behind the key, stays.
 TEST(TimeSignatureShapes, AFlaggedNoteBehindTheKeyIsNoTimeSignature)
 {
-    for (const char* name : {"flag-behind-the-key-bravura-musescore.tif",
-                             "flag-behind-the-key-gonville-musescore.tif",
-                             "flagged-eighth-behind-the-key-musescore.tif"}) {
+    for (const char* name :
+         {"flag-behind-the-key-bravura-musescore.tif", "flag-behind-the-key-gonville-musescore.tif",
+          "flagged-eighth-behind-the-key-musescore.tif"}) {
         SCOPED_TRACE(name);
         CRecogPageResult result{nullptr, 0};
         ASSERT_TRUE(vl::test::recognizeEngravedPage(name, result));
