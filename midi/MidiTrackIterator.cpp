@@ -173,7 +173,7 @@ bool CMidiTrackIterator::Next()
             // meanwhile instead of stalling that step.
             const int following = index + direction;
             if (following >= 0 && following < static_cast<int>(events.size()))
-                __builtin_prefetch(events[static_cast<size_t>(following)]);
+                events[static_cast<size_t>(following)]->Prefetch();
             return true;
         }
     }
