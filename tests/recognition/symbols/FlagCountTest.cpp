@@ -292,3 +292,54 @@ TEST(FlagCount, AFlagUnderASlursEndIsTracedAboveTheSlur)
     EXPECT_EQ(last->GetNotes().front()->GetMidiPitch(false), 77);
     EXPECT_EQ(last->GetDurationCode(), 5);
 }
+
+// Followed from inside a flag down to a stem down's end, ink that crosses to the stem's left before the stem
+// runs bare is a letter's stroke (an f drawn across the stem); a flag, or a letter under a bare stem's end,
+// does not cross.
+TEST(FlagCount, AStrokeCrossingAStemDownsEndIsNoFlag)
+{
+    struct Case
+    {
+        const char* name;
+        bool flag, stroke, letterUnder, crosses;
+    };
+    const Case cases[] = {
+        {"a flag", true, false, false, false},
+        {"a stroke from right of the stem down to its left", false, true, false, true},
+        {"a flag, and a letter under the bare stem's end", true, false, true, false},
+    };
+    const int top = kFlagCountTop + 5 * kFlagCountSpace, bottom = top + 4 * kFlagCountSpace;
+    for (const Case& c : cases) {
+        FlagPage p;
+        p.stem(top, bottom);
+        // Followed from where the flag or the stroke meets the stem.
+        const int flagRow = bottom - 1 - (c.letterUnder ? 12 : 0), from = c.flag ? flagRow - 2 : bottom - 18;
+        if (c.flag)
+            p.flag(flagRow, 0);
+        if (c.stroke)
+            for (int k = 0; k <= 30; ++k)
+                p.page.fill(kStemRight + 12 - k, bottom - 30 + k, kStemRight + 18 - k, bottom - 29 + k);
+        if (c.letterUnder)
+            p.page.fill(kStemLeft - 10, bottom - 4, kStemLeft, bottom);
+        const TFlagStem stem{kStemRight,      top, bottom - top, kStemRight - kStemLeft, 0, kHeight, 5,
+                             kFlagCountSpace, 2};
+        EXPECT_EQ(StrokeCrossesStemDown(PreparedFlagPage(p).recognizer.GetRunLengthImage(), stem, from),
+                  c.crosses)
+            << c.name;
+    }
+}
+
+// An f set across the end of a stem down, as MuseScore sets it (a system cut from one of its pages, the
+// lower voice's D at the start of the upper stave's second measure): its crossbar and its stroke up to the
+// hook are no flag, and the D stays a quarter (code 4) like the D's around it.
+TEST(FlagCount, ADynamicsFAcrossAStemsEndIsNoFlag)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-across-a-stems-end-musescore.tif", result));
+    std::vector<int> codes;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes())
+            if (note->GetMidiPitch(false) == 62)
+                codes.push_back(chord->GetDurationCode());
+    EXPECT_EQ(codes, (std::vector<int>{3, 4, 4, 4, 4, 4}));
+}
