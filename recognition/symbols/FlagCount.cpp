@@ -223,12 +223,29 @@ bool EnclosesHole(const CRunLengthImage& runs, const TFlagStem& stem, const TRec
 bool StrokeCrossesStemDown(const CRunLengthImage& runs, const TFlagStem& stem, int from)
 {
     const int left = stem.x - stem.width, column = left - std::max(stem.lineDistance / 6, 2);
-    const int last = stem.top + stem.height - 1;
-    for (int y = std::max(from, stem.top); y <= last; ++y) {
+    const int last = stem.top + stem.height - 1, LD = std::max(stem.lineDistance, 1);
+    // A short run from left of the stem into it, whose ink left of the stem meets no line (a broken staff
+    // line's piece beside the stem would cross too).
+    const auto crossed = [&](int y) {
         int start = 0, end = 0;
-        if (blackInRow(runs, stem.x - 1, y, start, end) && end > stem.x)
+        if (column < 0 || !blackInRow(runs, column, y, start, end) || end < left || end > stem.x + 1 ||
+            start < left - LD / 2)
+            return false;
+        int top = 0, bottom = 0;
+        if (runs.FindRunInColumn(column, y, top, bottom) != 0)
+            return false;
+        for (int r = std::max(top, y - LD); r < std::min(bottom, y + LD); ++r)
+            if (blackInRow(runs, column, r, start, end) && end - start >= LD)
+                return false;
+        return true;
+    };
+    for (int y = std::max(from, stem.top); y <= last; ++y) {
+        // The stroke beside the stem, wider than the stem with a pixel of noise, goes on.
+        int start = 0, end = 0;
+        if (blackInRow(runs, stem.x - 1, y, start, end) && end > stem.x && end - start >= stem.width + 2)
             continue;
-        return column >= 0 && blackInRow(runs, column, y, start, end) && end >= left && end <= stem.x + 1;
+        // Crossed on two rows: a speck left of the stem's end is no stroke.
+        return y < last && crossed(y) && crossed(y + 1);
     }
     return false;
 }

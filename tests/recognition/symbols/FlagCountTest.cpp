@@ -294,31 +294,41 @@ TEST(FlagCount, AFlagUnderASlursEndIsTracedAboveTheSlur)
 }
 
 // Followed from inside a flag down to a stem down's end, ink that crosses to the stem's left before the stem
-// runs bare is a letter's stroke (an f drawn across the stem); a flag, or a letter under a bare stem's end,
-// does not cross.
+// runs bare is a letter's stroke (an f drawn across the stem); a flag does not cross, nor does it with a
+// letter under the bare stem's end, a piece of a broken staff line beside the stem, or a speck.
 TEST(FlagCount, AStrokeCrossingAStemDownsEndIsNoFlag)
 {
     struct Case
     {
         const char* name;
-        bool flag, stroke, letterUnder, crosses;
+        int flagAbove;    // the flag's first row above the stem's last, -1 for none (a stroke instead)
+        int leftRows;     // rows of ink left of the stem from 4 rows above its last (a line's piece, a speck)
+        bool line;        // a staff line across the row above those rows
+        bool letterUnder; // a letter's ink left of the stem's last 4 rows
+        bool crosses;
     };
     const Case cases[] = {
-        {"a flag", true, false, false, false},
-        {"a stroke from right of the stem down to its left", false, true, false, true},
-        {"a flag, and a letter under the bare stem's end", true, false, true, false},
+        {"a flag", 0, 0, false, false, false},
+        {"a stroke from right of the stem down to its left", -1, 0, false, false, true},
+        {"a flag, and a letter under the bare stem's end", 12, 0, false, true, false},
+        {"a flag, and a broken staff line's piece beside the stem", 8, 3, true, false, false},
+        {"a flag, and a speck beside the stem", 8, 1, false, false, false},
     };
     const int top = kFlagCountTop + 5 * kFlagCountSpace, bottom = top + 4 * kFlagCountSpace;
     for (const Case& c : cases) {
         FlagPage p;
         p.stem(top, bottom);
         // Followed from where the flag or the stroke meets the stem.
-        const int flagRow = bottom - 1 - (c.letterUnder ? 12 : 0), from = c.flag ? flagRow - 2 : bottom - 18;
-        if (c.flag)
+        const int flagRow = bottom - 1 - c.flagAbove, from = c.flagAbove >= 0 ? flagRow - 2 : bottom - 18;
+        if (c.flagAbove >= 0)
             p.flag(flagRow, 0);
-        if (c.stroke)
+        else
             for (int k = 0; k <= 30; ++k)
                 p.page.fill(kStemRight + 12 - k, bottom - 30 + k, kStemRight + 18 - k, bottom - 29 + k);
+        if (c.line)
+            p.page.fill(kFlagCountLeft, bottom - 5, kFlagCountRight, bottom - 4);
+        if (c.leftRows > 0)
+            p.page.fill(kStemLeft - 6, bottom - 4, kStemLeft, bottom - 4 + c.leftRows);
         if (c.letterUnder)
             p.page.fill(kStemLeft - 10, bottom - 4, kStemLeft, bottom);
         const TFlagStem stem{kStemRight,      top, bottom - top, kStemRight - kStemLeft, 0, kHeight, 5,
