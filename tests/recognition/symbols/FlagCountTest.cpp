@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -84,6 +85,21 @@ struct PreparedFlagPage
 Counted countOn(const FlagPage& p, const TRect32& stem, int direction, bool hymnal)
 {
     return PreparedFlagPage(p).count(stem, direction, hymnal);
+}
+
+// The duration codes of the chords holding `pitch` on the first stave of a page of
+// tests/data/recognition/engraved, left to right; none when the page is not recognized.
+std::vector<int> codesOfPitchOnTheFirstStave(const std::string& page, int pitch)
+{
+    CRecogPageResult result{nullptr, 0};
+    std::vector<int> codes;
+    if (!vl::test::recognizeEngravedPage(page, result))
+        return codes;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes())
+            if (note->GetMidiPitch(false) == pitch)
+                codes.push_back(chord->GetDurationCode());
+    return codes;
 }
 
 } // namespace
@@ -268,14 +284,7 @@ TEST(FlagCount, ARingAtAStemDownsEndIsNoFlag)
 // flag does: the note stays a quarter (code 4).
 TEST(FlagCount, ALettersBowlAtTheStemsEndIsNoFlag)
 {
-    CRecogPageResult result{nullptr, 0};
-    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-under-middle-c-musescore.tif", result));
-    std::vector<int> codes;
-    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
-        for (const CNoteChunk* note : chord->GetNotes())
-            if (note->GetMidiPitch(false) == 60)
-                codes.push_back(chord->GetDurationCode());
-    EXPECT_EQ(codes, std::vector<int>{4});
+    EXPECT_EQ(codesOfPitchOnTheFirstStave("dynamic-under-middle-c-musescore.tif", 60), std::vector<int>{4});
 }
 
 // A slur ending over an eighth's flag crosses the flag where it is widest beside the stem (a system cut
@@ -344,12 +353,6 @@ TEST(FlagCount, AStrokeCrossingAStemDownsEndIsNoFlag)
 // hook are no flag, and the D stays a quarter (code 4) like the D's around it.
 TEST(FlagCount, ADynamicsFAcrossAStemsEndIsNoFlag)
 {
-    CRecogPageResult result{nullptr, 0};
-    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-across-a-stems-end-musescore.tif", result));
-    std::vector<int> codes;
-    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
-        for (const CNoteChunk* note : chord->GetNotes())
-            if (note->GetMidiPitch(false) == 62)
-                codes.push_back(chord->GetDurationCode());
-    EXPECT_EQ(codes, (std::vector<int>{3, 4, 4, 4, 4, 4}));
+    EXPECT_EQ(codesOfPitchOnTheFirstStave("dynamic-across-a-stems-end-musescore.tif", 62),
+              (std::vector<int>{3, 4, 4, 4, 4, 4}));
 }
