@@ -127,6 +127,16 @@ std::int64_t voiceExcessForRepair(const CMeasure& measure, int slot, std::int64_
     return end - expected;
 }
 
+// How far a voice's elements laid end to end run past its measure's length: what the voice holds, where
+// a column set apart (another voice's head beside a unison) puts the voice's later elements late.
+std::int64_t voiceLaidExcessForRepair(const CMeasure& measure, int slot, std::int64_t expected)
+{
+    std::int64_t laid = 0;
+    for (const CDurationChunk* element : voiceElementsForRepair(measure, slot))
+        laid += element->GetLength(true);
+    return laid - expected;
+}
+
 // What an element's last dot adds to its length, its tuplets counted.
 std::int64_t lastDotLengthForRepair(const CDurationChunk& element)
 {
@@ -369,7 +379,9 @@ void CSystemManager::NumberRecognizedEndings()
 
 // A voice that runs past its measure by exactly what its beamed groups of three equal notes would give
 // back as triplets had their numbers missed on the page (a small 3 touching a slur or beam): those groups
-// become triplets. Nothing changes where the groups would give back more or less than the excess.
+// become triplets. The excess is where the voice ends, or where its elements laid end to end would end when
+// a column set apart for another voice (a unison's second head) puts the voice's later elements late.
+// Nothing changes where the groups would give back more or less than the excess.
 void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure& measure)
 {
     const CTimeSignatureChunk* time = measure.GetTimeSignature();
@@ -378,7 +390,8 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
     const std::int64_t expected = time->GetMeasureLength();
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
         const std::int64_t excess = voiceExcessForRepair(measure, slot, expected);
-        if (excess <= kTripletRepairTolerance)
+        const std::int64_t laid = voiceLaidExcessForRepair(measure, slot, expected);
+        if (excess <= kTripletRepairTolerance && laid <= kTripletRepairTolerance)
             continue;
         // In the order of the page, never of the beams' addresses: the triplets made, and their ids, must
         // not change from one run to the next.
@@ -396,7 +409,8 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
             given += stems.front()->GetLength(true);
             groups.push_back(std::move(stems));
         }
-        if (groups.empty() || std::abs(given - excess) > kTripletRepairTolerance)
+        if (groups.empty() || (std::abs(given - excess) > kTripletRepairTolerance &&
+                               std::abs(given - laid) > kTripletRepairTolerance))
             continue;
         for (const std::vector<CDurationChunk*>& stems : groups) {
             const std::uint32_t first = stems.front()->GetPosition(), last = stems.back()->GetPosition();

@@ -3,7 +3,10 @@
 // no beam, a one-stem beam is pruned, a speck of white inside a beam does not cut it, sides that disagree
 // in slope give nothing, and the beam entries follow stems removed from or inserted into a stave's list.
 #include "recognition/symbols/BeamEnds.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/LocMgrBeam.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -208,38 +211,62 @@ TEST(BeamEnds, AStemRunningOnIntoATupletNumberTakesTheBeam)
     }
 }
 
-// A dynamic's letter set against the beams' underside just right of a stem (MuseScore's mp: the p's bowl
-// hangs from the beam a little off the stem) is no stacked beam: the column beside the stem sees none of
-// it, though the bowl's right wall merges with the beam and its bottom stroke lies a beam's gap below.
+// A dynamic's letter set against the beams' underside just right of a stem is no stacked beam: its bowl
+// hangs from the beam a little off the stem (MuseScore's mp), where the column beside the stem sees none of
+// it, though the bowl's right wall merges with the beam and its bottom stroke lies a beam's gap below; or
+// against the stem (the second p of a pp), where the column beside the stem sees the bottom stroke and the
+// farthest column none of the bowl.
 TEST(BeamEnds, ALetterUnderTheBeamBesideAStemIsNoStackedBeam)
 {
-    for (const int d : {17, 23}) {
-        for (const int stacked : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "interline " << d << ", beams " << stacked);
-            BeamPage p(d);
-            const int t = d / 2, pitch = d * 3 / 4;
-            const int y0 = p.row(0) - 2 * d;
-            const int xs[2] = {200, 200 + 4 * d};
-            for (const int x : xs)
-                p.up(x, 3, y0);
-            for (int b = 0; b < stacked; ++b)
-                p.beam(xs[0], y0 + b * pitch, xs[1] + 3, y0 + b * pitch, t);
-            // The bowl hangs from the last beam's underside, from a third of a space right of the stem to
-            // 0.85 of a space: its walls and its bottom stroke, the stroke and the white above it each
-            // 0.4 of a space high.
-            const int right = xs[0] + 3, under = y0 + (stacked - 1) * pitch + t, h = 2 * d / 5;
-            const auto at = [&](double spaces) { return right + int(std::lround(spaces * d)); };
-            p.page.fill(at(0.3), under, at(0.42), under + 2 * h);
-            p.page.fill(at(0.68), under, at(0.85), under + 2 * h);
-            p.page.fill(at(0.3), under + h, at(0.85), under + 2 * h);
-            p.prepare({BeamPage::stemRect(xs[0], y0, p.row(3)), BeamPage::stemRect(xs[1], y0, p.row(3))});
-            p.locate();
+    struct Bowl
+    {
+        const char* name;
+        double left, right;
+    };
+    const Bowl bowls[] = {{"off the stem", 0.3, 0.85}, {"against the stem", 0.05, 0.6}};
+    for (const Bowl& bowl : bowls) {
+        for (const int d : {17, 23}) {
+            for (const int stacked : {1, 2}) {
+                SCOPED_TRACE(testing::Message()
+                             << "bowl " << bowl.name << ", interline " << d << ", beams " << stacked);
+                BeamPage p(d);
+                const int t = d / 2, pitch = d * 3 / 4;
+                const int y0 = p.row(0) - 2 * d;
+                const int xs[2] = {200, 200 + 4 * d};
+                for (const int x : xs)
+                    p.up(x, 3, y0);
+                for (int b = 0; b < stacked; ++b)
+                    p.beam(xs[0], y0 + b * pitch, xs[1] + 3, y0 + b * pitch, t);
+                // The bowl hangs from the last beam's underside: its walls, 0.12 and 0.17 of a space wide,
+                // and its bottom stroke, the stroke and the white above it each 0.4 of a space high.
+                const int right = xs[0] + 3, under = y0 + (stacked - 1) * pitch + t, h = 2 * d / 5;
+                const auto at = [&](double spaces) { return right + int(std::lround(spaces * d)); };
+                p.page.fill(at(bowl.left), under, at(bowl.left + 0.12), under + 2 * h);
+                p.page.fill(at(bowl.right - 0.17), under, at(bowl.right), under + 2 * h);
+                p.page.fill(at(bowl.left), under + h, at(bowl.right), under + 2 * h);
+                p.prepare({BeamPage::stemRect(xs[0], y0, p.row(3)), BeamPage::stemRect(xs[1], y0, p.row(3))});
+                p.locate();
 
-            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
-            EXPECT_EQ(p.stemAt(0).ends[0].right, stacked);
-            EXPECT_EQ(p.stemAt(1).ends[0].left, stacked);
+                ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+                EXPECT_EQ(p.stemAt(0).ends[0].right, stacked);
+                EXPECT_EQ(p.stemAt(1).ends[0].left, stacked);
+            }
         }
     }
+}
+
+// A pp set against a beam's first stem, as MuseScore sets it under the violin's first notes (a system cut
+// from one of its pages): the second p's bowl touches the stem and the beam's underside. The cello's first
+// note, a D at the start of a beamed triplet, keeps its one beam (code 5) where it took two.
+TEST(BeamEnds, ADynamicAgainstABeamsFirstStemLeavesItOneBeam)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-under-a-beams-start-musescore.tif", result));
+    const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 1);
+    ASSERT_FALSE(chords.empty());
+    ASSERT_EQ(chords.front()->GetNotes().size(), 1u);
+    EXPECT_EQ(chords.front()->GetNotes().front()->GetMidiPitch(false), 62);
+    EXPECT_EQ(chords.front()->GetDurationCode(), 5);
 }
 
 // A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about
