@@ -129,7 +129,7 @@ void CMeasure::Read(CScoreReadStream& stream)
     m_recogRect.Read(stream);
     m_shown = stream.ReadBool() ? 1 : 0;
     m_repeatLast = stream.ReadBool() ? 1 : 0;
-    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(kChunkList, id); });
+    stream.ReadU32List(m_linkIds, kChunkList);
 }
 
 void CMeasure::SetPendingGrid(std::uint32_t staffId, std::uint32_t systemId)
