@@ -250,9 +250,9 @@ TEST(LocStemNoteSearch, ABeamRisingAwayFromTheStemStopsItsSideHigher)
 }
 
 // A stem fifteen spaces long holds more than 56 candidates: the 57th throws and the table stays full.
-// A beam at the top end sets the highest candidate row: a line that lies within a quarter space below it
-// (that quarter included) takes no candidate, for a head there would cross the beam; the walk starts in the
-// space below the line. A line farther down has its own.
+// A beam at the top end sets the highest candidate row: a line that lies within half a space below it
+// (that half included) takes no candidate, for a head there would cross the beam (a sixteenth's short beam
+// on the line passes for one); the walk starts in the space below the line. A line farther down has its own.
 TEST(LocStemNoteSearch, ALineJustBelowABeamTakesNoCandidate)
 {
     for (const int d : {17, 23}) {
@@ -273,7 +273,7 @@ TEST(LocStemNoteSearch, ALineJustBelowABeamTakesNoCandidate)
         {
             int gap; // from the highest candidate row down to the top line
             int first;
-        } cases[] = {{d / 4 - 1, 135}, {d / 4, 135}, {d / 4 + 1, 136}};
+        } cases[] = {{d / 4, 135}, {d / 2 - 1, 135}, {d / 2, 135}, {d / 2 + 1, 136}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.gap);
             stem.ends[0].left = 1;
