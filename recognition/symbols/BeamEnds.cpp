@@ -121,7 +121,7 @@ bool TBeamTracer::inkWithin(int x, int y, int depth, bool downward) const
             return false;
         m_runs.FindRunInColumn(x, next, a, b);
     }
-    return b - a < m_space;
+    return b - a < m_space && !(b - a <= m_lineThickness + 1 && holdsStaffLine(x, a, b));
 }
 
 int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)

@@ -55,7 +55,7 @@ private:
     // else its bottom), or -1.
     int edgeNear(int x, int y, bool downward) const;
     // Whether column x holds ink within `depth` rows of y into the beam (below y tracing downward), in a run
-    // shorter than a space: what a speck left of a beam, where a stroke across it runs on.
+    // shorter than a space and no staff line: what a speck left of a beam, where a stroke across it runs on.
     bool inkWithin(int x, int y, int depth, bool downward) const;
     bool traceEnd(TLocBeamLine& out, const CLocStem& stem, int y, int reach, bool top);
 

@@ -365,6 +365,24 @@ TEST(BeamEnds, AWhiteSpeckNotchingABeamsEdgeDoesNotCutIt)
     }
 }
 
+// A gap across a beam lying on a staff line, as wide as a speck, that only the line crosses is no notch:
+// the pieces each side of it stay apart, each on one stem, and are pruned.
+TEST(BeamEnds, AGapOnlyAStaffLineCrossesIsNoNotch)
+{
+    BeamPage p(20);
+    const int t = 10, y = p.row(1) - 3, xs[2] = {200, 280};
+    for (const int x : xs)
+        p.up(x, 3, y);
+    p.beam(xs[0], y, xs[1] + 3, y, t);
+    p.page.erase(237, y, 246, y + t);
+    p.page.fill(237, p.row(1), 246, p.row(1) + 2);
+    p.prepare({BeamPage::stemRect(xs[0], y, p.row(3)), BeamPage::stemRect(xs[1], y, p.row(3))});
+    p.context().third = TRunningAverage{t, 1, t};
+    p.locate();
+
+    EXPECT_EQ(p.localizer->beams.BeamCount(), 0);
+}
+
 TEST(BeamEnds, SidesThatDisagreeInSlopeGiveNothing)
 {
     TLocBeamLine left, right, out;
