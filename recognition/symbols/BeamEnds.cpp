@@ -253,10 +253,12 @@ bool TBeamTracer::MeasureBeamThickness(TLocBeamLine& line, int x0, int dx, int& 
         return cls < 1 || cls > 4 ? 0 : cls;
     };
     // A white speck bites a notch into the beam: its columns are thinner than a beam for at most a speck's
-    // width, and the beam runs on after them.
+    // width, the edge running straight on over them, and the beam runs on after them.
     const auto notchEnd = [&](int k) {
         int len = 0;
         for (int j = k; j < std::min(count, k + m_speck + 2); ++j) {
+            if (std::abs(m_trace[j] - m_trace[j - 1]) > 1)
+                break;
             if (measure(j, len) != 0)
                 return j;
             if (len >= T0)
