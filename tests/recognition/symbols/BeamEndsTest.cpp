@@ -69,6 +69,25 @@ struct BeamPage
         record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, 20, 880);
         localizer = vl::test::localizerWithStems(recognizer, record, work, space, stems);
     }
+    // Stems up at xs from row `top` to line 3 prepared, the stave's beams measured `thickness` thick so far,
+    // and the beams located.
+    void locateStemsUp(const std::vector<int>& xs, int top, int thickness)
+    {
+        std::vector<TRect32> stems;
+        for (const int x : xs)
+            stems.push_back(stemRect(x, top, row(3)));
+        prepare(stems);
+        context().third = TRunningAverage{thickness, 1, thickness};
+        locate();
+    }
+    // One beam on the top ends of all the stems.
+    void expectOneBeamOnAll(int stems)
+    {
+        ASSERT_EQ(localizer->beams.BeamCount(), 1);
+        EXPECT_EQ(localizer->beams.Beam(0).Count(), stems);
+        for (int k = 0; k < stems; ++k)
+            EXPECT_TRUE(stemAt(k).ends[0].HasBeams()) << k;
+    }
     CLocStem& stemAt(int i) { return localizer->GetStemStore(0).At(i); }
     TStaveContext& context() { return localizer->GetStemStore(0).Context(); }
     // Beam ends of every stem, then the page beams.
@@ -310,18 +329,8 @@ TEST(BeamEnds, ASpeckOfWhiteInsideAThickBeamDoesNotCutIt)
                 if (speck)
                     p.page.fill(x, y + g, x + 1, y + t);
             }
-            std::vector<TRect32> stems;
-            for (const int x : xs)
-                stems.push_back(BeamPage::stemRect(x, y, p.row(3)));
-            p.prepare(stems);
-            // The stave's beams measured this thick so far.
-            p.context().third = TRunningAverage{t, 1, t};
-            p.locate();
-
-            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
-            EXPECT_EQ(p.localizer->beams.Beam(0).Count(), 3);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_TRUE(p.stemAt(k).ends[0].HasBeams()) << k;
+            p.locateStemsUp({xs[0], xs[1], xs[2]}, y, t);
+            p.expectOneBeamOnAll(3);
         }
     }
 }
@@ -350,17 +359,8 @@ TEST(BeamEnds, AWhiteSpeckNotchingABeamsEdgeDoesNotCutIt)
                     for (int dx = -r; dx <= r; ++dx)
                         if (dx * dx + dy * dy <= r * r)
                             p.page.erase(cx + dx, edge + dy, cx + dx + 1, edge + dy + 1);
-            std::vector<TRect32> stems;
-            for (const int x : xs)
-                stems.push_back(BeamPage::stemRect(x, y, p.row(3)));
-            p.prepare(stems);
-            p.context().third = TRunningAverage{t, 1, t};
-            p.locate();
-
-            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
-            EXPECT_EQ(p.localizer->beams.Beam(0).Count(), 3);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_TRUE(p.stemAt(k).ends[0].HasBeams()) << k;
+            p.locateStemsUp({xs[0], xs[1], xs[2]}, y, t);
+            p.expectOneBeamOnAll(3);
         }
     }
 }
@@ -376,9 +376,7 @@ TEST(BeamEnds, AGapOnlyAStaffLineCrossesIsNoNotch)
     p.beam(xs[0], y, xs[1] + 3, y, t);
     p.page.erase(237, y, 246, y + t);
     p.page.fill(237, p.row(1), 246, p.row(1) + 2);
-    p.prepare({BeamPage::stemRect(xs[0], y, p.row(3)), BeamPage::stemRect(xs[1], y, p.row(3))});
-    p.context().third = TRunningAverage{t, 1, t};
-    p.locate();
+    p.locateStemsUp({xs[0], xs[1]}, y, t);
 
     EXPECT_EQ(p.localizer->beams.BeamCount(), 0);
 }
