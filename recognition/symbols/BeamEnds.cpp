@@ -193,6 +193,12 @@ int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)
             const int back = std::min(last, 16);
             const double slope = double(m_trace[last] - m_trace[last - back]) / back;
             const auto along = [&](int j) { return m_trace[last] + roundToInt(slope * j); };
+            // A beam's edge runs straight up to the notch, where a head's bends.
+            bool straight = true;
+            for (int j = -back; j < 0 && straight; ++j)
+                straight = std::abs(m_trace[last + j] - along(j)) <= 1;
+            if (!straight)
+                break;
             // Past the column that failed (the trace moves on), within a speck's width; the speck leaves
             // some of the beam in every column it bites, where a gap between two signs leaves none.
             int resumed = -1, skipped = 1;
