@@ -147,18 +147,6 @@ std::int64_t lastDotLengthForRepair(const CDurationChunk& element)
     return full > 0 ? (full - less) * element.GetLength(true) / full : 0;
 }
 
-// Whether another voice's element in the element's column is dotted: a dot read once for the column may be
-// that element's alone.
-bool sharesDottedColumnForRepair(const CDurationChunk& element)
-{
-    const CVerticalEventChunk* event = element.GetVerticalEvent();
-    for (int slot = 0; event && slot < CVerticalEventChunk::kSlots; ++slot)
-        if (const CDurationChunk* other = event->GetVoiceElement(slot);
-            other && other != &element && other->GetDots() > 0)
-            return true;
-    return false;
-}
-
 // Whether another voice's dotted chord in the element's column holds a head on the element's own step: the
 // two voices share that head, and its dot, printed once, may be the other chord's alone.
 bool sharesDottedHeadForRepair(const CDurationChunk& element)
@@ -428,11 +416,11 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
 }
 
 // A voice that runs past its measure by what one misread sign is worth takes the reading that fits: the dot
-// of its one element whose dot is worth the excess, where another voice's element in its column is dotted
-// too (that voice's dot), goes; or a whole rest among other elements becomes the half rest it is (the two
+// of its one element whose dot is worth the excess goes (a speck of dirt beside the head, or another
+// voice's dot in its column); or a whole rest among other elements becomes the half rest it is (the two
 // blocks differ only by the line they meet). Where two elements could give the excess back, nothing
-// changes. In compound time both voices' beats are dotted, so a dot shared by a column says nothing unless
-// the two chords share the dotted head.
+// changes. In compound time both voices' beats are dotted, so a dot says nothing unless another voice's
+// chord shares the dotted head.
 void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& measure)
 {
     const CTimeSignatureChunk* time = measure.GetTimeSignature();
@@ -450,8 +438,7 @@ void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& 
         const std::vector<CDurationChunk*> elements = voiceElementsForRepair(measure, slot);
         std::vector<CDurationChunk*> dotted, wholeRests;
         for (CDurationChunk* element : elements) {
-            if (element->GetDots() > 0 &&
-                (compound ? sharesDottedHeadForRepair(*element) : sharesDottedColumnForRepair(*element)) &&
+            if (element->GetDots() > 0 && (!compound || sharesDottedHeadForRepair(*element)) &&
                 fits(lastDotLengthForRepair(*element), excess))
                 dotted.push_back(element);
             // A whole rest advances its voice by at most the measure's length.

@@ -1,7 +1,8 @@
 // Beams on drawn staves of interline 17 and 23: segments traced from stem ends, joined into page beams,
 // attached to their stems with the beams stacked at each end counted; a flag or a head touching a stem is
-// no beam, a one-stem beam is pruned, a speck of white inside a beam does not cut it, sides that disagree
-// in slope give nothing, and the beam entries follow stems removed from or inserted into a stave's list.
+// no beam, a one-stem beam is pruned, a speck of white inside a beam or notching its edge does not cut it,
+// sides that disagree in slope give nothing, and the beam entries follow stems removed from or inserted
+// into a stave's list.
 #include "recognition/symbols/BeamEnds.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
@@ -70,6 +71,25 @@ struct BeamPage
         vl::test::prepare(recognizer, page, 300);
         record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, 20, 880);
         localizer = vl::test::localizerWithStems(recognizer, record, work, space, stems);
+    }
+    // Stems up at xs from row `top` to line 3 prepared, the stave's beams measured `thickness` thick so far,
+    // and the beams located.
+    void locateStemsUp(const std::vector<int>& xs, int top, int thickness)
+    {
+        std::vector<TRect32> stems;
+        for (const int x : xs)
+            stems.push_back(stemRect(x, top, row(3)));
+        prepare(stems);
+        context().third = TRunningAverage{thickness, 1, thickness};
+        locate();
+    }
+    // One beam on the top ends of all the stems.
+    void expectOneBeamOnAll(int stems)
+    {
+        ASSERT_EQ(localizer->beams.BeamCount(), 1);
+        EXPECT_EQ(localizer->beams.Beam(0).Count(), stems);
+        for (int k = 0; k < stems; ++k)
+            EXPECT_TRUE(stemAt(k).ends[0].HasBeams()) << k;
     }
     CLocStem& stemAt(int i) { return localizer->GetStemStore(0).At(i); }
     TStaveContext& context() { return localizer->GetStemStore(0).Context(); }
@@ -336,20 +356,56 @@ TEST(BeamEnds, ASpeckOfWhiteInsideAThickBeamDoesNotCutIt)
                 if (speck)
                     p.page.fill(x, y + g, x + 1, y + t);
             }
-            std::vector<TRect32> stems;
-            for (const int x : xs)
-                stems.push_back(BeamPage::stemRect(x, y, p.row(3)));
-            p.prepare(stems);
-            // The stave's beams measured this thick so far.
-            p.context().third = TRunningAverage{t, 1, t};
-            p.locate();
-
-            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
-            EXPECT_EQ(p.localizer->beams.Beam(0).Count(), 3);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_TRUE(p.stemAt(k).ends[0].HasBeams()) << k;
+            p.locateStemsUp({xs[0], xs[1], xs[2]}, y, t);
+            p.expectOneBeamOnAll(3);
         }
     }
+}
+
+// A white speck of dust bites a round notch out of a beam's edge, the edge the tracer follows or the other
+// one, half-way between two stems: the beam is still one, on all its stems. The trace passes over the
+// columns the notch thins, as wide as the largest speck, where the beam runs on past them (the segments of
+// the two stems beside the notch met no beam across it, and the middle stem lost both).
+TEST(BeamEnds, AWhiteSpeckNotchingABeamsEdgeDoesNotCutIt)
+{
+    for (const int d : {17, 23}) {
+        for (const bool traced : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "interline " << d << (traced ? ", the traced edge" : ", the inner edge"));
+            BeamPage p(d);
+            const int t = d / 2, y = p.row(0) - 2 * d;
+            const int xs[3] = {200, 200 + 3 * d, 200 + 6 * d};
+            for (const int x : xs)
+                p.up(x, 3, y);
+            p.beam(xs[0], y, xs[2] + 3, y, t);
+            // Specks of the largest size, 0.45 of a space across, their middles a row short of their radius
+            // inside the edge, leaving a few rows of the beam: half-way between the stems.
+            const int r = 9 * d / 40, edge = traced ? y + r - 1 : y + t - r;
+            for (const int cx : {xs[0] + 3 * d / 2, xs[1] + 3 * d / 2})
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx)
+                        if (dx * dx + dy * dy <= r * r)
+                            p.page.erase(cx + dx, edge + dy, cx + dx + 1, edge + dy + 1);
+            p.locateStemsUp({xs[0], xs[1], xs[2]}, y, t);
+            p.expectOneBeamOnAll(3);
+        }
+    }
+}
+
+// A gap across a beam lying on a staff line, as wide as a speck, that only the line crosses is no notch:
+// the pieces each side of it stay apart, each on one stem, and are pruned.
+TEST(BeamEnds, AGapOnlyAStaffLineCrossesIsNoNotch)
+{
+    BeamPage p(20);
+    const int t = 10, y = p.row(1) - 3, xs[2] = {200, 280};
+    for (const int x : xs)
+        p.up(x, 3, y);
+    p.beam(xs[0], y, xs[1] + 3, y, t);
+    p.page.erase(237, y, 246, y + t);
+    p.page.fill(237, p.row(1), 246, p.row(1) + 2);
+    p.locateStemsUp({xs[0], xs[1]}, y, t);
+
+    EXPECT_EQ(p.localizer->beams.BeamCount(), 0);
 }
 
 TEST(BeamEnds, SidesThatDisagreeInSlopeGiveNothing)
