@@ -95,6 +95,21 @@ int digitsDenied(const CPageRecognizer& recognizer, const TStaveBlock& block, in
     return balance;
 }
 
+// A key's sign ends within two spaces of its position, above and below: a stroke that runs on through the
+// band beyond in the sign's columns is a note's stem, whose head or chord the sign scorers took for the sign.
+bool stemRunsOn(const CRunLengthImage& image, const TRect16& sign, int H, std::int16_t* P)
+{
+    const int space = H / 4, centre = (sign.top + sign.bottom) / 2;
+    const int inner = 2 * space + space / 4, outer = 3 * space;
+    const int band = outer - inner;
+    if (band < 2 || IsRect16Empty(sign))
+        return false;
+    const auto runsThrough = [&](int top) {
+        return 4 * ProjectColumnsOf(image, sign.left, top, sign.right, top + band, P).maximum >= 3 * band;
+    };
+    return runsThrough(centre - outer) || runsThrough(centre + inner);
+}
+
 } // namespace
 
 void AddToTrashManager(CLocMgrTrash& trash, int stave, const TRect16& rect)
@@ -278,7 +293,9 @@ int FindSignatureChangeAtBarline(const CPageRecognizer& recognizer, CPageLocaliz
         slots[0] = slots[1];
         slots[1].right = slots[0].right = std::int16_t(slots[1].right + u);
     }
-    const int K = FindKeySignature(recognizer, 0, clef, slots + 1, record, P);
+    int K = FindKeySignature(recognizer, 0, clef, slots + 1, record, P);
+    if (K > 0 && stemRunsOn(recognizer.GetRunLengthImage(), slots[1], y4 - y0, P))
+        K = 0;
 
     bool change = false;
     int M = 0;

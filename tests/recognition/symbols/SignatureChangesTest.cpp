@@ -1,16 +1,23 @@
 // Signature changes after a barline drawn with the program's music font (none stand in the corpus): cut
 // time, 2/2, 6/8, 9/8, 12/8, 12/16, a refused 7/8, a double barline with nothing after it, and keys cancelled
-// by naturals; the cancelling-naturals search on a hand-made stroke list; the system decision.
+// by naturals; the cancelling-naturals search on a hand-made stroke list; the system decision; a note's stem
+// on a tilted low-resolution scan.
 #include "recognition/symbols/SignatureChanges.h"
+#include "elements/KeySignatureChunk.h"
 #include "platform/music_font/MusicFont.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SignProfiles.h"
 #include "recognition/symbols/TimeSignatures.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -259,4 +266,37 @@ TEST(SignatureChanges, TrashRecordsAndTimeRecordsOfASystem)
     ASSERT_EQ(localizer.times.Count(), 1);
     EXPECT_EQ(localizer.times.At(0).rects.size(), 2u);
     EXPECT_EQ(localizer.times.At(0).rect.bottom, 90);
+}
+
+namespace {
+
+// The signed key of each system's measures of a result, stave by stave, 0 where a measure holds none.
+std::vector<std::vector<int>> measureKeys(const CRecogPageResult& result)
+{
+    std::vector<std::vector<int>> keys;
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    for (int i = 0; i < grid.GetSystemCount(); ++i) {
+        std::vector<int>& row = keys.emplace_back();
+        for (int staff = 0; staff < grid.GetSystem(i)->GetMeasureCount(); ++staff) {
+            const CKeySignatureChunk* key = grid.GetSystem(i)->GetMeasureAt(staff)->GetKeySignature();
+            row.push_back(key ? key->GetSignedCount() : 0);
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+// Five lines in C of a MuseScore page scanned tilted at 200 dpi with noise: a half note's stem right after a
+// barline, its head on a ledger line over the stave, crosses broken staff lines that read as a flat's
+// bowl. The stem runs on far above a flat's reach, so no key change is read there.
+TEST(SignatureChanges, AStemRunningOnAboveTheStaveIsNoKeyChange)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(
+        vl::test::recognizeEngravedPage("half-note-stem-after-a-barline-musescore.tif", result, false, true));
+    const std::vector<std::vector<int>> keys = measureKeys(result);
+    ASSERT_GE(keys.size(), 16u);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i], std::vector<int>{0}) << "measure " << i;
 }
