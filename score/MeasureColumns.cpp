@@ -4,6 +4,7 @@
 // close together on the page.
 
 #include "elements/ArticulationSet.h"
+#include "elements/BeamChunkData.h"
 #include "elements/DurationChunk.h"
 #include "elements/LineChunk.h"
 #include "elements/NoteChunk.h"
@@ -211,6 +212,41 @@ void separateTwoVoices(CMeasure& measure, CUndoTransaction* transaction, bool by
         placeBySide(columns, transaction);
 }
 
+// A beam's stems are one voice. Where a beamed stem shares its column with a stemless note (a whole note of
+// the other voice) and the beam's other stems all hold another slot, the stem takes that slot and the
+// stemless note its own: read the other way, the beam's first note would sound in the other voice.
+void keepBeamsInOneVoice(CMeasure& measure, CUndoTransaction* transaction)
+{
+    const auto stemTag = vl::makeTag("stem");
+    for (CVerticalEventChunk* event : measure.GetVerticalEvents()) {
+        if (event->GetGrace() || event->CountVoices(false) != 2)
+            continue;
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+            CDurationChunk* element = event->GetVoiceElement(slot);
+            const CBeamChunkData* beam = element ? element->GetBeam() : nullptr;
+            if (!beam || element->GetTag() != stemTag)
+                continue;
+            int target = -1;
+            for (const CDurationChunk* stem : beam->GetStems()) {
+                if (stem == element)
+                    continue;
+                if (target >= 0 && stem->GetVoiceSlot() != target) {
+                    target = -1;
+                    break;
+                }
+                target = stem->GetVoiceSlot();
+            }
+            if (target < 0 || target == slot)
+                continue;
+            const CDurationChunk* holder = event->GetVoiceElement(target);
+            if (holder && (holder->GetTag() != stemTag || holder->GetDurationCode() >= 3))
+                continue;
+            element->ChangeVoice(transaction, target);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 std::int32_t CMeasure::GetAverageEventSpacing() const
@@ -284,6 +320,7 @@ void CMeasure::MergeCloseVerticalEvents(CUndoTransaction* transaction)
             currentSpan->right = std::max(currentSpan->right, span->right);
         }
         DeleteEmptyVerticalEvents(transaction);
+        keepBeamsInOneVoice(*this, transaction);
         separateTwoVoices(*this, transaction, true);
     }
     CompactLyricLines(transaction);

@@ -11,6 +11,9 @@
 
 namespace {
 
+// In line distances: how far right of its stem a flag may reach.
+constexpr int kMaxFlagReach = 2;
+
 void unite(TRect32& into, const TRect32& r, bool first)
 {
     if (first) {
@@ -152,17 +155,19 @@ bool TraceFlag(const CRunLengthImage& runs, const TFlagStem& stem, int peak, int
                    stem.direction == 1 ? from + length : from};
     if (misses > length / 2)
         return false;
-    // The tail may run on beside the head at the stem's head end.
+    // The tail may run on beside the head at the stem's head end. A flag reaches about a line distance
+    // right of its stem; a slur or tie passing over the stem's free end runs on much further.
     const int below = stem.direction == 1 ? stem.headRoom : 0,
               above = stem.direction == 1 ? 0 : stem.headRoom;
     if (stem.lines >= 4) {
         const int H = stem.staveHeight, q = H / (stem.lines - 1);
         return length > H / stem.lines && flag.top >= y0 - q - above &&
-               flag.bottom <= y0 + stem.height + q + below && reach >= H / (2 * (stem.lines - 1));
+               flag.bottom <= y0 + stem.height + q + below && reach >= H / (2 * (stem.lines - 1)) &&
+               reach <= kMaxFlagReach * q;
     }
     const int LD = stem.lineDistance;
     return length > (4 * LD * 2 / 5) / 2 && flag.top >= y0 - LD - above &&
-           flag.bottom <= y0 + stem.height + LD + below && reach >= LD / 2;
+           flag.bottom <= y0 + stem.height + LD + below && reach >= LD / 2 && reach <= kMaxFlagReach * LD;
 }
 
 bool EnclosesHole(const CRunLengthImage& runs, const TFlagStem& stem, const TRect32& flag)

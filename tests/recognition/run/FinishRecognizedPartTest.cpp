@@ -19,6 +19,7 @@
 #include "score/SystemManager.h"
 #include "score/TypeTag.h"
 #include "tests/recognition/run/RecogTestSupport.h"
+#include "tests/recognition/symbols/SymbolTestSupport.h"
 #include "tests/score/GridFixture.h"
 
 #include <gtest/gtest.h>
@@ -433,6 +434,39 @@ TEST(FinishRecognizedPart, OverlongMeasuresSetTheirVoicesApart)
         EXPECT_EQ(kinds(*measure, upper), c.upperAfter) << c.name;
         EXPECT_EQ(kinds(*measure, half), c.lowerAfter) << c.name;
     }
+}
+
+// The top three systems of a MuseScore page (level 3): in the third, a measure's first eighth of a beamed
+// triplet stands in the column of the other voice's whole note. The finished part keeps that eighth in
+// its beam's voice, so the triplet read over the beam holds it and the whole note stays apart.
+TEST(FinishRecognizedPart, ABeamsFirstNoteBesideAWholeNoteKeepsTheBeamsVoice)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeDataPage("whole-notes/musescore-triplet-beside-whole-note.tif", result,
+                                            true, true));
+    result.EndPage();
+    result.GetPart()->GetSystemManager().FinishRecognizedPart(nullptr, nullptr);
+    int checked = 0;
+    for (const CVerticalEventChunk* event : vl::test::staffEvents(result, 0)) {
+        const CDurationChunk* whole = nullptr;
+        const CDurationChunk* beamed = nullptr;
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (const CDurationChunk* element = event->GetVoiceElement(slot)) {
+                if (element->GetDurationCode() == 2)
+                    whole = element;
+                else if (element->GetBeam())
+                    beamed = element;
+            }
+        if (!whole || !beamed)
+            continue;
+        ++checked;
+        for (const CDurationChunk* stem : beamed->GetBeam()->GetStems())
+            EXPECT_EQ(stem->GetVoiceSlot(), beamed->GetVoiceSlot());
+        EXPECT_NE(whole->GetVoiceSlot(), beamed->GetVoiceSlot());
+        EXPECT_EQ(beamed->GetTuplets().size(), 1u);
+        EXPECT_TRUE(whole->GetTuplets().empty());
+    }
+    EXPECT_EQ(checked, 1);
 }
 
 TEST(FinishRecognizedPart, ScoreDropsRepeatedClefs)

@@ -348,6 +348,16 @@ TEST(FlagCount, AStrokeCrossingAStemDownsEndIsNoFlag)
     }
 }
 
+// A slur passing over the end of a stem up, as MuseScore sets it (a bass stave cut from one of its pages,
+// the F quarter in the second measure under the slur from the measure's first note): the arc runs on right
+// of the stem far past where a flag ends, and the F stays a quarter (code 4) beside the half before it, the
+// triplet's eighths and the dotted quarter after.
+TEST(FlagCount, ASlurOverAStemsEndIsNoFlag)
+{
+    EXPECT_EQ(codesOfPitchOnTheFirstStave("slur-over-a-stems-end-musescore.tif", 53),
+              (std::vector<int>{3, 4, 5, 5, 5, 4}));
+}
+
 // An f set across the end of a stem down, as MuseScore sets it (a system cut from one of its pages, the
 // lower voice's D at the start of the upper stave's second measure): its crossbar and its stroke up to the
 // hook are no flag, and the D stays a quarter (code 4) like the D's around it.
