@@ -5,7 +5,6 @@
 #include "app/AppIds.h"
 #include "app/ChildFrame.h"
 #include "app/DocumentRecording.h"
-#include "app/FontFaceNames.h"
 #include "app/JobProgressDlg.h"
 #include "app/MainFrame.h"
 #include "app/MultiExtDocTemplate.h"
@@ -114,9 +113,8 @@ CVelmora4Doc::CVelmora4Doc()
     m_autosaver.SetOwner(this);
     // Every committed, undone or redone step counts toward the recovery copy.
     m_undoList.SetDocument(this);
-    std::vector<CString> faces;
-    EnumFontFaceNames(faces);
-    BuildDocumentPreferences(*this, faces);
+    // The font lists wait for the preferences dialog (FillDocumentFontLists).
+    BuildDocumentPreferences(*this, {});
     CreateSettingsSet(0);
     InitNotationTables();
 }

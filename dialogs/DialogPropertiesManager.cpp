@@ -1,8 +1,10 @@
 #include "dialogs/DialogPropertiesManager.h"
 
 #include "app/DocumentCommands.h"
+#include "app/FontFaceNames.h"
 #include "app/SelectPDFPrinterDlg.h"
 #include "app/Velmora4Doc.h"
+#include "app/settings/DocumentCatalogue.h"
 #include "host/settings/PropertiesOwner.h"
 #include "host/settings/PropertySet.h"
 #include "platform/dlg/Button.h"
@@ -62,6 +64,11 @@ INT_PTR CDialogPropertiesManager::ShowPreferencesDialog(IPropertiesOwner& owner,
     CPropertySet* set = owner.GetPreferences();
     if (!set)
         return IDCANCEL;
+    if (documentMode) {
+        std::vector<CString> faces;
+        EnumFontFaceNames(faces);
+        FillDocumentFontLists(owner, faces);
+    }
     CDialogPropertiesManager dialog(*set, view, documentMode, initialPage, parent);
     set->ExchangeAll(FALSE);
     return dialog.DoModal();

@@ -4,10 +4,15 @@
 #include "app/settings/SettingsStrings.h"
 #include "host/settings/PropertiesOwner.h"
 #include "host/settings/PropertyControl.h"
+#include "host/settings/PropertyItem.h"
+#include "host/settings/PropertySet.h"
 
 namespace {
 
 constexpr const char* kDefaultFace = "Times New Roman";
+// The face-name items besides the text-symbol grid's: octavas and chord names.
+constexpr UINT kOctavaFace = 8213;
+constexpr UINT kChordFace = 8197;
 
 // One row of the text-symbol grid: face, bold, italic, underline and size are base + 0 to 4.
 struct TextKind
@@ -69,7 +74,7 @@ void chordSymbolsPage(CPropertyBuilder& b, const std::vector<CString>& fontFamil
     // One row under column headings: face, colour, bold, italic, size.
     b.AddGroup(IDS_GROUP_CHORD_NAME, CRect(0, 110, 500, 180));
     const int y = 22;
-    b.AddString(8197, vl::kOwnValue, kDefaultFace);
+    b.AddString(kChordFace, vl::kOwnValue, kDefaultFace);
     b.AddLabel(IDS_FONT_NAME, CRect(0, 0, 150, 20), C::kNoId);
     b.AddDropDownTexts(fontFamilies, CRect(0, y, 150, y + 160), C::kEditsItem, 1);
     b.AddDword(8193, vl::kOwnValue, RGB(0, 0, 0));
@@ -135,7 +140,7 @@ void BuildDocumentDefaultsPages(IPropertiesOwner& owner, const std::vector<CStri
     vl::listRow(b, 8208, p, 0, IDS_TRIPLET_ANGLE, {IDS_FLAT, IDS_BEAMED, IDS_ROUND, IDS_NONE}, 0);
     vl::checkRow(b, 8209, p, FALSE, IDS_INSIDE_BRACKET, 25);
     b.AddGroup(IDS_GROUP_OCTAVAS, CRect(0, 90, 250, 160));
-    vl::fontListRow(b, 8213, p, kDefaultFace, IDS_FONT_NAME, fontFamilies, 0);
+    vl::fontListRow(b, kOctavaFace, p, kDefaultFace, IDS_FONT_NAME, fontFamilies, 0);
     vl::numberRow(b, 8214, p, 100, IDS_SIZE_PERCENT, 25, 10, 300);
     b.AddGroup(IDS_GROUP_OVERLAP, CRect(260, 0, 500, 50));
     vl::checkRow(b, 8225, p, TRUE, IDS_OVERLAP_NOTES, 0);
@@ -161,4 +166,19 @@ void BuildDocumentPreferences(IPropertiesOwner& owner, const std::vector<CString
     BuildDocumentDefaultsPages(owner, fontFamilies);
     chordSymbolsPage(b, fontFamilies);
     playbackPage(b);
+}
+
+void FillDocumentFontLists(IPropertiesOwner& owner, const std::vector<CString>& fontFamilies)
+{
+    const CPropertySet* set = owner.GetPreferences();
+    if (!set)
+        return;
+    std::vector<UINT> faces{kOctavaFace, kChordFace};
+    for (const TextKind& kind : kTextKinds)
+        faces.push_back(kind.base);
+    for (UINT id : faces)
+        if (const CPropertyItem* item = set->Find(id))
+            for (const auto& control : item->GetControls())
+                if (control->m_kind == CPropertyControl::kDropDownList)
+                    control->m_texts = fontFamilies;
 }

@@ -1,10 +1,11 @@
 // The preferences dialog over the program's real catalogue: pages in registration order, the units rule,
 // Restore default and Cancel, Apply writing every item, a document returning to the program's values, the
-// spin's range, the colour swatch, the PDF printer chooser, and what an invalid number or a stored value
-// outside its list does.
+// spin's range, the colour swatch, the PDF printer chooser, what an invalid number or a stored value
+// outside its list does, and a document's font lists filled as its dialog opens.
 
 #include "dialogs/DialogPropertiesManager.h"
 
+#include "app/FontFaceNames.h"
 #include "app/SelectPDFPrinterDlg.h"
 #include "app/settings/DocumentCatalogue.h"
 #include "app/settings/ProgramCatalogue.h"
@@ -21,6 +22,8 @@
 #include <QColorDialog>
 #include <QImage>
 #include <QListWidget>
+#include <algorithm>
+#include <map>
 
 using namespace vl::test;
 
@@ -246,6 +249,45 @@ TEST_F(PreferencesDialog, ADocumentRestoresTheValueLastAppliedInTheProgram)
         1);
     EXPECT_EQ(restored, "Letters");
     EXPECT_EQ(document.GetPrefInt(kRehearsalMarks), 0);
+}
+
+TEST_F(PreferencesDialog, ADocumentsFontListsOfferTheInstalledFacesAndTheProgramsStayEmpty)
+{
+    std::vector<CString> installed;
+    EnumFontFaceNames(installed);
+    ASSERT_FALSE(installed.empty()) << "the test needs an installed face";
+    std::vector<std::string> faces;
+    for (const CString& face : installed)
+        faces.push_back(face.str());
+    std::sort(faces.begin(), faces.end());
+    constexpr UINT kOctavaFace = 8213;
+    constexpr UINT kChordFace = 8197;
+    constexpr UINT kTempoFace = 8280;
+
+    IPropertiesOwner document;
+    BuildDocumentPreferences(document, {});
+    std::map<UINT, std::vector<std::string>> shown;
+    run(document, -1,
+        {[&](CDialogPropertiesManager& d) {
+            for (UINT id : {kOctavaFace, kChordFace, kTempoFace})
+                shown[id] = entries(d, static_cast<int>(id));
+            postClick(d, IDCANCEL);
+        }},
+        1);
+    ASSERT_EQ(shown.size(), 3u);
+    for (auto& [id, texts] : shown) {
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, faces) << id;
+    }
+
+    // The program's tree is built before the main window: its octava face list offers nothing.
+    auto programOwner = program();
+    std::vector<std::string> programFaces{"-"};
+    run(*programOwner, -1, {[&](CDialogPropertiesManager& d) {
+        programFaces = entries(d, static_cast<int>(kOctavaFace));
+        postClick(d, IDCANCEL);
+    }});
+    EXPECT_TRUE(programFaces.empty());
 }
 
 TEST_F(PreferencesDialog, TheSpinStaysWithinItsRange)

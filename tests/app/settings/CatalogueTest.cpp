@@ -353,4 +353,33 @@ TEST_F(SettingsCatalogue, ControlsCarryWhatTheDialogNeeds)
     EXPECT_EQ(slider->m_texts.at(0), "%d%%");
 }
 
+TEST_F(SettingsCatalogue, ADocumentsFontListsAreFilledLaterAndOnlyTheyAre)
+{
+    IPropertiesOwner doc;
+    BuildDocumentPreferences(doc, {});
+    const CPropertySet& prefs = *doc.GetPreferences();
+    // Every face item of the document, with the control that lists the faces.
+    const UINT faces[] = {8256, 8262, 8268, 8274, 8280, 8286, 8213, 8197};
+    const auto faceList = [&](UINT id) -> const CPropertyControl* {
+        for (const auto& control : prefs.Find(id)->GetControls())
+            if (control->m_kind == CPropertyControl::kDropDownList)
+                return control.get();
+        return nullptr;
+    };
+    for (UINT id : faces) {
+        ASSERT_NE(faceList(id), nullptr) << id;
+        EXPECT_TRUE(faceList(id)->m_texts.empty()) << id;
+    }
+    const std::vector<CString> installed{"DejaVu Sans", "Times New Roman"};
+    FillDocumentFontLists(doc, installed);
+    for (UINT id : faces) {
+        EXPECT_EQ(faceList(id)->m_texts, installed) << id;
+        EXPECT_EQ(faceList(id)->m_sorted, 1) << id;
+    }
+    // The other lists keep their own entries.
+    const auto& units = prefs.Find(8240)->GetControls().back()->m_texts;
+    EXPECT_EQ(units.size(), 6u);
+    EXPECT_EQ(units.front(), "Names and abbreviations");
+}
+
 } // namespace
