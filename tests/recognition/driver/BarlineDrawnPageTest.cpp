@@ -446,6 +446,28 @@ TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
     }
 }
 
+// Staves of LilyPond pages whose scans broke lines or coarsened them (tests/data/recognition/barlines; the
+// 150 dpi one levelled and scaled as the run does it): a stem whose head stands in an outer space or on an
+// outer line reaches from one outer line to the other. A half note's hollow beside its stem holds only the
+// lines, as clean columns past a speck of dirt do. No stem is a barline; each stave keeps its barlines.
+TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
+{
+    struct Case
+    {
+        const char* file;
+        int stem; // the stem's left edge
+        std::size_t barlines;
+    };
+    for (const Case& c : {Case{"lilypond-broken-lines-half-note-stem.tif", 1340, 3},
+                          Case{"lilypond-150dpi-stems-beside-heads-on-the-top-line.tif", 763, 3}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        EXPECT_EQ(inner.size(), c.barlines);
+        EXPECT_TRUE(
+            std::none_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.stem) <= 10; }));
+    }
+}
+
 // A LilyPond stave with an alto clef whose lines a thin scan left a row or three thick
 // (lilypond-alto-clef-thin-lines.tif): the clef's bars and the curls right of them reach from the top line
 // to the bottom one, and none of them is a barline; the stave keeps its three barlines inside.
