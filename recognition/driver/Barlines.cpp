@@ -341,9 +341,18 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         return broken ? 2 * ld / 5 : 0;
     };
     const int seatedTop = seated(y1), seatedBottom = seated(yn);
-    if (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
-        2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
-            2 * reach - u - shortfall(seatedBottom))
+    // A white speck may cut the stroke across between two lines near an outer one: a stroke inked through
+    // a quarter space inside each outer line and missing no more than a quarter space of rows between
+    // them reaches both; a stem stops short of the line at its end.
+    const int quarter = ld / 4;
+    const bool specked =
+        4 * (seatedBottom + 1 - seatedTop - colMax(sx, seatedTop, sr, seatedBottom + 1)) <= ld &&
+        colMax(sx, seatedTop, sr, seatedTop + quarter) == quarter &&
+        colMax(sx, seatedBottom + 1 - quarter, sr, seatedBottom + 1) == quarter;
+    if (!specked &&
+        (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
+         2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
+             2 * reach - u - shortfall(seatedBottom)))
         return 0;
     // 10. The stroke ends above and below the stave.
     const int el = sx - u, er = sr + std::max(2, u / 2);

@@ -269,6 +269,26 @@ TEST(BarlineKinds, BarlineCutWithAStaffLineStaysOne)
     }
 }
 
+// A white speck of a scan cut a barline across between two lines, next to an outer line or in the middle
+// of the stave, while the lines run on through it: the barline stays one.
+TEST(BarlineKinds, BarlineCutAcrossByAWhiteSpeckStaysOne)
+{
+    struct Cut
+    {
+        const char* where;
+        int row; // the first row cut, from the stave's top
+    };
+    for (const Cut cut : {Cut{"lowest space", 3 * kDistance + 12}, Cut{"highest space", kThickness + 3},
+                          Cut{"second space", kDistance + 8}}) {
+        DrawnPage page = twoMeasureStave();
+        page.erase(1200, kTwoMeasureTop + cut.row, 1204, kTwoMeasureTop + cut.row + 4);
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.kinds.size(), 1u);
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1})) << cut.where;
+    }
+}
+
 // A speck of dirt stuck to a barline's side, on a line or in a space, on either side or both, leaves it a
 // barline (a stem with its head beside it is still none).
 TEST(BarlineKinds, SpeckOnABarlinesSideKeepsIt)
@@ -465,6 +485,29 @@ TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
         EXPECT_EQ(inner.size(), c.barlines);
         EXPECT_TRUE(
             std::none_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.stem) <= 10; }));
+    }
+}
+
+// Staves of pages with white specks (tests/data/recognition/barlines): on the LilyPond page one cut the
+// second barline across in the lowest space, just above the bottom line, and the barline stays one; on the
+// MuseScore page a half note's stem stops a few rows short of the bottom line and stays none. Each stave
+// keeps its three barlines inside.
+TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
+{
+    struct Case
+    {
+        const char* file;
+        int barline; // the barline the speck cut, or the stem, at its left edge
+        bool kept;
+    };
+    for (const Case& c : {Case{"lilypond-white-speck-across-barline.tif", 1462, true},
+                          Case{"musescore-white-specks-stem-short-of-the-line.tif", 2115, false}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        EXPECT_EQ(inner.size(), 3u);
+        EXPECT_EQ(
+            std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.barline) <= 10; }),
+            c.kept);
     }
 }
 
