@@ -340,7 +340,16 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
                             colMin(sr, line - u, sr + u, line + u + 1) == 0;
         return broken ? 2 * ld / 5 : 0;
     };
-    const int seatedTop = seated(y1), seatedBottom = seated(yn);
+    int seatedTop = seated(y1), seatedBottom = seated(yn);
+    // An outer line a scan wiped is guessed from the lines left and may stand a few rows out: where it is
+    // wiped beside the stroke and the other outer line stands, it is taken no farther than the stave's
+    // height from that one.
+    const int height = (lineCount - 1) * ld;
+    const bool wipedTop = shortfall(seatedTop) > 0, wipedBottom = shortfall(seatedBottom) > 0;
+    if (wipedTop && !wipedBottom)
+        seatedTop = std::max(seatedTop, seatedBottom - height);
+    else if (wipedBottom && !wipedTop)
+        seatedBottom = std::min(seatedBottom, seatedTop + height);
     // A white speck may cut the stroke across between two lines near an outer one: a stroke inked through
     // a quarter space inside each outer line and missing no more than a quarter space of rows between
     // them reaches both; a stem stops short of the line at its end.

@@ -511,6 +511,16 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
     }
 }
 
+// A stave of a MuseScore page scanned at 150 dpi, levelled and scaled as the run does it
+// (musescore-150dpi-top-line-wiped.tif): the scan wiped its thin top line, which is guessed a few rows above
+// where the second barline ends; the stave keeps both its barlines inside.
+TEST(BarlineKinds, BarlineMeetsAWipedTopLine)
+{
+    const std::vector<int> inner = innerBarlines("musescore-150dpi-top-line-wiped.tif");
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_NEAR(inner[1], 1571, 10);
+}
+
 // A LilyPond stave with an alto clef whose lines a thin scan left a row or three thick
 // (lilypond-alto-clef-thin-lines.tif): the clef's bars and the curls right of them reach from the top line
 // to the bottom one, and none of them is a barline; the stave keeps its three barlines inside.
