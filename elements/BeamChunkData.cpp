@@ -205,7 +205,7 @@ bool CBeamChunkData::RemoveAssociated(CScoreObject* element)
 void CBeamChunkData::Read(CScoreReadStream& stream)
 {
     CLongChunkData::Read(stream);
-    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(kStemList, id); });
+    stream.ReadU32List(m_linkIds, kStemList);
     m_beginPosition = stream.ReadU32();
     m_endPosition = stream.ReadU32();
 }

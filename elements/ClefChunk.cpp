@@ -129,11 +129,11 @@ BOOL CClefChunk::UpdateShownSelected()
     return IsSelected();
 }
 
-bool CClefChunk::AttachToMeasure(CMeasure* measure)
+bool CClefChunk::AttachToMeasure(CMeasure* measure, Join join)
 {
     // The staff derives the links of the new place afresh.
     ReleaseMeasures();
-    return CMeasureChunk::AttachToMeasure(measure);
+    return CMeasureChunk::AttachToMeasure(measure, join);
 }
 
 bool CClefChunk::AdjustPosition(std::uint32_t position, std::uint32_t& suggested) const

@@ -45,7 +45,7 @@ public:
     // Always travels with a copied measure.
     BOOL UpdateShownSelected() override;
     // Takes the clef out of the lists of its old place before it joins the measure.
-    bool AttachToMeasure(CMeasure* measure) override;
+    bool AttachToMeasure(CMeasure* measure, Join join = Join::kInPlace) override;
     bool Delete(CUndoTransaction* transaction, int) override;
     bool PassesFilter(const CLayoutArea*, DWORD flags, UINT command, DWORD mode) const override;
     UINT GetPaletteId(const CLayoutArea*) const override;

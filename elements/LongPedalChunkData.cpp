@@ -401,9 +401,9 @@ bool CLongPedalStepChunk::Delete(CUndoTransaction* transaction, int flags)
     return CMeasureChunk::Delete(transaction, flags);
 }
 
-bool CLongPedalStepChunk::AttachToMeasure(CMeasure* measure)
+bool CLongPedalStepChunk::AttachToMeasure(CMeasure* measure, Join join)
 {
-    if (!CLongChunkEnd::AttachToMeasure(measure))
+    if (!CLongChunkEnd::AttachToMeasure(measure, join))
         return false;
     RefreshVisitors();
     return true;

@@ -118,7 +118,7 @@ public:
     void AfterLoad() override;
     // Leaves its line first, then its measure.
     bool Delete(CUndoTransaction* transaction, int flag) override;
-    bool AttachToMeasure(CMeasure* measure) override;
+    bool AttachToMeasure(CMeasure* measure, Join join = Join::kInPlace) override;
     bool DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreObjectList* removed) override;
     void SetPosition(std::uint32_t position) override;
 

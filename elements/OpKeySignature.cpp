@@ -1,6 +1,7 @@
 #include "elements/OpKeySignature.h"
 
 #include "elements/KeySignatureChunk.h"
+#include "score/KeyRelinkHold.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 
@@ -15,8 +16,9 @@ CKeySignatureChunk* keyAt(CScoreObject* object)
 
 void relink(CMeasure* measure)
 {
-    if (measure && measure->GetStaff())
-        measure->GetStaff()->RelinkKeySignatures();
+    CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (staff && !vl::KeyRelinkHold::Owe(staff))
+        staff->RelinkKeySignatures();
 }
 
 } // namespace

@@ -160,9 +160,9 @@ void CPedalChunk::FinishSymbol()
     RefreshVisitors();
 }
 
-bool CPedalChunk::AttachToMeasure(CMeasure* measure)
+bool CPedalChunk::AttachToMeasure(CMeasure* measure, Join join)
 {
-    if (!CPedalBaseChunk::AttachToMeasure(measure))
+    if (!CPedalBaseChunk::AttachToMeasure(measure, join))
         return false;
     RefreshVisitors();
     return true;

@@ -59,7 +59,7 @@ public:
     UINT GetPaletteId(const CLayoutArea*) const override;
     void FinishSymbol() override;
     // Both refresh the visitors; leaving the measure takes them away.
-    bool AttachToMeasure(CMeasure* measure) override;
+    bool AttachToMeasure(CMeasure* measure, Join join = Join::kInPlace) override;
     bool DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreObjectList* removed) override;
     void SetPosition(std::uint32_t position) override;
 

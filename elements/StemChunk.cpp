@@ -88,8 +88,8 @@ void CStemChunk::Read(CScoreReadStream& stream)
     m_stemLength = static_cast<std::int32_t>(stream.ReadU32());
     if (stream.GetVersion() >= kFirstVersionWithHalfBeam)
         SetHalfBeamDirection(stream.ReadU8() ? 1 : 0);
-    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(1, id); });
-    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(2, id); });
+    stream.ReadU32List(m_linkIds, 1);
+    stream.ReadU32List(m_linkIds, 2);
 }
 
 void CStemChunk::AddPendingNoteId(std::uint32_t id)

@@ -92,7 +92,9 @@ bool CVeCollisionLayout::PrepareGrid()
     m_low = std::clamp(m_low - 5, kLowestStep, kHighestStep);
     if (m_high <= m_low)
         return false;
-    std::fill_n(m_grid.begin(), m_high - m_low, Cell{nullptr, 0});
+    // Only voices set beside each other fill cells; a lone voice's accidentals read the bounds alone.
+    if (m_voiceCount > 1)
+        std::fill_n(m_grid.begin(), m_high - m_low, Cell{nullptr, 0});
     return true;
 }
 

@@ -213,15 +213,34 @@ StaffSpace MeasureStaffSpace(const RasterImage* bilevel, int ink)
         around += i >= 1 ? scoreAt(i) : 0;
     if (half && best >= 12 && 3 * scoreAt(half) >= bestScore && scoreAt(half) >= 4 * (around / 6))
         best = half;
-    long weight = 0, moment = 0;
-    for (int i = std::max(best - 2, 0); i <= std::min(best + 2, 2 * kMaxSpace + 2); ++i) {
-        weight += histogram[std::size_t(i)];
-        moment += long(i) * histogram[std::size_t(i)];
-    }
+    // A guitar page's tablature staves stand a space and a half apart and give more pairs than the staves
+    // of notes above them (five gaps to four): a peak at two thirds of the best that holds half its pairs
+    // or more (on other pages it holds a few hundredths at most) is the space of the notes, the one the
+    // stages are measured for.
+    int notes = 0;
+    for (int i = std::max(6, 3 * best / 5); i <= 4 * best / 5; ++i)
+        if (!notes || scoreAt(i) > scoreAt(notes))
+            notes = i;
+    const int tablature = notes && 2 * scoreAt(notes) >= bestScore ? best : 0;
+    if (tablature)
+        best = notes;
+    // The pairs within two of a peak, and the mean distance they give.
+    const auto meanNear = [&](int peak, long& weight) {
+        long moment = 0;
+        weight = 0;
+        for (int i = std::max(peak - 2, 0); i <= std::min(peak + 2, 2 * kMaxSpace + 2); ++i) {
+            weight += histogram[std::size_t(i)];
+            moment += long(i) * histogram[std::size_t(i)];
+        }
+        return weight ? double(moment) / double(weight) / 2.0 : 0.0;
+    };
+    long weight = 0, tablatureWeight = 0;
+    const double space = meanNear(best, weight);
     // Every sampled column crossing one stave gives four pairs; half a column's worth is not a staff.
     if (best == 0 || 2 * weight < long(columns.size()))
         return result;
-    result.space = double(moment) / double(weight) / 2.0;
+    result.space = space;
+    result.tablatureSpace = tablature ? meanNear(tablature, tablatureWeight) : 0.0;
     std::array<int, kMaxLineRun + 1> heights{};
     for (const RunPair& pair : pairs)
         if (std::abs(pair.twiceDistance - best) <= 2 && 6 * pair.taller <= pair.twiceDistance)

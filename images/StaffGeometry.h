@@ -12,6 +12,9 @@ struct StaffSpace
     double space = 0.0;
     // The commonest height of a thin ink run across the lines, pixels.
     int lineThickness = 0;
+    // On a guitar page, the space of the tablature staves under the staves of notes (a space and a half),
+    // pixels; 0 on other pages.
+    double tablatureSpace = 0.0;
 };
 
 // `ink` is the bit value of ink pixels: 1 in files, 0 in the page holder.

@@ -112,19 +112,6 @@ void CMidiFlatIterator::StartAtScoreTick(int layer, int fromTick)
     copyLeader();
 }
 
-void CMidiFlatIterator::takePosition(Lane& lane) const
-{
-    const CMidiTrackIterator& it = lane.it;
-    lane.time = it.GetTime(m_layer);
-    lane.valid = !it.IsWaiting() && !it.IsExhausted();
-    lane.marker = it.GetCursor().IsMarker();
-    lane.hasPlayOrder = it.GetPlayOrder() != nullptr;
-    lane.entry = it.GetEntryIndex();
-    const CMidiSystem* system = it.GetCurrentSystem();
-    lane.hasSystem = system != nullptr;
-    lane.systemIndex = system ? system->GetIndex() : 0;
-}
-
 void CMidiFlatIterator::takeAllPositions()
 {
     // A track's part and number change only with the song's tracks, which every notice is followed by.

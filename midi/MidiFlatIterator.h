@@ -77,8 +77,20 @@ private:
 
     void addTrackIterators(CMidiPart* part, CPlayOrder* playOrder);
     CPlayOrder* playOrderOf(const CMidiPart* part);
-    // Takes what the merge order reads of the lane's position (after its iterator moved).
-    void takePosition(Lane& lane) const;
+    // Takes what the merge order reads of the lane's position (after its iterator moved). Here, since the
+    // merge takes it at every step.
+    void takePosition(Lane& lane) const
+    {
+        const CMidiTrackIterator& it = lane.it;
+        lane.time = it.GetTime(m_layer);
+        lane.valid = !it.IsWaiting() && !it.IsExhausted();
+        lane.marker = it.GetCursor().IsMarker();
+        lane.hasPlayOrder = it.GetPlayOrder() != nullptr;
+        lane.entry = it.GetEntryIndex();
+        const CMidiSystem* system = it.GetCurrentSystem();
+        lane.hasSystem = system != nullptr;
+        lane.systemIndex = system ? system->GetIndex() : 0;
+    }
     // Takes every lane's track and position: at a start, a turn and after every notice.
     void takeAllPositions();
     // The merge order: whether a's position comes before b's. Here, so that the merge's searches inline it.

@@ -3,7 +3,6 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "midi/TrackEvent.h"
 
 bool CMidiEventCursor::Reset(CMidiTrackEvent* event, int direction)
 {
@@ -11,14 +10,6 @@ bool CMidiEventCursor::Reset(CMidiTrackEvent* event, int direction)
     m_event = event;
     m_direction = direction;
     return event != nullptr;
-}
-
-bool CMidiEventCursor::Set(CMidiTrackEvent* event, CMidiMeasure* measure, int direction)
-{
-    m_event = event;
-    m_measure = event && event->GetMeasure() == measure ? nullptr : measure;
-    m_direction = direction;
-    return event || measure;
 }
 
 CMidiMeasure* CMidiEventCursor::GetMeasure() const

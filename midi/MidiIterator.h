@@ -5,12 +5,13 @@
 // IMidiIterator is the common interface of the track iterator (one track) and the flat iterator (all
 // tracks of a part or song merged).
 
+#include "midi/TrackEvent.h"
+
 #include <climits>
 
 class CMidiMeasure;
 class CMidiPart;
 class CMidiSystem;
-class CMidiTrackEvent;
 
 class CMidiEventCursor
 {
@@ -19,8 +20,15 @@ public:
 
     // The event in its own measure; true when there is an event.
     bool Reset(CMidiTrackEvent* event, int direction);
-    // The event counted in `measure` (or a marker when the event is null); true when either is set.
-    bool Set(CMidiTrackEvent* event, CMidiMeasure* measure, int direction);
+    // The event counted in `measure` (or a marker when the event is null); true when either is set. Here,
+    // since a walk sets it at every step.
+    bool Set(CMidiTrackEvent* event, CMidiMeasure* measure, int direction)
+    {
+        m_event = event;
+        m_measure = event && event->GetMeasure() == measure ? nullptr : measure;
+        m_direction = direction;
+        return event || measure;
+    }
     void Clear() { *this = CMidiEventCursor(); }
 
     CMidiTrackEvent* GetEvent() const { return m_event; }

@@ -102,15 +102,6 @@ void CMidiTrackIterator::startAt(int layer, int fromTick, bool byScoreTick)
     }
 }
 
-inline CMidiMeasure* CMidiTrackIterator::countedIn() const
-{
-    if (m_system != m_countedSystem) {
-        m_countedSystem = m_system;
-        m_counted = m_system ? m_system->GetMeasure(m_track) : nullptr;
-    }
-    return m_counted;
-}
-
 void CMidiTrackIterator::forgetCounted() const
 {
     m_countedSystem = nullptr;
@@ -151,7 +142,7 @@ int CMidiTrackIterator::searchIndex() const
     return std::clamp(m_index, -1, static_cast<int>(events.size()));
 }
 
-bool CMidiTrackIterator::Next()
+bool CMidiTrackIterator::stepOn()
 {
     if (IsExhausted())
         return false;
@@ -162,21 +153,8 @@ bool CMidiTrackIterator::Next()
             return false;
         }
     }
-    const int direction = m_forward ? 1 : -1;
-    if (m_measure) {
-        const auto& events = m_measure->GetEvents();
-        const int index = currentIndex() + direction;
-        if (index >= 0 && index < static_cast<int>(events.size())) {
-            m_index = index;
-            m_cursor.Set(events[static_cast<size_t>(index)], countedIn(), direction);
-            // A merge of many tracks steps the others before this one again: the next event is fetched
-            // meanwhile instead of stalling that step.
-            const int following = index + direction;
-            if (following >= 0 && following < static_cast<int>(events.size()))
-                __builtin_prefetch(events[static_cast<size_t>(following)]);
-            return true;
-        }
-    }
+    if (m_measure && stepTo(currentIndex() + (m_forward ? 1 : -1)))
+        return true;
     return moveOn();
 }
 

@@ -5,6 +5,7 @@
 // of the track without the flag.
 
 #include "midi/MidiIterator.h"
+#include "midi/MidiMeasure.h"
 #include "midi/MidiSystem.h"
 #include "midi/TrackEvent.h"
 
@@ -29,7 +30,19 @@ public:
     // the direction of travel).
     void StartAtScoreTick(int layer, int fromTick);
     void StartAtScoreTick(bool forward, int layer, int fromTick);
-    bool Next() override;
+    // The step to the next event of the same measure, which a walk takes nearly every time, is made here
+    // without a call; every other step is stepOn's.
+    bool Next() override
+    {
+        const CMidiTrackEvent* event = m_cursor.GetEvent();
+        if (event && !m_waiting && m_system && m_measure && m_system == m_countedSystem) {
+            const auto& events = m_measure->GetEvents();
+            if (m_index >= 0 && static_cast<size_t>(m_index) < events.size() &&
+                events[static_cast<size_t>(m_index)] == event && stepTo(m_index + (m_forward ? 1 : -1)))
+                return true;
+        }
+        return stepOn();
+    }
     CMidiSystem* GetCurrentSystem() const override { return m_system; }
     // An event's time in plain time order is read here without a call: a merge of many tracks asks it at
     // every step.
@@ -73,9 +86,34 @@ private:
     template <class Inside> void leaveWhile(Inside inside);
     // The measure the track plays in a system (the one it repeats, for a flagged measure).
     CMidiMeasure* measureIn(const CMidiSystem* system) const;
+    // Next for every position.
+    bool stepOn();
+    // Moves to the event at the index of the current measure's list; false (nothing moved) outside it.
+    bool stepTo(int index)
+    {
+        const auto& events = m_measure->GetEvents();
+        if (index < 0 || static_cast<size_t>(index) >= events.size())
+            return false;
+        const int direction = m_forward ? 1 : -1;
+        m_index = index;
+        m_cursor.Set(events[static_cast<size_t>(index)], countedIn(), direction);
+        // A merge of many tracks steps the others before this one again: the next event is fetched
+        // meanwhile instead of stalling that step.
+        const int following = index + direction;
+        if (following >= 0 && static_cast<size_t>(following) < events.size())
+            events[static_cast<size_t>(following)]->Prefetch();
+        return true;
+    }
     // The track's own measure of the current system, which the events are counted in; found once per
     // system, since every step asks for it.
-    CMidiMeasure* countedIn() const;
+    CMidiMeasure* countedIn() const
+    {
+        if (m_system != m_countedSystem) {
+            m_countedSystem = m_system;
+            m_counted = m_system ? m_system->GetMeasure(m_track) : nullptr;
+        }
+        return m_counted;
+    }
     // Drops the measure countedIn found: the song changed under the iterator.
     void forgetCounted() const;
     // Moves to the next system or entry in the direction of travel; false (exhausted) when there is none.

@@ -167,6 +167,13 @@ public:
     void SetGeneratingGroup(CMidiNoteGroup* group) { m_generatingGroup = group; }
 
     CMidiMeasure* GetMeasure() const { return m_measure; }
+    // Asks the cache for what a walk of the song reads of the event (its times and measure), ahead of the
+    // step that reads it: pooled events straddle cache lines, so both ends are asked for.
+    void Prefetch() const
+    {
+        __builtin_prefetch(&m_time);
+        __builtin_prefetch(&m_measure);
+    }
     CMidiTrack* GetTrack() const;
     CMidi* GetSong() const;
     int GetAbsoluteTime() const;

@@ -59,6 +59,24 @@ public:
         insert(m_ends[list], 1, value);
         shiftEnds(list, 1);
     }
+    // Appends n ids to a list, each taken from next() in order: a record's whole id list goes in at once
+    // instead of moving the lists after it, and growing the set, at each id.
+    template <class Next> void appendEach(int list, std::uint32_t n, Next&& next)
+    {
+        if (list < 0 || list >= m_lists || n == 0)
+            return;
+        const std::uint32_t pos = m_ends[list];
+        insert(pos, n, 0);
+        std::uint32_t* ids = data() + pos;
+        for (std::uint32_t i = 0; i < n; ++i)
+            ids[i] = next();
+        shiftEnds(list, n);
+    }
+    void appendAll(int list, std::span<const std::uint32_t> values)
+    {
+        auto next = values.begin();
+        appendEach(list, static_cast<std::uint32_t>(values.size()), [&next] { return *next++; });
+    }
 
 private:
     // A column's (its measure and its five slots) and a note's (its stem and four tie links) fit.

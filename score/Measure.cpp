@@ -45,11 +45,6 @@ CVeBaseChunk* asColumn(CMeasureChunk* element)
 
 enum MeasurePendingList { kMeasureSystemList = 0, kMeasureStaffList = 1, kChunkList = 2, kKeyList = 3 };
 
-// The measure taking an element of the objects being loaded, until it inserts it: it has made sure the
-// element is not in its list yet, and sorts the list once when the loaded objects finish (AfterLoad)
-// instead of at each element.
-thread_local const CMeasure* t_measureTakingLoaded = nullptr;
-
 // Line counts beyond this only come from damaged files; drawing and layout loop over the lines.
 constexpr std::int32_t kMaxLines = 32;
 
@@ -134,7 +129,7 @@ void CMeasure::Read(CScoreReadStream& stream)
     m_recogRect.Read(stream);
     m_shown = stream.ReadBool() ? 1 : 0;
     m_repeatLast = stream.ReadBool() ? 1 : 0;
-    stream.ReadU32Each([this](std::uint32_t id) { m_linkIds.append(kChunkList, id); });
+    stream.ReadU32List(m_linkIds, kChunkList);
 }
 
 void CMeasure::SetPendingGrid(std::uint32_t staffId, std::uint32_t systemId)
@@ -209,10 +204,7 @@ bool CMeasure::TakeLoadedChunk(CMeasureChunk* element)
     // The record names the elements: room for them all at the first, not a list grown one by one.
     if (m_chunks.empty())
         m_chunks.reserve(GetLinkList(kChunkList).size());
-    t_measureTakingLoaded = this;
-    const bool attached = element->AttachToMeasure(this);
-    t_measureTakingLoaded = nullptr;
-    if (!attached)
+    if (!element->AttachToMeasure(this, CMeasureChunk::Join::kLoaded))
         m_chunks.push_back(element);
     return true;
 }
@@ -614,15 +606,21 @@ int CMeasure::GetInnerSpacingUnitPos() const
 
 bool CMeasure::InsertChunk(CMeasureChunk* element)
 {
-    const bool loaded = std::exchange(t_measureTakingLoaded, nullptr) == this;
     if (!element->AttachToMeasure(this) &&
-        (loaded || std::find(m_chunks.begin(), m_chunks.end(), element) == m_chunks.end())) {
+        std::find(m_chunks.begin(), m_chunks.end(), element) == m_chunks.end()) {
         m_chunks.push_back(element);
         MakeMidiTwinsOfElement(element);
     }
-    if (!loaded)
-        SortChunks();
+    SortChunks();
     return true;
+}
+
+void CMeasure::InsertLoadedChunk(CMeasureChunk* element)
+{
+    if (element->GetMeasure() != this)
+        return;
+    m_chunks.push_back(element);
+    MakeMidiTwinsOfElement(element);
 }
 
 bool CMeasure::RemoveChunk(CMeasureChunk* element, bool deleteIt, CScoreObjectList* removed)

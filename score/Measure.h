@@ -163,6 +163,9 @@ public:
     // The element list (see the header comment for its order).
     // Takes the element through its own attach (which calls back); equal positions keep entry order.
     bool InsertChunk(CMeasureChunk* element);
+    // The element's attach hands over an element of a file being loaded that names this measure as its
+    // owner (CMeasureChunk::Join::kLoaded): it goes at the end of the list, which AfterLoad sorts.
+    void InsertLoadedChunk(CMeasureChunk* element);
     // The undo of a deletion puts an element back where it stood among those of its position: the id of
     // the element after it at that position (0 for none), and the move in front of that one again.
     std::uint32_t GetFollowerId(const CMeasureChunk* element) const;

@@ -61,12 +61,14 @@ bool CMeasureChunk::IsSpannerTag() const
     }
 }
 
-bool CMeasureChunk::AttachToMeasure(CMeasure* measure)
+bool CMeasureChunk::AttachToMeasure(CMeasure* measure, Join join)
 {
     if (m_measure == measure)
         return false;
     m_measure = measure;
-    if (measure)
+    if (measure && join == Join::kLoaded)
+        measure->InsertLoadedChunk(this);
+    else if (measure)
         measure->InsertChunk(this);
     return true;
 }

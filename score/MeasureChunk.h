@@ -36,8 +36,12 @@ public:
     virtual void ClearHighlightMark() { Unhighlight(); }
     virtual void SetName(const CString&) {}
     virtual CString GetName() const { return CString(); }
+    // How an element joins its measure: in place among the others, or appended as one of the objects of
+    // a file being loaded, whose measure has made sure it is not listed yet and sorts its list once when
+    // the loaded objects finish.
+    enum class Join { kInPlace, kLoaded };
     // Makes the measure the owner and lets it insert the element; false when it already is the owner.
-    virtual bool AttachToMeasure(CMeasure* measure);
+    virtual bool AttachToMeasure(CMeasure* measure, Join join = Join::kInPlace);
     // Clears the owner and lets the measure take the element out (deleting it when asked, collecting it
     // in removed when given); false when the measure is not the owner.
     virtual bool DetachFromMeasure(CMeasure* measure, bool deleteIt, CScoreObjectList* removed);

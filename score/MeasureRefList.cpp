@@ -23,23 +23,30 @@ namespace vl {
 
 bool MeasureRefList::add(CMeasure* measure)
 {
-    if (!measure || !m_members.insert(measure).second)
+    if (!measure || contains(measure))
         return false;
     m_measures.insert(std::upper_bound(m_measures.begin(), m_measures.end(), measure, bySystem), measure);
+    if (!m_members.empty())
+        m_members.insert(measure);
+    else if (m_measures.size() > kSearchedAlone)
+        m_members.insert(m_measures.begin(), m_measures.end());
     return true;
 }
 
 bool MeasureRefList::remove(const CMeasure* measure)
 {
-    if (m_members.erase(measure) == 0)
+    if (!contains(measure))
         return false;
+    m_members.erase(measure);
     m_measures.erase(m_measures.begin() + static_cast<std::ptrdiff_t>(indexOf(measure)));
     return true;
 }
 
 bool MeasureRefList::contains(const CMeasure* measure) const
 {
-    return m_members.contains(measure);
+    if (!m_members.empty())
+        return m_members.contains(measure);
+    return std::find(m_measures.begin(), m_measures.end(), measure) != m_measures.end();
 }
 
 std::size_t MeasureRefList::indexOf(const CMeasure* measure) const

@@ -30,8 +30,13 @@ private:
     // list out of order) through the whole list.
     std::size_t indexOf(const CMeasure* measure) const;
 
+    // Up to this many measures are searched in the list itself: most signatures hold a few measures, and
+    // a set made for each would cost more than the search.
+    static constexpr std::size_t kSearchedAlone = 16;
+
     std::vector<CMeasure*> m_measures;
-    // The same measures, so that asking and taking out do not search a long score's list each time.
+    // The same measures once the list grew past kSearchedAlone (empty before), so that asking and taking
+    // out do not search a long score's list each time.
     std::unordered_set<const CMeasure*> m_members;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 #include "score/DrumSetMap.h"
+#include "score/LinkIdLists.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -69,6 +70,15 @@ public:
             return;
         for (int i = 0; i < count; ++i)
             each(ReadU32());
+    }
+
+    // The same values appended to one of an object's pending link lists in one step.
+    void ReadU32List(vl::LinkIdLists& lists, int list)
+    {
+        const int count = ReadU16();
+        if (!Need(count * 4))
+            return;
+        lists.appendEach(list, static_cast<std::uint32_t>(count), [this] { return ReadU32(); });
     }
 
     int GetPosition() const { return m_position; }

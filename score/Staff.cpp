@@ -591,11 +591,8 @@ void CStaff::Read(CScoreReadStream& stream)
     std::vector<std::uint32_t> ids;
     stream.ReadU32Vector(ids);
     m_measures.assign(ids.size(), nullptr);
-    for (std::uint32_t id : ids)
-        m_linkIds.append(kMeasureList, id);
-    stream.ReadU32Vector(ids);
-    for (std::uint32_t id : ids)
-        m_linkIds.append(kSpannerList, id);
+    m_linkIds.appendAll(kMeasureList, ids);
+    stream.ReadU32List(m_linkIds, kSpannerList);
 }
 
 void CStaff::SetPendingPartId(std::uint32_t id)

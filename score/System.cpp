@@ -48,8 +48,7 @@ void CSystem::Read(CScoreReadStream& stream)
     m_measures.assign(ids.size(), nullptr);
     if (m_manager)
         m_manager->InvalidateIdIndex();
-    for (std::uint32_t id : ids)
-        m_linkIds.append(kSystemMeasureList, id);
+    m_linkIds.appendAll(kSystemMeasureList, ids);
     const LONG width = static_cast<std::int32_t>(stream.ReadU32());
     SetWidths(width, width, m_leadingPart, m_trailingPart);
     m_params[0] = static_cast<std::int16_t>(stream.ReadU16());

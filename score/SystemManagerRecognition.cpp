@@ -127,6 +127,16 @@ std::int64_t voiceExcessForRepair(const CMeasure& measure, int slot, std::int64_
     return end - expected;
 }
 
+// How far a voice's elements laid end to end run past its measure's length: what the voice holds, where
+// a column set apart (another voice's head beside a unison) puts the voice's later elements late.
+std::int64_t voiceLaidExcessForRepair(const CMeasure& measure, int slot, std::int64_t expected)
+{
+    std::int64_t laid = 0;
+    for (const CDurationChunk* element : voiceElementsForRepair(measure, slot))
+        laid += element->GetLength(true);
+    return laid - expected;
+}
+
 // What an element's last dot adds to its length, its tuplets counted.
 std::int64_t lastDotLengthForRepair(const CDurationChunk& element)
 {
@@ -135,18 +145,6 @@ std::int64_t lastDotLengthForRepair(const CDurationChunk& element)
     const std::int64_t less =
         CDurationChunk::DottedDurationToTime(element.GetDurationCode(), element.GetDots() - 1);
     return full > 0 ? (full - less) * element.GetLength(true) / full : 0;
-}
-
-// Whether another voice's element in the element's column is dotted: a dot read once for the column may be
-// that element's alone.
-bool sharesDottedColumnForRepair(const CDurationChunk& element)
-{
-    const CVerticalEventChunk* event = element.GetVerticalEvent();
-    for (int slot = 0; event && slot < CVerticalEventChunk::kSlots; ++slot)
-        if (const CDurationChunk* other = event->GetVoiceElement(slot);
-            other && other != &element && other->GetDots() > 0)
-            return true;
-    return false;
 }
 
 // Whether another voice's dotted chord in the element's column holds a head on the element's own step: the
@@ -369,7 +367,9 @@ void CSystemManager::NumberRecognizedEndings()
 
 // A voice that runs past its measure by exactly what its beamed groups of three equal notes would give
 // back as triplets had their numbers missed on the page (a small 3 touching a slur or beam): those groups
-// become triplets. Nothing changes where the groups would give back more or less than the excess.
+// become triplets. The excess is where the voice ends, or where its elements laid end to end would end when
+// a column set apart for another voice (a unison's second head) puts the voice's later elements late.
+// Nothing changes where the groups would give back more or less than the excess.
 void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure& measure)
 {
     const CTimeSignatureChunk* time = measure.GetTimeSignature();
@@ -378,7 +378,8 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
     const std::int64_t expected = time->GetMeasureLength();
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
         const std::int64_t excess = voiceExcessForRepair(measure, slot, expected);
-        if (excess <= kTripletRepairTolerance)
+        const std::int64_t laid = voiceLaidExcessForRepair(measure, slot, expected);
+        if (excess <= kTripletRepairTolerance && laid <= kTripletRepairTolerance)
             continue;
         // In the order of the page, never of the beams' addresses: the triplets made, and their ids, must
         // not change from one run to the next.
@@ -396,7 +397,8 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
             given += stems.front()->GetLength(true);
             groups.push_back(std::move(stems));
         }
-        if (groups.empty() || std::abs(given - excess) > kTripletRepairTolerance)
+        if (groups.empty() || (std::abs(given - excess) > kTripletRepairTolerance &&
+                               std::abs(given - laid) > kTripletRepairTolerance))
             continue;
         for (const std::vector<CDurationChunk*>& stems : groups) {
             const std::uint32_t first = stems.front()->GetPosition(), last = stems.back()->GetPosition();
@@ -414,11 +416,11 @@ void CSystemManager::MarkMissedTriplets(CUndoTransaction* transaction, CMeasure&
 }
 
 // A voice that runs past its measure by what one misread sign is worth takes the reading that fits: the dot
-// of its one element whose dot is worth the excess, where another voice's element in its column is dotted
-// too (that voice's dot), goes; or a whole rest among other elements becomes the half rest it is (the two
+// of its one element whose dot is worth the excess goes (a speck of dirt beside the head, or another
+// voice's dot in its column); or a whole rest among other elements becomes the half rest it is (the two
 // blocks differ only by the line they meet). Where two elements could give the excess back, nothing
-// changes. In compound time both voices' beats are dotted, so a dot shared by a column says nothing unless
-// the two chords share the dotted head.
+// changes. In compound time both voices' beats are dotted, so a dot says nothing unless another voice's
+// chord shares the dotted head.
 void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& measure)
 {
     const CTimeSignatureChunk* time = measure.GetTimeSignature();
@@ -436,8 +438,7 @@ void CSystemManager::FitOverlongVoices(CUndoTransaction* transaction, CMeasure& 
         const std::vector<CDurationChunk*> elements = voiceElementsForRepair(measure, slot);
         std::vector<CDurationChunk*> dotted, wholeRests;
         for (CDurationChunk* element : elements) {
-            if (element->GetDots() > 0 &&
-                (compound ? sharesDottedHeadForRepair(*element) : sharesDottedColumnForRepair(*element)) &&
+            if (element->GetDots() > 0 && (!compound || sharesDottedHeadForRepair(*element)) &&
                 fits(lastDotLengthForRepair(*element), excess))
                 dotted.push_back(element);
             // A whole rest advances its voice by at most the measure's length.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -267,6 +268,7 @@ bool CTablatureAligner::Align(CUndoTransaction* transaction, CStaff& tablature, 
         CMeasure* measure = index < tablature.GetMeasureCount() ? tablature.GetMeasureAt(index) : nullptr;
         CMeasure* partner = index < notation.GetMeasureCount() ? notation.GetMeasureAt(index) : nullptr;
         AlignMeasure(transaction, measure, partner, i);
+        TrimOwnTuplets(transaction, measure, i);
         AddNotationRests(transaction, measure, i);
         TimeUnpartneredFrets(transaction, measure, partner, i);
     }
@@ -460,6 +462,49 @@ bool CTablatureAligner::LeavesRoomAt(const CMeasure& notation, std::uint32_t pos
     if (next == places.begin() || next == places.end())
         return true;
     return 2 * (*next - *(next - 1)) >= 3 * usual;
+}
+
+void CTablatureAligner::TrimOwnTuplets(CUndoTransaction* transaction, CMeasure* tablature, size_t index)
+{
+    if (!tablature || index >= m_tablature.size())
+        return;
+    // Whether a column holds an element in a tuplet of the ratio.
+    const auto inTuplet = [](const CVerticalEventChunk* column, const CTupletChunkData& ratio) {
+        for (int slot = 0; column && slot < CVerticalEventChunk::kSlots; ++slot)
+            if (const CDurationChunk* element = column->GetVoiceElement(slot))
+                for (const CTupletChunkData* tuplet : element->GetTuplets())
+                    if (tuplet->GetActual() == ratio.GetActual() && tuplet->GetNormal() == ratio.GetNormal())
+                        return true;
+        return false;
+    };
+    std::map<CTupletChunkData*, std::pair<std::uint32_t, std::uint32_t>> spans;
+    for (const auto& x : m_tablature[index]) {
+        const CEventPitchProfile* y = x->GetPartner();
+        const CVerticalEventChunk* event = x->GetEvent();
+        if (!y || !event || event->GetMeasure() != tablature)
+            continue;
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+            const CDurationChunk* stem = event->GetVoiceElement(slot);
+            if (!stem)
+                continue;
+            for (CTupletChunkData* own : stem->GetTuplets()) {
+                if (!HoldsOwnTuplet(*stem, *own) || !inTuplet(y->GetEvent(), *own))
+                    continue;
+                const std::uint32_t position = event->GetPosition();
+                const auto [it, added] = spans.try_emplace(own, position, position);
+                it->second.first = std::min(it->second.first, position);
+                it->second.second = std::max(it->second.second, position);
+            }
+        }
+    }
+    for (const auto& [own, span] : spans) {
+        CLongChunkEnd* begin = own->GetBeginAnchor();
+        CLongChunkEnd* end = own->GetEndAnchor();
+        if (begin && begin->GetMeasure() == tablature && begin->GetPosition() < unitBefore(span.first))
+            placeAnchor(transaction, begin, tablature, unitBefore(span.first));
+        if (end && end->GetMeasure() == tablature && end->GetPosition() > unitAfter(span.second))
+            placeAnchor(transaction, end, tablature, unitAfter(span.second));
+    }
 }
 
 bool CTablatureAligner::HoldsOwnTuplet(const CDurationChunk& stem, const CTupletChunkData& tuplet) const

@@ -91,6 +91,10 @@ public:
     // Whether the tablature stem lies in a tuplet of the ratio read on the page (MuseScore prints the number
     // under the tablature's beams too), not one mirrored here: it then takes no second from the notation.
     bool HoldsOwnTuplet(const CDurationChunk& stem, const CTupletChunkData& tuplet) const;
+    // A tuplet read under the tablature may reach over frets whose notes above stand in no tuplet (the
+    // number's reach there takes in the beam group before it): where the notation holds one of its ratio
+    // over some of its frets, it is drawn in to the first and last of those.
+    void TrimOwnTuplets(CUndoTransaction* transaction, CMeasure* tablature, size_t index);
 
     const std::vector<CEventProfileList>& GetTablatureProfiles() const { return m_tablature; }
 

@@ -13,6 +13,7 @@
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "host/ProgressSink.h"
+#include "score/KeyRelinkHold.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/PitchPassHold.h"
@@ -298,6 +299,9 @@ void CTransposeJob::ChangeKeySignatures(IProgressSink* progress)
 {
     if (progress)
         progress->BeginStage(static_cast<int>(std::max<std::size_t>(m_measures.size(), 1)));
+    // Each new signature would relink its whole staff: walking back, a change leaves the measures before
+    // it as they were, so each staff relinks once after the last.
+    const vl::KeyRelinkHold relinks;
     for (auto it = m_measures.rbegin(); it != m_measures.rend(); ++it) {
         if (CMeasure* measure = *it) {
             const int key = normalisedKey(signedKeyOf(*measure) + m_x);

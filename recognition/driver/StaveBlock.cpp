@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <vector>
 
 int TStaveRecord::ValidSliceCount() const
@@ -151,20 +152,30 @@ bool StaveBlockRowsAt(const TStaveRecord& record, int x, int& top, int& bottom)
     return true;
 }
 
+// The spaces a stave's lines may stand for: their own, and for a tablature stave also that of the notes
+// above it, whose lines stand two thirds as far apart (engravers space tablature a space and a half).
+std::array<int, 2> StaveBlockSpaces(const TStaveRecord& record)
+{
+    const int d = record.lineDistance;
+    return {d, IsTablatureStave(record) ? 2 * d / 3 : d};
+}
+
 // A stave of the other reading that the block may take: five even lines, or a tablature stave, spaced
 // like the block's own staves (a cue-sized or an outsized group of lines is no stave of this page).
 bool StaveBlockTakes(const TStaveBlock& block, const TStaveRecord& record)
 {
     if (!IsEvenStave(record, 5) && !IsTablatureStave(record))
         return false;
-    int smallest = 0, widest = 0;
-    for (int s = 0; s < block.ValidCount(); ++s) {
-        const int d = block.records[s].lineDistance;
-        smallest = s == 0 ? d : std::min(smallest, d);
-        widest = s == 0 ? d : std::max(widest, d);
-    }
-    const int d = record.lineDistance;
-    return block.ValidCount() == 0 || (4 * d >= 3 * smallest && 3 * d <= 4 * widest);
+    int smallest = INT_MAX, widest = 0;
+    for (int s = 0; s < block.ValidCount(); ++s)
+        for (const int d : StaveBlockSpaces(block.records[s])) {
+            smallest = std::min(smallest, d);
+            widest = std::max(widest, d);
+        }
+    const std::array<int, 2> spaces = StaveBlockSpaces(record);
+    return block.ValidCount() == 0 || std::any_of(spaces.begin(), spaces.end(), [&](int d) {
+               return 4 * d >= 3 * smallest && 3 * d <= 4 * widest;
+           });
 }
 
 // Where the record goes in the block's order: before the first record that stands wholly below it or
@@ -214,7 +225,7 @@ int AddMissingStaves(TStaveBlock& block, const TStaveBlock& other)
                 ++overlapped;
                 at = s;
             }
-        if (overlapped == 0 && StaveBlockTakes(block, record)) {
+        if (overlapped == 0) {
             missing.push_back(&record);
         } else if (overlapped == 1 && IsTablatureStave(record) && !IsTablatureStave(block.records[at])) {
             // The block read a six-line stave as five lines.
@@ -224,6 +235,9 @@ int AddMissingStaves(TStaveBlock& block, const TStaveBlock& other)
             columnFlags[std::size_t(at)] = record.splitFlags;
         }
     }
+    // Staves are judged by the block's spacing once its six-line staves stand read as tablature.
+    const auto refused = [&](const TStaveRecord* record) { return !StaveBlockTakes(block, *record); };
+    missing.erase(std::remove_if(missing.begin(), missing.end(), refused), missing.end());
     for (const TStaveRecord* record : missing) {
         if (block.ValidCount() >= kMaxStaves)
             break;

@@ -147,7 +147,13 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
         page = *holder.GetImageHandle();
     }
     const StaffSpace measured = MeasureStaffSpace(page, kHolderInk);
-    done.staffSpace = measured.space;
+    // A guitar page is measured by its staves of notes, unless they are too small to be comfortable where
+    // its tablature is: enlarged, a scan's blocky strokes read worse than as they are, and the page keeps
+    // its pixels as a page of the tablature's space would.
+    const double notes = measured.space * kStagesDpi / tagged;
+    const double tablature = measured.tablatureSpace * kStagesDpi / tagged;
+    const bool byTablature = notes < kComfortableSpaces.smallest && kComfortableSpaces.holds(tablature);
+    done.staffSpace = byTablature ? measured.tablatureSpace : measured.space;
     done.lineThickness = measured.lineThickness;
     const double space = done.staffSpace;
     // The page's own resolution: the tag where it can be right for the staff space, else the space's.

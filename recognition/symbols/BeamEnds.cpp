@@ -55,6 +55,7 @@ TBeamTracer::TBeamTracer(const CRunLengthImage& runs, TStaveContext& context) : 
     m_qs = std::max(m_qs, 1);
     const int thin = (3 * m_lineThickness + 5) / 10;
     m_g = std::max({(context.third.mean + 1) / 2, m_qs, thin, 1});
+    m_speck = std::max((9 * m_space + 10) / 20, 1);
     try {
         m_trace = context.GetWorkBuffer(4);
         m_capacity = m_width;
@@ -96,6 +97,31 @@ bool TBeamTracer::holdsStaffLine(int x, int start, int end) const
         if (slice.lineY[k] >= start && slice.lineY[k] < end)
             return true;
     return false;
+}
+
+int TBeamTracer::edgeNear(int x, int y, bool downward) const
+{
+    int a = 0, b = 0;
+    if (x < 0 || x >= m_width || m_runs.FindRunInColumn(x, downward ? y + 1 : y - 1, a, b) != 0 ||
+        b - a < m_g)
+        return -1;
+    const int edge = downward ? a : b - 1;
+    return std::abs(edge - y) <= 1 ? edge : -1;
+}
+
+bool TBeamTracer::inkWithin(int x, int y, int depth, bool downward) const
+{
+    int a = 0, b = 0;
+    if (x < 0 || x >= m_width || y < 0 || y >= m_height)
+        return false;
+    if (m_runs.FindRunInColumn(x, y, a, b) != 0) {
+        // The first black row past the paper at y, within the depth.
+        const int next = downward ? b : a - 1;
+        if (next < 0 || next >= m_height || (downward ? next >= y + depth : next <= y - depth))
+            return false;
+        m_runs.FindRunInColumn(x, next, a, b);
+    }
+    return b - a < m_space && !(b - a <= m_lineThickness + 1 && holdsStaffLine(x, a, b));
 }
 
 int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)
@@ -153,11 +179,47 @@ int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)
             }
             found = downward ? start : end - 1;
         }
-        if (found < 0 || found >= m_height)
-            break;
         const int step = found - edge;
-        if (std::abs(step) > m_hs || (n >= 2 && std::abs(step - previousStep) > m_hs))
-            break;
+        if (found < 0 || found >= m_height || std::abs(step) > m_hs ||
+            (n >= 2 && std::abs(step - previousStep) > m_hs)) {
+            // A white speck bit the edge away: back to the last column on the edge's line (the trace may
+            // have stepped into the notch), the edge comes back on the slope so far within a speck's width.
+            int last = n - 1;
+            while (last > 1 && n - 1 - last < m_speck && std::abs(m_trace[last] - m_trace[last - 1]) > 1)
+                --last;
+            // Only a trace that followed a space of beam bridges a notch: a sign's stroke ends sooner.
+            if (last < std::max(m_space, 2))
+                break;
+            const int back = std::min(last, 16);
+            const double slope = double(m_trace[last] - m_trace[last - back]) / back;
+            const auto along = [&](int j) { return m_trace[last] + roundToInt(slope * j); };
+            // A beam's edge runs straight up to the notch, where a head's bends.
+            bool straight = true;
+            for (int j = -back; j < 0 && straight; ++j)
+                straight = std::abs(m_trace[last + j] - along(j)) <= 1;
+            if (!straight)
+                break;
+            // Past the column that failed (the trace moves on), within a speck's width; the speck leaves
+            // some of the beam in every column it bites, where a gap between two signs leaves none.
+            int resumed = -1, skipped = 1;
+            for (; skipped <= m_speck + 1 && resumed < 0; ++skipped) {
+                const int column = x0 + (last + skipped) * dx;
+                if (last + skipped > n)
+                    resumed = edgeNear(column, along(skipped), downward);
+                if (resumed < 0 && !inkWithin(column, along(skipped), m_hs, downward))
+                    break;
+            }
+            if (resumed < 0 || last + skipped >= m_capacity)
+                break;
+            for (int j = 1; j < skipped - 1; ++j)
+                m_trace[last + j] = std::int16_t(along(j));
+            n = last + skipped - 1;
+            previousStep = resumed - m_trace[n - 1];
+            edge = resumed;
+            m_trace[n++] = std::int16_t(edge);
+            x = x0 + (n - 1) * dx;
+            continue;
+        }
         previousStep = step;
         edge = found;
         m_trace[n++] = std::int16_t(edge);
@@ -172,12 +234,13 @@ bool TBeamTracer::MeasureBeamThickness(TLocBeamLine& line, int x0, int dx, int& 
     std::int64_t sums[5] = {};
     int columns[5] = {};
     int misses = 0, missRun = 0;
-    int n = count;
-    for (int k = 1; k < n; ++k) {
+    // The run at column k of the trace (0 where a bridged notch left its row white) and its class.
+    const auto measure = [&](int k, int& len) {
         const int x = x0 + k * dx, y = m_trace[k];
         int a = 0, b = 0;
+        len = 0;
         if (m_runs.FindRunInColumn(x, y, a, b) != 0)
-            return false;
+            return 0;
         if (b - a < (3 * m + 1) / 2 && b < m_height) {
             int c = 0, d = 0;
             m_runs.FindRunInColumn(x, b, c, d);
@@ -187,22 +250,43 @@ bool TBeamTracer::MeasureBeamThickness(TLocBeamLine& line, int x0, int dx, int& 
                 b = f;
             }
         }
-        const int len = b - a;
-        int cls = 0;
-        if (len >= m_g) {
-            if (len < T0) {
-                cls = (len + T0 / 3 + 1) / T0 == 1 ? 1 : 0;
-            } else {
-                cls = (3 * T0 + 4 * len) / (5 * T0);
-                if (cls < 1 || cls > 4)
-                    cls = 0;
-            }
+        len = b - a;
+        if (len < m_g)
+            return 0;
+        if (len < T0)
+            return (len + T0 / 3 + 1) / T0 == 1 ? 1 : 0;
+        const int cls = (3 * T0 + 4 * len) / (5 * T0);
+        return cls < 1 || cls > 4 ? 0 : cls;
+    };
+    // A white speck bites a notch into the beam: its columns are thinner than a beam for at most a speck's
+    // width, the edge running straight on over them, and the beam runs on after them.
+    const auto notchEnd = [&](int k) {
+        int len = 0;
+        for (int j = k; j < std::min(count, k + m_speck + 2); ++j) {
+            if (std::abs(m_trace[j] - m_trace[j - 1]) > 1)
+                break;
+            if (measure(j, len) != 0)
+                return j;
+            if (len >= T0)
+                break;
         }
+        return 0;
+    };
+    int n = count;
+    for (int k = 1; k < n; ++k) {
+        int len = 0;
+        const int cls = measure(k, len);
         if (cls) {
             sums[cls] += len;
             ++columns[cls];
             missRun = 0;
             continue;
+        }
+        if (len < T0 && missRun == 0 && k > 1) {
+            if (const int end = notchEnd(k); end > 0) {
+                k = end - 1;
+                continue;
+            }
         }
         ++misses;
         if (++missRun == 3) {

@@ -23,9 +23,11 @@ public:
     bool FindBeamEnds(CLocStem& stem);
     // One side from a point on the stem's edge toward the limits (their signs give the directions).
     bool TraceSide(TLocBeamLine& line, int x, int y, int xLimit, int yLimit);
-    // The edge rows of the beam column by column from x0 into the trace buffer; the columns recorded.
+    // The edge rows of the beam column by column from x0 into the trace buffer; the columns recorded. Where
+    // a white speck bites the edge away, the edge is carried on its slope to where it comes back.
     int TraceBeamEdge(int x0, int y0, int dx, bool downward);
     // Thickness and class of the traced beam; the trace may be cut (count). False when no class holds.
+    // The thin columns of a notch that a white speck bit out of the beam count for nothing either way.
     bool MeasureBeamThickness(TLocBeamLine& line, int x0, int dx, int& count);
     // Slope and intercept of the traced edge; the trace may be cut (count).
     void FitBeamSlope(TLocBeamLine& line, int x0, int dx, int& count) const;
@@ -49,6 +51,12 @@ private:
     bool speckBeyond(int x, int start, int end, bool downward) const;
     // True when a line of the stave passes column x within the rows [start, end).
     bool holdsStaffLine(int x, int start, int end) const;
+    // The edge of a run no thinner than a beam in column x within a row of y (its top tracing downward,
+    // else its bottom), or -1.
+    int edgeNear(int x, int y, bool downward) const;
+    // Whether column x holds ink within `depth` rows of y into the beam (below y tracing downward), in a run
+    // shorter than a space and no staff line: what a speck left of a beam, where a stroke across it runs on.
+    bool inkWithin(int x, int y, int depth, bool downward) const;
     bool traceEnd(TLocBeamLine& out, const CLocStem& stem, int y, int reach, bool top);
 
     const CRunLengthImage& m_runs;
@@ -56,6 +64,8 @@ private:
     int m_width = 0, m_height = 0;
     int m_H = 0, m_lines = 5, m_space = 0, m_lineThickness = 1;
     int m_hs = 1, m_qs = 1, m_g = 1;
+    // The widest white speck of dust a beam's edge may bear (0.45 of a space), in columns.
+    int m_speck = 1;
     std::int16_t* m_trace = nullptr;
     int m_capacity = 0;
 };

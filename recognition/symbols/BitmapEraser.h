@@ -42,6 +42,8 @@ public:
     void Release();
 
     bool IsBegun() const { return m_image != nullptr; }
+    // The run-length page as it was when last rebuilt: the ink around a rectangle before this pass erased.
+    const CRunLengthImage& Runs() const { return m_runs; }
     int StripCount() const { return int(m_strips.size()); }
     const TRect32& Strip(int i) const { return m_strips[std::size_t(i)]; }
     int Step() const { return m_step; }

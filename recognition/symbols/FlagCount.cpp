@@ -220,6 +220,36 @@ bool EnclosesHole(const CRunLengthImage& runs, const TFlagStem& stem, const TRec
     return enclosed >= std::max(LD / 2, 4);
 }
 
+bool StrokeCrossesStemDown(const CRunLengthImage& runs, const TFlagStem& stem, int from)
+{
+    const int left = stem.x - stem.width, column = left - std::max(stem.lineDistance / 6, 2);
+    const int last = stem.top + stem.height - 1, LD = std::max(stem.lineDistance, 1);
+    // A short run from left of the stem into it, whose ink left of the stem meets no line (a broken staff
+    // line's piece beside the stem would cross too).
+    const auto crossed = [&](int y) {
+        int start = 0, end = 0;
+        if (column < 0 || !blackInRow(runs, column, y, start, end) || end < left || end > stem.x + 1 ||
+            start < left - LD / 2)
+            return false;
+        int top = 0, bottom = 0;
+        if (runs.FindRunInColumn(column, y, top, bottom) != 0)
+            return false;
+        for (int r = std::max(top, y - LD); r < std::min(bottom, y + LD); ++r)
+            if (blackInRow(runs, column, r, start, end) && end - start >= LD)
+                return false;
+        return true;
+    };
+    for (int y = std::max(from, stem.top); y <= last; ++y) {
+        // The stroke beside the stem, wider than the stem with a pixel of noise, goes on.
+        int start = 0, end = 0;
+        if (blackInRow(runs, stem.x - 1, y, start, end) && end > stem.x && end - start >= stem.width + 2)
+            continue;
+        // Crossed on two rows: a speck left of the stem's end is no stroke.
+        return y < last && crossed(y) && crossed(y + 1);
+    }
+    return false;
+}
+
 int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::int16_t* profile, int n,
                  TRect32& flags)
 {
@@ -227,7 +257,7 @@ int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::
     // end, while above it slurs and ties cross a stem up's flag and close loops of their own. The profile
     // runs from the stem's top, so the head is above a flag of a stem down: a loop closed by the next flag
     // toward the head is a ring of flags, as a sixteenth's may make, so only the first flag can be a
-    // letter's bowl, closed by ink that is no flag.
+    // letter's bowl, closed by ink that is no flag, or a letter's stroke drawn across the stem's end.
     int count = 0, kept = 0, cursor = 0;
     while (cursor < n - 1 && count < kMaxFlags) {
         const int start = cursor + 1;
@@ -247,7 +277,8 @@ int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::
             (root < 0 || root >= n || 2 * profile[root] < profile[peak] ||
              !TraceFlag(runs, stem, root, profile[root], flag)))
             continue;
-        if (count++ == 0 && stem.direction == 0 && EnclosesHole(runs, stem, flag))
+        if (count++ == 0 && stem.direction == 0 &&
+            (EnclosesHole(runs, stem, flag) || StrokeCrossesStemDown(runs, stem, stem.top + peak)))
             continue;
         unite(flags, flag, kept == 0);
         ++kept;

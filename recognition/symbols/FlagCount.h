@@ -49,6 +49,10 @@ bool TraceFlag(const CRunLengthImage& runs, const TFlagStem& stem, int peak, int
 // end (a dynamic's p) closes one; a flag stays open toward the head. False where the area meets the stave's
 // lines, which close the white above a flag inside the stave.
 bool EnclosesHole(const CRunLengthImage& runs, const TFlagStem& stem, const TRect32& flag);
+// Whether the ink right of a stem down, followed from row `from` toward the stem's end, crosses to the
+// stem's left before the stem runs bare: a letter drawn across the stem's end (a dynamic's f, whose stroke
+// runs on down and left) does; a flag, which leaves the stem only to its right, does not.
+bool StrokeCrossesStemDown(const CRunLengthImage& runs, const TFlagStem& stem, int from);
 // The flags of a cleaned profile of n rows.
 int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::int16_t* profile, int n,
                  TRect32& flags);

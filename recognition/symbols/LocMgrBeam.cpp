@@ -465,12 +465,12 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
             }
             counts[c] = std::min(bands, kMaxStackedBeams);
         }
-        // A stacked beam starts at the stem. Where the column beside it sees fewer beams than a farther
-        // column that reads two merged in one band, the band is a mark touching the beam (a dynamic's
-        // letter hanging from it) and the near column's count stands.
-        const int nearest = counts[0];
+        // A stacked beam starts at the stem and runs on past the three columns. Where one column reads two
+        // beams merged in one band and another sees fewer, the band is a mark touching the beam (a dynamic's
+        // letter hanging from it, off the stem or against it) and the fewest beams a column sees stand.
         std::sort(counts, counts + 3);
-        count = std::max(1, merged && nearest > 0 ? std::min(nearest, counts[1]) : counts[1]);
+        const int* fewest = std::find_if(counts, counts + 3, [](int k) { return k > 0; });
+        count = std::max(1, merged && fewest != counts + 3 ? *fewest : counts[1]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/symbols/BitmapEraser.h"
 #include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/PixelRun.h"
 #include "recognition/symbols/StemStore.h"
 
 #include <algorithm>
@@ -9,15 +10,50 @@ namespace {
 
 constexpr int kStaveLines = 5;
 
-// What a head's erase wipes: its rectangle grown up and down by a quarter of its height. An edge that
-// passes a stave line by less than a quarter space stops short of the line instead of cutting into it.
-TRect32 headEraseRect(const TRect32& head, const TStaveRecord& record, int space)
+// Columns from the row's first ink to its last inside left..right-1 (0 without ink); -1 when one run
+// crosses the whole span, as a line does.
+int inkSpan(const CRunLengthImage& runs, int y, int left, int right)
+{
+    int first = -1, last = -1;
+    for (int x = left; x < right;) {
+        const TPixelRun r = TPixelRun::InRow(runs, x, y);
+        if (r.black) {
+            if (r.start <= left && r.end >= right)
+                return -1;
+            if (first < 0)
+                first = x;
+            last = std::min(r.end, right);
+        }
+        x = std::max(r.end, x + 1);
+    }
+    return first < 0 ? 0 : last - first;
+}
+
+// The rows a head's erase grows into from its edge row `edge` (step -1 up, +1 down), stopped before the
+// first row whose ink spreads wider than the head's two outermost rows: that is another head's outline
+// touching this one (a whole note a third away), which must stay whole for the stemless search.
+int headGrowth(const CRunLengthImage& runs, const TRect32& head, int edge, int step, int rows)
+{
+    const int reference = std::max(inkSpan(runs, edge, head.left, head.right),
+                                   inkSpan(runs, edge - step, head.left, head.right));
+    for (int k = 1; k <= rows; ++k) {
+        const int span = inkSpan(runs, edge + k * step, head.left, head.right);
+        if (span > reference)
+            return k - 1;
+    }
+    return rows;
+}
+
+// What a head's erase wipes: its rectangle grown up and down by a quarter of its height, short of an
+// outline wider than the head's own edge. An edge that passes a stave line by less than a quarter space
+// stops short of the line instead of cutting into it.
+TRect32 headEraseRect(const CRunLengthImage& runs, const TRect32& head, const TStaveRecord& record, int space)
 {
     const int height = head.bottom - head.top;
     const int cx = (head.left + head.right) / 2, cy = (head.top + head.bottom) / 2;
     TRect32 r = head;
-    r.top -= height / 4;
-    r.bottom += height / 4;
+    r.top -= headGrowth(runs, head, head.top, -1, height / 4);
+    r.bottom += headGrowth(runs, head, head.bottom - 1, 1, height / 4);
     TStaveSlice slice;
     slice.x = cx;
     GetStaveSliceAtX(slice, record);
@@ -67,7 +103,7 @@ void CLocStem::Erase(CBitmapEraser& eraser, bool accidentalsOnly, const TStaveCo
     for (int i = 0; i < n; ++i) {
         const TLocNote& note = heads[i];
         if (!accidentalsOnly)
-            eraser.EraseRect(headEraseRect(note.rect, *record, space));
+            eraser.EraseRect(headEraseRect(eraser.Runs(), note.rect, *record, space));
         if (note.accidental != 0 && (!accidentalsOnly || note.accidentalPass == 1))
             eraser.EraseRect(note.accidentalRect);
     }

@@ -129,9 +129,10 @@ int CLocStem::FindNoteTries(const TStaveContext& context)
         const int d = first > 0 ? y - at.rows[first - 1] : s;
         if (low < y - 3 * s / 4 && !add(y - d / 2, d - 2, code + 1))
             continue;
-        // The line itself when it lies more than a quarter space below the limit (a head on a line nearer a
-        // beam would cross it), then space and line in turn downward.
-        bool onLine = y - low > s / 4;
+        // The line itself when it lies more than a quarter space below the limit, or half a space below a
+        // beam's (a head on a line nearer would cross it: a sixteenth's short beam lying on the line then
+        // passes for a head), then space and line in turn downward.
+        bool onLine = y - low > (low > stem.top - m ? s / 2 : s / 4);
         for (int i = first; i < at.count;) {
             const int row = at.rows[i];
             const int next = i + 1 < at.count ? at.rows[i + 1] : row + s;

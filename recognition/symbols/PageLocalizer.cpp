@@ -590,6 +590,9 @@ void CPageLocalizer::EraseRecognizedSymbols(TRecogPageJob& job, TStaveBlock& blo
         return;
     m_saved = eraser.Snapshot();
     m_pairLoopBlobs += lookForMarksBesideNotes(*this, m_recognizer.GetRunLengthImage(), block);
+    // A head's erase reads the ink around the head on the page as it is, not on the marks' copy.
+    if (!eraser.Rebuild())
+        return;
     eraser.SetMode(1);
     EraseNoteGroups();
     for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{&trash, &guitars, &texts, &beams,

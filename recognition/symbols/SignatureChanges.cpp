@@ -95,6 +95,21 @@ int digitsDenied(const CPageRecognizer& recognizer, const TStaveBlock& block, in
     return balance;
 }
 
+// A key's sign ends within two spaces of its position, above and below: a stroke that runs on through the
+// band beyond in the sign's columns is a note's stem, whose head or chord the sign scorers took for the sign.
+bool stemRunsOn(const CRunLengthImage& image, const TRect16& sign, int H, std::int16_t* P)
+{
+    const int space = H / 4, centre = (sign.top + sign.bottom) / 2;
+    const int inner = 2 * space + space / 4, outer = 3 * space;
+    const int band = outer - inner;
+    if (band < 2 || IsRect16Empty(sign))
+        return false;
+    const auto runsThrough = [&](int top) {
+        return 4 * ProjectColumnsOf(image, sign.left, top, sign.right, top + band, P).maximum >= 3 * band;
+    };
+    return runsThrough(centre - outer) || runsThrough(centre + inner);
+}
+
 } // namespace
 
 void AddToTrashManager(CLocMgrTrash& trash, int stave, const TRect16& rect)
@@ -278,7 +293,9 @@ int FindSignatureChangeAtBarline(const CPageRecognizer& recognizer, CPageLocaliz
         slots[0] = slots[1];
         slots[1].right = slots[0].right = std::int16_t(slots[1].right + u);
     }
-    const int K = FindKeySignature(recognizer, 0, clef, slots + 1, record, P);
+    int K = FindKeySignature(recognizer, 0, clef, slots + 1, record, P);
+    if (K > 0 && stemRunsOn(recognizer.GetRunLengthImage(), slots[1], y4 - y0, P))
+        K = 0;
 
     bool change = false;
     int M = 0;
@@ -419,7 +436,8 @@ int ConfirmCommonTime(const CPageRecognizer& recognizer, const TRect16& box, con
 
 int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer& localizer,
                                const std::vector<TSystemStaves>& systems, TSignSection& section,
-                               const TStaveBlock& block, std::int16_t* P)
+                               const TStaveBlock& block, std::int16_t* P,
+                               const std::vector<bool>& unannounced)
 {
     const int u = std::max(recognizer.GetPageUnit(), 1);
     const int staves = std::min({block.ValidCount(), kMaxStaves, kSignStaves});
@@ -488,7 +506,10 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
         // Only a stave that read the sign itself and holds it vouches for the system: one that merely
         // confirms a C in the columns of another stave's sign has no box of its own to lend. A sign the
         // vote refused keeps no box either, which would clear the notes it was read from.
-        if (winner == 0 || 4 * found < S || reference < 0 ||
+        // A line shows a time signature at its start only where the time changes, and the line before
+        // announces the change past its last barline.
+        const bool refused = first < int(unannounced.size()) && unannounced[std::size_t(first)];
+        if (winner == 0 || 4 * found < S || reference < 0 || refused ||
             (winner >= 256 &&
              digitsDenied(recognizer, block, first, last, values, section.records[reference].r[8], P) > 0)) {
             for (int s = first; s < last; ++s) {
@@ -524,4 +545,57 @@ int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer
         }
     }
     return 1;
+}
+
+std::vector<bool> UnannouncedLineStarts(const std::vector<TSystemStaves>& systems,
+                                        const std::vector<bool>& runsOn)
+{
+    std::vector<bool> unannounced(runsOn.size());
+    for (std::size_t k = 1; k < systems.size(); ++k) {
+        bool announced = false;
+        for (int s = std::max(systems[k - 1].first, 0);
+             s < systems[k - 1].first + systems[k - 1].count && s < int(runsOn.size()); ++s)
+            announced = announced || runsOn[std::size_t(s)];
+        for (int s = std::max(systems[k].first, 0);
+             s < systems[k].first + systems[k].count && s < int(runsOn.size()); ++s)
+            unannounced[std::size_t(s)] = !announced;
+    }
+    return unannounced;
+}
+
+void SettleLineStartKeys(const std::vector<TSystemStaves>& systems, const std::vector<bool>& unannounced,
+                         std::vector<int>& keys)
+{
+    const int staves = int(std::min(keys.size(), unannounced.size()));
+    const auto inside = [&](const TSystemStaves& system) {
+        return system.first >= 0 && system.count > 0 && system.first + system.count <= staves;
+    };
+    const std::vector<int> read = keys;
+    for (std::size_t k = 0; k < systems.size();) {
+        std::size_t end = k + 1;
+        if (inside(systems[k]))
+            while (end < systems.size() && inside(systems[end]) && systems[end].count == systems[k].count &&
+                   unannounced[std::size_t(systems[end].first)])
+                ++end;
+        for (int position = 0; end > k + 1 && position < systems[k].count; ++position) {
+            int best = 0, bestVotes = 0;
+            for (std::size_t i = k; i < end; ++i) {
+                const int key = read[std::size_t(systems[i].first + position)];
+                int votes = 0;
+                for (std::size_t j = k; j < end; ++j)
+                    votes += read[std::size_t(systems[j].first + position)] == key;
+                if (key > 0 &&
+                    (votes > bestVotes || (votes == bestVotes && keyCount(key) > keyCount(best)))) {
+                    best = key;
+                    bestVotes = votes;
+                }
+            }
+            for (std::size_t i = k; i < end; ++i) {
+                int& key = keys[std::size_t(systems[i].first + position)];
+                if (key > 0 && best > 0)
+                    key = best;
+            }
+        }
+        k = end;
+    }
 }

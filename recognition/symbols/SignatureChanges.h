@@ -57,8 +57,22 @@ int ConfirmCutTime(const CPageRecognizer& recognizer, const TRect16& box, const 
 int ConfirmCommonTime(const CPageRecognizer& recognizer, const TRect16& box, const TStaveSlice& slice,
                       std::int16_t* P);
 // One time signature per system from its staves' votes, recorded in the localizer's time signature
-// manager; the staves' time values and boxes of the section are set. Returns 1.
+// manager; the staves' time values and boxes of the section are set. Returns 1. A system whose first stave
+// `unannounced` marks (a line's start that no courtesy signature announced) shows none.
 int DecideSystemTimeSignatures(const CPageRecognizer& recognizer, CPageLocalizer& localizer,
                                const std::vector<TSystemStaves>& systems, TSignSection& section,
-                               const TStaveBlock& block, std::int16_t* P);
+                               const TStaveBlock& block, std::int16_t* P,
+                               const std::vector<bool>& unannounced = {});
 void AddToTrashManager(CLocMgrTrash& trash, int stave, const TRect16& rect);
+// Per stave of the page, whether its line follows one on the page where no stave runs on past its last
+// barline (`runsOn`, per stave): no courtesy signature there announces a change of key or time, so the
+// line starts with the signatures in force.
+std::vector<bool> UnannouncedLineStarts(const std::vector<TSystemStaves>& systems,
+                                        const std::vector<bool>& runsOn);
+// Systems of a page that follow each other with as many staves, unannounced, hold one key on each stave: a
+// key read at a line's start (`keys`, one key word per stave of the page, 0 none) becomes the one the same
+// stave reads most often over such a run, on a tie the one of more signs, as a poor scan loses a key's
+// signs far more often than it adds one where the key's next would stand. A stave that read none keeps
+// none, and the key in force goes on.
+void SettleLineStartKeys(const std::vector<TSystemStaves>& systems, const std::vector<bool>& unannounced,
+                         std::vector<int>& keys);

@@ -73,8 +73,9 @@ struct TWalk
     int kept = 0, walked = 0, firstKept = -1, ledgers = 0;
     TRect32 box;
 
-    // From `start` in steps of the spacing (negative upward), each position the strongest peak of its
-    // window (the uppermost of equal ones), else where the spacing puts it.
+    // From `start` in steps of the spacing (negative upward), each position the peak of its window nearest
+    // where the spacing puts it (the stronger of two as near, then the uppermost), else that place: the
+    // ink of a head or a dynamic mark set over a ledger may peak stronger than the ledger a step off.
     void run(int start, int spacing)
     {
         const int last = first + int(peaks.size()) - 1;
@@ -90,10 +91,15 @@ struct TWalk
             if (to - from + 1 < 2)
                 return;
             int found = -1;
-            for (int y = from; y <= to; ++y)
-                if (peaks[std::size_t(y - first)] > 0 &&
-                    (found < 0 || peaks[std::size_t(y - first)] > peaks[std::size_t(found - first)]))
+            for (int y = from; y <= to; ++y) {
+                const int peak = peaks[std::size_t(y - first)];
+                if (peak <= 0)
+                    continue;
+                const int nearer = found < 0 ? -1
+                                             : std::abs(y - expected) - std::abs(found - expected);
+                if (found < 0 || nearer < 0 || (nearer == 0 && peak > peaks[std::size_t(found - first)]))
                     found = y;
+            }
             if (found >= 0 && !(found >= beams.top && found < beams.bottom)) {
                 ++ledgers;
                 addRow(box, region.left, region.right, found);

@@ -108,6 +108,15 @@ int firstMeasure(const TBarlineList& list, const TStaveRecord& record)
     return BarlineCount(list) >= 2 && list.slots[1].left - record.left <= record.lineDistance ? 2 : 1;
 }
 
+// A stave that runs on by a quarter of its height or more past its last barline, where a courtesy
+// signature stands.
+bool runsOnPastLastBarline(const TBarlineList& list, const TStaveRecord& record)
+{
+    const int count = BarlineCount(list);
+    const int lastRight = count >= 2 ? list.slots[count - 1].right : record.left;
+    return record.right >= lastRight + (staveHeight(record) >> 2);
+}
+
 // A stave without barline records ends in a measure that closes at its right end: slot 2 reaches from
 // the right end less two page units to the right end. Sets the loop end.
 void closeAtRightEnd(TBarlineList& list, const TStaveRecord& record, int u)
@@ -344,10 +353,28 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
             rects[1] = rects[0];
             const int key = FindKeySignature(recognizer, 1, start.clef[s], rects + 1, record, P);
             start.key[s] = std::int16_t(key);
-            if (key != 0)
-                localizer.keys.AddKey(s, (key & kKeyFlats) != 0, key & 0xff, rects + 1);
         }
-        DecideSystemTimeSignatures(recognizer, localizer, systems, start, block, P);
+        std::vector<int> keys(static_cast<std::size_t>(n));
+        std::vector<bool> runsOn(static_cast<std::size_t>(n));
+        for (int s = 0; s < n; ++s) {
+            keys[std::size_t(s)] = start.key[s];
+            runsOn[std::size_t(s)] =
+                runsOnPastLastBarline(table[BarlineListIndex(block, s)], block.records[s]);
+        }
+        const std::vector<bool> unannounced = UnannouncedLineStarts(systems, runsOn);
+        SettleLineStartKeys(systems, unannounced, keys);
+        for (int s = 0; s < n; ++s) {
+            const int key = keys[std::size_t(s)];
+            if (key == 0)
+                continue;
+            // The boxes stay the signs read; a sign the scan lost stands in the last one's box.
+            TRect16 signs[kKeyEntries];
+            const int found = std::clamp(start.key[s] & 0xff, 1, kKeyEntries);
+            for (int i = 0; i < kKeyEntries; ++i)
+                signs[i] = start.records[s].r[1 + std::min(i, found - 1)];
+            localizer.keys.AddKey(s, (key & kKeyFlats) != 0, key & 0xff, signs);
+        }
+        DecideSystemTimeSignatures(recognizer, localizer, systems, start, block, P, unannounced);
         stage.step();
         if (stage.cancelled())
             throw Cancelled();
@@ -392,9 +419,8 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
                 SegmentMeasureZones(recognizer, refsOf(block), buffers, zones);
             }
             runningIndex(list) = std::int16_t(firstMeasure(list, record) == 2 ? 2 : 1);
-            const int lastRight = count >= 2 ? list.slots[count - 1].right : record.left;
             for (int m = 1; m <= count && m + 1 < int(signs.size()); ++m) {
-                if (m == count && record.right < lastRight + (H >> 2))
+                if (m == count && !runsOnPastLastBarline(list, record))
                     break;
                 TSignSection& before = signs[std::size_t(m - 1)];
                 TSignSection& here = signs[std::size_t(m)];
@@ -438,8 +464,14 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
         stage.step();
         if (stage.cancelled())
             throw Cancelled();
+        // The first barline slot of a stave that starts with a barline is the line's start too.
+        std::vector<bool> unannouncedAtBarline = unannounced;
+        for (int s = 0; s < n; ++s)
+            if (firstMeasure(table[BarlineListIndex(block, s)], block.records[s]) != 2)
+                unannouncedAtBarline[std::size_t(s)] = false;
         for (int i = 1; i < B && i < int(signs.size()); ++i) {
-            DecideSystemTimeSignatures(recognizer, localizer, systems, signs[std::size_t(i)], block, P);
+            DecideSystemTimeSignatures(recognizer, localizer, systems, signs[std::size_t(i)], block, P,
+                                       i == 1 ? unannouncedAtBarline : std::vector<bool>());
             for (int s = 0; s < n; ++s) {
                 const int right = signs[std::size_t(i)].records[s].r[8].right;
                 TBarlineList& list = table[BarlineListIndex(block, s)];

@@ -57,4 +57,32 @@ TEST(LinkIdLists, InsertsInFrontOfOtherListsWithinTheInlineRoom)
     EXPECT_EQ(ids(lists, 2), (std::vector<std::uint32_t>{30}));
 }
 
+// A whole record's ids go in at once, in front of another list or at the end, inline or past the room.
+TEST(LinkIdLists, AppendsARunOfIdsInOneStep)
+{
+    const struct
+    {
+        int list;
+        std::vector<std::uint32_t> run;
+        std::vector<std::uint32_t> first, second, third;
+    } cases[] = {
+        {1, {21, 22}, {10}, {20, 21, 22}, {30}},
+        {1, {21, 22, 23, 24, 25, 26, 27}, {10}, {20, 21, 22, 23, 24, 25, 26, 27}, {30}},
+        {2, {31, 32, 33, 34, 35, 36}, {10}, {20}, {30, 31, 32, 33, 34, 35, 36}},
+        {0, {}, {10}, {20}, {30}},
+        {3, {99}, {10}, {20}, {30}}, // no such list: ignored
+    };
+    for (const auto& c : cases) {
+        vl::LinkIdLists lists;
+        lists.reset(3);
+        lists.append(0, 10);
+        lists.append(1, 20);
+        lists.append(2, 30);
+        lists.appendAll(c.list, c.run);
+        EXPECT_EQ(ids(lists, 0), c.first) << c.list << ' ' << c.run.size();
+        EXPECT_EQ(ids(lists, 1), c.second) << c.list << ' ' << c.run.size();
+        EXPECT_EQ(ids(lists, 2), c.third) << c.list << ' ' << c.run.size();
+    }
+}
+
 } // namespace

@@ -249,6 +249,38 @@ TEST(CMeasure, AnInsertPutsTheWholeListInOrderWhenAPlaceChangedBehindIt)
     EXPECT_EQ(ids(), (std::vector<std::uint32_t>{61, 63, 60, 64, 62}));
 }
 
+TEST(CMeasure, ALoadedElementJoinsAtTheEndUntilTheLoadFinishesAndAnInsertedOneInPlace)
+{
+    Grid grid(1, 1);
+    CMeasure* measure = grid.at(0, 0);
+    const auto anchor = [](std::uint32_t id, std::uint32_t position) {
+        auto* made = new CLongChunkEnd(id, makeTag("slu["));
+        made->SetPosition(position);
+        return made;
+    };
+    const auto ids = [&] {
+        std::vector<std::uint32_t> result;
+        for (const auto* e : measure->GetChunks())
+            result.push_back(e->GetId());
+        return result;
+    };
+    // A clef's own attach hands the way it joins on as well.
+    auto* clef = new CClefChunk(72);
+    for (CMeasureChunk* element :
+         {static_cast<CMeasureChunk*>(anchor(70, 9000)), static_cast<CMeasureChunk*>(anchor(71, 100)),
+          static_cast<CMeasureChunk*>(clef)})
+        ASSERT_TRUE(element->AttachToMeasure(measure, CMeasureChunk::Join::kLoaded));
+    EXPECT_EQ(ids(), (std::vector<std::uint32_t>{70, 71, 72}));
+    measure->AfterLoad();
+    EXPECT_EQ(ids(), (std::vector<std::uint32_t>{72, 71, 70}));
+    EXPECT_TRUE(anchor(73, 5000)->AttachToMeasure(measure));
+    EXPECT_EQ(ids(), (std::vector<std::uint32_t>{72, 71, 73, 70}));
+    // An element that does not name the measure as its owner is not listed by a load-time insert.
+    const std::unique_ptr<CLongChunkEnd> stray(anchor(74, 0));
+    measure->InsertLoadedChunk(stray.get());
+    EXPECT_EQ(ids(), (std::vector<std::uint32_t>{72, 71, 73, 70}));
+}
+
 TEST(CMeasure, LinkResolutionTakesEachElementOnceAndTheKeyAsKey)
 {
     CScoreWriteStream out;

@@ -133,6 +133,15 @@ TEST(CScoreReadStream, ReadsCountedTextsAndBlocks)
     ids.ReadU32Vector(values);
     EXPECT_EQ(values, (std::vector<std::uint32_t>{5, 256}));
 
+    vl::LinkIdLists links;
+    links.reset(2);
+    links.append(1, 7);
+    auto listed = readerOf({0, 2, 0, 0, 0, 5, 0, 0, 1, 0});
+    listed.ReadU32List(links, 0);
+    EXPECT_EQ(std::vector<std::uint32_t>(links.get(0).begin(), links.get(0).end()),
+              (std::vector<std::uint32_t>{5, 256}));
+    EXPECT_EQ(links.get(1).front(), 7u);
+
     auto block = readerOf({0, 3, 1, 2, 3});
     std::vector<BYTE> data;
     block.ReadByteVector(data);
@@ -156,6 +165,13 @@ TEST(CScoreReadStream, NeverReadsPastItsEnd)
     ids.ReadU32Vector(values);
     EXPECT_TRUE(values.empty());
     EXPECT_TRUE(ids.HasFailed());
+
+    auto listed = readerOf({0, 2, 0, 0, 0, 1});
+    vl::LinkIdLists links;
+    links.reset(1);
+    listed.ReadU32List(links, 0);
+    EXPECT_TRUE(links.get(0).empty()) << "a list that is not all there adds nothing";
+    EXPECT_TRUE(listed.HasFailed());
 
     auto raw = readerOf({1, 2});
     BYTE dest[4];

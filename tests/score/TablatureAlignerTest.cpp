@@ -545,3 +545,38 @@ TEST(CTablatureAligner, FretsInATripletOfTheirOwnTakeNoSecond)
         EXPECT_EQ(frets[k]->GetVerticalEvent()->GetTime(), third * std::int32_t(k));
     }
 }
+
+// A triplet number under the tablature's beams read as reaching over the two frets before the triplet: the
+// notation holds the triplet over the last three notes only, and the frets' triplet is drawn in to them,
+// the first two frets keeping eighths' times.
+TEST(CTablatureAligner, FretsTripletReachingPastTheNotationsIsDrawnIn)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::vector<std::uint32_t> positions{2000, 6000, 10000, 14000, 18000};
+    const std::vector<CStemChunk*> stems = f.AddEighths(positions);
+    CTupletChunkData* triplet = CTupletChunkData::CreateSpan(&f.direct, notation, 9990, notation, 18010);
+    ASSERT_TRUE(triplet);
+    triplet->SetData(3, 2, "3");
+    const int pitch = stems[0]->GetNotes().front()->GetMidiPitch(false);
+    std::vector<CTabulatureStemChunk*> frets;
+    for (std::uint32_t position : positions)
+        frets.push_back(f.AddTab(tab, position, {pitch}, 5));
+    CTupletChunkData* own = CTupletChunkData::CreateSpan(&f.direct, tab, 1990, tab, 18010);
+    ASSERT_TRUE(own);
+    own->SetData(3, 2, "3");
+    f.Arrange();
+    notation->RecomputePitches();
+    notation->ComputeEventTimes();
+
+    f.grid().AlignTablatureStaves();
+
+    const std::int32_t eighth = CDurationChunk::DottedDurationToTime(5, 0), third = eighth * 2 / 3;
+    const std::vector<std::int32_t> times{0, eighth, 2 * eighth, 2 * eighth + third, 2 * eighth + 2 * third};
+    for (std::size_t k = 0; k < frets.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(frets[k]->GetTuplets().size(), k < 2 ? 0u : 1u);
+        EXPECT_EQ(frets[k]->GetVerticalEvent()->GetTime(), times[k]);
+    }
+}

@@ -444,6 +444,17 @@ TEST(BarlineKinds, SmallCClefMakesNoMeasure)
     EXPECT_EQ(innerBarlines("lilypond-alto-clef-14pt.tif").size(), 3u);
 }
 
+// A stave engraved by LilyPond at a 14 pt staff size (lilypond-half-stem-across-14pt-stave.tif, four
+// measures): the first measure's half E flat in the top space has its stem down to the bottom line, so
+// the stroke spans the stave, its hollow head beside the top end. The stem is no barline: the three
+// barlines inside are found, the first right of the half.
+TEST(BarlineKinds, HalfNoteStemAcrossASmallStaveMakesNoMeasure)
+{
+    const std::vector<int> inner = innerBarlines("lilypond-half-stem-across-14pt-stave.tif");
+    ASSERT_EQ(inner.size(), 3u);
+    EXPECT_NEAR(inner[0], 680, 10);
+}
+
 // Staves of a MuseScore page scanned at 200 dpi and a tilt, levelled and scaled as the run does it
 // (tests/data/recognition/barlines): its thin lines step a row at a time, both rows inked for a stretch
 // at each step, and where a step meets a barline every line reads thicker beside it than the stave's

@@ -1,6 +1,6 @@
 // Two readings of a page's staves put together: the staves one reading lacks are taken from the other in
-// their place on the page, a tablature stave's six lines replace a five-line reading of it, and nothing
-// changes when the other reading adds nothing.
+// their place on the page, a tablature stave's six lines replace a five-line reading of it (and its space
+// and a half then stands for the notes above it), and nothing changes when the other reading adds nothing.
 #include "recognition/driver/StaveBlock.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +93,23 @@ TEST(StaveBlock, AddsTheStavesItLacksInTheirPlace)
          {upper},
          {staveBlockRecord(150, 2300, 800, 20, 6)},
          1,
+         "150@500x5 150@800x6"},
+        {"a tablature stave a space and a half apart the block lacks",
+         {upper},
+         {staveBlockRecord(150, 2300, 800, 30, 6)},
+         1,
+         "150@500x5 150@800x6"},
+        // One system of a guitar staff over its tablature, which the block read as five lines and lacks
+        // the staff of: the guitar staff is judged against the tablature's notes.
+        {"the notes over a tablature stave read as five lines",
+         {staveBlockRecord(150, 2300, 800, 30)},
+         {upper, staveBlockRecord(150, 2300, 800, 30, 6)},
+         2,
+         "150@500x5 150@800x6"},
+        {"cue-sized lines beside tablature",
+         {upper, staveBlockRecord(150, 2300, 800, 30, 6)},
+         {staveBlockRecord(150, 700, 1100, 12)},
+         0,
          "150@500x5 150@800x6"},
         {"nothing else", {upper, lower}, {}, 0, "150@500x5 150@800x5"},
     };

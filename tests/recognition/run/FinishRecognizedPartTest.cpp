@@ -312,10 +312,10 @@ TEST(FinishRecognizedPart, MissedTripletsAreMadeInPageOrder)
     EXPECT_LT(tuplets[0]->GetId(), tuplets[1]->GetId());
 }
 
-// A voice that runs past its measure by what one misread sign is worth takes the reading that fits: the dot
-// another voice's element in its column has too, or a half rest for a whole rest among notes. A dot alone in
-// its column, a whole rest alone, and in compound time a dot that the other voice has too, stay, unless the
-// two voices share the dotted head.
+// A voice that runs past its measure by what one misread sign is worth takes the reading that fits: the one
+// dot worth the excess, a speck's or another voice's, or a half rest for a whole rest among notes. Two dots
+// worth the excess, a whole rest alone, and in compound time a dot that the other voice has too, stay,
+// unless the two voices share the dotted head.
 TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
 {
     struct Case
@@ -331,7 +331,8 @@ TEST(FinishRecognizedPart, OverlongVoicesTakeTheReadingThatFits)
     };
     const Case cases[] = {
         {"the other voice's dot goes", 4, 4, "Hq", "Hh", "Hq", "hh", false},
-        {"a dot alone in its column stays", 4, 4, "Hh", "", "Hh", "", false},
+        {"a dot alone in its column goes", 4, 4, "Hh", "", "hh", "", false},
+        {"of two dots worth the excess neither goes", 6, 4, "HHq", "", "HHq", "", false},
         {"a whole rest among notes is a half rest", 4, 4, "wqq", "", "hqq", "", false},
         {"a whole rest alone stays", 4, 4, "w", "", "w", "", false},
         {"in 3/4 the other voice's dot goes", 3, 4, "Hq", "H", "hq", "H", false},

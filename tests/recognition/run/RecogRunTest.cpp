@@ -1,5 +1,8 @@
 // Recognition runs: threads take pages in list order, results are committed in page order whatever
 // thread finishes first, failed pages are reported and skipped, and the resolution questions.
+#include "elements/DurationChunk.h"
+#include "elements/TupletChunkData.h"
+#include "elements/VerticalEventChunk.h"
 #include "host/ProgressSink.h"
 #include "host/QuestionSink.h"
 #include "host/RecognitionProgress.h"
@@ -10,9 +13,12 @@
 #include "recognition/run/RecogList.h"
 #include "recognition/run/RecogManager.h"
 #include "recognition/run/RecogPageResult.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScoreWriteStream.h"
+#include "score/Staff.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/images/StaffPages.h"
@@ -215,6 +221,34 @@ TEST_F(RunFixture, ASlowFirstPageStillComesFirst)
     // Images of merged pages are counted after the pages before them.
     const CSystemManager& grid = target.GetPart(0)->GetSystemManager();
     EXPECT_GE(grid.GetSystemCount(), int(files.size()));
+}
+
+// A triplet whose number a hairpin crosses, in a measure where the lower voice's first quarter stands beside
+// the upper voice's dotted quarter on the same step (two systems cut from a MuseScore page, the lower stave's
+// fourth measure): the set-apart column puts the upper voice's later notes late, but the voice's own lengths
+// run past the measure by what its three beamed eighths give back, and they become a triplet.
+TEST_F(RunFixture, AMissedTripletBesideAUnisonIsMade)
+{
+    // Tuplets read as the program reads them by default: triplets only.
+    settings.program().SetSettingBool(CRecogManager::kTupletsSetting, true);
+    settings.program().SetSettingBool(CRecogPageResult::kLimitToTripletsSetting, true);
+    auto list = pageList(
+        {vl::test::sourceDir() + "/tests/data/recognition/engraved/triplet-under-a-hairpin-musescore.tif"});
+    CScore target;
+    CRecogManager manager(list.get(), &target, 0);
+    TestProgress progress(1);
+    ASSERT_TRUE(manager.Run(&progress));
+    const CSystemManager& grid = target.GetPart(0)->GetSystemManager();
+    ASSERT_GT(grid.GetSystemCount(), 3);
+    const CMeasure* measure = grid.GetSystem(3)->GetMeasureAt(1);
+    ASSERT_NE(measure, nullptr);
+    std::vector<std::size_t> triplets;
+    for (CLongChunkData* data : grid.GetStaff(1)->GetSpanners())
+        if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(data);
+            tuplet && !tuplet->GetElements().empty() &&
+            tuplet->GetElements().front()->GetVerticalEvent()->GetMeasure() == measure)
+            triplets.push_back(tuplet->GetElements().size());
+    EXPECT_EQ(triplets, std::vector<std::size_t>{3});
 }
 
 TEST_F(RunFixture, FailedPagesAreReportedAndTheRunGoesOn)

@@ -1,9 +1,13 @@
 // Beams on drawn staves of interline 17 and 23: segments traced from stem ends, joined into page beams,
 // attached to their stems with the beams stacked at each end counted; a flag or a head touching a stem is
-// no beam, a one-stem beam is pruned, a speck of white inside a beam does not cut it, sides that disagree
-// in slope give nothing, and the beam entries follow stems removed from or inserted into a stave's list.
+// no beam, a one-stem beam is pruned, a speck of white inside a beam or notching its edge does not cut it,
+// sides that disagree in slope give nothing, and the beam entries follow stems removed from or inserted
+// into a stave's list.
 #include "recognition/symbols/BeamEnds.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/LocMgrBeam.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -67,6 +71,25 @@ struct BeamPage
         vl::test::prepare(recognizer, page, 300);
         record = vl::test::staveFromRows(std::vector<int>{row(0), row(1), row(2), row(3), row(4)}, 20, 880);
         localizer = vl::test::localizerWithStems(recognizer, record, work, space, stems);
+    }
+    // Stems up at xs from row `top` to line 3 prepared, the stave's beams measured `thickness` thick so far,
+    // and the beams located.
+    void locateStemsUp(const std::vector<int>& xs, int top, int thickness)
+    {
+        std::vector<TRect32> stems;
+        for (const int x : xs)
+            stems.push_back(stemRect(x, top, row(3)));
+        prepare(stems);
+        context().third = TRunningAverage{thickness, 1, thickness};
+        locate();
+    }
+    // One beam on the top ends of all the stems.
+    void expectOneBeamOnAll(int stems)
+    {
+        ASSERT_EQ(localizer->beams.BeamCount(), 1);
+        EXPECT_EQ(localizer->beams.Beam(0).Count(), stems);
+        for (int k = 0; k < stems; ++k)
+            EXPECT_TRUE(stemAt(k).ends[0].HasBeams()) << k;
     }
     CLocStem& stemAt(int i) { return localizer->GetStemStore(0).At(i); }
     TStaveContext& context() { return localizer->GetStemStore(0).Context(); }
@@ -208,38 +231,62 @@ TEST(BeamEnds, AStemRunningOnIntoATupletNumberTakesTheBeam)
     }
 }
 
-// A dynamic's letter set against the beams' underside just right of a stem (MuseScore's mp: the p's bowl
-// hangs from the beam a little off the stem) is no stacked beam: the column beside the stem sees none of
-// it, though the bowl's right wall merges with the beam and its bottom stroke lies a beam's gap below.
+// A dynamic's letter set against the beams' underside just right of a stem is no stacked beam: its bowl
+// hangs from the beam a little off the stem (MuseScore's mp), where the column beside the stem sees none of
+// it, though the bowl's right wall merges with the beam and its bottom stroke lies a beam's gap below; or
+// against the stem (the second p of a pp), where the column beside the stem sees the bottom stroke and the
+// farthest column none of the bowl.
 TEST(BeamEnds, ALetterUnderTheBeamBesideAStemIsNoStackedBeam)
 {
-    for (const int d : {17, 23}) {
-        for (const int stacked : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "interline " << d << ", beams " << stacked);
-            BeamPage p(d);
-            const int t = d / 2, pitch = d * 3 / 4;
-            const int y0 = p.row(0) - 2 * d;
-            const int xs[2] = {200, 200 + 4 * d};
-            for (const int x : xs)
-                p.up(x, 3, y0);
-            for (int b = 0; b < stacked; ++b)
-                p.beam(xs[0], y0 + b * pitch, xs[1] + 3, y0 + b * pitch, t);
-            // The bowl hangs from the last beam's underside, from a third of a space right of the stem to
-            // 0.85 of a space: its walls and its bottom stroke, the stroke and the white above it each
-            // 0.4 of a space high.
-            const int right = xs[0] + 3, under = y0 + (stacked - 1) * pitch + t, h = 2 * d / 5;
-            const auto at = [&](double spaces) { return right + int(std::lround(spaces * d)); };
-            p.page.fill(at(0.3), under, at(0.42), under + 2 * h);
-            p.page.fill(at(0.68), under, at(0.85), under + 2 * h);
-            p.page.fill(at(0.3), under + h, at(0.85), under + 2 * h);
-            p.prepare({BeamPage::stemRect(xs[0], y0, p.row(3)), BeamPage::stemRect(xs[1], y0, p.row(3))});
-            p.locate();
+    struct Bowl
+    {
+        const char* name;
+        double left, right;
+    };
+    const Bowl bowls[] = {{"off the stem", 0.3, 0.85}, {"against the stem", 0.05, 0.6}};
+    for (const Bowl& bowl : bowls) {
+        for (const int d : {17, 23}) {
+            for (const int stacked : {1, 2}) {
+                SCOPED_TRACE(testing::Message()
+                             << "bowl " << bowl.name << ", interline " << d << ", beams " << stacked);
+                BeamPage p(d);
+                const int t = d / 2, pitch = d * 3 / 4;
+                const int y0 = p.row(0) - 2 * d;
+                const int xs[2] = {200, 200 + 4 * d};
+                for (const int x : xs)
+                    p.up(x, 3, y0);
+                for (int b = 0; b < stacked; ++b)
+                    p.beam(xs[0], y0 + b * pitch, xs[1] + 3, y0 + b * pitch, t);
+                // The bowl hangs from the last beam's underside: its walls, 0.12 and 0.17 of a space wide,
+                // and its bottom stroke, the stroke and the white above it each 0.4 of a space high.
+                const int right = xs[0] + 3, under = y0 + (stacked - 1) * pitch + t, h = 2 * d / 5;
+                const auto at = [&](double spaces) { return right + int(std::lround(spaces * d)); };
+                p.page.fill(at(bowl.left), under, at(bowl.left + 0.12), under + 2 * h);
+                p.page.fill(at(bowl.right - 0.17), under, at(bowl.right), under + 2 * h);
+                p.page.fill(at(bowl.left), under + h, at(bowl.right), under + 2 * h);
+                p.prepare({BeamPage::stemRect(xs[0], y0, p.row(3)), BeamPage::stemRect(xs[1], y0, p.row(3))});
+                p.locate();
 
-            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
-            EXPECT_EQ(p.stemAt(0).ends[0].right, stacked);
-            EXPECT_EQ(p.stemAt(1).ends[0].left, stacked);
+                ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+                EXPECT_EQ(p.stemAt(0).ends[0].right, stacked);
+                EXPECT_EQ(p.stemAt(1).ends[0].left, stacked);
+            }
         }
     }
+}
+
+// A pp set against a beam's first stem, as MuseScore sets it under the violin's first notes (a system cut
+// from one of its pages): the second p's bowl touches the stem and the beam's underside. The cello's first
+// note, a D at the start of a beamed triplet, keeps its one beam (code 5) where it took two.
+TEST(BeamEnds, ADynamicAgainstABeamsFirstStemLeavesItOneBeam)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-under-a-beams-start-musescore.tif", result));
+    const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 1);
+    ASSERT_FALSE(chords.empty());
+    ASSERT_EQ(chords.front()->GetNotes().size(), 1u);
+    EXPECT_EQ(chords.front()->GetNotes().front()->GetMidiPitch(false), 62);
+    EXPECT_EQ(chords.front()->GetDurationCode(), 5);
 }
 
 // A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about
@@ -309,20 +356,56 @@ TEST(BeamEnds, ASpeckOfWhiteInsideAThickBeamDoesNotCutIt)
                 if (speck)
                     p.page.fill(x, y + g, x + 1, y + t);
             }
-            std::vector<TRect32> stems;
-            for (const int x : xs)
-                stems.push_back(BeamPage::stemRect(x, y, p.row(3)));
-            p.prepare(stems);
-            // The stave's beams measured this thick so far.
-            p.context().third = TRunningAverage{t, 1, t};
-            p.locate();
-
-            ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
-            EXPECT_EQ(p.localizer->beams.Beam(0).Count(), 3);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_TRUE(p.stemAt(k).ends[0].HasBeams()) << k;
+            p.locateStemsUp({xs[0], xs[1], xs[2]}, y, t);
+            p.expectOneBeamOnAll(3);
         }
     }
+}
+
+// A white speck of dust bites a round notch out of a beam's edge, the edge the tracer follows or the other
+// one, half-way between two stems: the beam is still one, on all its stems. The trace passes over the
+// columns the notch thins, as wide as the largest speck, where the beam runs on past them (the segments of
+// the two stems beside the notch met no beam across it, and the middle stem lost both).
+TEST(BeamEnds, AWhiteSpeckNotchingABeamsEdgeDoesNotCutIt)
+{
+    for (const int d : {17, 23}) {
+        for (const bool traced : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "interline " << d << (traced ? ", the traced edge" : ", the inner edge"));
+            BeamPage p(d);
+            const int t = d / 2, y = p.row(0) - 2 * d;
+            const int xs[3] = {200, 200 + 3 * d, 200 + 6 * d};
+            for (const int x : xs)
+                p.up(x, 3, y);
+            p.beam(xs[0], y, xs[2] + 3, y, t);
+            // Specks of the largest size, 0.45 of a space across, their middles a row short of their radius
+            // inside the edge, leaving a few rows of the beam: half-way between the stems.
+            const int r = 9 * d / 40, edge = traced ? y + r - 1 : y + t - r;
+            for (const int cx : {xs[0] + 3 * d / 2, xs[1] + 3 * d / 2})
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx)
+                        if (dx * dx + dy * dy <= r * r)
+                            p.page.erase(cx + dx, edge + dy, cx + dx + 1, edge + dy + 1);
+            p.locateStemsUp({xs[0], xs[1], xs[2]}, y, t);
+            p.expectOneBeamOnAll(3);
+        }
+    }
+}
+
+// A gap across a beam lying on a staff line, as wide as a speck, that only the line crosses is no notch:
+// the pieces each side of it stay apart, each on one stem, and are pruned.
+TEST(BeamEnds, AGapOnlyAStaffLineCrossesIsNoNotch)
+{
+    BeamPage p(20);
+    const int t = 10, y = p.row(1) - 3, xs[2] = {200, 280};
+    for (const int x : xs)
+        p.up(x, 3, y);
+    p.beam(xs[0], y, xs[1] + 3, y, t);
+    p.page.erase(237, y, 246, y + t);
+    p.page.fill(237, p.row(1), 246, p.row(1) + 2);
+    p.locateStemsUp({xs[0], xs[1]}, y, t);
+
+    EXPECT_EQ(p.localizer->beams.BeamCount(), 0);
 }
 
 TEST(BeamEnds, SidesThatDisagreeInSlopeGiveNothing)

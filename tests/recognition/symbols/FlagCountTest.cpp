@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -84,6 +85,21 @@ struct PreparedFlagPage
 Counted countOn(const FlagPage& p, const TRect32& stem, int direction, bool hymnal)
 {
     return PreparedFlagPage(p).count(stem, direction, hymnal);
+}
+
+// The duration codes of the chords holding `pitch` on the first stave of a page of
+// tests/data/recognition/engraved, left to right; none when the page is not recognized.
+std::vector<int> codesOfPitchOnTheFirstStave(const std::string& page, int pitch)
+{
+    CRecogPageResult result{nullptr, 0};
+    std::vector<int> codes;
+    if (!vl::test::recognizeEngravedPage(page, result))
+        return codes;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes())
+            if (note->GetMidiPitch(false) == pitch)
+                codes.push_back(chord->GetDurationCode());
+    return codes;
 }
 
 } // namespace
@@ -268,14 +284,7 @@ TEST(FlagCount, ARingAtAStemDownsEndIsNoFlag)
 // flag does: the note stays a quarter (code 4).
 TEST(FlagCount, ALettersBowlAtTheStemsEndIsNoFlag)
 {
-    CRecogPageResult result{nullptr, 0};
-    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-under-middle-c-musescore.tif", result));
-    std::vector<int> codes;
-    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
-        for (const CNoteChunk* note : chord->GetNotes())
-            if (note->GetMidiPitch(false) == 60)
-                codes.push_back(chord->GetDurationCode());
-    EXPECT_EQ(codes, std::vector<int>{4});
+    EXPECT_EQ(codesOfPitchOnTheFirstStave("dynamic-under-middle-c-musescore.tif", 60), std::vector<int>{4});
 }
 
 // A slur ending over an eighth's flag crosses the flag where it is widest beside the stem (a system cut
@@ -291,4 +300,59 @@ TEST(FlagCount, AFlagUnderASlursEndIsTracedAboveTheSlur)
     ASSERT_EQ(last->GetNotes().size(), 1u);
     EXPECT_EQ(last->GetNotes().front()->GetMidiPitch(false), 77);
     EXPECT_EQ(last->GetDurationCode(), 5);
+}
+
+// Followed from inside a flag down to a stem down's end, ink that crosses to the stem's left before the stem
+// runs bare is a letter's stroke (an f drawn across the stem); a flag does not cross, nor does it with a
+// letter under the bare stem's end, a piece of a broken staff line beside the stem, or a speck.
+TEST(FlagCount, AStrokeCrossingAStemDownsEndIsNoFlag)
+{
+    struct Case
+    {
+        const char* name;
+        int flagAbove;    // the flag's first row above the stem's last, -1 for none (a stroke instead)
+        int leftRows;     // rows of ink left of the stem from 4 rows above its last (a line's piece, a speck)
+        bool line;        // a staff line across the row above those rows
+        bool letterUnder; // a letter's ink left of the stem's last 4 rows
+        bool crosses;
+    };
+    const Case cases[] = {
+        {"a flag", 0, 0, false, false, false},
+        {"a stroke from right of the stem down to its left", -1, 0, false, false, true},
+        {"a flag, and a letter under the bare stem's end", 12, 0, false, true, false},
+        {"a flag, and a broken staff line's piece beside the stem", 8, 3, true, false, false},
+        {"a flag, and a speck beside the stem", 8, 1, false, false, false},
+    };
+    const int top = kFlagCountTop + 5 * kFlagCountSpace, bottom = top + 4 * kFlagCountSpace;
+    for (const Case& c : cases) {
+        FlagPage p;
+        p.stem(top, bottom);
+        // Followed from where the flag or the stroke meets the stem.
+        const int flagRow = bottom - 1 - c.flagAbove, from = c.flagAbove >= 0 ? flagRow - 2 : bottom - 18;
+        if (c.flagAbove >= 0)
+            p.flag(flagRow, 0);
+        else
+            for (int k = 0; k <= 30; ++k)
+                p.page.fill(kStemRight + 12 - k, bottom - 30 + k, kStemRight + 18 - k, bottom - 29 + k);
+        if (c.line)
+            p.page.fill(kFlagCountLeft, bottom - 5, kFlagCountRight, bottom - 4);
+        if (c.leftRows > 0)
+            p.page.fill(kStemLeft - 6, bottom - 4, kStemLeft, bottom - 4 + c.leftRows);
+        if (c.letterUnder)
+            p.page.fill(kStemLeft - 10, bottom - 4, kStemLeft, bottom);
+        const TFlagStem stem{kStemRight,      top, bottom - top, kStemRight - kStemLeft, 0, kHeight, 5,
+                             kFlagCountSpace, 2};
+        EXPECT_EQ(StrokeCrossesStemDown(PreparedFlagPage(p).recognizer.GetRunLengthImage(), stem, from),
+                  c.crosses)
+            << c.name;
+    }
+}
+
+// An f set across the end of a stem down, as MuseScore sets it (a system cut from one of its pages, the
+// lower voice's D at the start of the upper stave's second measure): its crossbar and its stroke up to the
+// hook are no flag, and the D stays a quarter (code 4) like the D's around it.
+TEST(FlagCount, ADynamicsFAcrossAStemsEndIsNoFlag)
+{
+    EXPECT_EQ(codesOfPitchOnTheFirstStave("dynamic-across-a-stems-end-musescore.tif", 62),
+              (std::vector<int>{3, 4, 4, 4, 4, 4}));
 }

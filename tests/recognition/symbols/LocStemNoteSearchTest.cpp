@@ -82,7 +82,8 @@ TLocNote note(int position, int kind, bool left, double score, const TRect32& re
 } // namespace
 
 // Beside a stem the positions run from the ledger lines above the stave over its lines to those below,
-// top first, two codes apart; rows inside a beam are positions but no ledger lines.
+// top first, two codes apart; rows inside a beam are positions but no ledger lines, and a heavier mark a
+// quarter space off a ledger (a dynamic set over a head) leaves the ledger its position.
 TEST(LocStemNoteSearch, StaffPositionsAndLedgerLinesBesideAStem)
 {
     const struct
@@ -91,12 +92,14 @@ TEST(LocStemNoteSearch, StaffPositionsAndLedgerLinesBesideAStem)
         int above, below; // ledger lines drawn
         bool beamOnFirstBelow;
         int ledgers;
+        bool markUnderSecondBelow = false;
     } cases[] = {
         {"none", 0, 0, false, 0},
         {"two below", 0, 2, false, 2},
         {"two above", 2, 0, false, 2},
         {"one above, one below", 1, 1, false, 2},
         {"a beam's row below", 0, 2, true, 1},
+        {"a mark under the second below", 0, 2, false, 2, true},
     };
     for (const int d : {17, 23})
         for (const auto& c : cases) {
@@ -105,8 +108,11 @@ TEST(LocStemNoteSearch, StaffPositionsAndLedgerLinesBesideAStem)
             const int x = 20 * d;
             for (int k = 1; k <= c.above; ++k)
                 p.ledger(x, 2 * d, 136 + 2 * k);
+            // The mark spans the columns searched, the ledger over it a little less.
             for (int k = 1; k <= c.below; ++k)
-                p.ledger(x, 2 * d, 128 - 2 * k);
+                p.ledger(x, c.markUnderSecondBelow && k == 2 ? 7 * d / 4 : 2 * d, 128 - 2 * k);
+            if (c.markUnderSecondBelow)
+                p.glyphs.fill(x, p.rowOf(124) + d / 4, 2 * d, 4);
             p.locate({});
             TStaveSlice slice;
             slice.x = x;
@@ -244,9 +250,9 @@ TEST(LocStemNoteSearch, ABeamRisingAwayFromTheStemStopsItsSideHigher)
 }
 
 // A stem fifteen spaces long holds more than 56 candidates: the 57th throws and the table stays full.
-// A beam at the top end sets the highest candidate row: a line that lies within a quarter space below it
-// (that quarter included) takes no candidate, for a head there would cross the beam; the walk starts in the
-// space below the line. A line farther down has its own.
+// A beam at the top end sets the highest candidate row: a line that lies within half a space below it
+// (that half included) takes no candidate, for a head there would cross the beam (a sixteenth's short beam
+// on the line passes for one); the walk starts in the space below the line. A line farther down has its own.
 TEST(LocStemNoteSearch, ALineJustBelowABeamTakesNoCandidate)
 {
     for (const int d : {17, 23}) {
@@ -267,7 +273,7 @@ TEST(LocStemNoteSearch, ALineJustBelowABeamTakesNoCandidate)
         {
             int gap; // from the highest candidate row down to the top line
             int first;
-        } cases[] = {{d / 4 - 1, 135}, {d / 4, 135}, {d / 4 + 1, 136}};
+        } cases[] = {{d / 4, 135}, {d / 2 - 1, 135}, {d / 2, 135}, {d / 2 + 1, 136}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.gap);
             stem.ends[0].left = 1;

@@ -1,16 +1,23 @@
 // Signature changes after a barline drawn with the program's music font (none stand in the corpus): cut
 // time, 2/2, 6/8, 9/8, 12/8, 12/16, a refused 7/8, a double barline with nothing after it, and keys cancelled
-// by naturals; the cancelling-naturals search on a hand-made stroke list; the system decision.
+// by naturals; the cancelling-naturals search on a hand-made stroke list; the system decision; the keys and
+// times of lines that follow each other unannounced; three tilted low-resolution scans.
 #include "recognition/symbols/SignatureChanges.h"
+#include "elements/KeySignatureChunk.h"
 #include "platform/music_font/MusicFont.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SignProfiles.h"
 #include "recognition/symbols/TimeSignatures.h"
 #include "recognition/symbols/WorkBuffers.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 
@@ -259,4 +266,133 @@ TEST(SignatureChanges, TrashRecordsAndTimeRecordsOfASystem)
     ASSERT_EQ(localizer.times.Count(), 1);
     EXPECT_EQ(localizer.times.At(0).rects.size(), 2u);
     EXPECT_EQ(localizer.times.At(0).rect.bottom, 90);
+}
+
+// A line's start announces no change where the line before on the page ends at its last barline on every
+// stave: no courtesy signature stands there.
+TEST(SignatureChanges, LineStartsAnnouncedByTheLineBefore)
+{
+    const std::vector<TSystemStaves> systems{{0, 2}, {2, 2}, {4, 1}, {5, 1}};
+    // The first system's lower stave runs on (a courtesy key); the third system's stave ends at its barline.
+    const std::vector<bool> runsOn{false, true, false, false, false, false};
+    EXPECT_EQ(UnannouncedLineStarts(systems, runsOn),
+              (std::vector<bool>{false, false, false, false, true, true}));
+    EXPECT_EQ(UnannouncedLineStarts({}, {}), std::vector<bool>{});
+}
+
+// Lines that follow each other unannounced hold one key per stave: a key that lost signs to a poor scan,
+// takes the one read most often, on a tie the one of more signs. A stave that read none, a run broken by a
+// courtesy signature or by another stave count, and a lone line keep what they read.
+TEST(SignatureChanges, LineStartKeysAreSettledOverUnannouncedLines)
+{
+    constexpr int f1 = 0x201, f2 = 0x202, f3 = 0x203, s2 = 0x102;
+    struct Case
+    {
+        const char* what;
+        std::vector<TSystemStaves> systems;
+        std::vector<bool> unannounced;
+        std::vector<int> keys, settled;
+    };
+    const Case cases[] = {
+        {"one of four lines lost two flats",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {false, true, true, true},
+         {f3, f3, f1, f3},
+         {f3, f3, f3, f3}},
+        {"the first line lost one",
+         {{0, 1}, {1, 1}, {2, 1}},
+         {false, true, true},
+         {f1, f3, f3},
+         {f3, f3, f3}},
+        {"two lines of a grand staff: the tie goes to more signs",
+         {{0, 2}, {2, 2}},
+         {false, false, true, true},
+         {s2, s2, 0, 0x101},
+         {s2, s2, 0, s2}},
+        {"a courtesy signature announces the change",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {false, true, false, true},
+         {f3, f3, f1, f1},
+         {f3, f3, f1, f1}},
+        {"systems of other stave counts are apart",
+         {{0, 1}, {1, 2}, {3, 1}},
+         {false, true, true, true},
+         {f2, f2, f1, f1},
+         {f2, f2, f1, f1}},
+        {"a stave that read none has no say, as a whole key lost is none read",
+         {{0, 1}, {1, 1}, {2, 1}},
+         {false, true, true},
+         {0, f1, 0},
+         {0, f1, 0}},
+        {"a lone line", {{0, 1}}, {false}, {f2}, {f2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> keys = c.keys;
+        SettleLineStartKeys(c.systems, c.unannounced, keys);
+        EXPECT_EQ(keys, c.settled) << c.what;
+    }
+}
+
+namespace {
+
+// The signed key of each system's measures of a result, stave by stave, 0 where a measure holds none.
+std::vector<std::vector<int>> measureKeys(const CRecogPageResult& result)
+{
+    std::vector<std::vector<int>> keys;
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    for (int i = 0; i < grid.GetSystemCount(); ++i) {
+        std::vector<int>& row = keys.emplace_back();
+        for (int staff = 0; staff < grid.GetSystem(i)->GetMeasureCount(); ++staff) {
+            const CKeySignatureChunk* key = grid.GetSystem(i)->GetMeasureAt(staff)->GetKeySignature();
+            row.push_back(key ? key->GetSignedCount() : 0);
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+// Five lines in C of a MuseScore page scanned tilted at 200 dpi with noise: a half note's stem right after a
+// barline, its head on a ledger line over the stave, crosses broken staff lines that read as a flat's
+// bowl. The stem runs on far above a flat's reach, so no key change is read there.
+TEST(SignatureChanges, AStemRunningOnAboveTheStaveIsNoKeyChange)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(
+        vl::test::recognizeEngravedPage("half-note-stem-after-a-barline-musescore.tif", result, false, true));
+    const std::vector<std::vector<int>> keys = measureKeys(result);
+    ASSERT_GE(keys.size(), 16u);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i], std::vector<int>{0}) << "measure " << i;
+}
+
+// Two lines of a MuseScore piano page in two flats, scanned tilted and blurred: the second line's treble
+// stave reads one flat, its first flat broken. The first line ends at its last barline, so nothing
+// announces a change, and the line keeps the two flats on both staves.
+TEST(SignatureChanges, ALineThatLostAFlatKeepsTheKeyOfTheLineBefore)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(
+        vl::test::recognizeEngravedPage("key-losing-a-flat-on-a-line-musescore.tif", result, false, true));
+    int lines = 0;
+    for (const std::vector<int>& row : measureKeys(result))
+        if (row != std::vector<int>{0, 0}) {
+            EXPECT_EQ(row, (std::vector<int>{-2, -2}));
+            ++lines;
+        }
+    EXPECT_EQ(lines, 2);
+}
+
+// Four lines of a MuseScore page in A major scanned tilted at 200 dpi with broken staff lines: one line's
+// key is lost, and its second sharp reads as cut time. The line before ends at its last barline, so no
+// time signature starts the line.
+TEST(SignatureChanges, NoTimeSignatureStartsALineThatNothingAnnounced)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("sharps-read-as-cut-time-on-a-line-musescore.tif", result,
+                                                false, true));
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    ASSERT_GE(grid.GetSystemCount(), 12);
+    for (int i = 0; i < grid.GetSystemCount(); ++i)
+        EXPECT_EQ(grid.GetSystem(i)->GetMeasureAt(0)->GetTimeSignature(), nullptr) << "measure " << i;
 }

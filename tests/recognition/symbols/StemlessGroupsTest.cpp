@@ -265,3 +265,24 @@ TEST(TStemlessGroups, WholeNotesBesideAnotherVoicesQuarterStay)
         EXPECT_EQ(int(whole->GetAccidental()), c.accidental);
     }
 }
+
+// A whole note a third over another voice's half on crops of a LilyPond and a MuseScore page: the half's
+// head touches the whole's ring from below, and the half's erase must leave that ring closed for the
+// stemless search. The whole F and the half D both stay.
+TEST(TStemlessGroups, AWholeNoteAThirdOverAnotherVoicesHalfStays)
+{
+    for (const char* image : {"whole-notes/lilypond-whole-third-above-other-voice-half.tif",
+                              "whole-notes/musescore-whole-third-above-other-voice-half.tif"}) {
+        SCOPED_TRACE(image);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeDataPage(image, result));
+        std::vector<int> wholes, others;
+        for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+            for (const CNoteChunk* note : chord->GetNotes())
+                (chord->GetDurationCode() == 2 ? wholes : others)
+                    .push_back(int(note->GetPosition() & 0xFFFF) - 32640);
+        EXPECT_EQ(wholes, std::vector<int>{134});
+        ASSERT_FALSE(others.empty());
+        EXPECT_EQ(others.front(), 132);
+    }
+}
