@@ -387,16 +387,78 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
                             colMin(sr, line - u, sr + u, line + u + 1) == 0;
         return broken ? 2 * ld / 5 : 0;
     };
-    const int seatedTop = seated(y1), seatedBottom = seated(yn);
-    if (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
-        2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
-            2 * reach - u - shortfall(seatedBottom))
+    int seatedTop = seated(y1), seatedBottom = seated(yn);
+    // An outer line a scan wiped is guessed from the lines left and may stand a few rows out: where it is
+    // wiped beside the stroke and the other outer line stands, it is taken no farther than the stave's
+    // height from that one.
+    const int height = (lineCount - 1) * ld;
+    const bool wipedTop = shortfall(seatedTop) > 0, wipedBottom = shortfall(seatedBottom) > 0;
+    if (wipedTop && !wipedBottom)
+        seatedTop = std::max(seatedTop, seatedBottom - height);
+    else if (wipedBottom && !wipedTop)
+        seatedBottom = std::min(seatedBottom, seatedTop + height);
+    // A white speck may cut the stroke across between two lines near an outer one: a stroke inked through
+    // a quarter space inside each outer line and missing no more than a quarter space of rows between
+    // them reaches both; a stem stops short of the line at its end.
+    const int quarter = ld / 4;
+    const bool specked =
+        4 * (seatedBottom + 1 - seatedTop - colMax(sx, seatedTop, sr, seatedBottom + 1)) <= ld &&
+        colMax(sx, seatedTop, sr, seatedTop + quarter) == quarter &&
+        colMax(sx, seatedBottom + 1 - quarter, sr, seatedBottom + 1) == quarter;
+    if (!specked &&
+        (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
+         2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
+             2 * reach - u - shortfall(seatedBottom)))
         return 0;
     // 10. The stroke ends above and below the stave.
     const int el = sx - u, er = sr + std::max(2, u / 2);
     if ((single || !above) && !emptyRow(el, std::max(0, y1 - 8 * u), er, y1 + u))
         return 0;
     if ((single || !below) && !emptyRow(el, yn - u, er, std::min(pageH, yn + 8 * u)))
+        return 0;
+    // A stem reaches across the stave where its head stands in an outer space or on an outer line. Beside
+    // the stroke's end, up to half a space outside the stave, over a quarter space of rows clear of the
+    // lines, the head's ring or its blot stands, and over the rows between those lines it inks every
+    // column out to three quarters of a space (a hollow head's hollow lies aslant); dirt stuck to a
+    // barline reaches less far, and a head or a stem past a barline leaves clean columns between; a slur
+    // through the stroke stands on both its sides, a head on one.
+    const auto clearOfLines = [&](int y) {
+        return std::none_of(at.lineY, at.lineY + TStaveRecord::ValidLineCount(at),
+                            [&](int line) { return std::abs(y - line) <= plainLine; });
+    };
+    const auto nearInk = [&](int side, int y) {
+        return CountInkInSpan(side < 0 ? sx - u : sr, side < 0 ? sx : sr + u, m_runs.GetRowRecord(y)) > 0;
+    };
+    const auto headBeside = [&](int side) {
+        const int edge = side < 0 ? sx : sr;
+        const int from = std::max(0, y1 - ld / 2), to = std::min(pageH, yn + ld / 2 + 1);
+        int first = 0, length = 0;
+        for (int y = from, runFirst = y; y <= to; ++y) {
+            if (y < to && clearOfLines(y) && nearInk(side, y))
+                continue;
+            if (y - runFirst > length) {
+                first = runFirst;
+                length = y - runFirst;
+            }
+            runFirst = y + 1;
+        }
+        if (4 * length < ld || (first >= y1 + ld && first + length <= yn - ld))
+            return false;
+        int through = 0;
+        for (int y = first; y < first + length; ++y)
+            through += nearInk(-side, y);
+        if (2 * through > length)
+            return false;
+        int top = first, bottom = first + length;
+        while (top > from && clearOfLines(top - 1))
+            --top;
+        while (bottom < to && clearOfLines(bottom))
+            ++bottom;
+        const int out = 3 * ld / 4;
+        return q.Columns(m_runs, side < 0 ? edge - out : edge, top, side < 0 ? edge : edge + out, bottom) &&
+               q.minimum > 0;
+    };
+    if (headBeside(-1) || headBeside(1))
         return 0;
     // 11.
     if (m_dpi > 192 && (single || (!above && !below))) {

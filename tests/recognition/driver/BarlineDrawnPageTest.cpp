@@ -269,6 +269,26 @@ TEST(BarlineKinds, BarlineCutWithAStaffLineStaysOne)
     }
 }
 
+// A white speck of a scan cut a barline across between two lines, next to an outer line or in the middle
+// of the stave, while the lines run on through it: the barline stays one.
+TEST(BarlineKinds, BarlineCutAcrossByAWhiteSpeckStaysOne)
+{
+    struct Cut
+    {
+        const char* where;
+        int row; // the first row cut, from the stave's top
+    };
+    for (const Cut cut : {Cut{"lowest space", 3 * kDistance + 12}, Cut{"highest space", kThickness + 3},
+                          Cut{"second space", kDistance + 8}}) {
+        DrawnPage page = twoMeasureStave();
+        page.erase(1200, kTwoMeasureTop + cut.row, 1204, kTwoMeasureTop + cut.row + 4);
+        const Lines lines = recognize(page);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.kinds.size(), 1u);
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{1, 1, 1})) << cut.where;
+    }
+}
+
 // A speck of dirt stuck to a barline's side, on a line or in a space, on either side or both, leaves it a
 // barline (a stem with its head beside it is still none).
 TEST(BarlineKinds, SpeckOnABarlinesSideKeepsIt)
@@ -455,6 +475,61 @@ TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
         EXPECT_TRUE(
             std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.where) <= 10; }));
     }
+}
+
+// Staves of LilyPond pages whose scans broke lines or coarsened them (tests/data/recognition/barlines; the
+// 150 dpi one levelled and scaled as the run does it): a stem whose head stands in an outer space or on an
+// outer line reaches from one outer line to the other. A half note's hollow beside its stem holds only the
+// lines, as clean columns past a speck of dirt do. No stem is a barline; each stave keeps its barlines.
+TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
+{
+    struct Case
+    {
+        const char* file;
+        int stem; // the stem's left edge
+        std::size_t barlines;
+    };
+    for (const Case& c : {Case{"lilypond-broken-lines-half-note-stem.tif", 1340, 3},
+                          Case{"lilypond-150dpi-stems-beside-heads-on-the-top-line.tif", 763, 3}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        EXPECT_EQ(inner.size(), c.barlines);
+        EXPECT_TRUE(
+            std::none_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.stem) <= 10; }));
+    }
+}
+
+// Staves of pages with white specks (tests/data/recognition/barlines): on the LilyPond page one cut the
+// second barline across in the lowest space, just above the bottom line, and the barline stays one; on the
+// MuseScore page a half note's stem stops a few rows short of the bottom line and stays none. Each stave
+// keeps its three barlines inside.
+TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
+{
+    struct Case
+    {
+        const char* file;
+        int barline; // the barline the speck cut, or the stem, at its left edge
+        bool kept;
+    };
+    for (const Case& c : {Case{"lilypond-white-speck-across-barline.tif", 1462, true},
+                          Case{"musescore-white-specks-stem-short-of-the-line.tif", 2115, false}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        EXPECT_EQ(inner.size(), 3u);
+        EXPECT_EQ(
+            std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.barline) <= 10; }),
+            c.kept);
+    }
+}
+
+// A stave of a MuseScore page scanned at 150 dpi, levelled and scaled as the run does it
+// (musescore-150dpi-top-line-wiped.tif): the scan wiped its thin top line, which is guessed a few rows above
+// where the second barline ends; the stave keeps both its barlines inside.
+TEST(BarlineKinds, BarlineMeetsAWipedTopLine)
+{
+    const std::vector<int> inner = innerBarlines("musescore-150dpi-top-line-wiped.tif");
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_NEAR(inner[1], 1571, 10);
 }
 
 // A LilyPond stave with an alto clef whose lines a thin scan left a row or three thick
