@@ -943,4 +943,9 @@ void CStaff::RemoveRedundantClefs(CUndoTransaction* transaction)
         if (measure)
             measure->RemoveRedundantClefs(transaction);
     EnableClefPropagation();
+    // The clefs' deletions ran the pitch passes while the links were off: the columns read a missing
+    // start clef as treble and entered their accidentals on the wrong steps.
+    for (CMeasure* measure : m_measures)
+        if (measure)
+            measure->RecomputePitches();
 }

@@ -221,7 +221,8 @@ public:
     void RelinkKeySignatures();
     // Key signatures that only repeat the one in force go, without undo (an import's tidying).
     void RemoveRedundantKeySignatures();
-    // Every measure's redundant clefs go, with propagation off meanwhile; then the links are derived again.
+    // Every measure's redundant clefs go, with propagation off meanwhile; then the links are derived again
+    // and every measure's pitch pass runs on them.
     void RemoveRedundantClefs(CUndoTransaction* transaction);
     void ClearDynamicsLinks();
     void DeriveDynamicsLinks();

@@ -3,7 +3,10 @@
 // step whose undo gives the built score's bytes back.
 
 #include "score/PartUnify.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "elements/UndoList.h"
+#include "elements/VerticalEventChunk.h"
 #include "score/ScoreWriteStream.h"
 #include "score/Staff.h"
 #include "tests/render/EngravedScore.h"
@@ -66,6 +69,19 @@ std::vector<std::string> timesOf(EngravedScore& s)
     return times;
 }
 
+// The MIDI pitches of the heads in the measure, in column order.
+std::vector<int> pitchesOf(EngravedScore& s, int staff, int system)
+{
+    std::vector<int> pitches;
+    for (const CMeasureChunk* chunk : s.measure(staff, system)->GetChunks())
+        if (const auto* column = dynamic_cast<const CVerticalEventChunk*>(chunk))
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(column->GetVoiceElement(slot)))
+                    for (const CNoteChunk* head : stem->GetNotes())
+                        pitches.push_back(head->GetMidiPitch(false));
+    return pitches;
+}
+
 using Strings = std::vector<std::string>;
 
 } // namespace
@@ -101,6 +117,18 @@ TEST(PartUnify, EachOperationTidiesThePartInOneUndoStep)
          [](CPart& p, CUndoTransaction& t) { vl::unify::RemoveRedundantClefs(p, t); },
          [](EngravedScore& s) {
              EXPECT_EQ(clefsOf(s, 0), (Strings{"1", "", "2", ""}));
+         }},
+        {"a restated bass clef goes and a flat later in its measure stays on its own step",
+         [](EngravedScore& s) {
+             s.clef(0, 0, CClefChunk::kBass);
+             s.clef(0, 1, CClefChunk::kBass);
+             s.note(0, 1, 39, 0.0, vl::test::kQuarterMask);
+             s.note(0, 1, 60, 0.5, vl::test::kQuarterMask);
+         },
+         [](CPart& p, CUndoTransaction& t) { vl::unify::RemoveRedundantClefs(p, t); },
+         [](EngravedScore& s) {
+             EXPECT_EQ(clefsOf(s, 0), (Strings{"2", "", "", ""}));
+             EXPECT_EQ(pitchesOf(s, 0, 1), (std::vector<int>{39, 60})) << "E flat 2 then C4";
          }},
         {"keys by the first measure: one key a staff, none shown gives no accidentals",
          [](EngravedScore& s) {
