@@ -87,18 +87,6 @@ std::optional<int> stepUnderClef(const CClefChunk& clef, std::uint32_t position)
 
 namespace vl {
 
-int staffDirectionOf(std::uint32_t position)
-{
-    switch (position & kNoteStaffMask) {
-    case kNoteStaffAbove:
-        return -1;
-    case kNoteStaffBelow:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 int alterationOf(std::uint8_t accidental)
 {
     switch (accidental & ~kParenthesized) {

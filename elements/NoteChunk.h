@@ -38,8 +38,19 @@ constexpr std::uint8_t kSharp = 128;
 constexpr std::uint8_t kDoubleSharp = 192;
 constexpr std::uint8_t kParenthesized = 4;
 
-// Which staff the staff bits of a position word select: -1 above, 1 below, 0 the own staff.
-int staffDirectionOf(std::uint32_t position);
+// Which staff the staff bits of a position word select: -1 above, 1 below, 0 the own staff. Inline: the
+// pitch pass asks it several times for every head.
+constexpr int staffDirectionOf(std::uint32_t position)
+{
+    switch (position & kNoteStaffMask) {
+    case kNoteStaffAbove:
+        return -1;
+    case kNoteStaffBelow:
+        return 1;
+    default:
+        return 0;
+    }
+}
 // The alteration in semitones of an accidental code (parentheses ignored); 0 for none or unknown codes.
 int alterationOf(std::uint8_t accidental);
 

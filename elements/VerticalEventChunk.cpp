@@ -422,14 +422,15 @@ bool CVerticalEventChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, CS
 
 CClefChunk* CVerticalEventChunk::GetClefForStaff(std::uint32_t direction) const
 {
-    const CVisitingVe* visitor = GetVisitingVe(direction);
+    // Nearly every head stands on its own staff: the pitch pass asks for each without a visitor's call.
+    const CVisitingVe* visitor = vl::staffDirectionOf(direction) != 0 ? GetVisitingVe(direction) : nullptr;
     return visitor ? visitor->GetClef() : GetClef();
 }
 
 const vl::AccidentalState& CVerticalEventChunk::GetAccidentalStateForStaff(std::uint32_t direction,
                                                                            bool before) const
 {
-    const CVeBaseChunk* column = GetVisitingVe(direction);
+    const CVeBaseChunk* column = vl::staffDirectionOf(direction) != 0 ? GetVisitingVe(direction) : nullptr;
     if (!column)
         column = this;
     return before ? column->GetAccidentalsBefore() : column->GetAccidentalsAfter();

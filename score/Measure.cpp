@@ -811,9 +811,24 @@ void CMeasure::RecomputePitches()
         m_keySignature->ApplyToAccidentalState(state);
     // A column may leave a visiting column in this very measure (through the staff it reaches), so the
     // pass walks the list as it stood; the newcomer's own pass follows.
-    for (CMeasureChunk* element : std::vector<CMeasureChunk*>(m_chunks))
+    const std::vector<CMeasureChunk*> chunks(m_chunks);
+    // The clef in force walks along with the columns; a column standing before one met earlier asks
+    // GetClefAt.
+    CClefChunk* clef = m_startClef;
+    std::size_t scanned = 0;
+    std::uint32_t reached = 0;
+    for (CMeasureChunk* element : chunks)
         if (CVeBaseChunk* column = asColumn(element)) {
-            column->SetClef(GetClefAt(column->GetPosition()));
+            const std::uint32_t position = column->GetPosition();
+            if (position < reached) {
+                column->SetClef(GetClefAt(position));
+            } else {
+                for (reached = position; scanned < chunks.size() && chunks[scanned]->GetPosition() <= position;
+                     ++scanned)
+                    if (CClefChunk* met = asClef(chunks[scanned]))
+                        clef = met;
+                column->SetClef(clef);
+            }
             column->ApplyAccidentals(state);
         }
 }

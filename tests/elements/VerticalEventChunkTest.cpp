@@ -318,6 +318,35 @@ TEST(CVerticalEventChunk, ColumnsTakeTheClefAndKeyInForce)
     EXPECT_EQ(after->GetAccidentalsAfter()[octave * 7 + c], 0);
 }
 
+TEST(CVerticalEventChunk, EveryColumnTakesTheClefAtItsPlace)
+{
+    // Clefs before, at and between the columns, one sharing its place with a column attached before it.
+    VoiceFixture fixture;
+    std::vector<CVerticalEventChunk*> columns{fixture.AddEvent(1, 0), fixture.AddEvent(2, 1000),
+                                              fixture.AddEvent(3, 5000)};
+    const struct
+    {
+        std::uint32_t id, position;
+        int kind;
+    } clefs[] = {{4, 0, CClefChunk::kTreble}, {5, 5000, CClefChunk::kBass}, {6, 8000, CClefChunk::kAlto}};
+    for (const auto& made : clefs) {
+        auto* clef = new CClefChunk(made.id);
+        clef->SetKind(made.kind);
+        clef->SetPosition(made.position);
+        clef->AttachToMeasure(fixture.measure);
+    }
+    columns.push_back(fixture.AddEvent(7, 6000));
+    columns.push_back(fixture.AddEvent(8, 8000));
+    columns.push_back(fixture.AddEvent(9, 9000));
+    fixture.measure->RecomputePitches();
+    for (const CVerticalEventChunk* column : columns) {
+        ASSERT_NE(column->GetClef(), nullptr) << column->GetPosition();
+        EXPECT_EQ(column->GetClef(), fixture.measure->GetClefAt(column->GetPosition())) << column->GetPosition();
+    }
+    EXPECT_EQ(columns[2]->GetClef()->GetKind(), CClefChunk::kBass);
+    EXPECT_EQ(columns[5]->GetClef()->GetKind(), CClefChunk::kAlto);
+}
+
 TEST(CVerticalEventChunk, LyricsGrowOnlyForSyllablesAndTrimEmptyEnds)
 {
     CVerticalEventChunk event(1);
