@@ -402,8 +402,22 @@ int ConfirmCommonTime(const CPageRecognizer& recognizer, const TRect16& box, con
     const int e = (H + 8) / 16;
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
     const int L = box.left, R = box.right;
+    // A speck of dust standing clear of the band's every edge, at most half a space across, inks nothing:
+    // the strokes of a key, a clef or a digit run out of the band.
+    const auto clearSpeck = [&](const TProjection& p) {
+        int first = 0, last = p.length - 1;
+        while (first < p.length && P[first] == 0)
+            ++first;
+        while (last > first && P[last] == 0)
+            --last;
+        return first > 0 && last < p.length - 1 && 8 * (last - first + 1) <= H;
+    };
     const auto inked = [&](int top, int bottom) {
-        return bottom > top && ProjectRowsOf(runs, L, top, R, bottom, P).maximum > 0;
+        if (bottom <= top)
+            return false;
+        const TProjection rows = ProjectRowsOf(runs, L, top, R, bottom, P);
+        return rows.maximum > 0 &&
+               (!clearSpeck(rows) || !clearSpeck(ProjectColumnsOf(runs, L, top, R, bottom, P)));
     };
     if (inked(l.y[0] + e, l.y[1] - e)) {
         const int raise = (u + 2) / 4;

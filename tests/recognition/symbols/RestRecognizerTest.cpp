@@ -335,25 +335,20 @@ TEST(RestRecognizer, AQuarterScoringAboutEightyTwiceIsRefused)
     }
 }
 
-// Quarter rests as MuseScore engraves them, cut from its pages at 300 dpi with lines 21 pixels apart. On a
-// stave record whose line distance says 22 (as the staff finder rounded it for that page), measured in the
-// record's distance the first looked a twentieth smaller than it is and scored just below acceptance. The
-// second, another voice's rest set low under a head, is widest just over its neck and scored just below
-// acceptance too.
-TEST(RestRecognizer, QuarterRestsOfAnotherEngraverAreFound)
+namespace {
+
+// A rest cut from an engraved page, with the stave record the staff finder gave that page.
+struct CutRest
 {
-    struct Case
-    {
-        const char* file;
-        std::vector<int> lines;
-        int lineDistance;
-        TRect32 box;
-    };
-    const Case cases[] = {
-        {"musescore-quarter-rest.tif", {31, 52, 73, 94, 115}, 22, {80, 36, 110, 104}},
-        {"musescore-low-quarter-rest.tif", {10, 31, 52, 73, 94}, 21, {86, 58, 114, 124}},
-    };
-    for (const Case& c : cases) {
+    const char* file;
+    std::vector<int> lines;
+    int lineDistance;
+    TRect32 box;
+};
+
+void expectCutRestsRead(const std::vector<CutRest>& cases, int expectedKind, int minimumScore)
+{
+    for (const CutRest& c : cases) {
         const std::string file = vl::test::sourceDir() + "/tests/data/recognition/rests/" + c.file;
         RasterImage* image = vl::test::loadPage(file);
         ASSERT_NE(image, nullptr) << file;
@@ -369,7 +364,31 @@ TEST(RestRecognizer, QuarterRestsOfAnotherEngraverAreFound)
         TRect32 box = c.box;
         int kind = 0, score = 0;
         ASSERT_TRUE(recognizer.Recognize(box, 0, kind, score)) << c.file << " " << score;
-        EXPECT_EQ(kind, 4) << c.file;
-        EXPECT_GE(score, 83) << c.file;
+        EXPECT_EQ(kind, expectedKind) << c.file;
+        EXPECT_GE(score, minimumScore) << c.file;
     }
+}
+
+} // namespace
+
+// Quarter rests as MuseScore engraves them, cut from its pages at 300 dpi with lines 21 pixels apart. On a
+// stave record whose line distance says 22 (as the staff finder rounded it for that page), measured in the
+// record's distance the first looked a twentieth smaller than it is and scored just below acceptance. The
+// second, another voice's rest set low under a head, is widest just over its neck and scored just below
+// acceptance too.
+TEST(RestRecognizer, QuarterRestsOfAnotherEngraverAreFound)
+{
+    expectCutRestsRead({{"musescore-quarter-rest.tif", {31, 52, 73, 94, 115}, 22, {80, 36, 110, 104}},
+                        {"musescore-low-quarter-rest.tif", {10, 31, 52, 73, 94}, 21, {86, 58, 114, 124}}},
+                       4, 83);
+}
+
+// LilyPond's sixteenth rests on pages whose ink has spread by a pixel or two: the lower flag stands 0.83 and
+// 0.84 space tall where a clean one stands 0.61, and the rest, about 2.7 spaces tall, was taken for a quarter
+// rest.
+TEST(RestRecognizer, SixteenthRestsOfSpreadInkAreFound)
+{
+    expectCutRestsRead({{"lilypond-spread-sixteenth-rest.tif", {40, 58, 76, 93, 110}, 18, {84, 56, 116, 113}},
+                        {"lilypond-spread-sixteenth-rest-wide.tif", {40, 58, 78, 96, 114}, 19, {84, 59, 117, 117}}},
+                       6, 85);
 }

@@ -161,6 +161,26 @@ TEST(TimeSignatureShapes, MuseScoresCommonTimeCloseBehindTheKey)
     EXPECT_EQ(time->GetDenominator(), 0u);
 }
 
+// MuseScore systems cut from dirty pages, a dot of dust in the outer space over or under the columns between
+// the key (or clef) and the common-time C: levelled as the program levels a page, the dust is no stroke of a
+// key or a digit, and the first measure starts in common time.
+TEST(TimeSignatureShapes, CommonTimeBesideADotOfDust)
+{
+    for (const char* name : {"common-time-dirt-below-musescore.tif", "common-time-dirt-above-musescore.tif"}) {
+        SCOPED_TRACE(name);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(name, result, false, true));
+        const CSystemManager& grid = result.GetPart()->GetSystemManager();
+        ASSERT_GT(grid.GetSystemCount(), 0);
+        const CMeasure* measure = grid.GetSystem(0)->GetMeasureAt(0);
+        ASSERT_NE(measure, nullptr);
+        const CTimeSignatureChunk* time = measure->GetTimeSignature();
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->GetNumerator(), 4u);
+        EXPECT_EQ(time->GetDenominator(), 0u);
+    }
+}
+
 // Two MuseScore systems without a time signature; the second one's cello starts on a C sharp close behind
 // the key. That sharp reads as a cut time's stroke on its own stave only, which does not hold it: no time
 // signature is read, and the first system's first note, right behind its key, keeps its stem.
