@@ -823,8 +823,8 @@ void CMeasure::RecomputePitches()
             if (position < reached) {
                 column->SetClef(GetClefAt(position));
             } else {
-                for (reached = position; scanned < chunks.size() && chunks[scanned]->GetPosition() <= position;
-                     ++scanned)
+                for (reached = position;
+                     scanned < chunks.size() && chunks[scanned]->GetPosition() <= position; ++scanned)
                     if (CClefChunk* met = asClef(chunks[scanned]))
                         clef = met;
                 column->SetClef(clef);

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <utility>
 #include <vector>
 

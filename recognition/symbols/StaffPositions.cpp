@@ -95,8 +95,7 @@ struct TWalk
                 const int peak = peaks[std::size_t(y - first)];
                 if (peak <= 0)
                     continue;
-                const int nearer = found < 0 ? -1
-                                             : std::abs(y - expected) - std::abs(found - expected);
+                const int nearer = found < 0 ? -1 : std::abs(y - expected) - std::abs(found - expected);
                 if (found < 0 || nearer < 0 || (nearer == 0 && peak > peaks[std::size_t(found - first)]))
                     found = y;
             }

@@ -267,8 +267,7 @@ TEST_F(PreferencesDialog, ADocumentsFontListsOfferTheInstalledFacesAndTheProgram
     IPropertiesOwner document;
     BuildDocumentPreferences(document, {});
     std::map<UINT, std::vector<std::string>> shown;
-    run(document, -1,
-        {[&](CDialogPropertiesManager& d) {
+    run(document, -1, {[&](CDialogPropertiesManager& d) {
             for (UINT id : {kOctavaFace, kChordFace, kTempoFace})
                 shown[id] = entries(d, static_cast<int>(id));
             postClick(d, IDCANCEL);

@@ -341,7 +341,8 @@ TEST(CVerticalEventChunk, EveryColumnTakesTheClefAtItsPlace)
     fixture.measure->RecomputePitches();
     for (const CVerticalEventChunk* column : columns) {
         ASSERT_NE(column->GetClef(), nullptr) << column->GetPosition();
-        EXPECT_EQ(column->GetClef(), fixture.measure->GetClefAt(column->GetPosition())) << column->GetPosition();
+        EXPECT_EQ(column->GetClef(), fixture.measure->GetClefAt(column->GetPosition()))
+            << column->GetPosition();
     }
     EXPECT_EQ(columns[2]->GetClef()->GetKind(), CClefChunk::kBass);
     EXPECT_EQ(columns[5]->GetClef()->GetKind(), CClefChunk::kAlto);

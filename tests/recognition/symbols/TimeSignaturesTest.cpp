@@ -166,7 +166,8 @@ TEST(TimeSignatureShapes, MuseScoresCommonTimeCloseBehindTheKey)
 // key or a digit, and the first measure starts in common time.
 TEST(TimeSignatureShapes, CommonTimeBesideADotOfDust)
 {
-    for (const char* name : {"common-time-dirt-below-musescore.tif", "common-time-dirt-above-musescore.tif"}) {
+    for (const char* name :
+         {"common-time-dirt-below-musescore.tif", "common-time-dirt-above-musescore.tif"}) {
         SCOPED_TRACE(name);
         CRecogPageResult result{nullptr, 0};
         ASSERT_TRUE(vl::test::recognizeEngravedPage(name, result, false, true));
