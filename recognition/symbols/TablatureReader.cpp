@@ -55,7 +55,8 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
     if (!barlines || s < 0 || s >= std::min(staves.ValidCount(), kMaxStaves))
         return;
     const TStaveRecord& record = staves.records[s];
-    if (record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record.slices[0]) != kTablatureStrings)
+    // Six lines with one uneven gap are a notes stave that took a false line, not strings to read frets on.
+    if (!IsTablatureStave(record))
         return;
     // Past the rightmost barline the stave's end closes the measure: the barline stage may miss the barline
     // that ends a system (where it found it, the span is too narrow to read).

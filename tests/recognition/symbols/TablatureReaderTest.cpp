@@ -1,8 +1,8 @@
 // The tablature reader on drawn six-line staves at interlines 17 and 23: "1" and "2" two pixels apart on
 // one string read as 12, on neighbouring strings as 1 and 2 of one chord; a fret beside a chord's outer
-// eighth starts a chord of its own; a five-line stave, a measure narrower than 2 (i + 1) and a reading
-// that is no number give nothing, unless its ink matches a read fret's; LilyPond's frets cut into the string
-// line and MuseScore's on the bottom string are read whole.
+// eighth starts a chord of its own; a five-line stave, six lines with a halved gap, a measure narrower
+// than 2 (i + 1) and a reading that is no number give nothing, unless its ink matches a read fret's;
+// LilyPond's frets cut into the string line and MuseScore's on the bottom string are read whole.
 #include "recognition/symbols/TablatureReader.h"
 
 #include "elements/TabulatureNoteChunk.h"
@@ -154,6 +154,21 @@ TEST(TablatureReader, FiveLineStavesAndMissingListsGiveNothing)
     SetBarlineCount(q.barlines, kBarlineSlots + 10);
     reader.Find(q.block, q.lists(), q.reader(), nullptr);
     EXPECT_EQ(reader.Frets().size(), 1u);
+}
+
+// A notes stave whose finder took a false line in the middle of a space has six lines, but no strings.
+TEST(TablatureReader, SixLinesWithAHalvedGapGiveNothing)
+{
+    TabPage p(20, 5);
+    const int extra = p.rows[2] + 10;
+    p.page.line(kTablatureReaderLeft, kTablatureReaderRight, extra, 2);
+    p.rows.insert(p.rows.begin() + 3, extra);
+    p.block.records[0] = vl::test::staveFromRows(p.rows, kTablatureReaderLeft, kTablatureReaderRight, 10);
+    p.digit(3, 300, 1);
+    p.finish();
+    CTablatureReader reader(p.recognizer.GetRunLengthImage());
+    reader.Find(p.block, p.lists(), p.reader(), nullptr);
+    EXPECT_TRUE(reader.Frets().empty());
 }
 
 // A chord of two frets goes into the page result as one tablature stem whose notes count their strings
