@@ -74,53 +74,6 @@ static int inkedRowSpan(const TClampedProjection& rows, int gap)
     return longest;
 }
 
-// Row y on one side of a stroke (`side` -1 left of column `edge`, +1 right from it) whose ink in the row
-// runs over columns a..b-1: the distances from the edge to the side's nearest ink (0 where the stroke's
-// own run reaches on `touch` columns or more) and to its farthest, out to `width` columns.
-static void sideInk(const CRunLengthImage& runs, int y, int a, int b, int edge, int side, int touch,
-                    int width, int& near, int& far)
-{
-    const int reachedOut = side > 0 ? b - edge : edge - a;
-    near = reachedOut >= touch ? 0 : width;
-    far = reachedOut - 1;
-    for (int d = std::max(reachedOut, 0); d < width;) {
-        int s = 0, e = 0;
-        const bool ink = runs.FindRunInRow(side > 0 ? edge + d : edge - 1 - d, y, s, e) == 0;
-        const int to = side > 0 ? e - edge : edge - s; // the run's far end, in columns from the edge
-        if (ink) {
-            near = std::min(near, d);
-            far = std::min(to, width) - 1;
-        }
-        d = std::max(to, d + 1);
-    }
-}
-
-// Of the rows from `from` to `to`, how many hold a note head's outline beside the stroke (columns
-// left..right-1) on one side alone: ink from within `touch` of the stroke out to at least `reach`, and
-// none within `touch` on the other side. A staff line runs out both sides; dirt stuck to a barline, or a
-// line stepping beside it, reaches less far or starts off the stroke.
-static int headOutlineRows(const CRunLengthImage& runs, int left, int right, int from, int to, int touch,
-                           int reach)
-{
-    int onLeft = 0, onRight = 0;
-    for (int y = std::max(0, from); y < std::min(to, int(runs.GetInfo().height)); ++y) {
-        // The stroke's run in this row: a slanted or bowed stroke strays a column from its classed edges.
-        int a = left, b = right;
-        for (int x = left, s = 0, e = 0; x < right; ++x)
-            if (runs.FindRunInRow(x, y, s, e) == 0) {
-                a = std::min(s, left);
-                b = std::max(e, right);
-                break;
-            }
-        int ln = 0, lf = 0, rn = 0, rf = 0;
-        sideInk(runs, y, a, b, left, -1, touch, 4 * reach, ln, lf);
-        sideInk(runs, y, a, b, right, 1, touch, 4 * reach, rn, rf);
-        onLeft += ln < touch && lf >= reach && rn >= touch;
-        onRight += rn < touch && rf >= reach && ln >= touch;
-    }
-    return std::max(onLeft, onRight);
-}
-
 // The classifier of the per-stave search: -1 (or 0 for the single-stave form) when no column reaches
 // t; else 2 thin, 4 thick, 0 rejected, with the stroke's left x and width.
 static int classifyStaveStroke(const TClampedProjection& p, int t, int widenT, int u, bool single, int& left,
@@ -558,11 +511,6 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         if (std::abs(sideMin(ls - u, quarter, ls, yn) - sideMin(rs, quarter, rs + u, yn)) > w / 2)
             return 0;
     }
-    // A stem that spans a one-stave system's stave from a head in the outer space (a half note at a small
-    // staff size) has the head's outline beside one end; a barline meets only the lines there.
-    if (single && (3 * headOutlineRows(m_runs, sx, sr, y1 - ld / 2, y1 + ld, u, ld / 2) >= ld ||
-                   3 * headOutlineRows(m_runs, sx, sr, yn - ld, yn + ld / 2, u, ld / 2) >= ld))
-        return 0;
     const int qh = (yn - y1) / 4;
     int score = 0;
     for (const int bandTop : {yn - qh, y1}) {
