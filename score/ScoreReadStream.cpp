@@ -16,7 +16,8 @@ CScoreReadStream::CScoreReadStream(const CString& fileName, IScoreHost* document
 }
 
 CScoreReadStream::CScoreReadStream(std::vector<BYTE> bytes, IScoreHost* document)
-    : m_buffer(std::move(bytes)), m_limit(GetSize()), m_document(document)
+    : m_buffer(std::move(bytes)), m_bytes(m_buffer.data()), m_size(static_cast<int>(m_buffer.size())),
+      m_limit(m_size), m_document(document)
 {
 }
 
@@ -32,7 +33,9 @@ CScoreReadStream CScoreReadStream::FromWriteStream(const CScoreWriteStream& sour
 bool CScoreReadStream::LoadFile()
 {
     m_buffer.clear();
-    m_position = m_limit = 0;
+    m_file.reset();
+    m_bytes = nullptr;
+    m_position = m_limit = m_size = 0;
     std::FILE* file = std::fopen(m_fileName.c_str(), "rb");
     if (!file)
         return false;
@@ -42,16 +45,18 @@ bool CScoreReadStream::LoadFile()
     ok = ok && size >= 0 && size <= std::numeric_limits<std::int32_t>::max() &&
          std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
-        m_buffer.resize(static_cast<size_t>(size));
-        ok = std::fread(m_buffer.data(), 1, m_buffer.size(), file) == m_buffer.size();
+        m_file = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(size));
+        ok = std::fread(m_file.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
     }
     std::fclose(file);
     if (!ok) {
         VL_LOG_WARNING("cannot read score file %s", m_fileName.c_str());
-        m_buffer.clear();
+        m_file.reset();
         return false;
     }
-    m_limit = GetSize();
+    m_bytes = m_file.get();
+    m_size = static_cast<int>(size);
+    m_limit = m_size;
     return true;
 }
 
@@ -87,7 +92,7 @@ bool CScoreReadStream::ReadRaw(void* destination, int n)
 {
     if (!Need(n))
         return false;
-    std::memcpy(destination, m_buffer.data() + m_position, static_cast<size_t>(n));
+    std::memcpy(destination, m_bytes + m_position, static_cast<size_t>(n));
     m_position += n;
     return true;
 }
@@ -98,7 +103,7 @@ int CScoreReadStream::ReadBytes(void* destination, int maximum)
     if (!Need(count))
         return 0;
     const int copied = std::clamp(maximum, 0, count);
-    std::memcpy(destination, m_buffer.data() + m_position, static_cast<size_t>(copied));
+    std::memcpy(destination, m_bytes + m_position, static_cast<size_t>(copied));
     m_position += count;
     return copied;
 }
@@ -117,7 +122,7 @@ CString CScoreReadStream::ReadString()
     // An empty text has no bytes to look at (the buffer itself may be empty).
     if (count == 0 || !Need(count))
         return CString();
-    const char* text = reinterpret_cast<const char*>(m_buffer.data() + m_position);
+    const char* text = reinterpret_cast<const char*>(m_bytes + m_position);
     m_position += count;
     const void* zero = std::memchr(text, 0, static_cast<size_t>(count));
     const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : static_cast<size_t>(count);
@@ -130,7 +135,7 @@ void CScoreReadStream::ReadByteVector(std::vector<BYTE>& bytes)
     bytes.clear();
     if (!Need(count))
         return;
-    bytes.assign(m_buffer.begin() + m_position, m_buffer.begin() + m_position + count);
+    bytes.assign(m_bytes + m_position, m_bytes + m_position + count);
     m_position += count;
 }
 

@@ -12,6 +12,7 @@
 #include "score/LinkIdLists.h"
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -84,7 +85,7 @@ public:
     int GetPosition() const { return m_position; }
     // Moves to an absolute position, clamped to the limit.
     void SetPosition(int position);
-    int GetSize() const { return static_cast<int>(m_buffer.size()); }
+    int GetSize() const { return m_size; }
     int GetLimit() const { return m_limit; }
     // Narrows reading to [position, end) for one record body; returns the previous limit for RestoreLimit.
     int LimitTo(int end);
@@ -112,7 +113,7 @@ private:
             markShort(n);
             return 0;
         }
-        const BYTE* bytes = m_buffer.data() + m_position;
+        const BYTE* bytes = m_bytes + m_position;
         m_position += n;
         switch (n) {
         case 1:
@@ -130,7 +131,12 @@ private:
     void markShort(int n);
 
     CString m_fileName;
+    // Bytes handed in, or a file's bytes read into a buffer that is not cleared first (a score runs to
+    // megabytes); m_bytes points at whichever holds them.
     std::vector<BYTE> m_buffer;
+    std::unique_ptr<BYTE[]> m_file;
+    const BYTE* m_bytes = nullptr;
+    int m_size = 0;
     int m_position = 0;
     int m_limit = 0;
     bool m_failed = false;
