@@ -1,8 +1,10 @@
 #pragma once
 // Beams: CBeamChunkData holds the beamed stems in score order and the packed vertical positions where the
 // beam meets its first and its last stem; every stem's tip is put on the straight line between them.
-// CBeamChunk is its piece in one measure: it knows the stems of that measure and their beam levels.
+// CBeamChunk is its piece in one measure: it knows the stems of that measure and their beam levels. Both
+// come from pools, since a long score loads them by the ten thousand.
 
+#include "platform/core/BlockPool.h"
 #include "score/LongChunk.h"
 
 #include <cstdint>
@@ -12,7 +14,7 @@ class CBeamChunkData;
 class CDurationChunk;
 class CUndoTransaction;
 
-class CBeamChunk : public CLongChunk
+class CBeamChunk final : public CLongChunk, public vl::PoolAllocated<CBeamChunk>
 {
 public:
     // One stem of the piece (or the nearest stem outside it, first and last): its x, the beam levels it
@@ -68,7 +70,7 @@ private:
     std::vector<Levels> m_levels;
 };
 
-class CBeamChunkData final : public CLongChunkData
+class CBeamChunkData final : public CLongChunkData, public vl::PoolAllocated<CBeamChunkData>
 {
 public:
     static constexpr std::uint32_t kDefaultPosition = 0x08801000;

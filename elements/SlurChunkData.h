@@ -1,8 +1,10 @@
 #pragma once
 // Slurs ("Legato"): CSlurChunkData runs between its begin and end anchors and covers every stem of its
-// voice between them; CSlurChunk is its piece in one measure.
+// voice between them; CSlurChunk is its piece in one measure. Both come from pools, as a long score loads
+// them by the thousand.
 
 #include "elements/ArcChunk.h"
+#include "platform/core/BlockPool.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +15,7 @@ class CStemChunk;
 class CUndoTransaction;
 class CVerticalEventChunk;
 
-class CSlurChunk : public CArcChunk
+class CSlurChunk final : public CArcChunk, public vl::PoolAllocated<CSlurChunk>
 {
 public:
     static constexpr UINT kLegatoCommand = 16436;
@@ -41,7 +43,7 @@ private:
     CSlurChunkData* Slur() const;
 };
 
-class CSlurChunkData : public CArcChunkData
+class CSlurChunkData final : public CArcChunkData, public vl::PoolAllocated<CSlurChunkData>
 {
 public:
     static constexpr std::uint32_t kDefaultHeight = 0x08800A00;
