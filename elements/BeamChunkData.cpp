@@ -294,8 +294,9 @@ void CBeamChunkData::SortStems()
 void CBeamChunkData::Rebuild()
 {
     SortStems();
-    RebuildPiecesOver(m_stems.empty() ? std::vector<CMeasure*>{}
-                                      : GetMeasuresBetween(m_stems.front()->GetMeasure(), m_stems.back()->GetMeasure()),
+    RebuildPiecesOver(m_stems.empty()
+                          ? std::span<CMeasure* const>{}
+                          : GetMeasuresBetween(m_stems.front()->GetMeasure(), m_stems.back()->GetMeasure()),
                       m_pieces, [this](std::uint32_t id) { return new CBeamChunk(id, this); });
     AssignStemsToPieces();
 }

@@ -154,7 +154,7 @@ void CLongPedalChunkData::Rebuild()
         DestroyPieces(m_pieces, nullptr);
         return;
     }
-    const std::vector<CMeasure*> crossed =
+    const std::span<CMeasure* const> crossed =
         GetMeasuresBetween(m_steps.front()->GetMeasure(), m_steps.back()->GetMeasure());
     RebuildPiecesOver(crossed, m_pieces, [this](std::uint32_t id) -> CLongChunk* {
         return new CLongPedalChunk(id, this, &m_pieces);

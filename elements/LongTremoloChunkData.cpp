@@ -167,7 +167,7 @@ void CLongTremoloChunkData::Rebuild()
 {
     RebuildPiecesOver(
         m_stems[0] && m_stems[1] ? GetMeasuresBetween(m_stems[0]->GetMeasure(), m_stems[1]->GetMeasure())
-                                 : std::vector<CMeasure*>{},
+                                 : std::span<CMeasure* const>{},
         m_pieces, [this](std::uint32_t id) { return new CLongTremoloChunk(id, this, &m_pieces); });
 }
 

@@ -366,7 +366,7 @@ void CTieChunkData::Rebuild()
     const CDurationChunk* second = m_notes[1] ? m_notes[1]->GetOwner() : nullptr;
     // Without both heads, or with heads out of order or in another staff, no measure is crossed.
     RebuildPiecesOver(first && second ? GetMeasuresBetween(first->GetMeasure(), second->GetMeasure())
-                                      : std::vector<CMeasure*>{},
+                                      : std::span<CMeasure* const>{},
                       m_pieces, [this](std::uint32_t id) { return new CTieChunk(id, this); });
     Arrange();
 }

@@ -396,12 +396,14 @@ void CTupletChunkData::ForgetElements()
 void CTupletChunkData::CollectElements()
 {
     ReleaseElements();
-    const std::vector<CMeasure*> crossed = GetCrossedMeasures();
+    const std::span<CMeasure* const> crossed = GetCrossedMeasures();
     if (crossed.empty())
         return;
     const CLongChunkEnd* begin = GetBeginAnchor();
     const CLongChunkEnd* end = GetEndAnchor();
     for (const CMeasure* measure : crossed) {
+        if (!measure)
+            continue;
         for (CMeasureChunk* chunk : measure->GetChunks()) {
             if (chunk->GetTag() != makeTag("vert"))
                 continue;

@@ -420,22 +420,17 @@ void CLongChunkData::AdoptMidiTwin(CMidiSyncObject* twin)
     LinkPeer(twin);
 }
 
-std::vector<CMeasure*> CLongChunkData::GetCrossedMeasures() const
+std::span<CMeasure* const> CLongChunkData::GetCrossedMeasures() const
 {
     return GetMeasuresBetween(m_begin ? m_begin->GetMeasure() : nullptr, m_end ? m_end->GetMeasure() : nullptr);
 }
 
-std::vector<CMeasure*> CLongChunkData::GetMeasuresBetween(const CMeasure* first, const CMeasure* last) const
+std::span<CMeasure* const> CLongChunkData::GetMeasuresBetween(const CMeasure* first,
+                                                              const CMeasure* last) const
 {
-    std::vector<CMeasure*> crossed;
     if (!m_staff || !first || !last || first->GetStaff() != m_staff || last->GetStaff() != m_staff)
-        return crossed;
-    const int begin = m_staff->IndexOfMeasure(first);
-    const int end = m_staff->IndexOfMeasure(last);
-    for (int i = begin; begin >= 0 && i <= end; ++i)
-        if (CMeasure* measure = m_staff->GetMeasureAt(i))
-            crossed.push_back(measure);
-    return crossed;
+        return {};
+    return m_staff->GetMeasureSlots(m_staff->IndexOfMeasure(first), m_staff->IndexOfMeasure(last));
 }
 
 std::vector<CVerticalEventChunk*>
@@ -479,11 +474,14 @@ void CLongChunkData::RebuildAnchoredPieces(std::vector<CLongChunk*>& pieces,
     RebuildPiecesOver(GetCrossedMeasures(), pieces, make);
 }
 
-void CLongChunkData::RebuildPiecesOver(const std::vector<CMeasure*>& crossed, std::vector<CLongChunk*>& pieces,
+void CLongChunkData::RebuildPiecesOver(std::span<CMeasure* const> crossed, std::vector<CLongChunk*>& pieces,
                                        const std::function<CLongChunk*(std::uint32_t id)>& make)
 {
     std::vector<CLongChunk*> kept;
+    kept.reserve(crossed.size());
     for (CMeasure* measure : crossed) {
+        if (!measure)
+            continue;
         auto found = std::find_if(pieces.begin(), pieces.end(),
                                   [&](const CLongChunk* piece) { return piece && piece->GetMeasure() == measure; });
         if (found != pieces.end()) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CLongChunkData;
@@ -187,10 +188,11 @@ public:
     CLongChunkEnd* GetEndAnchor() const { return m_end; }
 
     // The measures of the staff from the begin anchor's to the end anchor's; none unless both anchors lie
-    // in the data's staff, the end not before the begin.
-    std::vector<CMeasure*> GetCrossedMeasures() const;
+    // in the data's staff, the end not before the begin. A view of the staff's slots, with no list made
+    // for it: an empty slot shows as null, and it holds until the staff's slots change.
+    std::span<CMeasure* const> GetCrossedMeasures() const;
     // The same from any first to any last measure of the data's staff (the kinds that hang on elements).
-    std::vector<CMeasure*> GetMeasuresBetween(const CMeasure* first, const CMeasure* last) const;
+    std::span<CMeasure* const> GetMeasuresBetween(const CMeasure* first, const CMeasure* last) const;
     // The vertical events of the pieces' measures from the begin anchor to the end anchor, in score order;
     // none unless both anchors exist and differ.
     std::vector<CVerticalEventChunk*> GetEventsBetweenAnchors(const std::vector<CLongChunk*>& pieces) const;
@@ -208,8 +210,8 @@ protected:
     // attached, the others detached and destroyed.
     void RebuildAnchoredPieces(std::vector<CLongChunk*>& pieces,
                                const std::function<CLongChunk*(std::uint32_t id)>& make);
-    // One piece per measure of the list, kept, made or destroyed in the same way.
-    void RebuildPiecesOver(const std::vector<CMeasure*>& crossed, std::vector<CLongChunk*>& pieces,
+    // One piece per measure of the list (empty slots have none), kept, made or destroyed in the same way.
+    void RebuildPiecesOver(std::span<CMeasure* const> crossed, std::vector<CLongChunk*>& pieces,
                            const std::function<CLongChunk*(std::uint32_t id)>& make);
     // Every piece spans its measure's system; the first starts at beginX, the last ends at endX; the
     // lengths before and after each piece are summed. Returns the total length, at least 1.

@@ -99,6 +99,14 @@ CMeasure* CStaff::GetMeasureAt(int index) const
     return index >= 0 && index < GetMeasureCount() ? m_measures[static_cast<size_t>(index)] : nullptr;
 }
 
+std::span<CMeasure* const> CStaff::GetMeasureSlots(int first, int last) const
+{
+    if (first < 0 || last < first || last >= GetMeasureCount())
+        return {};
+    return std::span<CMeasure* const>(m_measures)
+        .subspan(static_cast<size_t>(first), static_cast<size_t>(last - first + 1));
+}
+
 void CStaff::SetMeasureAt(int index, CMeasure* measure)
 {
     if (index < 0)

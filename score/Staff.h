@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CArticulationSet;
@@ -59,6 +60,9 @@ public:
     // Measures of the row, one per system.
     int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
     CMeasure* GetMeasureAt(int index) const;
+    // The slots from first to last, empty ones included; none unless both lie in the row, first not after
+    // last. A view of the row: it holds until the row's slots change.
+    std::span<CMeasure* const> GetMeasureSlots(int first, int last) const;
     void SetMeasureAt(int index, CMeasure* measure);
     void InsertMeasure(int index, CMeasure* measure);
     // Empties the slot; unless keepSlot, every empty slot is then dropped.

@@ -221,6 +221,28 @@ TEST(CStaff, MeasureSlotsAndLookups)
     EXPECT_EQ(staff->IndexOfMeasure(last), 1);
 }
 
+TEST(CStaff, MeasureSlotsViewTheRowFromFirstToLastWithEmptySlots)
+{
+    Grid grid(1, 4);
+    CStaff* staff = grid.staff(0);
+    staff->SetMeasureAt(2, nullptr);
+    const struct
+    {
+        int first, last;
+        std::vector<CMeasure*> expected;
+    } cases[] = {
+        {0, 0, {grid.at(0, 0)}},
+        {1, 3, {grid.at(0, 1), nullptr, grid.at(0, 3)}},
+        {3, 1, {}},
+        {-1, 2, {}},
+        {2, 4, {}},
+    };
+    for (const auto& c : cases) {
+        const auto slots = staff->GetMeasureSlots(c.first, c.last);
+        EXPECT_EQ(std::vector<CMeasure*>(slots.begin(), slots.end()), c.expected) << c.first << ".." << c.last;
+    }
+}
+
 TEST(CStaff, FindsAMeasureWhereverItsSlotMoves)
 {
     Grid grid(2, 4);
