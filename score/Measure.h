@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <vector>
 
 class CScoreDrawContext;
@@ -508,6 +509,9 @@ public:
     void CarryStartClefTo(CUndoTransaction* transaction, CMeasure* other);
 
 private:
+    // The same over the measure's vertical events, listed once by the timing that calls both.
+    void PlaceGraceEvents(std::span<CVerticalEventChunk* const> events);
+    bool CheckDuration(std::span<CVerticalEventChunk* const> events);
     CMeasureChunk* FindChunkFrom(size_t begin, std::uint32_t tag) const;
     bool TakeLoadedChunk(CMeasureChunk* element);
     std::uint32_t PendingId(int list) const;

@@ -121,16 +121,20 @@ bool CMeasure::ComputeEventTimes(bool skipGrace)
     if (m_system)
         m_system->ComputeUsedLength();
     if (!skipGrace)
-        PlaceGraceEvents();
+        PlaceGraceEvents(events);
     // The twins take the new times (and whatever else changed with them) at once; they render at the
     // next commit.
     RefreshMidiTwinsOfMeasure(*this);
-    return CheckDuration();
+    return CheckDuration(events);
 }
 
 void CMeasure::PlaceGraceEvents()
 {
-    const std::vector<CVerticalEventChunk*> events = GetVerticalEvents();
+    PlaceGraceEvents(GetVerticalEvents());
+}
+
+void CMeasure::PlaceGraceEvents(std::span<CVerticalEventChunk* const> events)
+{
     const auto isGrace = [](const CVerticalEventChunk* event) { return event->GetGrace() != 0; };
     // Most measures hold no grace event: nothing to place, and no preference to look up.
     if (std::none_of(events.begin(), events.end(), isGrace))
@@ -218,6 +222,11 @@ void CMeasure::PlaceGraceEvents()
 
 bool CMeasure::CheckDuration()
 {
+    return CheckDuration(GetVerticalEvents());
+}
+
+bool CMeasure::CheckDuration(std::span<CVerticalEventChunk* const> events)
+{
     m_durationError = 0;
     if (!m_staff || !m_system || IsOnOssiaStaff() || m_repeatLast || m_system->GetMultiRestCount() > 0)
         return false;
@@ -238,7 +247,7 @@ bool CMeasure::CheckDuration()
     std::optional<std::int64_t> ends[CVerticalEventChunk::kSlots];
     bool wholeRestSeen = false;
     int timedEvents = 0;
-    for (const CVerticalEventChunk* event : GetVerticalEvents()) {
+    for (const CVerticalEventChunk* event : events) {
         if (event->GetGrace())
             continue;
         ++timedEvents;
