@@ -355,7 +355,11 @@ TEST_F(ParameterWindows, AutomationMovesTheOpenRowAndIgnoresUnknownParameters)
     EXPECT_EQ(CVstHost::HostCallback(record, vl::vst::audioMasterAutomate, -1, 0, nullptr, 0.5f), 1);
     bool moved = false;
     whenReady([row] { return row->GetSlider().GetPos() == 75; }, [&moved] { moved = true; });
-    for (int i = 0; i < 200 && !moved; ++i)
+    // Bounded by time, not by a count of passes: a pass with nothing pending returns at once, so on a
+    // loaded machine a fixed count could end before the poll's first tick.
+    QElapsedTimer waited;
+    waited.start();
+    while (!moved && waited.elapsed() < kStepTimeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(moved);
     EXPECT_EQ(row->GetChildText(5).str(), "0.75");
