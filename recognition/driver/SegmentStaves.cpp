@@ -401,7 +401,9 @@ TSegmentFinder::TGapLine TSegmentFinder::FindGapLine(int left, int right, double
         const TInkSegment b = c->Bounds();
         if (!Near(b.right, right, tolerance) && !Near(b.left, left, tolerance))
             continue;
-        if (!Near(b.right - b.left, right - left, tolerance) && b.left >= left)
+        // A clef and key signature may cut up to a quarter off a line's left end.
+        const bool cutByClef = Near(b.right, right, tolerance) && b.left - left <= (right - left) / 4;
+        if (!Near(b.right - b.left, right - left, tolerance) && b.left >= left && !cutByClef)
             continue;
         const double distance = std::abs(c->meanRow - target);
         if (distance < best) {

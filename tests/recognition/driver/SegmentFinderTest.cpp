@@ -292,6 +292,25 @@ TEST(SegmentFinder, UndoneGapFillKeepsAPieceTheClipEmptied)
     EXPECT_EQ(piece->stave, nullptr);
 }
 
+// A middle line whose left end the clef and key signature cut fills the gap; a line starting further in
+// is no staff line of this stave.
+TEST(SegmentFinder, GapLineCutAtTheLeftTable)
+{
+    const struct
+    {
+        int left;
+        bool taken;
+    } cases[] = {{290, true}, {360, true}, {430, true}, {500, false}};
+    for (const auto& c : cases) {
+        HandStaves h;
+        TSegmentStave* stave = h.finder->AddStave(
+            {h.Line(200, 1200, 100), h.Line(200, 1200, 120), h.Line(200, 1200, 160), h.Line(200, 1200, 180)});
+        h.Line(c.left, 1200, 140);
+        EXPECT_EQ(h.finder->FillStaveGap(*stave), c.taken) << c.left;
+        EXPECT_EQ(stave->LineCount(), c.taken ? 5 : 4) << c.left;
+    }
+}
+
 TEST(SegmentFinder, IsThinLineTable)
 {
     DrawnPage page(1400, 1000);
