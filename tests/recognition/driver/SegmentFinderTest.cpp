@@ -311,6 +311,30 @@ TEST(SegmentFinder, GapLineCutAtTheLeftTable)
     }
 }
 
+// A line that halves one space of an even stave is dropped; an even stave, or one whose other spaces
+// differ, keeps all its lines.
+TEST(SegmentFinder, InnerLineSplittingASpaceTable)
+{
+    const struct
+    {
+        std::vector<int> rows;
+        int left;
+    } cases[] = {
+        {{100, 120, 140, 148, 160, 180}, 5}, {{100, 131, 162, 175, 193, 224, 255}, 6},
+        {{100, 120, 140, 160, 180}, 5},      {{100, 131, 162, 193, 224, 255}, 6},
+        {{100, 120, 128, 140, 175}, 5},
+    };
+    for (const auto& c : cases) {
+        HandStaves h;
+        std::vector<TStaffLineCandidate*> lines;
+        for (int row : c.rows)
+            lines.push_back(h.Line(200, 1200, row));
+        h.finder->AddStave(lines);
+        h.finder->DropSplittingInnerLines();
+        EXPECT_EQ(LineCounts(*h.finder), std::vector<int>{c.left}) << c.rows.size();
+    }
+}
+
 TEST(SegmentFinder, IsThinLineTable)
 {
     DrawnPage page(1400, 1000);
