@@ -90,7 +90,14 @@ void CSpannerLocalizer::FindBeamTuplets()
     if (!m_localizer)
         return;
     const CLocMgrBeam& beams = m_localizer->beams;
-    for (int g = 0; g < beams.BeamCount() && m_tuplets.size() < kMaxTuplets; ++g) {
+    // Every group's number is looked for on its beam's side first; a group without one comes again at the
+    // end to look on its heads' side, where a number printed between two staves may be the other stave's
+    // group's and is taken only when no group owns it.
+    std::vector<std::pair<int, bool>> order;
+    for (int g = 0; g < beams.BeamCount(); ++g)
+        order.emplace_back(g, false);
+    for (std::size_t k = 0; k < order.size() && m_tuplets.size() < kMaxTuplets; ++k) {
+        const auto [g, headSide] = order[k];
         const CLocBeamPage& beam = beams.Beam(g);
         if (beam.Count() < 2)
             continue;
@@ -117,14 +124,18 @@ void CSpannerLocalizer::FindBeamTuplets()
         TRect32 box = direction == 1 ? TRect32{xl, lowest + shift, xr, lowest + 2 * d + shift}
                                      : TRect32{xl, highest - 2 * d - shift, xr, highest - shift};
         TRect32 number;
-        int value = ReadTupletNumber(number, box, context);
+        int value = headSide ? -1 : ReadTupletNumber(number, box, context);
         const int xm = (box.left + box.right) / 2;
-        if (value < 0 && direction == 1 && box.top < StaveBottomLineY(*context, xm)) {
+        if (!headSide && value < 0 && direction == 1 && box.top < StaveBottomLineY(*context, xm)) {
             const int y = StaveBottomLineY(*context, xm) + d / 2;
             value = ReadTupletNumber(number, {xl, y, xr, y + 2 * d}, context);
-        } else if (value < 0 && direction != 1 && box.bottom > StaveTopLineY(*context, xm)) {
+        } else if (!headSide && value < 0 && direction != 1 && box.bottom > StaveTopLineY(*context, xm)) {
             const int y = StaveTopLineY(*context, xm) - d / 2;
             value = ReadTupletNumber(number, {xl, y - 2 * d, xr, y}, context);
+        }
+        if (value < 0 && !headSide) {
+            order.emplace_back(g, true);
+            continue;
         }
         if (value < 0) {
             const int inset = int(1.25 * context->first.mean);
@@ -136,7 +147,7 @@ void CSpannerLocalizer::FindBeamTuplets()
                 stems.right += (least - w) / 2;
             }
             value = ReadTupletNumber(number, stems, context);
-            if (value < 0 || NumberOnGroupHead(number, g))
+            if (value < 0 || NumberOnGroupHead(number, g) || IsTupletNumber(number))
                 continue;
             box = stems;
             direction = direction == 0 ? 1 : 0;
@@ -154,6 +165,13 @@ void CSpannerLocalizer::FindBeamTuplets()
         if (!touchesCompleteTuplet(tuplet.rect))
             KeepTuplet(tuplet);
     }
+}
+
+bool CSpannerLocalizer::IsTupletNumber(const TRect32& r) const
+{
+    return std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const CTuplet& t) {
+        return !isEmpty(t.numberRect) && Rect32MeetsClosed(t.numberRect, r);
+    });
 }
 
 bool CSpannerLocalizer::TryTupletSeed(const TRect32& seed)
