@@ -74,8 +74,6 @@ public:
     // brackets joined, or completed along their row after the scan), and slur-shaped marks with a number;
     // a rectangle near a complete tuplet is the tuplet's.
     void FindBeamTuplets();
-    // A kept tuplet's number meets the rectangle.
-    bool IsTupletNumber(const TRect32& r) const;
     bool TryTupletSeed(const TRect32& seed);
     bool FindBracketTuplet(TRect32 seed);
     // True when the arc is a tuplet's mark and must not be kept as an arc.

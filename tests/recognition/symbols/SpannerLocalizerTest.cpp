@@ -980,3 +980,14 @@ TEST(CSpannerLocalizer, ATupletNumberBetweenTheStavesIsTheBeamSideGroups)
     EXPECT_EQ(tupletMeasuresOfEngravedPage(page, false, 0), std::vector<int>{0});
     EXPECT_EQ(tupletMeasuresOfEngravedPage(page, false, 1), std::vector<int>{0});
 }
+
+// The same in Bravura, where the treble's dotted eighth and sixteenth have their stems down: the bass
+// triplet's 3 stands under the treble's beam, past the treble stave's bottom line, and just over the bass
+// beam. Both groups read it beside their beams; the bass beam is the nearer and keeps it, so the dotted pair
+// is no triplet. The treble's triplets are in both measures, the bass's in the first.
+TEST(CSpannerLocalizer, ATupletNumberTwoBeamsReadGoesToTheNearer)
+{
+    const char* page = "triplet-number-under-dotted-pair-musescore.tif";
+    EXPECT_EQ(tupletMeasuresOfEngravedPage(page, false, 0), (std::vector<int>{0, 1}));
+    EXPECT_EQ(tupletMeasuresOfEngravedPage(page, false, 1), std::vector<int>{0});
+}
