@@ -94,6 +94,9 @@ public:
     // A stave's top or bottom line that covers less than half the stave's width is no staff line (a beam
     // chained under a stave, which made a five-line stave look like tablature): it is dropped.
     void DropShortOuterLines();
+    // An inner line that cuts one space of an otherwise even stave in two is no staff line (a clef's or a
+    // slur's stroke chained along a space): it is dropped.
+    void DropSplittingInnerLines();
     void RankStaves();
     void GroupStaveColumns();
     void SetSplitFlags();

@@ -156,6 +156,7 @@ bool TSegmentFinder::RunSegmentFinder()
     CompleteStaves();
     MergeNeighbourStaves();
     DropShortOuterLines();
+    DropSplittingInnerLines();
     RankStaves();
     std::stable_sort(m_staves.begin(), m_staves.end(), [](const auto& a, const auto& b) {
         return a->rowRank != b->rowRank ? a->rowRank < b->rowRank : a->rect.left < b->rect.left;
@@ -401,7 +402,9 @@ TSegmentFinder::TGapLine TSegmentFinder::FindGapLine(int left, int right, double
         const TInkSegment b = c->Bounds();
         if (!Near(b.right, right, tolerance) && !Near(b.left, left, tolerance))
             continue;
-        if (!Near(b.right - b.left, right - left, tolerance) && b.left >= left)
+        // A clef and key signature may cut up to a quarter off a line's left end.
+        const bool cutByClef = Near(b.right, right, tolerance) && b.left - left <= (right - left) / 4;
+        if (!Near(b.right - b.left, right - left, tolerance) && b.left >= left && !cutByClef)
             continue;
         const double distance = std::abs(c->meanRow - target);
         if (distance < best) {
@@ -614,6 +617,32 @@ void TSegmentFinder::DropShortOuterLines()
         while (s->LineCount() > 2 && isShort(*s, s->lines.front()))
             DeleteLine(s->lines.front());
     }
+}
+
+void TSegmentFinder::DropSplittingInnerLines()
+{
+    for (auto& s : m_staves) {
+        if (!s || s->LineCount() < 5)
+            continue;
+        const auto row = [&s](int k) { return s->lines[std::size_t(k)]->meanRow; };
+        for (int i = 1; i + 1 < s->LineCount(); ++i) {
+            // The stave's other spaces, which must be even for the two halves to stand out.
+            double smallest = 1e9, widest = 0;
+            for (int k = 1; k < s->LineCount(); ++k)
+                if (k != i && k != i + 1) {
+                    smallest = std::min(smallest, row(k) - row(k - 1));
+                    widest = std::max(widest, row(k) - row(k - 1));
+                }
+            const double above = row(i) - row(i - 1), below = row(i + 1) - row(i);
+            if (5 * widest < 6 * smallest &&
+                5 * std::abs(above + below - (smallest + widest) / 2) < smallest &&
+                5 * std::max(above, below) < 4 * smallest) {
+                DeleteLine(s->lines[std::size_t(i)]);
+                break;
+            }
+        }
+    }
+    RemoveMarked();
 }
 
 void TSegmentFinder::RankStaves()

@@ -30,6 +30,18 @@ int lengthOf(const TLocBeamLine& line)
     return std::abs(line.x2 - line.x1);
 }
 
+// Whether the stem's columns hold a white row within `depth` rows beyond `edge` (down, or up): the ink
+// further on is then a mark set against the beam, not the stem running on through it.
+bool whiteRowBeyond(const CRunLengthImage& runs, const TRect32& stem, int edge, int depth, bool down)
+{
+    for (int k = 1; k <= depth; ++k) {
+        int a = 0, b = 0;
+        if (runs.FindRunInRow(stem.left, down ? edge + k : edge - k, a, b) != 0 && b > stem.right)
+            return true;
+    }
+    return false;
+}
+
 // Length-weighted mix of two slopes and intercepts into a.
 void mixLines(TLocBeamLine& a, const TLocBeamLine& b)
 {
@@ -216,6 +228,7 @@ void CLocMgrBeam::collectCrossingStems()
 {
     for (CLocBeamPage& beam : m_beams)
         beam.extra = beam.Count();
+    const CRunLengthImage& runs = m_owner->Recognizer().GetRunLengthImage();
     for (int s = 0; s < kMaxStemStores; ++s) {
         CLocStemStore* store = m_owner->FindStemStore(s);
         if (!store || !store->Context().workBuffers)
@@ -234,15 +247,22 @@ void CLocMgrBeam::collectCrossingStems()
                               roundToIntInLocMgrBeam(((r.left + r.right) / 2 - beam.geometry.left) *
                                                      beam.geometry.slope);
                 // A stem that traced no beam of its own may run on past the beam's far edge a space more,
-                // into a mark touching the beam there (a tuplet's number, a dynamic's letter).
+                // into a mark touching the beam there (a tuplet's number), or two spaces more into a mark
+                // that a white row parts from the beam (a dynamic's letters under a beam's end), where it
+                // is cut at the beam.
                 const int tolerance = std::max(beam.geometry.thickness, H / 8);
-                const int end = side ? r.bottom : r.top,
-                          past = side ? end - (y + beam.geometry.thickness) : y - end;
+                const int end = side ? r.bottom : r.top, edge = side ? y + beam.geometry.thickness : y,
+                          past = side ? end - edge : edge - end;
                 const bool traced = store->At(i).beamLines[0].found || store->At(i).beamLines[1].found;
+                const bool apart = past > tolerance + H / 4 && whiteRowBeyond(runs, r, edge, tolerance, side);
                 if (std::abs(end - y) > tolerance &&
                     std::abs(end - (y + beam.geometry.thickness)) > tolerance &&
-                    (traced || past < 0 || past > tolerance + H / 4))
+                    (traced || past < 0 || past > tolerance + (apart ? H / 2 : H / 4)))
                     continue;
+                if (apart) {
+                    CLocStem& stem = store->At(i);
+                    stem.ClipStem(side ? stem.stem.top : edge, side ? edge : stem.stem.bottom);
+                }
                 beam.AddStem(s, i, side);
             }
         }

@@ -12,6 +12,7 @@
 #include "recognition/symbols/StemStore.h"
 
 #include <algorithm>
+#include <climits>
 
 void CLocStem::Reset()
 {
@@ -277,6 +278,28 @@ bool voicesAtSecond(const CLocStem& a, const CLocStem& b)
            3 * ((u.left + u.right) - (d.left + d.right)) >= 2 * width;
 }
 
+// How far, in staff positions, the one head marked shared lies from the stem's nearest other head (a large
+// number when the stem has no other); -1 when it is not at the stem's note end (the lowest head of a stem
+// up, the highest of a stem down).
+int sharedHeadReach(const CLocStem& stem, const std::uint8_t* marks)
+{
+    const int n = heldHeads(stem);
+    const auto shared = std::find(marks, marks + n, 1);
+    if (shared == marks + n)
+        return -1;
+    const TLocNote& head = stem.heads[shared - marks];
+    int reach = INT_MAX;
+    for (int i = 0; i < n; ++i) {
+        const TLocNote& other = stem.heads[i];
+        if (&other == &head)
+            continue;
+        if (stem.direction > 0 ? centreY(other) > centreY(head) : centreY(other) < centreY(head))
+            return -1;
+        reach = std::min(reach, std::abs(other.position - head.position));
+    }
+    return reach;
+}
+
 // Removes the marked heads (at `position` only, or at every other position); true when none is left.
 bool giveUpMarked(CLocStem& stem, const std::uint8_t* marks, int position, bool atPosition)
 {
@@ -517,13 +540,29 @@ bool CLocStem::ResolveOverlap(CLocStem& a, CLocStem& b, int& dropFirst, int heig
         }
         if (shared == 0)
             return false;
+        CLocStem& down = a.direction < 0 ? a : b;
+        CLocStem& up = a.direction < 0 ? b : a;
+        if (shared == 1 && down.stem.right <= up.stem.left) {
+            // One head with a stem down on its left and a stem up on its right, at the note end of both.
+            // With the stems' other heads more than a third away it is a unison, a note of each voice; a
+            // stem whose own next head is a third or less away runs on through the other voice's head.
+            const std::uint8_t* downMarks = &down == &a ? ma : mb;
+            const std::uint8_t* upMarks = &up == &a ? ma : mb;
+            const int downReach = sharedHeadReach(down, downMarks), upReach = sharedHeadReach(up, upMarks);
+            if (downReach > 2 && upReach > 2)
+                return false;
+            const bool downThrough = downReach == 1 || downReach == 2,
+                       upThrough = upReach == 1 || upReach == 2;
+            if (downThrough != upThrough && downReach > 0 && upReach > 0) {
+                giveUpMarked(downThrough ? down : up, downThrough ? downMarks : upMarks, lowest, true);
+                return false;
+            }
+        }
         // The shared heads between the voices: the chosen stem keeps the boundary head. Heads standing
         // between a stem down on their left and a stem up on their right are two voices a third or less
         // apart, each stem running on through the other voice's head: the stem down keeps the lowest.
         CLocStem& chosen = (b.direction < 0 && heldHeads(a) >= 2) || heldHeads(b) == 1 ? b : a;
         CLocStem& other = &chosen == &a ? b : a;
-        const CLocStem& down = a.direction < 0 ? a : b;
-        const CLocStem& up = a.direction < 0 ? b : a;
         const bool voices = shared >= 2 && down.stem.right <= up.stem.left;
         const int boundary = (chosen.direction < 0) != voices ? highest : lowest;
         giveUpMarked(other, &chosen == &a ? mb : ma, boundary, true);

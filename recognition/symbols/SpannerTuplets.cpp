@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -90,7 +91,27 @@ void CSpannerLocalizer::FindBeamTuplets()
     if (!m_localizer)
         return;
     const CLocMgrBeam& beams = m_localizer->beams;
-    for (int g = 0; g < beams.BeamCount() && m_tuplets.size() < kMaxTuplets; ++g) {
+    // Every group's number is looked for beside its beam first; a group without one comes again at the end
+    // to look past the stave's edge and on its heads' side, where a number printed between two staves may
+    // be the other stave's group's and is taken only when no group owns it.
+    std::vector<std::pair<int, bool>> order;
+    for (int g = 0; g < beams.BeamCount(); ++g)
+        order.emplace_back(g, false);
+    // The numbers kept here, each with its distance from its group's beam and the tuplet holding it: a
+    // number that two groups read goes to the nearer beam.
+    struct TClaim
+    {
+        TRect32 number;
+        int gap;
+        std::size_t tuplet;
+    };
+    std::vector<TClaim> claims;
+    const auto claimOf = [&claims](const TRect32& number) {
+        return std::find_if(claims.begin(), claims.end(),
+                            [&](const TClaim& c) { return Rect32MeetsClosed(c.number, number); });
+    };
+    for (std::size_t k = 0; k < order.size() && m_tuplets.size() < kMaxTuplets; ++k) {
+        const auto [g, again] = order[k];
         const CLocBeamPage& beam = beams.Beam(g);
         if (beam.Count() < 2)
             continue;
@@ -116,8 +137,24 @@ void CSpannerLocalizer::FindBeamTuplets()
         const int shift = record.lineThickness / lines;
         TRect32 box = direction == 1 ? TRect32{xl, lowest + shift, xr, lowest + 2 * d + shift}
                                      : TRect32{xl, highest - 2 * d - shift, xr, highest - shift};
+        // How far a number lies from the beam, and whether a group with a beam as near or nearer holds it.
+        const auto gapTo = [&line](const TRect32& r) {
+            const int y = line.leftY + int(std::lround(((r.left + r.right) / 2 - line.left) * line.slope));
+            const int top = std::min(y, y + line.thickness), bottom = std::max(y, y + line.thickness);
+            return std::max({0, r.top - bottom, top - r.bottom});
+        };
+        const auto heldNearer = [&](const TRect32& r) {
+            const auto c = claimOf(r);
+            return c != claims.end() && c->gap <= gapTo(r);
+        };
         TRect32 number;
-        int value = ReadTupletNumber(number, box, context);
+        int value = again ? -1 : ReadTupletNumber(number, box, context);
+        if (value >= 0 && heldNearer(number))
+            value = -1;
+        if (value < 0 && !again) {
+            order.emplace_back(g, true);
+            continue;
+        }
         const int xm = (box.left + box.right) / 2;
         if (value < 0 && direction == 1 && box.top < StaveBottomLineY(*context, xm)) {
             const int y = StaveBottomLineY(*context, xm) + d / 2;
@@ -126,6 +163,8 @@ void CSpannerLocalizer::FindBeamTuplets()
             const int y = StaveTopLineY(*context, xm) - d / 2;
             value = ReadTupletNumber(number, {xl, y - 2 * d, xr, y}, context);
         }
+        if (value >= 0 && heldNearer(number))
+            value = -1;
         if (value < 0) {
             const int inset = int(1.25 * context->first.mean);
             TRect32 stems{xl + inset, box.top, xr - inset, box.bottom};
@@ -136,7 +175,7 @@ void CSpannerLocalizer::FindBeamTuplets()
                 stems.right += (least - w) / 2;
             }
             value = ReadTupletNumber(number, stems, context);
-            if (value < 0 || NumberOnGroupHead(number, g))
+            if (value < 0 || NumberOnGroupHead(number, g) || heldNearer(number))
                 continue;
             box = stems;
             direction = direction == 0 ? 1 : 0;
@@ -151,8 +190,16 @@ void CSpannerLocalizer::FindBeamTuplets()
         tuplet.number = value;
         tuplet.numberRect = number;
         tuplet.tag = 2;
-        if (!touchesCompleteTuplet(tuplet.rect))
+        const auto held = claimOf(number);
+        if (held != claims.end()) {
+            m_tuplets[held->tuplet] = tuplet;
+            held->gap = gapTo(number);
+        } else if (!touchesCompleteTuplet(tuplet.rect)) {
+            const std::size_t kept = m_tuplets.size();
             KeepTuplet(tuplet);
+            if (m_tuplets.size() > kept)
+                claims.push_back({number, gapTo(number), kept});
+        }
     }
 }
 

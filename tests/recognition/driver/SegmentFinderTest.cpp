@@ -292,6 +292,49 @@ TEST(SegmentFinder, UndoneGapFillKeepsAPieceTheClipEmptied)
     EXPECT_EQ(piece->stave, nullptr);
 }
 
+// A middle line whose left end the clef and key signature cut fills the gap; a line starting further in
+// is no staff line of this stave.
+TEST(SegmentFinder, GapLineCutAtTheLeftTable)
+{
+    const struct
+    {
+        int left;
+        bool taken;
+    } cases[] = {{290, true}, {360, true}, {430, true}, {500, false}};
+    for (const auto& c : cases) {
+        HandStaves h;
+        TSegmentStave* stave = h.finder->AddStave(
+            {h.Line(200, 1200, 100), h.Line(200, 1200, 120), h.Line(200, 1200, 160), h.Line(200, 1200, 180)});
+        h.Line(c.left, 1200, 140);
+        EXPECT_EQ(h.finder->FillStaveGap(*stave), c.taken) << c.left;
+        EXPECT_EQ(stave->LineCount(), c.taken ? 5 : 4) << c.left;
+    }
+}
+
+// A line that halves one space of an even stave is dropped; an even stave, or one whose other spaces
+// differ, keeps all its lines.
+TEST(SegmentFinder, InnerLineSplittingASpaceTable)
+{
+    const struct
+    {
+        std::vector<int> rows;
+        int left;
+    } cases[] = {
+        {{100, 120, 140, 148, 160, 180}, 5}, {{100, 131, 162, 175, 193, 224, 255}, 6},
+        {{100, 120, 140, 160, 180}, 5},      {{100, 131, 162, 193, 224, 255}, 6},
+        {{100, 120, 128, 140, 175}, 5},
+    };
+    for (const auto& c : cases) {
+        HandStaves h;
+        std::vector<TStaffLineCandidate*> lines;
+        for (int row : c.rows)
+            lines.push_back(h.Line(200, 1200, row));
+        h.finder->AddStave(lines);
+        h.finder->DropSplittingInnerLines();
+        EXPECT_EQ(LineCounts(*h.finder), std::vector<int>{c.left}) << c.rows.size();
+    }
+}
+
 TEST(SegmentFinder, IsThinLineTable)
 {
     DrawnPage page(1400, 1000);

@@ -289,6 +289,22 @@ TEST(BeamEnds, ADynamicAgainstABeamsFirstStemLeavesItOneBeam)
     EXPECT_EQ(chords.front()->GetDurationCode(), 5);
 }
 
+// An mf under a beam's last stem, as MuseScore sets it in a song's ninth measure (Bravura, cut from one
+// of its pages): the stem runs on through the beam into the letters, two spaces past its far edge. It is
+// cut at the beam and keeps its sixteenth, and so does the note before it: the measure reads dotted eighth,
+// sixteenth, eighth, two sixteenths, a quarter, two sixteenths and an eighth.
+TEST(BeamEnds, ADynamicUnderABeamsEndLeavesItsLastStem)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("dynamic-under-a-beams-end-musescore.tif", result));
+    const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 0);
+    ASSERT_GE(chords.size(), 9u);
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < 9; ++i)
+        codes.push_back(chords[i]->GetDurationCode());
+    EXPECT_EQ(codes, (std::vector<int>{5, 6, 5, 6, 6, 4, 6, 6, 5}));
+}
+
 // A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about
 // 1.55 thicknesses apart.
 TEST(BeamEnds, BeamsInOneBandByItsHeight)

@@ -252,6 +252,55 @@ TEST(LocStemConflicts, VoicesAThirdApartKeepTheirOwnHeads)
     }
 }
 
+// A stem up and a stem down left of it meet at one head, the note end of both. With each stem's other heads
+// more than a third away the head is a unison, a note of each stem; a stem whose own next head is a third
+// or less away runs on through the other voice's head and gives it up.
+TEST(LocStemConflicts, AHeadAtTheNoteEndsOfTwoStemsTable)
+{
+    const auto holds = [](const CLocStem& stem) {
+        for (int i = 0; i < stem.headCount; ++i)
+            if (stem.heads[i].position == 133)
+                return true;
+        return false;
+    };
+    const struct
+    {
+        std::vector<Head> up, down;
+        bool upHolds, downHolds;
+    } cases[] = {
+        {{{139, true}, {133, true}}, {{133, false}}, true, true},
+        {{{137, true}, {133, true}}, {{133, false}}, true, true},
+        {{{135, true}, {133, true}}, {{133, false}}, false, true},
+        {{{139, true}, {133, true}}, {{133, false}, {131, false}}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.up.front().position * 1000 + c.down.back().position);
+        CLocStem up = makeStem(300, rowOf(c.up.front().position) - 70, rowOf(133) + 9, c.up, 1);
+        CLocStem down =
+            makeStem(300 - kHeadWidth - 3, rowOf(133) - 8, rowOf(c.down.back().position) + 70, c.down, -1);
+        int dropFirst = -1;
+        EXPECT_FALSE(CLocStem::ResolveOverlap(up, down, dropFirst, kLocStemConflictsHeight));
+        EXPECT_EQ(holds(up), c.upHolds);
+        EXPECT_EQ(holds(down), c.downHolds);
+        EXPECT_EQ(up.headCount + down.headCount,
+                  int(c.up.size() + c.down.size()) - 1 + (c.upHolds && c.downHolds));
+    }
+}
+
+// The same on MuseScore's page: the second measure opens with the upper voice's chord of C and A sharp on
+// a stem up and the lower voice's C on a stem down, one head between them. Both voices hold the C, so the
+// treble reads three quarter C's (the third in the last measure's lower voice), not two.
+TEST(LocStemConflicts, AUnisonUnderAChordOnAnEngravedPage)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("unison-under-a-chord-musescore.tif", result));
+    int quarterCs = 0;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes())
+            quarterCs += note->GetMidiPitch(false) == 72 && chord->GetDurationCode() == 4;
+    EXPECT_EQ(quarterCs, 3);
+}
+
 // The same on LilyPond's page (voices-at-a-third.ly, in the bass clef): of the first column's two stems the
 // eighth up holds the G and the quarter down the E flat.
 TEST(LocStemConflicts, VoicesAThirdApartOnAnEngravedPage)

@@ -932,13 +932,14 @@ TEST(CSpannerLocalizer, APassStartsWithNoStaveOfTheLastPage)
 
 namespace {
 
-// The measures in which the tuplets of an engraved page's first staff begin, in order.
-std::vector<int> tupletMeasuresOfEngravedPage(const std::string& name, bool levelled = false)
+// The measures in which the tuplets of an engraved page's staff (the first by default) begin, in order.
+std::vector<int> tupletMeasuresOfEngravedPage(const std::string& name, bool levelled = false,
+                                              int staffIndex = 0)
 {
     CRecogPageResult result{nullptr, 0};
     if (!vl::test::recognizeEngravedPage(name, result, true, levelled))
         return {-1};
-    CStaff* staff = result.GetPart()->GetSystemManager().GetStaff(0);
+    CStaff* staff = result.GetPart()->GetSystemManager().GetStaff(staffIndex);
     if (!staff)
         return {-1};
     staff->RebuildSpanners();
@@ -968,4 +969,25 @@ TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
 TEST(CSpannerLocalizer, ALyricLetterUnderABeamIsNoTupletNumber)
 {
     EXPECT_EQ(tupletMeasuresOfEngravedPage("lyric-d-under-beam-musescore.tif", true), std::vector<int>{});
+}
+
+// A MuseScore grand staff: the bass triplet's 3 stands over the bass beam, just under the treble's group of
+// sixteenths whose chord reaches below the stave, in the box under that group's heads. The bass group,
+// whose beam it stands on, owns it: each stave has one triplet, in the first measure.
+TEST(CSpannerLocalizer, ATupletNumberBetweenTheStavesIsTheBeamSideGroups)
+{
+    const char* page = "bass-triplet-number-under-treble-chord-musescore.tif";
+    EXPECT_EQ(tupletMeasuresOfEngravedPage(page, false, 0), std::vector<int>{0});
+    EXPECT_EQ(tupletMeasuresOfEngravedPage(page, false, 1), std::vector<int>{0});
+}
+
+// The same in Bravura, where the treble's dotted eighth and sixteenth have their stems down: the bass
+// triplet's 3 stands under the treble's beam, past the treble stave's bottom line, and just over the bass
+// beam. Both groups read it beside their beams; the bass beam is the nearer and keeps it, so the dotted pair
+// is no triplet. The treble's triplets are in both measures, the bass's in the first.
+TEST(CSpannerLocalizer, ATupletNumberTwoBeamsReadGoesToTheNearer)
+{
+    const char* page = "triplet-number-under-dotted-pair-musescore.tif";
+    EXPECT_EQ(tupletMeasuresOfEngravedPage(page, false, 0), (std::vector<int>{0, 1}));
+    EXPECT_EQ(tupletMeasuresOfEngravedPage(page, false, 1), std::vector<int>{0});
 }
