@@ -127,10 +127,10 @@ constexpr std::int32_t kPositions[10][CKeySignatureChunk::kMaxCount] = {
 
 } // namespace
 
-void CKeySignatureChunk::ApplyToAccidentalState(std::span<std::int32_t> state) const
+void CKeySignatureChunk::ApplyToAccidentalState(std::span<std::int8_t> state) const
 {
     const std::int32_t* order = IsSharps() ? kSharpOrder : kFlatOrder;
-    const std::int32_t alteration = IsSharps() ? 1 : -1;
+    const std::int8_t alteration = IsSharps() ? 1 : -1;
     for (int i = 0; i < std::min<int>(m_count, kMaxCount); ++i)
         for (size_t index = static_cast<size_t>(order[i]); index < state.size(); index += 7)
             state[index] = alteration;

@@ -65,7 +65,7 @@ public:
     int GetSignedCount() const;
     // Seeds the accidentals in force (one entry per diatonic step of each octave, index octave * 7 +
     // step): +1 on the sharpened steps, -1 on the flattened ones, in every octave the state holds.
-    void ApplyToAccidentalState(std::span<std::int32_t> state) const;
+    void ApplyToAccidentalState(std::span<std::int8_t> state) const;
     // Naturals that cancel what the previous key had and this one drops.
     int GetNaturalsCount() const;
     // Room for the accidentals (and the naturals when asked); none for a repeat of the previous key.

@@ -453,7 +453,7 @@ const CClefChunk& CNoteChunk::FindClef(std::uint32_t position) const
     return clef ? *clef : treble;
 }
 
-const std::int32_t* CNoteChunk::FindAccidentalState(std::uint32_t position) const
+const std::int8_t* CNoteChunk::FindAccidentalState(std::uint32_t position) const
 {
     const CVerticalEventChunk* event = m_stem ? m_stem->GetVerticalEvent() : nullptr;
     return event ? event->GetAccidentalStateForStaff(position & vl::kNoteStaffMask).data() : nullptr;
@@ -498,7 +498,7 @@ int CNoteChunk::PitchOfStep(int step, std::uint32_t position, std::uint8_t accid
     const int degree = step - octave * 7;
     int alteration = vl::alterationOf(accidental);
     if ((accidental & ~vl::kParenthesized) == vl::kNoAccidental)
-        if (const std::int32_t* state = FindAccidentalState(position))
+        if (const std::int8_t* state = FindAccidentalState(position))
             alteration = state[stateIndexOf(step)];
     // Ottava lines over the stem shift the sounding octave.
     const int shift = m_stem ? m_stem->GetOctaveShift() : 0;
@@ -539,7 +539,7 @@ void CNoteChunk::RefreshStepAndState()
     if (!step)
         return;
     m_diatonicStep = *step;
-    const std::int32_t* state = FindAccidentalState(m_position);
+    const std::int8_t* state = FindAccidentalState(m_position);
     m_accidentalState = state ? state[stateIndexOf(*step)] : 0;
 }
 

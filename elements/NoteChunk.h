@@ -186,7 +186,7 @@ private:
     // The clef in force on the staff that the position's staff bits select, and that staff's accidental
     // state, at the head's vertical event (null without one).
     const CClefChunk& FindClef(std::uint32_t position) const;
-    const std::int32_t* FindAccidentalState(std::uint32_t position) const;
+    const std::int8_t* FindAccidentalState(std::uint32_t position) const;
     int PercussionPitch(std::uint32_t position) const;
     // The pitch of a step at the position with the accidental (without one, the state in force there).
     int PitchOfStep(int step, std::uint32_t position, std::uint8_t accidental) const;

@@ -665,7 +665,7 @@ void CStemChunk::EnterAccidentals(vl::AccidentalState& state, int direction) con
             continue;
         const int index = head->GetAccidentalIndex();
         if (index >= 0)
-            state[static_cast<size_t>(index)] = vl::alterationOf(accidental);
+            state[static_cast<size_t>(index)] = static_cast<std::int8_t>(vl::alterationOf(accidental));
     }
 }
 

@@ -147,8 +147,7 @@ bool CMidiFlatIterator::Next()
         const std::span<Lane*> lanes = order();
         if (m_forward) {
             lead = lanes.front();
-            lead->it.Next();
-            takePosition(*lead);
+            stepLane(*lead);
             // Past every lane that comes strictly before it; often it stays in front (a chord's notes), or,
             // with tracks keeping step, it goes past them all, to the back without a search.
             if (lanes.size() > 1 && comesBefore(lanes[1], lead)) {
@@ -165,8 +164,7 @@ bool CMidiFlatIterator::Next()
             }
         } else {
             lead = lanes.back();
-            lead->it.Next();
-            takePosition(*lead);
+            stepLane(*lead);
             // Before every lane that comes strictly after it; to the front without a search before them all.
             if (lanes.size() > 1 && comesBefore(lead, lanes[lanes.size() - 2])) {
                 if (comesBefore(lead, lanes.front())) {

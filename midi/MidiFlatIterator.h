@@ -91,6 +91,16 @@ private:
         lane.hasSystem = system != nullptr;
         lane.systemIndex = system ? system->GetIndex() : 0;
     }
+    // Steps the lane's iterator and takes its position; a step within the measure changes only its time.
+    void stepLane(Lane& lane) const
+    {
+        if (lane.it.NextInMeasure()) {
+            lane.time = lane.it.GetTime(m_layer);
+            return;
+        }
+        lane.it.Next();
+        takePosition(lane);
+    }
     // Takes every lane's track and position: at a start, a turn and after every notice.
     void takeAllPositions();
     // The merge order: whether a's position comes before b's. Here, so that the merge's searches inline it.

@@ -32,16 +32,18 @@ public:
     void StartAtScoreTick(bool forward, int layer, int fromTick);
     // The step to the next event of the same measure, which a walk takes nearly every time, is made here
     // without a call; every other step is stepOn's.
-    bool Next() override
+    bool Next() override { return NextInMeasure() || stepOn(); }
+    // That step alone: false, moving nothing, when the position is no event of the current measure or
+    // the measure has no next event. After it only the time differs: the system, the play-order entry
+    // and being an event (not a marker, not exhausted) stay.
+    bool NextInMeasure()
     {
         const CMidiTrackEvent* event = m_cursor.GetEvent();
-        if (event && !m_waiting && m_system && m_measure && m_system == m_countedSystem) {
-            const auto& events = m_measure->GetEvents();
-            if (m_index >= 0 && static_cast<size_t>(m_index) < events.size() &&
-                events[static_cast<size_t>(m_index)] == event && stepTo(m_index + (m_forward ? 1 : -1)))
-                return true;
-        }
-        return stepOn();
+        if (!event || m_waiting || !m_system || !m_measure || m_system != m_countedSystem)
+            return false;
+        const auto& events = m_measure->GetEvents();
+        return m_index >= 0 && static_cast<size_t>(m_index) < events.size() &&
+               events[static_cast<size_t>(m_index)] == event && stepTo(m_index + (m_forward ? 1 : -1));
     }
     CMidiSystem* GetCurrentSystem() const override { return m_system; }
     // An event's time in plain time order is read here without a call: a merge of many tracks asks it at

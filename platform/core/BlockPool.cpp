@@ -45,15 +45,17 @@ void* BlockPool::Allocate()
     return ::operator new(m_blockSize);
 #else
     const Hold hold(m_busy);
+    ++m_taken;
     if (FreeBlock* block = m_free) {
         m_free = block->next;
         return block;
     }
     if (m_next == m_end) {
         const std::size_t bytes = std::max(kBlockPoolChunkBytes / m_blockSize, std::size_t{1}) * m_blockSize;
-        m_next = static_cast<char*>(::operator new(bytes));
+        if (m_carved == m_chunks.size())
+            m_chunks.push_back(static_cast<char*>(::operator new(bytes)));
+        m_next = m_chunks[m_carved++];
         m_end = m_next + bytes;
-        m_chunks.push_back(m_next);
     }
     void* block = m_next;
     m_next += m_blockSize;
@@ -69,6 +71,12 @@ void BlockPool::Free(void* block)
     ::operator delete(block);
 #else
     const Hold hold(m_busy);
+    if (--m_taken == 0) {
+        m_free = nullptr;
+        m_next = m_end = nullptr;
+        m_carved = 0;
+        return;
+    }
     auto* freed = static_cast<FreeBlock*>(block);
     freed->next = m_free;
     m_free = freed;

@@ -56,7 +56,7 @@ TEST(CKeySignatureChunk, AccidentalPlacesFollowTheClef)
 
 TEST(CKeySignatureChunk, SeedsTheAccidentalsOfEveryOctave)
 {
-    std::array<std::int32_t, 77> state{};
+    std::array<std::int8_t, 77> state{};
     CKeySignatureChunk oneFlat(1);
     oneFlat.SetKey(1, CKeySignatureChunk::kFlats, 0);
     oneFlat.ApplyToAccidentalState(state);
@@ -68,16 +68,16 @@ TEST(CKeySignatureChunk, SeedsTheAccidentalsOfEveryOctave)
     CKeySignatureChunk threeSharps(2);
     threeSharps.SetKey(3, CKeySignatureChunk::kSharps, 0);
     threeSharps.ApplyToAccidentalState(state);
-    const std::array<std::int32_t, 7> octave = {1, 0, 0, 1, 1, 0, 0};
+    const std::array<std::int8_t, 7> octave = {1, 0, 0, 1, 1, 0, 0};
     for (size_t i = 0; i < state.size(); ++i)
         EXPECT_EQ(state[i], octave[i % 7]) << "entry " << i;
 
     // Seven flats in a short state stay inside it.
-    std::array<std::int32_t, 10> shortState{};
+    std::array<std::int8_t, 10> shortState{};
     CKeySignatureChunk sevenFlats(3);
     sevenFlats.SetKey(7, CKeySignatureChunk::kFlats, 0);
     sevenFlats.ApplyToAccidentalState(shortState);
-    EXPECT_EQ(shortState, (std::array<std::int32_t, 10>{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(shortState, (std::array<std::int8_t, 10>{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
 }
 
 TEST(CKeySignatureChunk, NaturalsAndWidthsAfterThePreviousKey)

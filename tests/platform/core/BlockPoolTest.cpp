@@ -50,6 +50,36 @@ TEST(BlockPool, BlocksAreApartAlignedAndReusedOnceFreed)
     }
 }
 
+// Blocks given back in any order while one is still out are handed out again latest first; once every
+// block is back, the pool hands out its chunks again from the first block on, in the order of the first
+// round, and takes no new memory.
+TEST(BlockPool, EmptiedPoolHandsOutItsChunksInOrderAgain)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    vl::BlockPool pool(200);
+    std::vector<void*> first;
+    for (int i = 0; i < 1000; ++i)
+        first.push_back(pool.Allocate());
+    const std::size_t chunks = pool.chunkCount();
+    ASSERT_GT(chunks, 1u);
+    // Freed as a closed score's objects are: in an order of their own.
+    for (std::size_t i = 0; i < first.size(); i += 2)
+        pool.Free(first[i]);
+    for (std::size_t i = first.size() - 1; i > 1; i -= 2)
+        pool.Free(first[i]);
+    EXPECT_EQ(pool.Allocate(), first[3]);
+    pool.Free(first[3]);
+    pool.Free(first[1]);
+    std::vector<void*> second;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        second.push_back(pool.Allocate());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(pool.chunkCount(), chunks);
+    for (void* block : second)
+        pool.Free(block);
+#endif
+}
+
 // Threads take and give back blocks of one pool at once without handing one block out twice.
 TEST(BlockPool, ThreadsShareOnePool)
 {
