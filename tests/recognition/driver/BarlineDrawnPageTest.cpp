@@ -537,6 +537,27 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
     }
 }
 
+// Staves of pages scanned at a tilt and blurred, levelled as the run does it (tests/data/recognition/barlines):
+// beside the barline's end a line lies a row or two off the stave's slice and steps into the space next
+// to it, and the stroke strays a column toward that side. The line's row fills every column beside the
+// stroke, as a head beside a stem's end would, but runs on past any head: the barline stays one.
+TEST(BarlineKinds, LineSteppingBesideABarlinesEndIsNoHead)
+{
+    struct Case
+    {
+        const char* file;
+        int barline; // its left edge
+        std::size_t barlines;
+    };
+    for (const Case& c : {Case{"musescore-tilted-line-stepping-into-a-space.tif", 1627, 2}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        EXPECT_EQ(inner.size(), c.barlines);
+        EXPECT_TRUE(
+            std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.barline) <= 10; }));
+    }
+}
+
 // A stave of a MuseScore page scanned at 200 dpi and a slight tilt, the rest of the page blank
 // (musescore-200dpi-tilted-unlevelled-stave.tif), levelled as the run does it: turned before it was
 // enlarged, every barline would step sideways by a stroke's width here and there and two of them were
