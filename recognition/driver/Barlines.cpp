@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -407,9 +408,28 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
             --top;
         while (bottom < to && clearOfLines(bottom))
             ++bottom;
+        // Every column out to three quarters of a space holds ink in a row of the band that no line
+        // crosses: a line scanned at a tilt stands a row or two off its slice and steps from row to row,
+        // and a row whose ink, with the rows beside it, runs on a space past the band is such a line.
         const int out = 3 * ld / 4;
-        return q.Columns(m_runs, side < 0 ? edge - out : edge, top, side < 0 ? edge : edge + out, bottom) &&
-               q.minimum > 0;
+        const auto inkAt = [&](int x, int y) {
+            int start = 0, end = 0;
+            return y >= 0 && y < pageH && m_runs.FindRunInRow(x, y, start, end) == 0;
+        };
+        const auto lineRow = [&](int y) {
+            for (int d = out; d < out + ld; ++d) {
+                const int x = side < 0 ? edge - 1 - d : edge + d;
+                if (x < 0 || x >= pageW || !(inkAt(x, y - 1) || inkAt(x, y) || inkAt(x, y + 1)))
+                    return false;
+            }
+            return true;
+        };
+        std::vector<char> inked(std::size_t(out), 0);
+        for (int y = top; y < bottom; ++y)
+            if (!lineRow(y))
+                for (int d = 0; d < out; ++d)
+                    inked[std::size_t(d)] |= char(inkAt(side < 0 ? edge - 1 - d : edge + d, y));
+        return std::all_of(inked.begin(), inked.end(), [](char c) { return c != 0; });
     };
     if (headBeside(-1) || headBeside(1))
         return 0;

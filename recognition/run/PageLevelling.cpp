@@ -97,6 +97,40 @@ int dpiForSpace(double space)
     return int(std::lround(space * 300.0 / kUsualSpace));
 }
 
+// The staff space a page is scaled by, its own resolution and the factor that brings it to the stages'.
+struct PageScale
+{
+    double space = 0.0;
+    int pageDpi = 0;
+    double scale = 1.0;
+};
+
+PageScale scaleFor(const StaffSpace& measured, int tagged)
+{
+    PageScale result;
+    // A guitar page is measured by its staves of notes, unless they are too small to be comfortable where
+    // its tablature is: enlarged, a scan's blocky strokes read worse than as they are, and the page keeps
+    // its pixels as a page of the tablature's space would.
+    const double notes = measured.space * kStagesDpi / tagged;
+    const double tablature = measured.tablatureSpace * kStagesDpi / tagged;
+    const bool byTablature = notes < kComfortableSpaces.smallest && kComfortableSpaces.holds(tablature);
+    const double space = result.space = byTablature ? measured.tablatureSpace : measured.space;
+    // The page's own resolution: the tag where it can be right for the staff space, else the space's.
+    const bool spaceDpi = space > 0.0 && !kPlausibleSpaces.holds(space * kStagesDpi / tagged);
+    result.pageDpi = spaceDpi ? dpiForSpace(space) : tagged;
+    // The stages' thresholds for ink (the thickness of lines and stems, the size of dots) are measured in
+    // pixels at 300 dpi: a page of a higher resolution is brought down to it, and any page to the usual
+    // space where its staves are far from it (a resolution taken from the space has it already). A page
+    // of a lower resolution keeps its pixels while its space is comfortable: enlarged, its blocky
+    // strokes read worse than as they are.
+    const double toStages =
+        !spaceDpi && result.pageDpi > kStagesDpi ? double(kStagesDpi) / result.pageDpi : 1.0;
+    result.scale = space <= 0.0                                 ? 1.0
+                   : kComfortableSpaces.holds(space * toStages) ? toStages
+                                                                : kUsualSpace / space;
+    return result;
+}
+
 bool resample(CGear& holder, double scale)
 {
     RasterImage* page = *holder.GetImageHandle();
@@ -140,38 +174,34 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
         done.smoothed = true;
     }
     done.tiltDegrees = turn ? MeasurePageTilt(page, kHolderInk, kMaxTilt) : 0.0;
-    if (std::abs(done.tiltDegrees) >= kLeastTilt) {
+    const bool tilted = std::abs(done.tiltDegrees) >= kLeastTilt;
+    const auto turnLevel = [&] {
         if (holder.RotatePage(-done.tiltDegrees, 0) != 0)
-            return -1;
+            return false;
         done.turned = true;
         page = *holder.GetImageHandle();
+        return true;
+    };
+    // The turn leaves a step of a pixel now and then in every upright stroke. A page enlarged below is
+    // turned once enlarged, as its steps would grow with it to a stroke's width and part a barline into
+    // pieces side by side; the space reads the same on the tilted page, as it is measured across the
+    // lines.
+    StaffSpace measured = MeasureStaffSpace(page, kHolderInk);
+    const bool turnEnlarged = tilted && scaleFor(measured, tagged).scale > 1.0 + kLeastRescale;
+    if (tilted && !turnEnlarged) {
+        if (!turnLevel())
+            return -1;
+        measured = MeasureStaffSpace(page, kHolderInk);
     }
-    const StaffSpace measured = MeasureStaffSpace(page, kHolderInk);
-    // A guitar page is measured by its staves of notes, unless they are too small to be comfortable where
-    // its tablature is: enlarged, a scan's blocky strokes read worse than as they are, and the page keeps
-    // its pixels as a page of the tablature's space would.
-    const double notes = measured.space * kStagesDpi / tagged;
-    const double tablature = measured.tablatureSpace * kStagesDpi / tagged;
-    const bool byTablature = notes < kComfortableSpaces.smallest && kComfortableSpaces.holds(tablature);
-    done.staffSpace = byTablature ? measured.tablatureSpace : measured.space;
+    const PageScale scaling = scaleFor(measured, tagged);
+    done.staffSpace = scaling.space;
     done.lineThickness = measured.lineThickness;
-    const double space = done.staffSpace;
-    // The page's own resolution: the tag where it can be right for the staff space, else the space's.
-    const bool spaceDpi = space > 0.0 && !kPlausibleSpaces.holds(space * kStagesDpi / tagged);
-    const int pageDpi = spaceDpi ? dpiForSpace(space) : tagged;
-    done.erodedPixels = spreadInkPixels(measured.lineThickness, pageDpi);
+    const double space = scaling.space;
+    done.erodedPixels = spreadInkPixels(measured.lineThickness, scaling.pageDpi);
     if (done.erodedPixels > 0)
         ErodeInk(page, kHolderInk, done.erodedPixels);
-    done.scannedDpi = done.dpi = pageDpi;
-    // The stages' thresholds for ink (the thickness of lines and stems, the size of dots) are measured in
-    // pixels at 300 dpi: a page of a higher resolution is brought down to it, and any page to the usual
-    // space where its staves are far from it (a resolution taken from the space has it already). A page
-    // of a lower resolution keeps its pixels while its space is comfortable: enlarged, its blocky
-    // strokes read worse than as they are.
-    const double toStages = !spaceDpi && pageDpi > kStagesDpi ? double(kStagesDpi) / pageDpi : 1.0;
-    const double scale = space <= 0.0                                 ? 1.0
-                         : kComfortableSpaces.holds(space * toStages) ? toStages
-                                                                      : kUsualSpace / space;
+    done.scannedDpi = done.dpi = scaling.pageDpi;
+    const double scale = scaling.scale;
     if (std::abs(scale - 1.0) > kLeastRescale) {
         done.scale = scale;
         if (!resample(holder, done.scale))
@@ -179,6 +209,8 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
         page = *holder.GetImageHandle();
         done.dpi = kStagesDpi;
     }
+    if (turnEnlarged && !turnLevel())
+        return -1;
     if (space > 0.0) {
         const double levelled = space * done.scale;
         const int largest = int(std::lround(kLargestPinhole * levelled));

@@ -210,7 +210,9 @@ bool TPedalBracketTest::Extend(int direction)
         const TRect32 found = m_lineBox;
         m_leftState = left;
         m_rightState = right;
-        if (!passed) {
+        // A continuation whose line box stays short of the edge (its line read through another row)
+        // leads nowhere: the walk would take it again.
+        if (!passed || (s < 0 ? found.left > edge : found.right <= edge)) {
             m_lineBox = line;
             m_saved = saved;
             break;

@@ -2,9 +2,11 @@
 // strokes that are not barlines, staves joined or not, full barline lists and steep staves, and the
 // wavy stroke test.
 #include "elements/BarlineChunk.h"
+#include "images/Gear.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/WavyStroke.h"
+#include "recognition/run/PageLevelling.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -354,18 +357,13 @@ TEST(BarlineKinds, LastBarlineShortOfTheLineEnd)
 
 namespace {
 
-// The left edges of the barlines of a page of tests/data/recognition/barlines, with the stave's left end;
-// none when the page does not give one stave with barlines.
-std::vector<int> barlines(const std::string& file, int& staveLeft, int& staveRight)
+// The left edges of the barlines of a page, with the stave's left end; none when the page does not give
+// one stave with barlines.
+std::vector<int> pageBarlines(const RasterImage* page, int& staveLeft, int& staveRight)
 {
     std::vector<int> lefts;
-    RasterImage* page =
-        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/barlines/" + file);
-    if (!page)
-        return lefts;
     CPageRecognizer recognizer;
     const bool prepared = vl::test::prepare(recognizer, page) != 0;
-    DeleteImage(page);
     const TStaveBlock& block = *recognizer.GetStaveBlock();
     if (!prepared || block.ValidCount() != 1 || recognizer.GetBarlines() == 0)
         return lefts;
@@ -377,15 +375,32 @@ std::vector<int> barlines(const std::string& file, int& staveLeft, int& staveRig
     return lefts;
 }
 
-// The left edges of the barlines inside the stave (more than 100 pixels from either end).
-std::vector<int> innerBarlines(const std::string& file)
+// The same for a page of tests/data/recognition/barlines.
+std::vector<int> barlines(const std::string& file, int& staveLeft, int& staveRight)
 {
-    int left = 0, right = 0;
-    std::vector<int> inner = barlines(file, left, right);
+    RasterImage* page =
+        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/barlines/" + file);
+    if (!page)
+        return {};
+    std::vector<int> lefts = pageBarlines(page, staveLeft, staveRight);
+    DeleteImage(page);
+    return lefts;
+}
+
+// Of the barlines' left edges, those inside the stave (more than 100 pixels from either end).
+std::vector<int> innerOf(std::vector<int> inner, int left, int right)
+{
     inner.erase(std::remove_if(inner.begin(), inner.end(),
                                [&](int x) { return x <= left + 100 || x >= right - 100; }),
                 inner.end());
     return inner;
+}
+
+std::vector<int> innerBarlines(const std::string& file)
+{
+    int left = 0, right = 0;
+    std::vector<int> all = barlines(file, left, right);
+    return innerOf(std::move(all), left, right);
 }
 
 } // namespace
@@ -520,6 +535,49 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
             std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.barline) <= 10; }),
             c.kept);
     }
+}
+
+// Staves of pages scanned at a tilt and blurred, levelled as the run does it (tests/data/recognition/barlines):
+// beside the barline's end a line lies a row or two off the stave's slice and steps into the space next
+// to it, and the stroke strays a column toward that side. The line's row fills every column beside the
+// stroke, as a head beside a stem's end would, but runs on past any head: the barline stays one.
+TEST(BarlineKinds, LineSteppingBesideABarlinesEndIsNoHead)
+{
+    struct Case
+    {
+        const char* file;
+        int barline; // its left edge
+        std::size_t barlines;
+    };
+    for (const Case& c : {Case{"musescore-tilted-line-stepping-into-a-space.tif", 1627, 2}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        EXPECT_EQ(inner.size(), c.barlines);
+        EXPECT_TRUE(
+            std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.barline) <= 10; }));
+    }
+}
+
+// A stave of a MuseScore page scanned at 200 dpi and a slight tilt, the rest of the page blank
+// (musescore-200dpi-tilted-unlevelled-stave.tif), levelled as the run does it: turned before it was
+// enlarged, every barline would step sideways by a stroke's width here and there and two of them were
+// lost; turned once enlarged, the stave keeps its three barlines inside.
+TEST(BarlineKinds, TiltedLowResolutionPageTurnedOnceEnlarged)
+{
+    RasterImage* raw =
+        vl::test::loadPage(vl::test::sourceDir() +
+                           "/tests/data/recognition/barlines/musescore-200dpi-tilted-unlevelled-stave.tif");
+    ASSERT_NE(raw, nullptr);
+    CGear holder;
+    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
+    DeleteImage(raw);
+    vl::TPageLevelling done;
+    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    EXPECT_TRUE(done.turned);
+    EXPECT_GT(done.scale, 1.2);
+    int left = 0, right = 0;
+    std::vector<int> all = pageBarlines(*holder.GetImageHandle(), left, right);
+    EXPECT_EQ(innerOf(std::move(all), left, right).size(), 3u);
 }
 
 // A stave of a MuseScore page scanned at 150 dpi, levelled and scaled as the run does it

@@ -46,11 +46,12 @@ struct Result
 };
 
 // The stave's recorded line thickness gives the thinness tolerance: 6 over 5 lines allows 3 pixels.
-Result test(const PedalPage& page, TRect32 box, const std::vector<int>* rows = nullptr, int lineDistance = -1)
+Result test(const PedalPage& page, TRect32 box, const std::vector<int>* rows = nullptr, int lineDistance = -1,
+            int thickness = 6)
 {
     CPageRecognizer recognizer;
     vl::test::prepare(recognizer, page.drawn(), 300);
-    TStaveRecord record = vl::test::staveFromRows(rows ? *rows : page.rows, 20, 580, 6);
+    TStaveRecord record = vl::test::staveFromRows(rows ? *rows : page.rows, 20, 580, thickness);
     if (lineDistance >= 0)
         record.lineDistance = lineDistance;
     TStaveContext context;
@@ -139,4 +140,20 @@ TEST(TPedalBracketTest, BoxesInTheStaveAndDegenerateStaves)
     EXPECT_FALSE(test(page, kBox, nullptr, 0).accepted) << "line distance 0";
     EXPECT_FALSE(test(page, TRect32{700, kLineY - 1, 900, kLineY + 1}).accepted) << "off the page";
     EXPECT_FALSE(test(page, TRect32{100, 400, 300, 420}).accepted) << "below the page";
+}
+
+TEST(TPedalBracketTest, LineSteppingRowsOnATurnedScanIsWalkedToItsEnd)
+{
+    // A line of a turned scan, one row thick, stepping up a row at a time: where two steps overlap it is
+    // three rows thick, more than the thin lines' 2 pixels, and rises like a hook. The continuation read
+    // past such a rise ends short of it, and the walk stops there.
+    PedalPage page;
+    const int rows[][3] = {{-2, 100, 138}, {-2, 360, 411}, {-1, 28, 47}, {-1, 100, 229},
+                           {-1, 230, 320}, {-1, 360, 488}, {0, 47, 134}, {0, 138, 258},
+                           {0, 320, 394},  {0, 411, 488},  {1, 229, 258}};
+    for (const auto& row : rows)
+        page.fill(row[1], kLineY + row[0], row[2] - row[1], 1);
+    const Result r = test(page, TRect32{100, kLineY - 1, 390, kLineY + 1}, nullptr, -1, 4);
+    EXPECT_EQ(r.right, 2);
+    EXPECT_EQ(r.joins, 1);
 }
