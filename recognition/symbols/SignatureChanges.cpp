@@ -619,10 +619,16 @@ void SettleLineStartKeys(const std::vector<TSystemStaves>& systems, const std::v
                     bestVotes = votes;
                 }
             }
+            // One sign read on a few lines where far more read none is dirt or a note's ledger line taken for
+            // an accidental: a key lost whole on most lines of a page is rarer still.
+            int none = 0;
+            for (std::size_t i = k; i < end; ++i)
+                none += read[std::size_t(systems[i].first + position)] == 0;
+            const int settled = keyCount(best) == 1 && none >= 3 && none > 2 * bestVotes ? 0 : best;
             for (std::size_t i = k; i < end; ++i) {
                 int& key = keys[std::size_t(systems[i].first + position)];
                 if (key > 0 && best > 0)
-                    key = best;
+                    key = settled;
             }
         }
         k = end;
