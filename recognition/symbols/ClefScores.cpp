@@ -458,8 +458,10 @@ double ScoreFClef(const CPageRecognizer& recognizer, TRect16& rect, std::int16_t
                 }
             }
             // A dot stands apart in its space, with white above and below it; a flag or a sign's stroke
-            // beside a stem crosses the space from line to line.
-            const bool apart = y0 > a && y1 < b && y1 - y0 <= size + 2;
+            // beside a stem crosses the space from line to line. Inside a measure it is about as tall as
+            // wide: a piece of a staff line that a broken scan left in the space beside a flag is flat.
+            const bool apart =
+                y0 > a && y1 < b && y1 - y0 <= size + 2 && (mode == EClefMode::Best || 2 * (y1 - y0) >= size);
             if (apart && x1 > x0 && x1 - x0 >= size / 2 && x1 - x0 <= size + 2) {
                 ++dots;
                 if (space > 1)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -402,22 +403,36 @@ int ConfirmCommonTime(const CPageRecognizer& recognizer, const TRect16& box, con
     const int e = (H + 8) / 16;
     const CRunLengthImage& runs = recognizer.GetRunLengthImage();
     const int L = box.left, R = box.right;
-    // A speck of dust standing clear of the band's every edge, at most half a space across, inks nothing:
-    // the strokes of a key, a clef or a digit run out of the band.
-    const auto clearSpeck = [&](const TProjection& p) {
-        int first = 0, last = p.length - 1;
-        while (first < p.length && P[first] == 0)
-            ++first;
-        while (last > first && P[last] == 0)
-            --last;
-        return first > 0 && last < p.length - 1 && 8 * (last - first + 1) <= H;
-    };
+    // Dots of dust, each at most half a space across and clear of the band's top or its bottom (one may sit
+    // on a line), ink nothing: the strokes of a key, a clef or a digit run on or are wider. A noisy scan
+    // leaves several in a band, and the box's sides may cut one, so it is seen whole half a space wider.
     const auto inked = [&](int top, int bottom) {
         if (bottom <= top)
             return false;
-        const TProjection rows = ProjectRowsOf(runs, L, top, R, bottom, P);
-        return rows.maximum > 0 &&
-               (!clearSpeck(rows) || !clearSpeck(ProjectColumnsOf(runs, L, top, R, bottom, P)));
+        const int w = H / 8, left = std::max(L - w, 0);
+        const TProjection columns = ProjectColumnsOf(runs, left, top, R + w, bottom, P);
+        const std::vector<std::int16_t> counts(P, P + std::max(columns.length, 0));
+        for (int a = 0; a < columns.length;) {
+            int b = a;
+            while (b < columns.length && counts[std::size_t(b)] > 0)
+                ++b;
+            if (b == a || left + b <= L || left + a >= R) {
+                a = std::max(b, a + 1);
+                continue;
+            }
+            if (a == 0 || b == columns.length || 8 * (b - a) > H)
+                return true;
+            const TProjection rows = ProjectRowsOf(runs, left + a, top, left + b, bottom, P);
+            int first = 0, last = rows.length - 1;
+            while (first < rows.length && P[first] == 0)
+                ++first;
+            while (last > first && P[last] == 0)
+                --last;
+            if ((first == 0 && last == rows.length - 1) || 8 * (last - first + 1) > H)
+                return true;
+            a = b;
+        }
+        return false;
     };
     if (inked(l.y[0] + e, l.y[1] - e)) {
         const int raise = (u + 2) / 4;
@@ -604,10 +619,16 @@ void SettleLineStartKeys(const std::vector<TSystemStaves>& systems, const std::v
                     bestVotes = votes;
                 }
             }
+            // One sign read on a few lines where far more read none is dirt or a note's ledger line taken for
+            // an accidental: a key lost whole on most lines of a page is rarer still.
+            int none = 0;
+            for (std::size_t i = k; i < end; ++i)
+                none += read[std::size_t(systems[i].first + position)] == 0;
+            const int settled = keyCount(best) == 1 && none >= 3 && none > 2 * bestVotes ? 0 : best;
             for (std::size_t i = k; i < end; ++i) {
                 int& key = keys[std::size_t(systems[i].first + position)];
                 if (key > 0 && best > 0)
-                    key = best;
+                    key = settled;
             }
         }
         k = end;

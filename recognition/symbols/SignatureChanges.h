@@ -73,6 +73,7 @@ std::vector<bool> UnannouncedLineStarts(const std::vector<TSystemStaves>& system
 // key read at a line's start (`keys`, one key word per stave of the page, 0 none) becomes the one the same
 // stave reads most often over such a run, on a tie the one of more signs, as a poor scan loses a key's
 // signs far more often than it adds one where the key's next would stand. A stave that read none keeps
-// none, and the key in force goes on.
+// none, and the key in force goes on; a one-sign key read where at least three lines, and more than twice
+// as many as read it, read none becomes none too.
 void SettleLineStartKeys(const std::vector<TSystemStaves>& systems, const std::vector<bool>& unannounced,
                          std::vector<int>& keys);

@@ -1,8 +1,8 @@
 // The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
 // clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, the start clefs
 // lost on some systems taken from the others, octave figures settled by the other systems, a flag beside
-// a natural and a beamed note beside a rest that are no clef changes, and the start clefs of degraded
-// lines.
+// a natural, a beamed note beside a rest and pieces of broken lines beside a flag that are no clef changes,
+// and the start clefs of degraded lines.
 #include "recognition/symbols/ClefLocator.h"
 #include "elements/ClefChunk.h"
 #include "images/RasterImage.h"
@@ -360,6 +360,26 @@ TEST(ClefLocator, ABeamedNoteBesideARestIsNoBassClef)
     }
     EXPECT_GT(measures, 8);
     EXPECT_EQ(manager.Count(), 0);
+}
+
+// A LilyPond line of a turned low-resolution scan with broken staff lines (tests/data/recognition/clefs):
+// a flagged eighth beside an eighth rest opens two measures, and pieces of the broken lines stand flat in
+// the upper spaces beside the flag where a bass clef's dots would. A dot is about as tall as it is wide,
+// so the line keeps its treble clef throughout.
+TEST(ClefLocator, PiecesOfBrokenLinesAreNoBassClefsDots)
+{
+    CRecogPageResult result(nullptr, 0);
+    ASSERT_TRUE(
+        vl::test::recognizeDataPage("clefs/lilypond-flags-and-rests-broken-lines.tif", result, false, true));
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 3);
+    for (int i = 0; i < grid.GetSystemCount(); ++i) {
+        for (const CMeasureChunk* chunk : grid.GetSystem(i)->GetMeasureAt(0)->GetChunks()) {
+            if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk)) {
+                EXPECT_EQ(clef->GetKind() & ~128, CClefChunk::kTreble) << "measure column " << i;
+            }
+        }
+    }
 }
 
 // A part keeps its octave treble clef from line to line: a small 8 found or missed on one system's stave

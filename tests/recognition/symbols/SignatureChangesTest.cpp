@@ -282,7 +282,8 @@ TEST(SignatureChanges, LineStartsAnnouncedByTheLineBefore)
 
 // Lines that follow each other unannounced hold one key per stave: a key that lost signs to a poor scan,
 // takes the one read most often, on a tie the one of more signs. A stave that read none, a run broken by a
-// courtesy signature or by another stave count, and a lone line keep what they read.
+// courtesy signature or by another stave count, and a lone line keep what they read; a lone sign where at
+// least three lines, and more than twice as many as read it, read none is dirt.
 TEST(SignatureChanges, LineStartKeysAreSettledOverUnannouncedLines)
 {
     constexpr int f1 = 0x201, f2 = 0x202, f3 = 0x203, s2 = 0x102;
@@ -324,6 +325,16 @@ TEST(SignatureChanges, LineStartKeysAreSettledOverUnannouncedLines)
          {false, true, true},
          {0, f1, 0},
          {0, f1, 0}},
+        {"one sign where three times as many lines read none is none",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {false, true, true, true},
+         {0, 0x101, 0, 0},
+         {0, 0, 0, 0}},
+        {"two signs where as many lines read none stay",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}},
+         {false, true, true, true, true},
+         {0, s2, 0, 0, 0},
+         {0, s2, 0, 0, 0}},
         {"a lone line", {{0, 1}}, {false}, {f2}, {f2}},
     };
     for (const Case& c : cases) {
