@@ -8,8 +8,8 @@
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/PageLocalizer.h"
-#include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -282,12 +282,9 @@ TEST(RestRecognizer, TheFreeSymbolSearchKeepsTheRestsOfAPage)
 // fit a quarter rest's box, but a tablature prints no rests; the notation stave keeps its two.
 TEST(RestRecognizer, TheClefLettersOfATablatureStaveAreNoRest)
 {
-    RasterImage* page =
-        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/engraved/tab-clef-23pt.tif");
-    ASSERT_NE(page, nullptr);
     CPageRecognizer pageRecognizer;
-    ASSERT_NE(vl::test::prepare(pageRecognizer, page), 0);
-    DeleteImage(page);
+    ASSERT_TRUE(vl::test::signs::preparePage(
+        pageRecognizer, vl::test::sourceDir() + "/tests/data/recognition/engraved/tab-clef-23pt.tif"));
     const TStaveBlock& block = *pageRecognizer.GetStaveBlock();
     ASSERT_EQ(block.count, 2);
     ASSERT_TRUE(IsTablatureStave(block.records[1]));
