@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 int TStaveRecord::ValidSliceCount() const
@@ -101,21 +102,25 @@ bool IsEvenStave(const TStaveRecord& record, int lines)
 {
     // The lines at even gaps on at least two slices in three: a line that merely joined a stave (a ledger
     // run, a rule) leaves a gap of its own all along, where a fret number or the clef's letters move a line
-    // on a slice or two.
+    // on a slice or two. A gap is even within a sixth of the slice's mean gap and a pixel: fret numbers on
+    // neighbouring lines pull their rows a pixel or two apart and together, which on small staves is a
+    // fifth of the gap between the smallest and the widest.
     const int n = record.ValidSliceCount();
     if (lines < 2 || lines > kMaxSliceLines)
         return false;
+    const int gaps = lines - 1;
     int even = 0;
     for (int j = 0; j < n; ++j) {
         const TStaveSlice& slice = record.slices[j];
         if (TStaveRecord::ValidLineCount(slice) != lines)
             return false;
-        int smallest = slice.lineY[1] - slice.lineY[0], widest = smallest;
-        for (int l = 2; l < lines; ++l) {
-            smallest = std::min(smallest, slice.lineY[l] - slice.lineY[l - 1]);
-            widest = std::max(widest, slice.lineY[l] - slice.lineY[l - 1]);
+        const int span = slice.lineY[gaps] - slice.lineY[0];
+        bool evenGaps = span > 0;
+        for (int l = 1; l < lines && evenGaps; ++l) {
+            const int gap = slice.lineY[l] - slice.lineY[l - 1];
+            evenGaps = gap > 0 && 6 * std::abs(gap * gaps - span) <= span + 6 * gaps;
         }
-        even += smallest > 0 && 5 * widest <= 6 * smallest + 5;
+        even += evenGaps;
     }
     return n > 0 && 3 * even >= 2 * n;
 }

@@ -172,7 +172,10 @@ int CPageRecognizer::GetSystems()
             // The box is g/2 + 2D high: staves more than ten spaces apart (room made for a hairpin or words
             // between them) leave it lower than 3g/4, which no bar could then reach.
             const int reach = std::min(3 * g / 4, 3 * boxHeight / 4);
-            for (int x = box.valid ? box.rect.right - 1 : -1; x >= box.rect.left && !stroke; --x)
+            // Past where a bar may stand, staves that nearly touch have their clefs' tails reach across
+            // most of the gap: the search starts no farther in.
+            const int start = std::min<int>(box.rect.right, box.rect.left + far + u) - 1;
+            for (int x = box.valid ? start : -1; x >= box.rect.left && !stroke; --x)
                 if (profile[x - box.rect.left] >= reach &&
                     4 * longestColumnRun(x, box.rect.top, box.rect.bottom, D / 2, boxHeight / 4) >
                         3 * boxHeight) {

@@ -266,9 +266,9 @@ TClefHit FindFClef(TClefSearch& search, const TRect16& window, int H)
             } else if (shape == 0) {
                 start = k;
             } else if (shape < 0) {
-                // A level run ends the candidate; on a stave of 23 pt or more (spaces of 24 pixels) the
+                // A level run ends the candidate; on a stave of 23 pt or more (95 pixels high and more) the
                 // clef's own level runs are longer.
-                if (++flat > std::max(2, H / 32)) {
+                if (++flat > std::max(2, (H + 1) / 32)) {
                     end = k; // the last column is the one before the stopping one
                     break;
                 }

@@ -311,6 +311,10 @@ bool CFreeSymbolSearch::ClassifyRest(TRect32& rect, int stave)
         kind = againKind;
         taken = merged;
     }
+    // A tablature stave prints no rests, and its clef's letters at the stave's start can pass for one.
+    const TStaveRecord& record = m_staves.records[stave];
+    if (IsTablatureStave(record) && rest.left < record.left + 2 * record.lineDistance)
+        return false;
     for (std::size_t i : taken)
         m_blobs[i].consumed = true;
     if (m_restManager)

@@ -212,8 +212,14 @@ int WalkKeySignature(const CPageRecognizer& recognizer, TRect16* entries, int ki
         entry.right = std::int16_t(std::min(entry.right + (H + 4) / 8 + (H + 2) / 4, limit));
         if (!searchAt(recognizer, kind, entry, row[i], retry, P, record))
             break;
-        if (entry.left - previousLeft > (H >> 2) && !barline && timeSignatureAt(recognizer, entry, P, record))
-            return 0;
+        // A sign past more than the key's own spacing may be the time signature: the walk ends before it,
+        // and a first sign that is one leaves no key.
+        if (entry.left - previousLeft > (H >> 2) + (H >> 4) && !barline &&
+            timeSignatureAt(recognizer, entry, P, record)) {
+            if (i == 0)
+                return 0;
+            break;
+        }
         previousLeft = entry.left;
         count = i + 1;
         entries[i + 1].left = entry.right;

@@ -5,6 +5,7 @@
 #include "elements/BarlineChunk.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/RasterImage.h"
+#include "recognition/driver/StaveBlock.h"
 #include "recognition/run/RecogPageJob.h"
 #include "recognition/run/RecogPageResult.h"
 #include "score/Measure.h"
@@ -13,6 +14,7 @@
 #include "score/SystemManager.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -251,6 +253,25 @@ TEST(BarlineStaveLinks, PianoPairsAreLinked)
             const int expected = !linked ? 0 : s % 2 == 0 ? 4 : 8;
             EXPECT_EQ(block.records[s].firstLinkFlags, expected) << "stave " << s;
         }
+    }
+}
+
+// A choir system engraved by LilyPond at 23 pt on a page too short for it (close-staves-23pt.ly): its
+// staves stand a space or two apart, the treble clefs' tails and tops reaching across most of each gap.
+// The bracket at the left still joins all four into one system.
+TEST(SystemJoins, StavesNearlyTouchingStayOneSystem)
+{
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
+                                           "/tests/data/recognition/engraved/close-staves-23pt.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 4);
+    for (int s = 0; s < block.count; ++s) {
+        EXPECT_EQ((block.records[s].systemFlags & kStaveJoinedAbove) != 0, s > 0) << "stave " << s;
+        EXPECT_EQ((block.records[s].systemFlags & kStaveJoinedBelow) != 0, s < 3) << "stave " << s;
     }
 }
 

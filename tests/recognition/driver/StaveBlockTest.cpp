@@ -172,3 +172,39 @@ TEST(StaveBlock, StavesOverlapWhereTheirLinesShareRows)
         EXPECT_EQ(StavesOverlap(c.other, stave), c.overlap) << c.name;
     }
 }
+
+// Six lines are a tablature stave when their gaps are even on two slices in three. The rows of a LilyPond
+// tablature stave at 14 pt with fret numbers on most lines (each slice's rows as the segment finder
+// exported them) are even, its numbers pulling a line a pixel or two; a five-line stave with a line taken
+// a gap and a third below it, or a half, is not.
+TEST(StaveBlock, TablatureLinesAreEvenWithinAPixelOrTwo)
+{
+    const std::vector<std::vector<int>> fretted = {
+        {1006, 1028, 1051, 1070, 1095, 1115}, {1006, 1027, 1051, 1071, 1096, 1114},
+        {1006, 1027, 1051, 1071, 1094, 1114}, {1006, 1027, 1052, 1071, 1094, 1114},
+        {1006, 1028, 1050, 1071, 1093, 1114}, {1006, 1028, 1050, 1070, 1094, 1114},
+        {1006, 1028, 1050, 1070, 1095, 1114}, {1006, 1028, 1050, 1071, 1094, 1113},
+        {1006, 1028, 1050, 1071, 1093, 1113}};
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int>> rows; // per slice; one row list stands for every slice
+        bool tablature;
+    };
+    const std::vector<Case> cases = {
+        {"even", {{100, 122, 144, 166, 188, 210}}, true},
+        {"fret numbers at 14 pt", fretted, true},
+        {"a line a gap and a third below", {{100, 120, 140, 160, 180, 207}}, false},
+        {"a line a gap and a half below", {{100, 122, 144, 166, 188, 221}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStaveRecord record = staveBlockRecord(100, 2400, 100, 22, 6);
+        for (int j = 0; j < kMaxStaveSlices; ++j) {
+            const std::vector<int>& rows = c.rows[c.rows.size() == 1 ? 0 : std::size_t(j)];
+            for (int l = 0; l < 6; ++l)
+                record.slices[j].lineY[l] = rows[std::size_t(l)];
+        }
+        EXPECT_EQ(IsTablatureStave(record), c.tablature);
+    }
+}

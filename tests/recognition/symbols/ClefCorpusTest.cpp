@@ -98,19 +98,22 @@ TEST(ClefCorpus, StartClefsOfCleanPages)
     EXPECT_EQ(t.falseFigures, 0);
 }
 
-// A piano system engraved by LilyPond at a 26 pt staff size (bass-clef-26pt.ly): the bass clef's profile
-// holds level runs of more columns than at the usual sizes, which still make one candidate, so both start
-// clefs are read.
+// A piano system engraved by LilyPond at 23 and 26 pt staff sizes (bass-clef-23pt.ly, bass-clef-26pt.ly):
+// the bass clef's profile holds level runs of more columns than at the usual sizes, which still make one
+// candidate, so both start clefs are read.
 TEST(ClefCorpus, StartClefsOfALargeStaffSize)
 {
-    CPageRecognizer recognizer;
-    ASSERT_TRUE(preparePage(recognizer,
-                            vl::test::sourceDir() + "/tests/data/recognition/engraved/bass-clef-26pt.tif"));
-    const TStaveBlock* block = recognizer.GetStaveBlock();
-    ASSERT_EQ(block->ValidCount(), 2);
-    TRect16 rect;
-    EXPECT_EQ(LocateStaveStartClef(recognizer, block->records[0], rect), kClefG2);
-    EXPECT_EQ(LocateStaveStartClef(recognizer, block->records[1], rect), kClefF4);
+    for (const char* file : {"bass-clef-23pt.tif", "bass-clef-26pt.tif"}) {
+        SCOPED_TRACE(file);
+        CPageRecognizer recognizer;
+        ASSERT_TRUE(
+            preparePage(recognizer, vl::test::sourceDir() + "/tests/data/recognition/engraved/" + file));
+        const TStaveBlock* block = recognizer.GetStaveBlock();
+        ASSERT_EQ(block->ValidCount(), 2);
+        TRect16 rect;
+        EXPECT_EQ(LocateStaveStartClef(recognizer, block->records[0], rect), kClefG2);
+        EXPECT_EQ(LocateStaveStartClef(recognizer, block->records[1], rect), kClefF4);
+    }
 }
 
 // Specks of dirt under a treble clef's tail are no octave figure: a figure inks all its rows.

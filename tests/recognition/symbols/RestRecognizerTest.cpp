@@ -9,6 +9,7 @@
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "tests/recognition/symbols/GlyphPage.h"
+#include "tests/recognition/symbols/SignCorpus.h"
 #include "tests/recognition/symbols/SymbolTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -275,6 +276,29 @@ TEST(RestRecognizer, TheFreeSymbolSearchKeepsTheRestsOfAPage)
     quiet.SetRests(&recognizer, &none);
     ASSERT_TRUE(quiet.Run(nullptr));
     EXPECT_EQ(none.Count(), 0);
+}
+
+// A guitar system engraved by LilyPond at 23 pt (tab-clef-23pt.ly): the tablature stave's clef letters
+// fit a quarter rest's box, but a tablature prints no rests; the notation stave keeps its two.
+TEST(RestRecognizer, TheClefLettersOfATablatureStaveAreNoRest)
+{
+    CPageRecognizer pageRecognizer;
+    ASSERT_TRUE(vl::test::signs::preparePage(
+        pageRecognizer, vl::test::sourceDir() + "/tests/data/recognition/engraved/tab-clef-23pt.tif"));
+    const TStaveBlock& block = *pageRecognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 2);
+    ASSERT_TRUE(IsTablatureStave(block.records[1]));
+    CFreeSymbolSearch search(pageRecognizer.GetRunLengthImage(), block);
+    CRestRecognizer recognizer(pageRecognizer.GetRunLengthImage(), block);
+    CLocMgrRest rests;
+    search.SetMask(kFreeStaveZones | kFreeGapZones | kFreeRests | kFreePairs);
+    search.SetRests(&recognizer, &rests);
+    ASSERT_TRUE(search.Run(nullptr));
+    int onStave[2] = {0, 0};
+    for (int i = 0; i < rests.Count(); ++i)
+        ++onStave[rests.At(i).stave == 0 ? 0 : 1];
+    EXPECT_EQ(onStave[0], 2);
+    EXPECT_EQ(onStave[1], 0);
 }
 
 // A rest in the column of a stem's heads, above or below the note group, is another voice's rest and is

@@ -407,3 +407,25 @@ TEST(SignatureChanges, NoTimeSignatureStartsALineThatNothingAnnounced)
     for (int i = 0; i < grid.GetSystemCount(); ++i)
         EXPECT_EQ(grid.GetSystem(i)->GetMeasureAt(0)->GetTimeSignature(), nullptr) << "measure " << i;
 }
+
+// Line-start keys engraved by LilyPond at 23 pt, where the key's signs stand more than a quarter of the
+// stave's height apart: three flats and then 6/8, whose 6 the walk reaches past a wider gap and which ends
+// the key there; four sharps in the bass clef before common time, the last one, on the middle line, at the
+// key's own spacing and so not asked whether it is a time signature.
+TEST(SignatureChanges, KeysBeforeATimeSignatureAtALargeStaffSize)
+{
+    struct Case
+    {
+        const char* file;
+        int key;
+    };
+    for (const Case& c :
+         {Case{"flats-before-six-eight-23pt.tif", -3}, Case{"sharps-before-common-time-23pt.tif", 4}}) {
+        SCOPED_TRACE(c.file);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(c.file, result));
+        const std::vector<std::vector<int>> keys = measureKeys(result);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[0], std::vector<int>{c.key});
+    }
+}
