@@ -217,6 +217,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     const int nextGap = i + 2 < count ? mid(i + 2) - mid(i + 1) : 0;
     const int pageDistance = D > 0 ? D : nextGap >= L && nextGap <= U ? nextGap : 0;
     const int pairGaps = dist >= L && dist <= U + (u + 2) / 4 ? 1 : wipedLineGaps(dist, pageDistance, L, 1);
+    const int firstPairLength =
+        cand(i).w[kRunRightX] - cand(i).w[kRunLeftX] + cand(i + 1).w[kRunRightX] - cand(i + 1).w[kRunLeftX];
+    // Lines running along half the page at the least belong to a straight page, where the page's
+    // distance holds for every stave.
+    const bool pageLong = firstPairLength >= int(m_info.width);
     const int second = 4 + std::max(pairGaps, 1);
     if (pairGaps > 1) {
         dist /= pairGaps;
@@ -229,8 +234,6 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // The lines found on the page; the slots also hold the wiped lines placed between them.
     int lines = 2;
     int slot = second + 1;
-    const int firstPairLength =
-        cand(i).w[kRunRightX] - cand(i).w[kRunLeftX] + cand(i + 1).w[kRunRightX] - cand(i + 1).w[kRunLeftX];
     // The columns both lines of the first pair span: the stave's other lines run along them too.
     const int spanLeft = std::max(cand(i).w[kRunLeftX], cand(i + 1).w[kRunLeftX]);
     const int spanRight = std::min(cand(i).w[kRunRightX], cand(i + 1).w[kRunRightX]);
@@ -250,7 +253,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
                 continue;
             const int g = mid(c) - mid(p) - slopeCorrection(cand(p), cand(c), s);
             bool accept = false;
-            const int wiped = wipedLineGaps(g, dist, L, slot - 4);
+            // A distance measured on the first gap alone may be off by more than the rule allows over
+            // three wiped gaps (a coarse scan enlarged): the page's distance may tell them instead.
+            int wiped = wipedLineGaps(g, dist, L, slot - 4);
+            if (wiped == 0 && lines == 2 && pairGaps == 1 && pageLong)
+                wiped = wipedLineGaps(g, pageDistance, L, slot - 4);
             if (std::abs(sc - s) < 16 && std::abs(g - dist) <= L / 4 + 1) {
                 dist = (g + dist) / 2;
                 accept = true;

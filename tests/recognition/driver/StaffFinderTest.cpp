@@ -283,6 +283,26 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
         }
 }
 
+// A MuseScore page scanned at 150 dpi (tests/data/recognition/staves): the seventh stave kept its first,
+// second and fifth lines, and its first gap, measured a few pixels wide as the page was enlarged, misses
+// three wiped distances by more than their rule allows. The page's distance places them, and all nine
+// staves are found with five evenly spaced lines.
+TEST(PagePreparation, FindsTheStaveOfACoarseScanThatLostTwoMiddleLines)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-150dpi-lines-wiped-page.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 9);
+    for (int s = 0; s < 9; ++s)
+        for (int j = 0; j < block.records[s].ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = block.records[s].slices[j];
+            ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
+            for (int l = 1; l < 5; ++l)
+                EXPECT_NEAR(slice.lineY[l] - slice.lineY[l - 1], block.records[s].lineDistance, 3)
+                    << "stave " << s << " slice " << j << " line " << l;
+        }
+}
+
 // A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
 // little farther below its bottom line than a line distance: taken in as a sixth line and dropped again, it
 // leaves each stave's line distance that of the five lines kept.
