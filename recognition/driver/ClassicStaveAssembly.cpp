@@ -310,7 +310,9 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     }
     // 7.
     stave.w[kWsDistance] = std::int16_t(dist);
-    if (lines == 2 && !(pageLong && WipedLinesInked(stave, 4, slot, dist))) {
+    // Two lines found make a stave only at the page's distance, with the stubs of the others on their rows.
+    if (lines == 2 &&
+        !(pageLong && std::abs(dist - pageDistance) <= L / 4 + 1 && WipedLinesInked(stave, 4, slot, dist))) {
         stave.w[kWsFirst] = stave.w[kWsEnd] = stave.w[kWsDistance] = 0;
         return 0;
     }
