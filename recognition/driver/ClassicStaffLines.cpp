@@ -429,7 +429,31 @@ void CPageRecognizer::EstimateLineDistance(TLongRunList& list)
     const auto usable = [&](const Bin* bin) {
         return bin && bin->count >= 5 && bin->value > u && bin->value < s6;
     };
-    const int distance = usable(best) ? best->value : 0;
+    // Where thinning wiped every other line of many staves, twice the distance may get the most votes:
+    // a usable distance that the winner is a multiple of is the distance.
+    if (usable(best))
+        for (const Bin& bin : bins)
+            if (usable(&bin) && bin.value < best->value &&
+                (std::abs(best->value - 2 * bin.value) <= r || std::abs(best->value - 3 * bin.value) <= r)) {
+                second = best;
+                best = &bin;
+                break;
+            }
+    int distance = usable(best) ? best->value : 0;
+    // Where thinning left few lines beside each other, the gaps of twice and three times the distance
+    // vote for it together.
+    if (distance == 0) {
+        int votes = 4;
+        for (const Bin& twice : bins)
+            for (const Bin& thrice : bins) {
+                const int d = (twice.value + thrice.value + 2) / 5;
+                if (std::abs(3 * twice.value - 2 * thrice.value) <= 2 * r &&
+                    twice.count + thrice.count > votes && d > u && d < s6) {
+                    votes = twice.count + thrice.count;
+                    distance = d;
+                }
+            }
+    }
     if (usable(second))
         list[0].w[kRunsSecondDistance] = std::int16_t(std::min(distance, second->value));
     list[0].w[kRunsLineDistance] = std::int16_t(distance);

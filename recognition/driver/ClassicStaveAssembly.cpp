@@ -216,7 +216,18 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // stands for it.
     const int nextGap = i + 2 < count ? mid(i + 2) - mid(i + 1) : 0;
     const int pageDistance = D > 0 ? D : nextGap >= L && nextGap <= U ? nextGap : 0;
-    const int pairGaps = dist >= L && dist <= U + (u + 2) / 4 ? 1 : wipedLineGaps(dist, pageDistance, L, 1);
+    const int firstPairLength =
+        cand(i).w[kRunRightX] - cand(i).w[kRunLeftX] + cand(i + 1).w[kRunRightX] - cand(i + 1).w[kRunLeftX];
+    // Lines running along half the page at the least belong to a straight page, where the page's
+    // distance holds for every stave.
+    const bool pageLong = firstPairLength >= int(m_info.width);
+    // The window of distances takes twice the distance too; on a straight page a pair that far apart has
+    // its lines between wiped out.
+    const int pairWiped = wipedLineGaps(dist, pageDistance, L, 1);
+    const bool farPair = pageLong && std::abs(dist - pageDistance) > L / 4 + 1;
+    const int pairGaps = pairWiped > 1 && farPair               ? pairWiped
+                         : dist >= L && dist <= U + (u + 2) / 4 ? 1
+                                                                : pairWiped;
     const int second = 4 + std::max(pairGaps, 1);
     if (pairGaps > 1) {
         dist /= pairGaps;
@@ -229,8 +240,6 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // The lines found on the page; the slots also hold the wiped lines placed between them.
     int lines = 2;
     int slot = second + 1;
-    const int firstPairLength =
-        cand(i).w[kRunRightX] - cand(i).w[kRunLeftX] + cand(i + 1).w[kRunRightX] - cand(i + 1).w[kRunLeftX];
     // The columns both lines of the first pair span: the stave's other lines run along them too.
     const int spanLeft = std::max(cand(i).w[kRunLeftX], cand(i + 1).w[kRunLeftX]);
     const int spanRight = std::min(cand(i).w[kRunRightX], cand(i + 1).w[kRunRightX]);
@@ -250,7 +259,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
                 continue;
             const int g = mid(c) - mid(p) - slopeCorrection(cand(p), cand(c), s);
             bool accept = false;
-            const int wiped = wipedLineGaps(g, dist, L, slot - 4);
+            // A distance measured on the first gap alone may be off by more than the rule allows over
+            // three wiped gaps (a coarse scan enlarged): the page's distance may tell them instead.
+            int wiped = wipedLineGaps(g, dist, L, slot - 4);
+            if (wiped == 0 && lines == 2 && pairGaps == 1 && pageLong)
+                wiped = wipedLineGaps(g, pageDistance, L, slot - 4);
             if (std::abs(sc - s) < 16 && std::abs(g - dist) <= L / 4 + 1) {
                 dist = (g + dist) / 2;
                 accept = true;
@@ -297,7 +310,9 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     }
     // 7.
     stave.w[kWsDistance] = std::int16_t(dist);
-    if (lines == 2) {
+    // Two lines found make a stave only at the page's distance, with the stubs of the others on their rows.
+    if (lines == 2 &&
+        !(pageLong && std::abs(dist - pageDistance) <= L / 4 + 1 && WipedLinesInked(stave, 4, slot, dist))) {
         stave.w[kWsFirst] = stave.w[kWsEnd] = stave.w[kWsDistance] = 0;
         return 0;
     }
@@ -322,7 +337,7 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
         ++slot;
     }
     stave.w[kWsEnd] = std::int16_t(slot);
-    return lines >= 3 ? lines : 0;
+    return lines;
 }
 
 int CPageRecognizer::NormalizeLineCount(TWorkStave& stave, bool guideLines)
@@ -330,6 +345,11 @@ int CPageRecognizer::NormalizeLineCount(TWorkStave& stave, bool guideLines)
     const int u = m_pageUnit, w = m_info.width, h = m_info.height;
     int first = firstSlot(stave), end = endSlot(stave);
     const int found = end - first;
+    // The stubs along the row of the line in `slot`, measured along its neighbour in `inner`.
+    const auto stubsBeside = [&](int slot, int inner) {
+        const std::int16_t* along = stave.Slot(inner);
+        return StubExcess(along, middleY(stave.Slot(slot)) - middleY(along), stave.w[kWsDistance]);
+    };
     while (end - first >= 6) {
         const int firstLength = lineLength(stave.Slot(first));
         const int lastLength = lineLength(stave.Slot(end - 1));
@@ -337,6 +357,13 @@ int CPageRecognizer::NormalizeLineCount(TWorkStave& stave, bool guideLines)
             ++first;
             --end;
         } else if (firstLength < lastLength) {
+            ++first;
+        } else if (firstLength > lastLength) {
+            --end;
+        } else if (64 * stubsBeside(end - 1, end - 2) >= lineLength(stave.Slot(end - 2)) &&
+                   stubsBeside(first, first + 1) < 0) {
+            // Two guide lines, one beyond each end: a line a thinning wiped out left ink at every stem and
+            // barline it crossed, the row beyond the stave none.
             ++first;
         } else {
             --end;
@@ -408,6 +435,47 @@ int CPageRecognizer::NormalizeLineCount(TWorkStave& stave, bool guideLines)
     stave.w[kWsFirst] = std::int16_t(first);
     stave.w[kWsEnd] = std::int16_t(end);
     return end - first;
+}
+
+int CPageRecognizer::InkAlongLine(const std::int16_t* along, int shift)
+{
+    const int h = m_info.height, step = 16;
+    const int right = lastX(along);
+    int ink = 0;
+    for (int x = firstX(along); x < right; x += step) {
+        const int y = InterpolateLineY(x, along) + shift;
+        int most = 0;
+        for (int row = std::max(y - 1, 0); row <= std::min(y + 1, h - 1); ++row)
+            most = std::max(most, CountInkInSpan(x, std::min(x + step, right), m_runs.GetRowRecord(row)));
+        ink += most;
+    }
+    return ink;
+}
+
+int CPageRecognizer::StubExcess(const std::int16_t* along, int shift, int dist)
+{
+    // More ink along the row than a third of a distance off it, where heads in the spaces ink as much.
+    const int third = std::max(dist, 3) / 3;
+    const int ink = InkAlongLine(along, shift);
+    const int off = std::max(InkAlongLine(along, shift - third), InkAlongLine(along, shift + third));
+    return 64 * ink >= lineLength(along) && 8 * (ink - off) >= off ? ink - off : -1;
+}
+
+bool CPageRecognizer::WipedLinesInked(const TWorkStave& stave, int first, int end, int dist)
+{
+    const std::int16_t* top = stave.Slot(first);
+    const std::int16_t* bottom = stave.Slot(end - 1);
+    for (int k = first + 1; k < end - 1; ++k)
+        if (StubExcess(top, middleY(stave.Slot(k)) - middleY(top), dist) < 0)
+            return false;
+    int missing = 5 - (end - first);
+    for (int k = 1; missing > 0 && StubExcess(top, -k * dist, dist) >= 0; ++k)
+        --missing;
+    for (int k = 1; missing > 0 && StubExcess(bottom, k * dist, dist) >= 0; ++k)
+        --missing;
+    // An outer line that only a few barlines crossed keeps too little: where stubs stand between the two
+    // lines, one such line may go without.
+    return missing <= (end - first >= 3 ? 1 : 0);
 }
 
 int CPageRecognizer::InterpolateLineY(int x, const std::int16_t* line)
@@ -584,13 +652,16 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
             }
             m_workStaves[std::size_t(n)] = stave;
             NormalizeLineCount(stave, false);
+            // The candidates of the lines that a stave's wiped lines stood for are passed over too.
+            int bottom = 0;
             if (ExportWorkStave(block, stave)) {
                 ++n;
                 i += lines - 1;
+                bottom = middleY(stave.Slot(endSlot(stave) - 1));
             }
             if (i >= count)
                 break;
-            last = list[std::size_t(i)].w[kRunMiddleY];
+            last = std::max<int>(list[std::size_t(i)].w[kRunMiddleY], bottom);
             ++i;
         }
     }

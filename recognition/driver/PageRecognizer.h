@@ -198,6 +198,15 @@ public:
     // columns `left` to `right` at the least.
     bool ProbeStaveLine(int row, int rows, int left, int right, TLongRun& found);
     int NormalizeLineCount(TWorkStave& stave, bool guideLines);
+    // Ink along the row `shift` rows off the line `along`, shaped like it.
+    int InkAlongLine(const std::int16_t* along, int shift);
+    // The ink the row `shift` rows off `along` holds beyond the rows a third of `dist` off it, where it
+    // holds the stubs a staff line wiped by a thinning leaves at every stem and barline that crossed it;
+    // -1 where it holds none.
+    int StubExcess(const std::int16_t* along, int shift, int dist);
+    // Whether the rows of the lines a thinning wiped out of a stave of which the lines in slots `first`
+    // to `end` - 1 were found or placed hold ink where stems and barlines crossed them.
+    bool WipedLinesInked(const TWorkStave& stave, int first, int end, int dist);
     int ExportWorkStave(TStaveBlock& block, const TWorkStave& stave);
     static int InterpolateLineY(int x, const std::int16_t* line);
 

@@ -283,6 +283,47 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
         }
 }
 
+// Pages whose scan wiped staff lines (tests/data/recognition/staves); every stave found has five evenly
+// spaced lines, on the printed rows where the case gives them.
+// - A MuseScore page scanned at 150 dpi: the seventh stave kept its first, second and fifth lines, and its
+//   first gap, measured a few pixels wide as the page was enlarged, misses three wiped distances by more
+//   than their rule allows. The page's distance places them, and all nine staves are found.
+// - A LilyPond page thinned as by a light scan: most staves kept two or three of their lines, so twice the
+//   line distance is as common a gap as the distance itself. The page keeps the distance, and each stave
+//   with two lines left is found with its wiped lines on the rows where stems and barlines kept stubs of
+//   them; the stave that kept one line alone (the seventh) is not.
+TEST(PagePreparation, FindsTheStavesOfPagesWhoseScanWipedLines)
+{
+    struct WipedPage
+    {
+        const char* name;
+        std::vector<int> tops;
+        int staves;
+    };
+    for (const WipedPage& page :
+         {WipedPage{"musescore-150dpi-lines-wiped-page.tif", {}, 9},
+          WipedPage{
+              "lilypond-thin-lines-wiped-page.tif", {232, 443, 655, 866, 1078, 1290, 1714, 1925, 2137}, 9}}) {
+        SCOPED_TRACE(page.name);
+        CPageRecognizer recognizer;
+        ASSERT_NE(prepareStavesFile(recognizer, page.name), 0);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), page.staves);
+        for (int s = 0; s < page.staves; ++s)
+            for (int j = 0; j < block.records[s].ValidSliceCount(); ++j) {
+                const TStaveSlice& slice = block.records[s].slices[j];
+                ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
+                for (int l = 1; l < 5; ++l)
+                    EXPECT_NEAR(slice.lineY[l] - slice.lineY[l - 1], block.records[s].lineDistance, 3)
+                        << "stave " << s << " slice " << j << " line " << l;
+                if (!page.tops.empty()) {
+                    EXPECT_NEAR(slice.lineY[0], page.tops[std::size_t(s)], 3)
+                        << "stave " << s << " slice " << j;
+                }
+            }
+    }
+}
+
 // A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
 // little farther below its bottom line than a line distance: taken in as a sixth line and dropped again, it
 // leaves each stave's line distance that of the five lines kept.
