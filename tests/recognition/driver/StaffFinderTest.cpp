@@ -283,6 +283,21 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
         }
 }
 
+// Two guitar systems of a MuseScore page bowed by a staff space across its width, at the size of their
+// staves of notes (tests/data/recognition/staves): towards the right end the trace of the first stave's
+// top line keeps its row while the bowed lines rise, until it runs into the line below. The line is set
+// back at its stave's gap and every stave is found, the tablature with its six lines.
+TEST(PagePreparation, FindsEveryStaveOfBowedGuitarSystems)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-guitar-systems-bowed.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 4);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_TRUE(s % 2 ? IsTablatureStave(block.records[s]) : IsEvenStave(block.records[s], 5))
+            << "stave " << s;
+}
+
 // A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
 // little farther below its bottom line than a line distance: taken in as a sixth line and dropped again, it
 // leaves each stave's line distance that of the five lines kept.
