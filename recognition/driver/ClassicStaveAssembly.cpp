@@ -630,6 +630,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     }
     RefineStaveRecords(block);
     SeatWipedLines(block);
+    CompleteWipedTablature(block);
     ExtendBrokenStaveEnds(block);
     const int systems = GetSystems();
     DropBackwardSlices(block);

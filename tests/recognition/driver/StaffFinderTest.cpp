@@ -298,6 +298,21 @@ TEST(PagePreparation, FindsEveryStaveOfBowedGuitarSystems)
             << "stave " << s;
 }
 
+// A guitar system of a blurred MuseScore page (tests/data/recognition/staves): the tablature's thin
+// third string vanished, and the classic finder reads its five lines from the top with the wiped one
+// placed. The string below them is inked as a staff line: the stave is tablature with six lines.
+TEST(PagePreparation, ATablatureThatLostAStringKeepsItsSixLines)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-guitar-tablature-string-wiped.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    EXPECT_TRUE(IsEvenStave(block.records[0], 5));
+    ASSERT_TRUE(IsTablatureStave(block.records[1]));
+    const TStaveSlice& slice = block.records[1].slices[0];
+    EXPECT_NEAR(slice.lineY[5] - slice.lineY[0], 5 * 31.2, 4);
+}
+
 // A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
 // little farther below its bottom line than a line distance: taken in as a sixth line and dropped again, it
 // leaves each stave's line distance that of the five lines kept.
