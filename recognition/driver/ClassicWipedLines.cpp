@@ -160,3 +160,42 @@ void CPageRecognizer::SeatWipedLines(TStaveBlock& block)
         }
     }
 }
+
+void CPageRecognizer::CompleteWipedTablature(TStaveBlock& block) const
+{
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        TStaveRecord& record = block.records[s];
+        if (record.ValidSliceCount() < 1 || !IsEvenStave(record, kWipedStaveLines))
+            continue;
+        std::array<int, kWipedStaveLines> ink{};
+        for (int l = 0; l < kWipedStaveLines; ++l)
+            ink[std::size_t(l)] = LineInkPercent(record, l);
+        const int best = *std::max_element(ink.begin(), ink.end());
+        if (std::none_of(ink.begin(), ink.end(), [&](int i) { return i * 100 < best * kWipedInkPercent; }))
+            continue;
+        // The sixth line below the five, else above them, each slice's distance beyond its outer line.
+        for (const bool below : {true, false}) {
+            TStaveRecord six = record;
+            for (int j = 0; j < six.ValidSliceCount(); ++j) {
+                TStaveSlice& slice = six.slices[j];
+                std::int32_t* y = slice.lineY;
+                if (below) {
+                    y[kWipedStaveLines] = 2 * y[kWipedStaveLines - 1] - y[kWipedStaveLines - 2];
+                } else {
+                    std::copy_backward(y, y + kWipedStaveLines, y + kWipedStaveLines + 1);
+                    y[0] = 2 * y[1] - y[2];
+                }
+                slice.lineCount = kTablatureStrings;
+            }
+            // The line beyond must be the stave's own, not the outer line of a stave next to it.
+            bool besideOther = false;
+            for (int o = 0; o < block.ValidCount() && !besideOther; ++o)
+                besideOther = o != s && StavesOverlap(block.records[o], six);
+            if (!besideOther &&
+                LineInkPercent(six, below ? kWipedStaveLines : 0) * 100 >= best * kWipedInkPercent) {
+                record = six;
+                break;
+            }
+        }
+    }
+}

@@ -236,6 +236,9 @@ public:
     // Staves whose outer lines were wiped out get those lines on the side where the strokes crossing the
     // stave end.
     void SeatWipedLines(TStaveBlock& block);
+    // A five-line reading of which a line was wiped out, with a line inked as a staff line a distance
+    // beyond it, is a tablature stave that lost its thinnest string: it gets the sixth line.
+    void CompleteWipedTablature(TStaveBlock& block) const;
     // The share of a record's line (in percent of the columns along it) that has ink.
     int LineInkPercent(const TStaveRecord& record, int line) const;
     // Columns of strokes crossing the lines found (between `above` and `below` wiped lines) that run

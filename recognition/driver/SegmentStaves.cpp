@@ -9,6 +9,7 @@
 #include "recognition/driver/StaveBlock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -838,6 +839,36 @@ void ExportLineRows(const TStaffLineCandidate& line, TStaveRecord& record, int i
     }
 }
 
+// Five lines at even gaps but one twice as wide are a tablature stave whose thin string a blur or a
+// light scan wiped out: the string is put back midway on every slice. Returns the stave's line count.
+int RestoreWipedString(TStaveRecord& record, int lines)
+{
+    if (lines != kTablatureStrings - 1)
+        return lines;
+    std::array<long, kTablatureStrings - 2> gaps{};
+    for (int j = 0; j < record.sliceCount; ++j)
+        for (int l = 1; l < lines; ++l)
+            gaps[std::size_t(l - 1)] += record.slices[j].lineY[l] - record.slices[j].lineY[l - 1];
+    const auto widest = std::max_element(gaps.begin(), gaps.end());
+    long smallest = 0, largest = 0;
+    for (auto g = gaps.begin(); g != gaps.end(); ++g)
+        if (g != widest) {
+            smallest = smallest ? std::min(smallest, *g) : *g;
+            largest = std::max(largest, *g);
+        }
+    // The others even as a tablature's gaps are, the wide one two of them within a sixth.
+    if (smallest <= 0 || 5 * largest > 6 * smallest || 6 * std::abs(*widest - smallest - largest) > largest)
+        return lines;
+    const int at = int(widest - gaps.begin()) + 1;
+    for (int j = 0; j < record.sliceCount; ++j) {
+        TStaveSlice& slice = record.slices[j];
+        std::copy_backward(slice.lineY + at, slice.lineY + lines, slice.lineY + lines + 1);
+        slice.lineY[at] = (slice.lineY[at - 1] + slice.lineY[at + 1]) / 2;
+        slice.lineCount = lines + 1;
+    }
+    return lines + 1;
+}
+
 } // namespace
 
 void TSegmentFinder::ExportSegmentStave(const TSegmentStave& stave, int distance, TStaveRecord& record) const
@@ -849,7 +880,7 @@ void TSegmentFinder::ExportSegmentStave(const TSegmentStave& stave, int distance
     record.right = stave.rect.right;
     record.sliceCount = kMaxStaveSlices;
     record.splitFlags = stave.splitFlags;
-    const int lines = std::min(stave.LineCount(), kMaxSliceLines);
+    int lines = std::min(stave.LineCount(), kMaxSliceLines);
     for (int j = 0; j < kMaxStaveSlices; ++j) {
         TStaveSlice& slice = record.slices[j];
         slice.x = stave.rect.left + (stave.rect.right - stave.rect.left) * j / 8;
@@ -858,6 +889,7 @@ void TSegmentFinder::ExportSegmentStave(const TSegmentStave& stave, int distance
     }
     for (int l = 0; l < lines; ++l)
         ExportLineRows(*stave.lines[std::size_t(l)], record, l, 2 * record.lineThickness + 2);
+    lines = RestoreWipedString(record, lines);
     if (lines >= 2) {
         long sum = 0;
         for (int j = 0; j < kMaxStaveSlices; ++j)

@@ -176,6 +176,33 @@ TEST(SegmentFinder, TablatureLineStartingLateIsTakenBack)
     EXPECT_NEAR(f.finder->Staves()[1]->lines[3]->meanRow, 376, 1);
 }
 
+// A tablature stave whose thin string a blur wiped out whole leaves five lines with one gap of two: it is
+// exported with six lines, the lost one midway. A stave of five even lines stays as it is, and so does a
+// tablature that lost an outer string (its five lines are even).
+TEST(SegmentFinder, TablatureThatLostAStringIsExportedWithSix)
+{
+    for (const int wiped : {1, 2, 3, 4, 0, 5}) {
+        SCOPED_TRACE(wiped);
+        DrawnPage page(2000, 800);
+        page.stave(100, 1900, 100, 20, 3);
+        for (int l = 0; l < 6; ++l)
+            if (l != wiped)
+                page.line(100, 1900, 300 + 25 * l, 3);
+        Finder f(page);
+        ASSERT_TRUE(f.finder->RunSegmentFinder());
+        TStaveBlock block;
+        ASSERT_EQ(f.finder->ExportSegmentStaves(block), 2);
+        EXPECT_EQ(block.records[0].slices[4].lineCount, 5);
+        const TStaveSlice& slice = block.records[1].slices[4];
+        const bool inner = wiped >= 1 && wiped <= 4;
+        ASSERT_EQ(slice.lineCount, inner ? 6 : 5);
+        if (inner) {
+            for (int l = 0; l < 6; ++l)
+                EXPECT_NEAR(slice.lineY[l], 301 + 25 * l, 2) << "line " << l;
+        }
+    }
+}
+
 TEST(SegmentFinder, SideBySideColumnsCarrySplitFlags)
 {
     SegmentSetting setting;

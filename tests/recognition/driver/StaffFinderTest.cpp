@@ -324,6 +324,36 @@ TEST(PagePreparation, FindsTheStavesOfPagesWhoseScanWipedLines)
     }
 }
 
+// Two guitar systems of a MuseScore page bowed by a staff space across its width, at the size of their
+// staves of notes (tests/data/recognition/staves): towards the right end the trace of the first stave's
+// top line keeps its row while the bowed lines rise, until it runs into the line below. The line is set
+// back at its stave's gap and every stave is found, the tablature with its six lines.
+TEST(PagePreparation, FindsEveryStaveOfBowedGuitarSystems)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-guitar-systems-bowed.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 4);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_TRUE(s % 2 ? IsTablatureStave(block.records[s]) : IsEvenStave(block.records[s], 5))
+            << "stave " << s;
+}
+
+// A guitar system of a blurred MuseScore page (tests/data/recognition/staves): the tablature's thin
+// third string vanished, and the classic finder reads its five lines from the top with the wiped one
+// placed. The string below them is inked as a staff line: the stave is tablature with six lines.
+TEST(PagePreparation, ATablatureThatLostAStringKeepsItsSixLines)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-guitar-tablature-string-wiped.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    EXPECT_TRUE(IsEvenStave(block.records[0], 5));
+    ASSERT_TRUE(IsTablatureStave(block.records[1]));
+    const TStaveSlice& slice = block.records[1].slices[0];
+    EXPECT_NEAR(slice.lineY[5] - slice.lineY[0], 5 * 31.2, 4);
+}
+
 // A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
 // little farther below its bottom line than a line distance: taken in as a sixth line and dropped again, it
 // leaves each stave's line distance that of the five lines kept.
