@@ -124,12 +124,12 @@ public:
     void AddLineToStave(TSegmentStave& stave, TStaffLineCandidate& line) const;
 
 private:
-    // A line found by FindGapLine; `merged` is the right piece taken into it, removed only when the
-    // caller keeps the line.
+    // A line found by FindGapLine; `merged` are the pieces right of it taken into it, removed only when
+    // the caller keeps the line.
     struct TGapLine
     {
         TStaffLineCandidate* line = nullptr;
-        TStaffLineCandidate* merged = nullptr;
+        std::vector<TStaffLineCandidate*> merged;
     };
 
     std::int16_t* Buffer(int index, int entries);

@@ -436,18 +436,45 @@ TSegmentFinder::TGapLine TSegmentFinder::FindGapLine(int left, int right, double
         }
     }
     if (found.line) {
-        MergeLineInto(*found.line, *bestRight);
-        found.merged = bestRight;
+        found.merged.push_back(bestRight);
+    } else {
+        // A thin line of a page turned once enlarged breaks into dashes that step a row, and something
+        // lying on it may part them into more pieces than two: a chain of pieces near the row, each
+        // starting a short gap past the one before, from the stave's left end to its right.
+        std::vector<TStaffLineCandidate*> near;
+        for (TStaffLineCandidate* c : candidates)
+            if (std::abs(c->meanRow - target) < maximum)
+                near.push_back(c);
+        std::sort(near.begin(), near.end(),
+                  [](const auto* a, const auto* b) { return a->Bounds().left < b->Bounds().left; });
+        for (TStaffLineCandidate* first : near) {
+            if (!Near(first->Bounds().left, left, tolerance))
+                continue;
+            std::vector<TStaffLineCandidate*> chain{first};
+            for (TStaffLineCandidate* next : near) {
+                const int reached = chain.back()->Bounds().right;
+                const int start = next->Bounds().left;
+                if (start > reached && start - reached < 3 * tolerance)
+                    chain.push_back(next);
+            }
+            if (chain.size() > 2 && Near(chain.back()->Bounds().right, right, tolerance)) {
+                found.line = first;
+                found.merged.assign(chain.begin() + 1, chain.end());
+                break;
+            }
+        }
     }
+    for (TStaffLineCandidate* piece : found.merged)
+        MergeLineInto(*found.line, *piece);
     return found;
 }
 
 void TSegmentFinder::TakeGapLine(const TGapLine& found)
 {
-    if (found.merged) {
-        if (found.merged->stave && found.merged->stave->LineCount() <= 1)
-            DeleteStave(found.merged->stave);
-        DeleteLine(found.merged);
+    for (TStaffLineCandidate* piece : found.merged) {
+        if (piece->stave && piece->stave->LineCount() <= 1)
+            DeleteStave(piece->stave);
+        DeleteLine(piece);
     }
 }
 

@@ -302,6 +302,42 @@ TEST(SegmentFinder, UndoneGapFillKeepsBothPieces)
     EXPECT_EQ(even->LineCount(), 4);
 }
 
+// A gap's line broken into three pieces, as a thin line of a page turned once enlarged breaks where
+// something lies on it: the pieces become one line when each starts a short gap past the one before and
+// they reach from the stave's left end to its right; else they are left as they are.
+TEST(SegmentFinder, GapLineInThreePiecesTable)
+{
+    struct Case
+    {
+        int secondLeft, thirdLeft, thirdRight, row;
+        bool filled;
+    };
+    const Case cases[] = {
+        {440, 960, 1190, 140, true},  // short gaps, both ends reached
+        {440, 960, 1190, 146, true},  // a few rows off the gap's middle
+        {740, 960, 1190, 140, false}, // a gap of 340 columns, more than three tenths of the stave
+        {440, 960, 1000, 140, false}, // short of the right end
+        {440, 960, 1190, 148, false}, // too far off the middle for even gaps
+    };
+    for (const Case& c : cases) {
+        HandStaves h;
+        TSegmentStave* stave =
+            h.finder->AddStave({h.Line(200, 1200, 100), h.Line(200, 1200, 120), h.Line(200, 1200, 160)});
+        h.Line(230, 400, c.row);
+        h.Line(c.secondLeft, 900, c.row);
+        h.Line(c.thirdLeft, c.thirdRight, c.row);
+        const std::size_t lines = h.finder->Lines().size();
+        EXPECT_EQ(h.finder->FillStaveGap(*stave), c.filled)
+            << c.secondLeft << " " << c.thirdRight << " " << c.row;
+        EXPECT_EQ(stave->LineCount(), c.filled ? 4 : 3);
+        if (c.filled) {
+            EXPECT_EQ(stave->lines[2]->segments.size(), 3u);
+        } else {
+            EXPECT_EQ(h.finder->Lines().size(), lines);
+        }
+    }
+}
+
 // A short piece just left of the stave passes the gap line's end test, and the stave's clip empties
 // it: the undone step gives it back whole instead of leaving it deleted (a broken-line scan crashed here).
 TEST(SegmentFinder, UndoneGapFillKeepsAPieceTheClipEmptied)
