@@ -119,6 +119,22 @@ TEST(TimeDigits, MuseScoreDigitsOnTheStaffLines)
     EXPECT_EQ(fractions, expected);
 }
 
+// A noisy, thickened LilyPond scan: the stave line under the 2's bow runs on into the box's first column,
+// which is no base of the digit yet. Both staves of the grand staff read 2/4.
+TEST(TimeDigits, TwoOverAThickLineOnANoisyScan)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("two-four-on-a-noisy-scan-lilypond.tif", result, false, true));
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    ASSERT_GT(grid.GetSystemCount(), 0);
+    const CMeasure* measure = grid.GetSystem(0)->GetMeasureAt(0);
+    ASSERT_NE(measure, nullptr);
+    const CTimeSignatureChunk* time = measure->GetTimeSignature();
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetNumerator(), 2u);
+    EXPECT_EQ(time->GetDenominator(), 4u);
+}
+
 // Gonville's common-time C stands between the second and the fourth staff line, its right side a ball over
 // a tail with the middle line between them: at the start of the stave and after a barline it is read as
 // common time (a symbol form, denominator 0), as the 3/4 between them is read as digits.
