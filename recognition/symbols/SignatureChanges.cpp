@@ -445,8 +445,19 @@ int ConfirmCommonTime(const CPageRecognizer& recognizer, const TRect16& box, con
     if (inked(l.y[3] + e, l.y[4] - e))
         return 0;
     const TProjection lower = ProjectColumnsOf(runs, L, l.y[3], R, l.y[4] - (H + 4) / 8, P);
-    if (lower.maximum > lower.mean + 4)
-        return 0;
+    if (lower.maximum > lower.mean + 4) {
+        // A dot of dust hanging under the fourth line, clear of the fifth, is no stroke either.
+        int a = 0, b = lower.length;
+        while (a < b && P[a] <= lower.mean + 4)
+            ++a;
+        while (b > a && P[b - 1] <= lower.mean + 4)
+            --b;
+        if (8 * (b - a) > H)
+            return 0;
+        const TProjection dot = ProjectRowsOf(runs, L + a, l.y[3], L + b, l.y[4] - e, P);
+        if (dot.length <= 0 || P[dot.length - 1] > 0)
+            return 0;
+    }
     const TProjection middle = ProjectRowsOf(runs, L, l.y[1] + e, R, l.y[3] - e, P);
     if (middle.length <= 0 || middle.mean < e)
         return 0;

@@ -179,14 +179,16 @@ TEST(TimeSignatureShapes, MuseScoresCommonTimeCloseBehindTheKey)
 
 // Systems cut from dirty pages, dust in the outer space over or under the columns between the key (or clef)
 // and the common-time C: a dot there (MuseScore), a dot sitting on the bottom line of a turned grand staff
-// (MuseScore), and pepper dots of a noisy scan, one of them at the box's side (LilyPond). Levelled as the
+// (MuseScore), pepper dots of a noisy scan, one of them at the box's side (LilyPond), and a dot hanging
+// under the fourth line beside the C's lower bow on a noisy 200 dpi scan (MuseScore). Levelled as the
 // program levels a page, the dust is no stroke of a key or a digit, and the first measure starts in common
 // time.
 TEST(TimeSignatureShapes, CommonTimeBesideADotOfDust)
 {
     for (const char* name :
          {"common-time-dirt-below-musescore.tif", "common-time-dirt-above-musescore.tif",
-          "common-time-dust-on-a-line-musescore.tif", "common-time-pepper-dots-lilypond.tif"}) {
+          "common-time-dust-on-a-line-musescore.tif", "common-time-pepper-dots-lilypond.tif",
+          "common-time-dust-under-the-fourth-line-musescore.tif"}) {
         SCOPED_TRACE(name);
         CRecogPageResult result{nullptr, 0};
         ASSERT_TRUE(vl::test::recognizeEngravedPage(name, result, false, true));
