@@ -22,7 +22,27 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
+
+namespace {
+
+// The time signature the first measure of a levelled page starts with (common time has denominator 0);
+// -1/-1 when the page is not read or its first measure has none.
+std::pair<int, int> firstTimeSignature(const char* name)
+{
+    CRecogPageResult result{nullptr, 0};
+    if (!vl::test::recognizeEngravedPage(name, result, false, true))
+        return {-1, -1};
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    const CMeasure* measure = grid.GetSystemCount() > 0 ? grid.GetSystem(0)->GetMeasureAt(0) : nullptr;
+    const CTimeSignatureChunk* time = measure ? measure->GetTimeSignature() : nullptr;
+    if (!time)
+        return {-1, -1};
+    return {int(time->GetNumerator()), int(time->GetDenominator())};
+}
+
+} // namespace
 
 TEST(TimeSignatureVote, SystemsDecideByTheirStaves)
 {
@@ -123,16 +143,7 @@ TEST(TimeDigits, MuseScoreDigitsOnTheStaffLines)
 // which is no base of the digit yet. Both staves of the grand staff read 2/4.
 TEST(TimeDigits, TwoOverAThickLineOnANoisyScan)
 {
-    CRecogPageResult result{nullptr, 0};
-    ASSERT_TRUE(vl::test::recognizeEngravedPage("two-four-on-a-noisy-scan-lilypond.tif", result, false, true));
-    const CSystemManager& grid = result.GetPart()->GetSystemManager();
-    ASSERT_GT(grid.GetSystemCount(), 0);
-    const CMeasure* measure = grid.GetSystem(0)->GetMeasureAt(0);
-    ASSERT_NE(measure, nullptr);
-    const CTimeSignatureChunk* time = measure->GetTimeSignature();
-    ASSERT_NE(time, nullptr);
-    EXPECT_EQ(time->GetNumerator(), 2u);
-    EXPECT_EQ(time->GetDenominator(), 4u);
+    EXPECT_EQ(firstTimeSignature("two-four-on-a-noisy-scan-lilypond.tif"), std::make_pair(2, 4));
 }
 
 // Gonville's common-time C stands between the second and the fourth staff line, its right side a ball over
@@ -190,16 +201,7 @@ TEST(TimeSignatureShapes, CommonTimeBesideADotOfDust)
           "common-time-dust-on-a-line-musescore.tif", "common-time-pepper-dots-lilypond.tif",
           "common-time-dust-under-the-fourth-line-musescore.tif"}) {
         SCOPED_TRACE(name);
-        CRecogPageResult result{nullptr, 0};
-        ASSERT_TRUE(vl::test::recognizeEngravedPage(name, result, false, true));
-        const CSystemManager& grid = result.GetPart()->GetSystemManager();
-        ASSERT_GT(grid.GetSystemCount(), 0);
-        const CMeasure* measure = grid.GetSystem(0)->GetMeasureAt(0);
-        ASSERT_NE(measure, nullptr);
-        const CTimeSignatureChunk* time = measure->GetTimeSignature();
-        ASSERT_NE(time, nullptr);
-        EXPECT_EQ(time->GetNumerator(), 4u);
-        EXPECT_EQ(time->GetDenominator(), 0u);
+        EXPECT_EQ(firstTimeSignature(name), std::make_pair(4, 0));
     }
 }
 
