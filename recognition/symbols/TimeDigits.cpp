@@ -303,17 +303,9 @@ int ClassifyDigit(const CPageRecognizer& recognizer, const TRect16& box, std::in
         }
         if (two) {
             // The white margin at the left edge shrinks going down the lower part.
-            // A thick stave line can still run in from the left below the middle: it is not the base.
-            int from = middle + 2;
-            while (from < middle + 2 + (h + 4) / 8 && from < b) {
-                const RowRun line = RowRun::InRow(runs, l, from);
-                if (!(line.black && line.start < l))
-                    break;
-                ++from;
-            }
             int previous = -1, falls = 0, rises = 0;
             bool black = false;
-            for (int y = from; y < b && y < from + 128; ++y) {
+            for (int y = middle + 2; y < b && y < middle + 2 + 128; ++y) {
                 const RowRun run = RowRun::InRow(runs, l, y);
                 black = black || run.black;
                 const int margin = black ? 0 : run.end - l;

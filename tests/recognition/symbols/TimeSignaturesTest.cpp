@@ -139,13 +139,6 @@ TEST(TimeDigits, MuseScoreDigitsOnTheStaffLines)
     EXPECT_EQ(fractions, expected);
 }
 
-// A noisy, thickened LilyPond scan: the stave line under the 2's bow runs on into the box's first column,
-// which is no base of the digit yet. Both staves of the grand staff read 2/4.
-TEST(TimeDigits, TwoOverAThickLineOnANoisyScan)
-{
-    EXPECT_EQ(firstTimeSignature("two-four-on-a-noisy-scan-lilypond.tif"), std::make_pair(2, 4));
-}
-
 // Gonville's common-time C stands between the second and the fourth staff line, its right side a ball over
 // a tail with the middle line between them: at the start of the stave and after a barline it is read as
 // common time (a symbol form, denominator 0), as the 3/4 between them is read as digits.
