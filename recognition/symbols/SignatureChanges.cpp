@@ -4,6 +4,7 @@
 #include "recognition/symbols/KeySignatures.h"
 #include "recognition/symbols/MeasureZones.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/PixelRun.h"
 #include "recognition/symbols/SignProfiles.h"
 #include "recognition/symbols/StaveLines.h"
 #include "recognition/symbols/TimeSignatures.h"
@@ -109,6 +110,34 @@ bool stemRunsOn(const CRunLengthImage& image, const TRect16& sign, int H, std::i
         return 4 * ProjectColumnsOf(image, sign.left, top, sign.right, top + band, P).maximum >= 3 * band;
     };
     return runsThrough(centre - outer) || runsThrough(centre + inner);
+}
+
+// A lone sign after a barline has nothing but the barline and dust to its left: a note head there, as wide as
+// a space, in the rows around the sign's foot, makes the sign the head's stem (a half note's, read as a flat).
+bool headBeforeSign(const CRunLengthImage& image, int barline, const TRect16& sign, int H)
+{
+    const int space = std::max(H / 4, 2);
+    const int left = std::max(barline + 2, sign.left - 2 * space), right = sign.left;
+    if (right - left < space)
+        return false;
+    int wide = 0;
+    for (int y = sign.bottom - space / 2; y < sign.bottom + 3 * space / 2; ++y) {
+        int first = -1, last = -1;
+        for (int x = left; x < right;) {
+            const TPixelRun run = TPixelRun::InRow(image, x, y);
+            if (run.end <= x)
+                break;
+            if (run.black) {
+                if (run.start <= left && run.end >= right) // a stave line
+                    break;
+                first = first < 0 ? std::max(run.start, left) : first;
+                last = std::min(run.end, right);
+            }
+            x = run.end;
+        }
+        wide += first >= 0 && last - first >= space;
+    }
+    return 2 * wide >= space;
 }
 
 } // namespace
@@ -295,7 +324,8 @@ int FindSignatureChangeAtBarline(const CPageRecognizer& recognizer, CPageLocaliz
         slots[1].right = slots[0].right = std::int16_t(slots[1].right + u);
     }
     int K = FindKeySignature(recognizer, 0, clef, slots + 1, record, P);
-    if (K > 0 && stemRunsOn(recognizer.GetRunLengthImage(), slots[1], y4 - y0, P))
+    if (K > 0 && (stemRunsOn(recognizer.GetRunLengthImage(), slots[1], y4 - y0, P) ||
+                  (N == 0 && keyCount(K) == 1 && headBeforeSign(recognizer.GetRunLengthImage(), x, slots[1], y4 - y0))))
         K = 0;
 
     bool change = false;
@@ -445,8 +475,19 @@ int ConfirmCommonTime(const CPageRecognizer& recognizer, const TRect16& box, con
     if (inked(l.y[3] + e, l.y[4] - e))
         return 0;
     const TProjection lower = ProjectColumnsOf(runs, L, l.y[3], R, l.y[4] - (H + 4) / 8, P);
-    if (lower.maximum > lower.mean + 4)
-        return 0;
+    if (lower.maximum > lower.mean + 4) {
+        // A dot of dust hanging under the fourth line, clear of the fifth, is no stroke either.
+        int a = 0, b = lower.length;
+        while (a < b && P[a] <= lower.mean + 4)
+            ++a;
+        while (b > a && P[b - 1] <= lower.mean + 4)
+            --b;
+        if (8 * (b - a) > H)
+            return 0;
+        const TProjection dot = ProjectRowsOf(runs, L + a, l.y[3], L + b, l.y[4] - e, P);
+        if (dot.length <= 0 || P[dot.length - 1] > 0)
+            return 0;
+    }
     const TProjection middle = ProjectRowsOf(runs, L, l.y[1] + e, R, l.y[3] - e, P);
     if (middle.length <= 0 || middle.mean < e)
         return 0;

@@ -363,18 +363,27 @@ std::vector<std::vector<int>> measureKeys(const CRecogPageResult& result)
 
 } // namespace
 
-// Five lines in C of a MuseScore page scanned tilted at 200 dpi with noise: a half note's stem right after a
-// barline, its head on a ledger line over the stave, crosses broken staff lines that read as a flat's
-// bowl. The stem runs on far above a flat's reach, so no key change is read there.
+// Lines in C of MuseScore pages scanned tilted and noisy at 200 dpi, a half note's stem right after a barline
+// read as a lone flat: a stem with its head on a ledger line over the stave runs on far above a flat's
+// reach; a stem that ends within a flat's reach has its head on the bottom line left of it, between it and
+// the barline, where a lone sign has nothing. No key change is read there.
 TEST(SignatureChanges, AStemRunningOnAboveTheStaveIsNoKeyChange)
 {
-    CRecogPageResult result{nullptr, 0};
-    ASSERT_TRUE(
-        vl::test::recognizeEngravedPage("half-note-stem-after-a-barline-musescore.tif", result, false, true));
-    const std::vector<std::vector<int>> keys = measureKeys(result);
-    ASSERT_GE(keys.size(), 16u);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(keys[i], std::vector<int>{0}) << "measure " << i;
+    const struct
+    {
+        const char* name;
+        std::size_t measures;
+    } cases[] = {{"half-note-stem-after-a-barline-musescore.tif", 16},
+                 {"half-note-after-a-barline-200dpi-musescore.tif", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(c.name, result, false, true));
+        const std::vector<std::vector<int>> keys = measureKeys(result);
+        ASSERT_GE(keys.size(), c.measures);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(keys[i], std::vector<int>{0}) << "measure " << i;
+    }
 }
 
 // Two lines of a MuseScore piano page in two flats, scanned tilted and blurred: the second line's treble

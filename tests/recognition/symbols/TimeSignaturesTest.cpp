@@ -22,7 +22,27 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
+
+namespace {
+
+// The time signature the first measure of a levelled page starts with (common time has denominator 0);
+// -1/-1 when the page is not read or its first measure has none.
+std::pair<int, int> firstTimeSignature(const char* name)
+{
+    CRecogPageResult result{nullptr, 0};
+    if (!vl::test::recognizeEngravedPage(name, result, false, true))
+        return {-1, -1};
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    const CMeasure* measure = grid.GetSystemCount() > 0 ? grid.GetSystem(0)->GetMeasureAt(0) : nullptr;
+    const CTimeSignatureChunk* time = measure ? measure->GetTimeSignature() : nullptr;
+    if (!time)
+        return {-1, -1};
+    return {int(time->GetNumerator()), int(time->GetDenominator())};
+}
+
+} // namespace
 
 TEST(TimeSignatureVote, SystemsDecideByTheirStaves)
 {
@@ -163,25 +183,18 @@ TEST(TimeSignatureShapes, MuseScoresCommonTimeCloseBehindTheKey)
 
 // Systems cut from dirty pages, dust in the outer space over or under the columns between the key (or clef)
 // and the common-time C: a dot there (MuseScore), a dot sitting on the bottom line of a turned grand staff
-// (MuseScore), and pepper dots of a noisy scan, one of them at the box's side (LilyPond). Levelled as the
+// (MuseScore), pepper dots of a noisy scan, one of them at the box's side (LilyPond), and a dot hanging
+// under the fourth line beside the C's lower bow on a noisy 200 dpi scan (MuseScore). Levelled as the
 // program levels a page, the dust is no stroke of a key or a digit, and the first measure starts in common
 // time.
 TEST(TimeSignatureShapes, CommonTimeBesideADotOfDust)
 {
     for (const char* name :
          {"common-time-dirt-below-musescore.tif", "common-time-dirt-above-musescore.tif",
-          "common-time-dust-on-a-line-musescore.tif", "common-time-pepper-dots-lilypond.tif"}) {
+          "common-time-dust-on-a-line-musescore.tif", "common-time-pepper-dots-lilypond.tif",
+          "common-time-dust-under-the-fourth-line-musescore.tif"}) {
         SCOPED_TRACE(name);
-        CRecogPageResult result{nullptr, 0};
-        ASSERT_TRUE(vl::test::recognizeEngravedPage(name, result, false, true));
-        const CSystemManager& grid = result.GetPart()->GetSystemManager();
-        ASSERT_GT(grid.GetSystemCount(), 0);
-        const CMeasure* measure = grid.GetSystem(0)->GetMeasureAt(0);
-        ASSERT_NE(measure, nullptr);
-        const CTimeSignatureChunk* time = measure->GetTimeSignature();
-        ASSERT_NE(time, nullptr);
-        EXPECT_EQ(time->GetNumerator(), 4u);
-        EXPECT_EQ(time->GetDenominator(), 0u);
+        EXPECT_EQ(firstTimeSignature(name), std::make_pair(4, 0));
     }
 }
 
