@@ -548,6 +548,29 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     return score >= u ? kind : 0;
 }
 
+// Two strokes less than a space apart whose gap is inked across in rows where nothing runs on past
+// either of them (a line, slur or tie does; at a stave's end on one side only) are the sides of one
+// glyph: the stacked digits of a time signature on a small stave are bold enough to pass as strokes. A
+// double barline's gap is white.
+static bool glyphSides(const CRunLengthImage& image, const TStaveRecord& stave, const TBarlineRecord& a,
+                       const TBarlineRecord& b)
+{
+    const int gap = b.left - a.right;
+    if (gap <= 0 || gap >= stave.lineDistance)
+        return false;
+    TStaveSlice at;
+    at.x = a.left;
+    GetStaveSliceAtX(at, stave);
+    int inked = 0;
+    for (int y = sliceTop(at); y <= sliceBottom(at); ++y) {
+        const std::uint16_t* row = image.GetRowRecord(y);
+        const bool across = CountInkInSpan(std::max(0, a.left - 2), a.left, row) > 0 ||
+                            CountInkInSpan(b.right + 1, b.right + 3, row) > 0;
+        inked += !across && 2 * CountInkInSpan(a.right, b.left, row) >= gap;
+    }
+    return 2 * inked > stave.lineDistance;
+}
+
 int CPageRecognizer::GetBarlines()
 {
     TStaveBlock* block = m_staveBlock.get();
@@ -725,6 +748,7 @@ int CPageRecognizer::GetBarlines()
                     }
                     ++c;
                 }
+                const int inner = c;
                 for (; k < runs.Count() && c < kBarlineSlots; ++k) {
                     if (runs.Length(k) >= 4 * u)
                         continue;
@@ -740,7 +764,9 @@ int CPageRecognizer::GetBarlines()
                                            ? TestStaveBarline(k, c, W, slot, joinedAbove, joinedBelow)
                                            : TestSingleStaveBarline(k, c, W, slot);
                     slot.kind = std::int16_t(result);
-                    if (result != 0)
+                    if (result != 0 && c > inner && glyphSides(m_runs, r, list.slots[c - 1], slot))
+                        --c;
+                    else if (result != 0)
                         ++c;
                 }
                 SetBarlineCount(list, c);

@@ -602,6 +602,31 @@ TEST(BarlineKinds, AltoClefStrokesAreNoBarlines)
     EXPECT_EQ(innerBarlines("lilypond-alto-clef-thin-lines.tif").size(), 3u);
 }
 
+// Staves engraved by LilyPond at a 14 pt staff size (tests/data/recognition/barlines): the stacked digits
+// of the time signature are bold enough that each digit's two sides pass as strokes through the stave,
+// close together like a double barline's lines, but the digits' bowls ink the gap between them. No
+// barline stands between the stave's start and the first measure's end; the barlines inside are kept.
+TEST(BarlineKinds, TimeSignatureDigitsOnASmallStaveAreNoBarlines)
+{
+    struct Case
+    {
+        const char* file;
+        int firstBarline; // the first measure's closing barline, at its left edge
+        std::size_t barlines;
+    };
+    for (const Case& c : {Case{"lilypond-time-signature-14pt-stave.tif", 1139, 2}}) {
+        SCOPED_TRACE(c.file);
+        int left = 0, right = 0;
+        const std::vector<int> all = barlines(c.file, left, right);
+        ASSERT_FALSE(all.empty());
+        EXPECT_TRUE(std::none_of(all.begin(), all.end(),
+                                 [&](int x) { return x > left + 10 && x < c.firstBarline - 10; }));
+        const std::vector<int> inner = innerOf(all, left, right);
+        ASSERT_EQ(inner.size(), c.barlines);
+        EXPECT_NEAR(inner[0], c.firstBarline, 10);
+    }
+}
+
 // Two staves joined by a line at their start and barlines through the gap make one line of two
 // staves; a wavy arpeggio across the gap is not a barline.
 TEST(BarlineSystems, JoinedStavesMakeOneLine)
