@@ -113,7 +113,8 @@ bool stemRunsOn(const CRunLengthImage& image, const TRect16& sign, int H, std::i
 }
 
 // A lone sign after a barline has nothing but the barline and dust to its left: a note head there, as wide as
-// a space, in the rows around the sign's foot, makes the sign the head's stem (a half note's, read as a flat).
+// a space, in the rows around the sign's foot, makes the sign the head's stem (a half note's, read as a
+// flat).
 bool headBeforeSign(const CRunLengthImage& image, int barline, const TRect16& sign, int H)
 {
     const int space = std::max(H / 4, 2);
@@ -325,7 +326,8 @@ int FindSignatureChangeAtBarline(const CPageRecognizer& recognizer, CPageLocaliz
     }
     int K = FindKeySignature(recognizer, 0, clef, slots + 1, record, P);
     if (K > 0 && (stemRunsOn(recognizer.GetRunLengthImage(), slots[1], y4 - y0, P) ||
-                  (N == 0 && keyCount(K) == 1 && headBeforeSign(recognizer.GetRunLengthImage(), x, slots[1], y4 - y0))))
+                  (N == 0 && keyCount(K) == 1 &&
+                   headBeforeSign(recognizer.GetRunLengthImage(), x, slots[1], y4 - y0))))
         K = 0;
 
     bool change = false;

@@ -239,7 +239,8 @@ TEST(CStaff, MeasureSlotsViewTheRowFromFirstToLastWithEmptySlots)
     };
     for (const auto& c : cases) {
         const auto slots = staff->GetMeasureSlots(c.first, c.last);
-        EXPECT_EQ(std::vector<CMeasure*>(slots.begin(), slots.end()), c.expected) << c.first << ".." << c.last;
+        EXPECT_EQ(std::vector<CMeasure*>(slots.begin(), slots.end()), c.expected)
+            << c.first << ".." << c.last;
     }
 }
 

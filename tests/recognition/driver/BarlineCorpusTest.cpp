@@ -261,8 +261,8 @@ TEST(BarlineStaveLinks, PianoPairsAreLinked)
 // The bracket at the left still joins all four into one system.
 TEST(SystemJoins, StavesNearlyTouchingStayOneSystem)
 {
-    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() +
-                                           "/tests/data/recognition/engraved/close-staves-23pt.tif");
+    RasterImage* page =
+        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/engraved/close-staves-23pt.tif");
     ASSERT_NE(page, nullptr);
     CPageRecognizer recognizer;
     ASSERT_NE(vl::test::prepare(recognizer, page), 0);

@@ -537,10 +537,11 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
     }
 }
 
-// Staves of pages scanned at a tilt and blurred, levelled as the run does it (tests/data/recognition/barlines):
-// beside the barline's end a line lies a row or two off the stave's slice and steps into the space next
-// to it, and the stroke strays a column toward that side. The line's row fills every column beside the
-// stroke, as a head beside a stem's end would, but runs on past any head: the barline stays one.
+// Staves of pages scanned at a tilt and blurred, levelled as the run does it
+// (tests/data/recognition/barlines): beside the barline's end a line lies a row or two off the stave's slice
+// and steps into the space next to it, and the stroke strays a column toward that side. The line's row fills
+// every column beside the stroke, as a head beside a stem's end would, but runs on past any head: the barline
+// stays one.
 TEST(BarlineKinds, LineSteppingBesideABarlinesEndIsNoHead)
 {
     struct Case

@@ -4,8 +4,8 @@
 #include "recognition/symbols/RestRecognizer.h"
 
 #include "recognition/driver/PageRecognizer.h"
-#include "recognition/symbols/FreeSymbolSearch.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/FreeSymbolSearch.h"
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "tests/recognition/symbols/GlyphPage.h"
