@@ -386,22 +386,25 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const auto headBeside = [&](int side) {
         const int edge = side < 0 ? sx : sr;
         const int from = std::max(0, y1 - ld / 2), to = std::min(pageH, yn + ld / 2 + 1);
+        // The longest run of such rows inked on this side only: at a small staff size a beam running on
+        // across the stroke's other end may be as long as the head's half clear of its line.
+        const auto oneSided = [&](int runFirst, int runLength) {
+            int through = 0;
+            for (int y = runFirst; y < runFirst + runLength; ++y)
+                through += nearInk(-side, y);
+            return 2 * through <= runLength;
+        };
         int first = 0, length = 0;
         for (int y = from, runFirst = y; y <= to; ++y) {
             if (y < to && clearOfLines(y) && nearInk(side, y))
                 continue;
-            if (y - runFirst > length) {
+            if (y - runFirst > length && oneSided(runFirst, y - runFirst)) {
                 first = runFirst;
                 length = y - runFirst;
             }
             runFirst = y + 1;
         }
         if (4 * length < ld || (first >= y1 + ld && first + length <= yn - ld))
-            return false;
-        int through = 0;
-        for (int y = first; y < first + length; ++y)
-            through += nearInk(-side, y);
-        if (2 * through > length)
             return false;
         int top = first, bottom = first + length;
         while (top > from && clearOfLines(top - 1))
