@@ -108,6 +108,21 @@ void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int
             continue;
         // A barline of a joined system runs on through the gap to the next stave: that end tells nothing.
         const int beyond = (missing + 1) * d;
+        // A barline's end off the lines found stands free past what is left of a wiped line there; a
+        // stem's ends in its head or beam, which may stand where wiped lines would, run wide further in.
+        const auto free = [&](int row, int line, int inward) {
+            if (std::abs(row - line) <= d / 4 || std::abs(row - line) > beyond)
+                return true;
+            for (int dx = -1; dx <= 1; ++dx) {
+                int runStart = 0, runEnd = 0;
+                if (m_runs.FindRunInRow(x + dx, row + inward * (d / 6 + 1), runStart, runEnd) == 0 &&
+                    2 * (runEnd - runStart) >= d)
+                    return false;
+            }
+            return true;
+        };
+        if (!free(start, first, 1) || !free(end - 1, last, -1))
+            continue;
         for (int k = 0; k <= missing; ++k)
             votes[std::size_t(k)] +=
                 (std::abs(first - start - k * d) <= d / 4 || first - start > beyond) &&

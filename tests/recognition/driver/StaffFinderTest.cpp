@@ -1020,3 +1020,21 @@ TEST(ClassicStaffFinder, SplitNeedsRoomInTheBlock)
 }
 
 } // namespace
+
+// Three staves of a thinned MuseScore page (tests/data/recognition/staves). The middle one lost its two
+// top lines; the stems of the notes on its three lines end in heads and beams two distances below them,
+// where its wiped lines would stand if they lay below. Only the barlines, whose ends stand free, tell
+// where the wiped lines lay: above.
+TEST(PagePreparation, SeatsTheWipedLinesOfAThinnedStaveByItsBarlinesNotItsStems)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-thinned-lines-wiped-above.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 3);
+    const TStaveRecord& record = block.records[1];
+    for (int j = 0; j < record.ValidSliceCount(); ++j) {
+        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[0], 494, 3) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[4], 578, 3) << "slice " << j;
+    }
+}
