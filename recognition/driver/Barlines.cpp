@@ -495,7 +495,9 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         const int D = std::abs(sl - srMin);
         int m2 = w > 0 && w <= (ld + 1) / 2 ? 2 * ((w + 3) / 5) : 4 * u; // doubled
         m2 = std::max(m2, 3 * u);
-        if (2 * D >= m2 && std::abs(runStart - R) > u && std::abs(runEnd - R) > u)
+        // Sides differing by a page unit and a half are left to the band below: lines stepping or broken
+        // beside a barline on a tilted, blurred scan read that much thicker or thinner on one side.
+        if (2 * D > m2 && std::abs(runStart - R) > u && std::abs(runEnd - R) > u)
             return 0;
         if (D >= u) {
             if (std::abs(sr - R) < 2 * u)

@@ -470,23 +470,28 @@ TEST(BarlineKinds, HalfNoteStemAcrossASmallStaveMakesNoMeasure)
     EXPECT_NEAR(inner[0], 680, 10);
 }
 
-// Staves of a MuseScore page scanned at 200 dpi and a tilt, levelled and scaled as the run does it
-// (tests/data/recognition/barlines): its thin lines step a row at a time, both rows inked for a stretch
+// Staves of MuseScore pages scanned at 200 dpi and a tilt, levelled and scaled as the run does it
+// (tests/data/recognition/barlines): their thin lines step a row at a time, both rows inked for a stretch
 // at each step, and where a step meets a barline every line reads thicker beside it than the stave's
 // plain weight; on the first stave a blot of dirt is stuck to the barline's left side in the second
-// space, with a dot of dirt farther out in the third. Each stave keeps its three barlines inside.
+// space, with a dot of dirt farther out in the third. On the last two the lines left of a barline read
+// thicker, or a blur broke them there, so that its sides differ by a page unit and a half of ink. Each
+// stave keeps its barlines inside.
 TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
 {
     struct Case
     {
         const char* file;
         int where; // the barline with the dirt or the thicker lines beside it
+        std::size_t barlines;
     };
-    for (const Case& c : {Case{"musescore-tilted-dirt-beside-barline.tif", 1820},
-                          Case{"musescore-tilted-lines-thick-at-barline.tif", 1199}}) {
+    for (const Case& c : {Case{"musescore-tilted-dirt-beside-barline.tif", 1820, 3},
+                          Case{"musescore-tilted-lines-thick-at-barline.tif", 1199, 3},
+                          Case{"musescore-200dpi-lines-thicker-left-of-barline.tif", 876, 2},
+                          Case{"musescore-200dpi-lines-broken-left-of-barline.tif", 1738, 3}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
-        ASSERT_EQ(inner.size(), 3u);
+        ASSERT_EQ(inner.size(), c.barlines);
         EXPECT_TRUE(
             std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.where) <= 10; }));
     }
