@@ -251,7 +251,17 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // its lines between wiped out. Only a page distance the window takes tells so: on a guitar page it can
     // come out below the window, and the tablature's gaps would read as wiped ones.
     const int pairWiped = wipedLineGaps(dist, pageDistance, L, 1);
-    const bool farPair = pageLong && pageDistance >= L && std::abs(dist - pageDistance) > L / 4 + 1;
+    // Where thinning left few gaps of one distance to vote, the window comes out above the page's
+    // distance: the stubs that stems and barlines keep of the wiped lines on the rows between tell then.
+    SetLineFromLongRun(stave, 4, cand(i), s6);
+    const auto stubsBetween = [&] {
+        for (int k = 1; k < pairWiped; ++k)
+            if (StubExcess(stave.Slot(4), k * dist / pairWiped, dist / pairWiped) < 0)
+                return false;
+        return true;
+    };
+    const bool farPair = pageLong && std::abs(dist - pageDistance) > L / 4 + 1 &&
+                         (pageDistance >= L || (pairWiped > 1 && stubsBetween()));
     const int pairGaps = pairWiped > 1 && farPair               ? pairWiped
                          : dist >= L && dist <= U + (u + 2) / 4 ? 1
                                                                 : pairWiped;
@@ -260,7 +270,6 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
         dist /= pairGaps;
         PlaceWipedLines(stave, 5, cand(i), cand(i + 1), pairGaps);
     }
-    SetLineFromLongRun(stave, 4, cand(i), s6);
     SetLineFromLongRun(stave, second, cand(i + 1), s6);
     stave.Slot(4)[kLineRun] = std::int16_t(i);
     stave.Slot(second)[kLineRun] = std::int16_t(i + 1);
@@ -617,7 +626,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     int last = 0, n = 1, i = 1;
     const int count = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
     if (count - 1 >= 3) {
-        while (i < count - 2) {
+        while (i < count - 1) {
             if (list[std::size_t(i)].w[kRunMiddleY] - last < s6 - s6 / 4) {
                 ++i;
                 continue;

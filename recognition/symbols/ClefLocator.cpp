@@ -281,7 +281,10 @@ TClefHit FindFClef(TClefSearch& search, const TRect16& window, int H)
         if (end - start >= H / 8 - 1) {
             const int from = previousStart >= 0 && start - previousStart <= H / 8 + 3 ? previousStart : start;
             scoreRange(from, end);
-            if (previousEnd >= 0 && start - previousEnd <= (H + 8) / 16) {
+            // A thinned scan widens the valley between a start clef's head and its arc, which then
+            // rises out of it a column or two later.
+            const int valley = search.mode == EClefMode::Best ? (H + 4) / 12 : (H + 8) / 16;
+            if (previousEnd >= 0 && start - previousEnd <= valley) {
                 // A start clef's head and its arc with the dots, parted by a thin print, are tried
                 // together: the stave's opening bar line may start the chain.
                 if (search.mode == EClefMode::Best && from != previousStart)

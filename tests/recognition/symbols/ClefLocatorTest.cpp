@@ -308,8 +308,9 @@ TEST(ClefLocator, ABowedLinesStartClefIsNoClefChange)
 }
 
 // Lines of degraded pages (tests/data/recognition/clefs) whose start clefs each stave must read: a bass
-// clef printed thin by LilyPond, whose head and arc the stroke's waist parts, and MuseScore treble clefs on
-// a bowed scan, which reach further above the stave than the rules once allowed.
+// clef printed thin by LilyPond, whose head and arc the stroke's waist parts, the same on a thinned scan
+// of a large staff, where the arc rises out of the waist's valley a column later, and MuseScore treble
+// clefs on a bowed scan, which reach further above the stave than the rules once allowed.
 TEST(ClefLocator, StartClefsOfDegradedLines)
 {
     struct Case
@@ -319,6 +320,7 @@ TEST(ClefLocator, StartClefsOfDegradedLines)
     };
     const Case cases[] = {
         {"lilypond-bass-clef-thin.tif", {kClefG2, kClefF4}},
+        {"lilypond-bass-clef-thinned-large-staff.tif", {kClefG2, kClefF4}},
         {"musescore-treble-clefs-bowed.tif", {kClefG2, kClefG2, kClefG2, kClefF4}},
     };
     for (const Case& c : cases) {
