@@ -436,11 +436,6 @@ const vl::AccidentalState& CVerticalEventChunk::GetAccidentalStateForStaff(std::
     return before ? column->GetAccidentalsBefore() : column->GetAccidentalsAfter();
 }
 
-CDurationChunk* CVerticalEventChunk::GetVoiceElement(int slot) const
-{
-    return slot >= 0 && slot < kSlots ? m_slots[static_cast<size_t>(slot)] : nullptr;
-}
-
 int CVerticalEventChunk::GetFreeVoiceSlot() const
 {
     for (int slot = 0; slot < kSlots; ++slot)

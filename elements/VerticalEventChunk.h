@@ -149,7 +149,11 @@ public:
     const vl::AccidentalState& GetAccidentalStateForStaff(std::uint32_t direction, bool before = false) const;
 
     // Voice slots.
-    CDurationChunk* GetVoiceElement(int slot) const;
+    // Inline: the timing and pitch passes ask for every slot of every column.
+    CDurationChunk* GetVoiceElement(int slot) const
+    {
+        return slot >= 0 && slot < kSlots ? m_slots[static_cast<size_t>(slot)] : nullptr;
+    }
     int GetFreeVoiceSlot() const;
     bool IsVoiceSlotFree(int slot) const;
     bool HasVoices() const;

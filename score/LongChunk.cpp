@@ -439,6 +439,12 @@ CLongChunkData::GetEventsBetweenAnchors(const std::vector<CLongChunk*>& pieces) 
     std::vector<CVerticalEventChunk*> events;
     if (!m_begin || !m_end || m_begin == m_end)
         return events;
+    // Room for every element of the crossed measures: one allocation instead of a list grown by doubling.
+    std::size_t room = 0;
+    for (const CLongChunk* piece : pieces)
+        if (const CMeasure* measure = piece->GetMeasure())
+            room += measure->GetChunks().size();
+    events.reserve(room);
     for (const CLongChunk* piece : pieces) {
         const CMeasure* measure = piece->GetMeasure();
         if (!measure)

@@ -29,7 +29,8 @@ bool MeasureRefList::add(CMeasure* measure)
     if (!m_members.empty())
         m_members.insert(measure);
     else if (m_measures.size() > kSearchedAlone)
-        m_members.insert(m_measures.begin(), m_measures.end());
+        for (const CMeasure* listed : m_measures)
+            m_members.insert(listed);
     return true;
 }
 

@@ -4,8 +4,9 @@
 // its system index compares, so that every measure whose link points at an element is found and cleared
 // when the element goes.
 
+#include "score/PointerSet.h"
+
 #include <cstddef>
-#include <unordered_set>
 #include <vector>
 
 class CMeasure;
@@ -37,7 +38,7 @@ private:
     std::vector<CMeasure*> m_measures;
     // The same measures once the list grew past kSearchedAlone (empty before), so that asking and taking
     // out do not search a long score's list each time.
-    std::unordered_set<const CMeasure*> m_members;
+    PointerSet<CMeasure> m_members;
 };
 
 } // namespace vl
