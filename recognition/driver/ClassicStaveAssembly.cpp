@@ -250,7 +250,12 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // The window of distances takes twice the distance too; on a straight page a pair that far apart has
     // its lines between wiped out. Only a page distance the window takes tells so: on a guitar page it can
     // come out below the window, and the tablature's gaps would read as wiped ones.
-    const int pairWiped = wipedLineGaps(dist, pageDistance, L, 1);
+    // On a guitar page the tablature's distance may win the page, the notes' standing at two thirds of
+    // it, so a pair three of the notes' distances apart is two of the tablature's too: a next gap at the
+    // notes' distance tells that the pair belongs to a staff of notes.
+    const bool notesNext =
+        std::abs(3 * nextGap - 2 * pageDistance) <= L / 4 + 1 && wipedLineGaps(dist, nextGap, L, 1) == 3;
+    const int pairWiped = wipedLineGaps(dist, notesNext ? nextGap : pageDistance, L, 1);
     // Where thinning left few gaps of one distance to vote, the window comes out above the page's
     // distance: the stubs that stems and barlines keep of the wiped lines on the rows between tell then.
     SetLineFromLongRun(stave, 4, cand(i), s6);

@@ -176,6 +176,29 @@ void CPageRecognizer::SeatWipedLines(TStaveBlock& block)
     }
 }
 
+int CPageRecognizer::CountStrokeFeet(const TStaveRecord& record, bool below) const
+{
+    int columns = 0;
+    for (int x = record.left; x < record.right; ++x) {
+        TStaveSlice slice;
+        slice.x = x;
+        GetStaveSliceAtX(slice, record);
+        if (TStaveRecord::ValidLineCount(slice) < kWipedStaveLines)
+            return 0;
+        const int first = slice.lineY[0], last = slice.lineY[kWipedStaveLines - 1];
+        const int d = (last - first) / (kWipedStaveLines - 1);
+        const std::span<const int> inner(slice.lineY + 1, std::size_t(kWipedStaveLines - 2));
+        int start = 0, end = 0;
+        if (d <= 0 || !traceStroke(m_runs, x, first + d / 2, m_pageUnit, inner, d / 2, start, end) ||
+            start > first || end <= last)
+            continue;
+        // The string above is crossed too; the foot stands on the bottom string.
+        const int foot = below ? last + d : last;
+        columns += std::abs(end - 1 - foot) <= d / 4 && (below || start <= first - d + d / 4);
+    }
+    return columns;
+}
+
 void CPageRecognizer::CompleteWipedTablature(TStaveBlock& block) const
 {
     for (int s = 0; s < block.ValidCount(); ++s) {
@@ -189,10 +212,12 @@ void CPageRecognizer::CompleteWipedTablature(TStaveBlock& block) const
         if (std::none_of(ink.begin(), ink.end(), [&](int i) { return i * 100 < best * kWipedInkPercent; }))
             continue;
         // The sixth line below the five, else above them, each slice's distance beyond its outer line.
+        std::array<TStaveRecord, 2> six{record, record};
+        std::array<bool, 2> fits{}, inked{};
         for (const bool below : {true, false}) {
-            TStaveRecord six = record;
-            for (int j = 0; j < six.ValidSliceCount(); ++j) {
-                TStaveSlice& slice = six.slices[j];
+            TStaveRecord& candidate = six[std::size_t(!below)];
+            for (int j = 0; j < candidate.ValidSliceCount(); ++j) {
+                TStaveSlice& slice = candidate.slices[j];
                 std::int32_t* y = slice.lineY;
                 if (below) {
                     y[kWipedStaveLines] = 2 * y[kWipedStaveLines - 1] - y[kWipedStaveLines - 2];
@@ -205,12 +230,27 @@ void CPageRecognizer::CompleteWipedTablature(TStaveBlock& block) const
             // The line beyond must be the stave's own, not the outer line of a stave next to it.
             bool besideOther = false;
             for (int o = 0; o < block.ValidCount() && !besideOther; ++o)
-                besideOther = o != s && StavesOverlap(block.records[o], six);
-            if (!besideOther &&
-                LineInkPercent(six, below ? kWipedStaveLines : 0) * 100 >= best * kWipedInkPercent) {
-                record = six;
-                break;
-            }
+                besideOther = o != s && StavesOverlap(block.records[o], candidate);
+            fits[std::size_t(!below)] = !besideOther;
+            inked[std::size_t(!below)] =
+                LineInkPercent(candidate, below ? kWipedStaveLines : 0) * 100 >= best * kWipedInkPercent;
         }
+        int side = fits[0] && inked[0] ? 0 : fits[1] && inked[1] ? 1 : -1;
+        // Where the strings beyond were wiped out as well, the barlines' feet tell: they stand on the
+        // bottom string (their heads may run on up to the staff of notes the system joins). Only under a
+        // staff of notes at two thirds of the distance is the stave tablature: elsewhere such a stave is
+        // a staff of notes with a thin line.
+        const int d = record.lineDistance;
+        const bool underNotes =
+            s > 0 && d > 0 && std::abs(3 * block.records[s - 1].lineDistance - 2 * d) <= d / 4;
+        if (side < 0 && !inked[0] && !inked[1] && underNotes) {
+            const int below = fits[0] ? CountStrokeFeet(record, true) : 0;
+            const int above = fits[1] ? CountStrokeFeet(record, false) : 0;
+            if (std::max(below, above) >= kWipedLeastStrokeColumns &&
+                std::max(below, above) >= 2 * std::min(below, above))
+                side = below > above ? 0 : 1;
+        }
+        if (side >= 0)
+            record = six[std::size_t(side)];
     }
 }

@@ -239,6 +239,9 @@ public:
     // A five-line reading of which a line was wiped out, with a line inked as a staff line a distance
     // beyond it, is a tablature stave that lost its thinnest string: it gets the sixth line.
     void CompleteWipedTablature(TStaveBlock& block) const;
+    // Columns of strokes crossing a five-line record that end on its bottom line, or with `below` a line
+    // distance under it, and then reach a distance over its top line too.
+    int CountStrokeFeet(const TStaveRecord& record, bool below) const;
     // The share of a record's line (in percent of the columns along it) that has ink.
     int LineInkPercent(const TStaveRecord& record, int line) const;
     // Columns of strokes crossing the lines found (between `above` and `below` wiped lines) that run

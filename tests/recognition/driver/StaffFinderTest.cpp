@@ -347,19 +347,36 @@ TEST(PagePreparation, FindsEveryStaveOfBowedGuitarSystems)
             << "stave " << s;
 }
 
-// A guitar system of a blurred MuseScore page (tests/data/recognition/staves): the tablature's thin
-// third string vanished, and the classic finder reads its five lines from the top with the wiped one
-// placed. The string below them is inked as a staff line: the stave is tablature with six lines.
-TEST(PagePreparation, ATablatureThatLostAStringKeepsItsSixLines)
+// Guitar systems of MuseScore pages that lost lines (tests/data/recognition/staves); every stave of notes
+// keeps five even lines and every tablature six:
+// - a blurred system: the tablature's thin third string vanished, and the classic finder reads its five
+//   lines from the top with the wiped one placed; the string below them is inked as a staff line;
+// - a thinned page whose tablature distance wins the page: two staves of notes kept their top and two
+//   bottom lines only, three of their distances apart and two of the tablature's too, and their
+//   tablatures lost their top and fifth strings, so that no line beyond the five found is inked and the
+//   barlines' feet on the bottom string tell where the sixth goes.
+TEST(PagePreparation, GuitarTablaturesThatLostStringsKeepTheirSixLines)
 {
-    CPageRecognizer recognizer;
-    ASSERT_NE(prepareStavesFile(recognizer, "musescore-guitar-tablature-string-wiped.tif"), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 2);
-    EXPECT_TRUE(IsEvenStave(block.records[0], 5));
-    ASSERT_TRUE(IsTablatureStave(block.records[1]));
-    const TStaveSlice& slice = block.records[1].slices[0];
-    EXPECT_NEAR(slice.lineY[5] - slice.lineY[0], 5 * 31.2, 4);
+    struct GuitarPage
+    {
+        const char* name;
+        int systems;
+    };
+    for (const GuitarPage& page : {GuitarPage{"musescore-guitar-tablature-string-wiped.tif", 1},
+                                   GuitarPage{"musescore-guitar-page-thin-lines-wiped.tif", 4}}) {
+        SCOPED_TRACE(page.name);
+        CPageRecognizer recognizer;
+        ASSERT_NE(prepareStavesFile(recognizer, page.name), 0);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), 2 * page.systems);
+        for (int s = 0; s < block.ValidCount(); s += 2) {
+            SCOPED_TRACE("system " + std::to_string(s / 2));
+            EXPECT_TRUE(IsEvenStave(block.records[s], 5));
+            ASSERT_TRUE(IsTablatureStave(block.records[s + 1]));
+            const TStaveSlice& slice = block.records[s + 1].slices[0];
+            EXPECT_NEAR(slice.lineY[5] - slice.lineY[0], 5 * 31.2, 4);
+        }
+    }
 }
 
 // A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
