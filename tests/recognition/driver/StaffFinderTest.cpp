@@ -5,6 +5,7 @@
 #include "images/ImageHandle.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
+#include "recognition/run/PageLevelling.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -111,6 +112,33 @@ TEST(PagePreparation, FindsStavesWhoseLinesABlurWipedAndBrokeWhole)
     for (int s = 0; s < 3; ++s) {
         EXPECT_LT(block.records[s].left, 160) << "stave " << s;
         EXPECT_GT(block.records[s].right, 2330) << "stave " << s;
+    }
+}
+
+// A MuseScore page scanned at 200 dpi, 2.8 degrees off, blurred and thresholded thin
+// (tests/data/recognition/staves), levelled as the run does it: its lines, turned once enlarged, break
+// into dashes, and the plain reading follows the lower stave of the first system only to two thirds of
+// the page, its bottom lines astray. Closing the row gaps follows it to the end; the page's eight staves
+// together grow by under 2 per cent, but that stave by 15.
+TEST(PagePreparation, FindsEveryStaveOfATiltedLowResolutionPageWhole)
+{
+    RasterImage* raw = vl::test::loadPage(vl::test::sourceDir() +
+                                          "/tests/data/recognition/staves/musescore-200dpi-tilted-dashed-page.tif");
+    ASSERT_NE(raw, nullptr);
+    CGear holder;
+    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
+    DeleteImage(raw);
+    vl::TPageLevelling done;
+    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    ASSERT_TRUE(done.turned);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 8);
+    for (int s = 0; s < 8; ++s) {
+        EXPECT_LT(block.records[s].left, 170) << "stave " << s;
+        EXPECT_GT(block.records[s].right, 2240) << "stave " << s;
+        EXPECT_TRUE(IsEvenStave(block.records[s], 5)) << "stave " << s;
     }
 }
 
