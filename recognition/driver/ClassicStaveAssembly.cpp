@@ -94,6 +94,29 @@ void evenStrayLines(TStaveRecord& record, int lines, int slack)
     }
 }
 
+// The distance traced from the lines' middle rows drifts with a bowed page's curve, a few pixels either
+// way from stave to stave, while the slices' own gaps hold: a stave whose distance lies more than a pixel
+// off the median of its slices' gaps takes that median, which the systems, barlines and symbols measure
+// by. The slices were refined by the traced distance and stay as they are.
+void fitLineDistances(TStaveBlock& block)
+{
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        TStaveRecord& record = block.records[s];
+        std::array<int, kMaxStaveSlices * (kMaxSliceLines - 1)> gaps{};
+        std::size_t count = 0;
+        for (int j = 0; j < record.ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = record.slices[j];
+            for (int l = 1; l < TStaveRecord::ValidLineCount(slice); ++l)
+                gaps[count++] = slice.lineY[l] - slice.lineY[l - 1];
+        }
+        if (count == 0)
+            continue;
+        std::nth_element(gaps.begin(), gaps.begin() + count / 2, gaps.begin() + count);
+        if (std::abs(gaps[count / 2] - record.lineDistance) > 1)
+            record.lineDistance = gaps[count / 2];
+    }
+}
+
 } // namespace
 
 void CPageRecognizer::PlaceWipedLines(TWorkStave& stave, int slot, const TLongRun& above,
@@ -704,6 +727,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     SeatWipedLines(block);
     CompleteWipedTablature(block);
     ExtendBrokenStaveEnds(block);
+    fitLineDistances(block);
     const int systems = GetSystems();
     DropBackwardSlices(block);
     MeasurePageSkew(block);
