@@ -312,7 +312,7 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
             // A distance measured on the first gap alone may be off by more than the rule allows over
             // three wiped gaps (a coarse scan enlarged): the page's distance may tell them instead.
             int wiped = wipedLineGaps(g, dist, L, slot - 4);
-            if (wiped == 0 && lines == 2 && pairGaps == 1 && pageLong)
+            if (wiped == 0 && lines == 2 && pairGaps == 1 && pageLong && pageDistance >= L)
                 wiped = wipedLineGaps(g, pageDistance, L, slot - 4);
             if (std::abs(sc - s) < 16 && std::abs(g - dist) <= L / 4 + 1) {
                 dist = (g + dist) / 2;

@@ -764,6 +764,33 @@ TEST(ClassicStaffFinder, SteepLinesDoNotStartAStave)
     }
 }
 
+// On a guitar page the page's line distance can come out below the window of distances (8 rows against a
+// window from 11): a line 24 rows, three such distances, under a first pair 20 rows apart is the stave's
+// third line, not the end of three gaps with two wiped lines in them.
+TEST(ClassicStaffFinder, APageDistanceBelowTheWindowPlacesNoWipedLines)
+{
+    DrawnPage page(2480, 600);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page, 300);
+    TLongRunList list{};
+    const int rows[] = {120, 140, 164};
+    for (int k = 1; k <= 3; ++k) {
+        TLongRun& run = list[std::size_t(k)];
+        run.w[kRunLeftX] = 200;
+        run.w[kRunRightX] = 2200;
+        run.w[kRunCentreLeft] = 1140;
+        run.w[kRunCentreRight] = 1340;
+        run.w[kRunLeftY] = run.w[kRunRightY] = run.w[kRunMiddleY] = run.w[kRunSecondMiddleY] =
+            std::int16_t(rows[k - 1]);
+    }
+    list[0].w[kRunsCount] = 4;
+    list[0].w[kRunsLineDistance] = 8;
+    list[0].w[kRunsMergeGap] = 11;
+    TWorkStave stave;
+    ASSERT_EQ(recognizer.GroupStaveLines(1, stave, list), 3);
+    EXPECT_EQ(stave.w[kWsEnd] - stave.w[kWsFirst], 3);
+}
+
 TEST(StaveSlice, InterpolatesBetweenSlicesAndCopiesEnds)
 {
     TStaveRecord record;
