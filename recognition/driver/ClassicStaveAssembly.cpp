@@ -100,9 +100,10 @@ void evenStrayLines(TStaveRecord& record, int lines, int slack)
 // by. The slices were refined by the traced distance and stay as they are.
 void fitLineDistances(TStaveBlock& block)
 {
+    constexpr int kSliceGaps = kMaxStaveSlices * (kMaxSliceLines - 1);
     for (int s = 0; s < block.ValidCount(); ++s) {
         TStaveRecord& record = block.records[s];
-        std::array<int, kMaxStaveSlices * (kMaxSliceLines - 1)> gaps{};
+        std::array<int, kSliceGaps> gaps{};
         std::size_t count = 0;
         for (int j = 0; j < record.ValidSliceCount(); ++j) {
             const TStaveSlice& slice = record.slices[j];

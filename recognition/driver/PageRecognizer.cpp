@@ -288,9 +288,9 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
         const int bridgedFound =
             !bridged.empty() && m_runs.Rebuild(m_info, bridged.data()) ? FindStaves() : 0;
         const int staves = m_staveBlock->ValidCount(), bestStaves = best.ValidCount();
-        const bool better =
-            bridgedFound != 0 &&
-            (staves > bestStaves || (staves == bestStaves && staves > 0 && followsFarther(*m_staveBlock, best)));
+        const bool better = bridgedFound != 0 &&
+                            (staves > bestStaves ||
+                             (staves == bestStaves && staves > 0 && followsFarther(*m_staveBlock, best)));
         if (better) {
             best = *m_staveBlock;
             bestFound = bridgedFound;

@@ -122,14 +122,12 @@ TEST(PagePreparation, FindsStavesWhoseLinesABlurWipedAndBrokeWhole)
 // together grow by under 2 per cent, but that stave by 15.
 TEST(PagePreparation, FindsEveryStaveOfATiltedLowResolutionPageWhole)
 {
-    RasterImage* raw = vl::test::loadPage(vl::test::sourceDir() +
-                                          "/tests/data/recognition/staves/musescore-200dpi-tilted-dashed-page.tif");
-    ASSERT_NE(raw, nullptr);
     CGear holder;
-    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
-    DeleteImage(raw);
     vl::TPageLevelling done;
-    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder,
+        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-200dpi-tilted-dashed-page.tif",
+        done));
     ASSERT_TRUE(done.turned);
     CPageRecognizer recognizer;
     ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
