@@ -94,6 +94,30 @@ void evenStrayLines(TStaveRecord& record, int lines, int slack)
     }
 }
 
+// The distance traced from the lines' middle rows drifts with a bowed page's curve, a few pixels either
+// way from stave to stave, while the slices' own gaps hold: a stave whose distance lies more than a pixel
+// off the median of its slices' gaps takes that median, which the systems, barlines and symbols measure
+// by. The slices were refined by the traced distance and stay as they are.
+void fitLineDistances(TStaveBlock& block)
+{
+    constexpr int kSliceGaps = kMaxStaveSlices * (kMaxSliceLines - 1);
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        TStaveRecord& record = block.records[s];
+        std::array<int, kSliceGaps> gaps{};
+        std::size_t count = 0;
+        for (int j = 0; j < record.ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = record.slices[j];
+            for (int l = 1; l < TStaveRecord::ValidLineCount(slice); ++l)
+                gaps[count++] = slice.lineY[l] - slice.lineY[l - 1];
+        }
+        if (count == 0)
+            continue;
+        std::nth_element(gaps.begin(), gaps.begin() + count / 2, gaps.begin() + count);
+        if (std::abs(gaps[count / 2] - record.lineDistance) > 1)
+            record.lineDistance = gaps[count / 2];
+    }
+}
+
 } // namespace
 
 void CPageRecognizer::PlaceWipedLines(TWorkStave& stave, int slot, const TLongRun& above,
@@ -303,7 +327,7 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
             // A distance measured on the first gap alone may be off by more than the rule allows over
             // three wiped gaps (a coarse scan enlarged): the page's distance may tell them instead.
             int wiped = wipedLineGaps(g, dist, L, slot - 4);
-            if (wiped == 0 && lines == 2 && pairGaps == 1 && pageLong)
+            if (wiped == 0 && lines == 2 && pairGaps == 1 && pageLong && pageDistance >= L)
                 wiped = wipedLineGaps(g, pageDistance, L, slot - 4);
             if (std::abs(sc - s) < 16 && std::abs(g - dist) <= L / 4 + 1) {
                 dist = (g + dist) / 2;
@@ -718,6 +742,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     SeatWipedLines(block);
     CompleteWipedTablature(block);
     ExtendBrokenStaveEnds(block);
+    fitLineDistances(block);
     const int systems = GetSystems();
     DropBackwardSlices(block);
     MeasurePageSkew(block);

@@ -43,6 +43,28 @@ long staveLength(const TStaveBlock& block)
     return length;
 }
 
+// Whether `reading`, with as many staves as `best`, follows them farther: longer together by the share,
+// or, stave by stave on the same rows and in the same systems, one longer by it and none shorter. A
+// single stave the earlier reading lost at a run of dashes weighs little in the sum over a page of eight
+// or more; a stave run on into the words beside an indented system leaves its system.
+bool followsFarther(const TStaveBlock& reading, const TStaveBlock& best)
+{
+    if (staveLength(reading) * 100 > staveLength(best) * (100 + kLongerStavesPercent))
+        return true;
+    constexpr std::int32_t joins = kStaveJoinedBelow | kStaveJoinedAbove;
+    bool longer = false;
+    for (int s = 0; s < reading.ValidCount(); ++s) {
+        const TStaveRecord &a = reading.records[s], &b = best.records[s];
+        if (!StavesOverlap(a, b) || (a.systemFlags & joins) != (b.systemFlags & joins))
+            return false;
+        const long lengthA = a.right - a.left, lengthB = b.right - b.left;
+        if (lengthB * 100 > lengthA * (100 + kLongerStavesPercent))
+            return false;
+        longer = longer || lengthA * 100 > lengthB * (100 + kLongerStavesPercent);
+    }
+    return longer;
+}
+
 } // namespace
 
 CPageRecognizer::CPageRecognizer(IQuestionSink* questions)
@@ -267,9 +289,8 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
             !bridged.empty() && m_runs.Rebuild(m_info, bridged.data()) ? FindStaves() : 0;
         const int staves = m_staveBlock->ValidCount(), bestStaves = best.ValidCount();
         const bool better = bridgedFound != 0 &&
-                            (staves > bestStaves || (staves == bestStaves && staves > 0 &&
-                                                     staveLength(*m_staveBlock) * 100 >
-                                                         staveLength(best) * (100 + kLongerStavesPercent)));
+                            (staves > bestStaves ||
+                             (staves == bestStaves && staves > 0 && followsFarther(*m_staveBlock, best)));
         if (better) {
             best = *m_staveBlock;
             bestFound = bridgedFound;

@@ -407,8 +407,10 @@ std::vector<int> innerBarlines(const std::string& file)
 
 // Staves of bowed pages engraved by MuseScore (tests/data/recognition/barlines): at the first barline
 // the bottom line runs three rows above where the stave's slices put it, and the barline ends there; on
-// the second and third stave it also steps a row, at the stroke itself or a few pixels left of it. Each barline
-// is still seated on the line and found, with the two after it.
+// the second and third stave it also steps a row, at the stroke itself or a few pixels left of it. Each
+// barline is still seated on the line and found, with the two after it. On the LilyPond stave the lines'
+// traced middles drift with the bow, giving a line distance three rows above the slices' own gaps, and every
+// barline was too short for it.
 TEST(BarlineKinds, BarlineEndingOnABowedLineStaysOne)
 {
     struct Case
@@ -418,7 +420,7 @@ TEST(BarlineKinds, BarlineEndingOnABowedLineStaysOne)
     };
     for (const Case& c :
          {Case{"musescore-bowed-stave.tif", 692}, Case{"musescore-line-stepping-at-barline.tif", 698},
-          Case{"musescore-line-stepping-beside-barline.tif", 743}}) {
+          Case{"musescore-line-stepping-beside-barline.tif", 743}, Case{"lilypond-bowed-stave.tif", 861}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         ASSERT_EQ(inner.size(), 3u);
@@ -573,15 +575,13 @@ TEST(BarlineKinds, LineSteppingBesideABarlinesEndIsNoHead)
 // lost; turned once enlarged, the stave keeps its three barlines inside.
 TEST(BarlineKinds, TiltedLowResolutionPageTurnedOnceEnlarged)
 {
-    RasterImage* raw =
-        vl::test::loadPage(vl::test::sourceDir() +
-                           "/tests/data/recognition/barlines/musescore-200dpi-tilted-unlevelled-stave.tif");
-    ASSERT_NE(raw, nullptr);
     CGear holder;
-    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
-    DeleteImage(raw);
     vl::TPageLevelling done;
-    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder,
+        vl::test::sourceDir() +
+            "/tests/data/recognition/barlines/musescore-200dpi-tilted-unlevelled-stave.tif",
+        done));
     EXPECT_TRUE(done.turned);
     EXPECT_GT(done.scale, 1.2);
     int left = 0, right = 0;

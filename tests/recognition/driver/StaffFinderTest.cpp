@@ -5,6 +5,7 @@
 #include "images/ImageHandle.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
+#include "recognition/run/PageLevelling.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -111,6 +112,31 @@ TEST(PagePreparation, FindsStavesWhoseLinesABlurWipedAndBrokeWhole)
     for (int s = 0; s < 3; ++s) {
         EXPECT_LT(block.records[s].left, 160) << "stave " << s;
         EXPECT_GT(block.records[s].right, 2330) << "stave " << s;
+    }
+}
+
+// A MuseScore page scanned at 200 dpi, 2.8 degrees off, blurred and thresholded thin
+// (tests/data/recognition/staves), levelled as the run does it: its lines, turned once enlarged, break
+// into dashes, and the plain reading follows the lower stave of the first system only to two thirds of
+// the page, its bottom lines astray. Closing the row gaps follows it to the end; the page's eight staves
+// together grow by under 2 per cent, but that stave by 15.
+TEST(PagePreparation, FindsEveryStaveOfATiltedLowResolutionPageWhole)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder,
+        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-200dpi-tilted-dashed-page.tif",
+        done));
+    ASSERT_TRUE(done.turned);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 8);
+    for (int s = 0; s < 8; ++s) {
+        EXPECT_LT(block.records[s].left, 170) << "stave " << s;
+        EXPECT_GT(block.records[s].right, 2240) << "stave " << s;
+        EXPECT_TRUE(IsEvenStave(block.records[s], 5)) << "stave " << s;
     }
 }
 
@@ -759,6 +785,33 @@ TEST(ClassicStaffFinder, SteepLinesDoNotStartAStave)
         // 100 rows over 2000 is a slope of 51/1024; 140 rows is 71/1024, steeper than 63.
         EXPECT_EQ(recognizer.GroupStaveLines(1, stave, list), rise == 100 ? 5 : 0) << rise;
     }
+}
+
+// On a guitar page the page's line distance can come out below the window of distances (8 rows against a
+// window from 11): a line 24 rows, three such distances, under a first pair 20 rows apart is the stave's
+// third line, not the end of three gaps with two wiped lines in them.
+TEST(ClassicStaffFinder, APageDistanceBelowTheWindowPlacesNoWipedLines)
+{
+    DrawnPage page(2480, 600);
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, page, 300);
+    TLongRunList list{};
+    const int rows[] = {120, 140, 164};
+    for (int k = 1; k <= 3; ++k) {
+        TLongRun& run = list[std::size_t(k)];
+        run.w[kRunLeftX] = 200;
+        run.w[kRunRightX] = 2200;
+        run.w[kRunCentreLeft] = 1140;
+        run.w[kRunCentreRight] = 1340;
+        run.w[kRunLeftY] = run.w[kRunRightY] = run.w[kRunMiddleY] = run.w[kRunSecondMiddleY] =
+            std::int16_t(rows[k - 1]);
+    }
+    list[0].w[kRunsCount] = 4;
+    list[0].w[kRunsLineDistance] = 8;
+    list[0].w[kRunsMergeGap] = 11;
+    TWorkStave stave;
+    ASSERT_EQ(recognizer.GroupStaveLines(1, stave, list), 3);
+    EXPECT_EQ(stave.w[kWsEnd] - stave.w[kWsFirst], 3);
 }
 
 TEST(StaveSlice, InterpolatesBetweenSlicesAndCopiesEnds)

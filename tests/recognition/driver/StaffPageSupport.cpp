@@ -1,8 +1,10 @@
 #include "tests/recognition/driver/StaffPageSupport.h"
 
+#include "images/Gear.h"
 #include "images/ImageFiles.h"
 #include "images/ImageOps.h"
 #include "images/RasterImage.h"
+#include "recognition/run/PageLevelling.h"
 
 #include <QImage>
 
@@ -114,6 +116,16 @@ int prepare(CPageRecognizer& recognizer, const RasterImage* page)
     recognizer.SetResolution(header->biXPelsPerMeter, header->biYPelsPerMeter);
     recognizer.SetPageSize(GetImageWidth(page), GetImageHeight(page));
     return recognizer.PreparePage(GetImageBits(page));
+}
+
+bool loadLevelled(CGear& holder, const std::string& file, vl::TPageLevelling& done)
+{
+    RasterImage* raw = loadPage(file);
+    if (!raw)
+        return false;
+    const bool held = holder.SetImageFrom(&raw) == 0;
+    DeleteImage(raw);
+    return held && vl::LevelAndScalePage(holder, done) == 0;
 }
 
 } // namespace vl::test

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+class CGear;
 class QImage;
 struct RasterImage;
+
+namespace vl {
+struct TPageLevelling;
+}
 
 namespace vl::test {
 
@@ -50,6 +55,9 @@ int prepare(CPageRecognizer& recognizer, const DrawnPage& page, int dpi);
 // A corpus page made bilevel the way the page holder keeps it; none when it cannot be read.
 RasterImage* loadPage(const std::string& file);
 int prepare(CPageRecognizer& recognizer, const RasterImage* page);
+// A page file loaded into the holder and levelled as the run does it; false when it cannot be read or
+// levelled.
+bool loadLevelled(CGear& holder, const std::string& file, vl::TPageLevelling& done);
 // A one-bit page as a colour picture to draw findings on: ink grey, paper white.
 QImage overlayOf(const RasterImage* page);
 

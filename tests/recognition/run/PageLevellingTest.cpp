@@ -194,14 +194,10 @@ TEST(PageLevelling, APageStrewnWithSpecksHasItsPinholesFilled)
 // thickness and spacing.
 TEST(PageLevelling, ImpulseNoiseComesOffARealPageWithThinLines)
 {
-    RasterImage* raw =
-        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-impulse-noise.tif");
-    ASSERT_NE(raw, nullptr);
     CGear holder;
-    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
-    DeleteImage(raw);
     vl::TPageLevelling done;
-    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder, vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-impulse-noise.tif", done));
     EXPECT_GT(done.lonePixelShare, 0.005);
     EXPECT_TRUE(done.smoothed);
     const RasterImage* held = *holder.GetImageHandle();
