@@ -288,10 +288,11 @@ int CLocStem::FindNotes(TStaveContext& context)
             // A ring at the end of a filled note's stem may be its own flag's curl (Gonville's): it stays,
             // for the flag count to stop at, and goes with the stem's clean-up. Heads that are all off the
             // ledger lines may stand in the gap to the next stave, where the stem's copy there and the
-            // copies' rules decide.
+            // copies' rules decide; a stem that has no copy is a letter's stroke (a title's M over the
+            // first stave).
             for (int i = 0; i < heldNotes(*this); ++i)
                 drop[i] = drop[i] && !(filled && heads[i].kind == kHeadHollow);
-            if (kept > 0)
+            if (kept > 0 || !transferMark)
                 removeFlagged(*this, drop);
         }
         if (headCount > 0)
