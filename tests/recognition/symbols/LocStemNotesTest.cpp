@@ -225,8 +225,8 @@ TEST(LocStemNotes, ARisingBeamBesideTheStemIsNoHead)
 
 // A stem with a head on the stave at one end and another beyond the stave at the other: the far head is a
 // note only on ledger lines that reach it, one step beyond, in the space next to the stave, it needs none.
-// A lone head off the ledger lines stays only for the stem copies, which weigh the next stave's lines: a
-// stave alone on its page has none, and the head goes.
+// A lone head off the ledger lines stays for the stem copies, which weigh the next stave's lines; three
+// ledger lines or more out, a stave alone on its page has no copy to weigh, and the head goes.
 TEST(LocStemNotes, HeadsBeyondTheStaveStandOnLedgerLines)
 {
     struct Case
@@ -242,15 +242,16 @@ TEST(LocStemNotes, HeadsBeyondTheStaveStandOnLedgerLines)
         {"under the stave with no ledger line", 122, false, 1},
         {"over the stave on its ledger lines", 140, true, 2},
         {"over the stave with no ledger line", 140, false, 1},
-        {"alone under the stave with no ledger line", 124, false, 0},
+        {"alone under the stave with no ledger line", 124, false, 1},
+        {"alone far under the stave with no ledger line", 120, false, 0},
     };
     for (const int d : {17, 23}) {
         NotePage p(d);
         std::vector<TRect32> stems;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 7; ++i) {
             const Case& c = cases[i];
-            const int x = 120 + 140 * i, far = p.rowOf(c.position);
-            if (i == 5) {
+            const int x = 120 + 120 * i, far = p.rowOf(c.position);
+            if (i >= 5) {
                 stems.push_back(p.up(x, c.position));
                 continue;
             }
@@ -270,7 +271,7 @@ TEST(LocStemNotes, HeadsBeyondTheStaveStandOnLedgerLines)
             stems.push_back(stem);
         }
         p.locate(stems);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 7; ++i)
             EXPECT_EQ(p.stem(i).headCount, cases[i].heads) << cases[i].name << ", interline " << d;
     }
 }
