@@ -48,12 +48,14 @@ bool betterNote(const TLocNote& a, const TLocNote& best, int direction, int majo
     return a.kind == majority;
 }
 
+// The staff positions of a five-line stave's top and bottom lines.
+constexpr int kTopLine = 136, kBottomLine = 128;
+
 // A head a line or more beyond a five-line stave stands on ledger lines that reach it: the stem's
 // farthest one lies within three quarters of a space of its middle. A letter's bowl at the far end of a
 // note's stem (a dynamic's p set against it, a lyric's or chord name's letter) has none.
 bool offLedgers(const TLocNote& note, const TRect32& ledgers, int space)
 {
-    constexpr int kTopLine = 136, kBottomLine = 128;
     const int reach = 3 * space / 4, c = centreOf(note);
     const bool none = ledgers.bottom <= ledgers.top;
     if (note.position >= kTopLine + 2)
@@ -288,10 +290,16 @@ int CLocStem::FindNotes(TStaveContext& context)
             // A ring at the end of a filled note's stem may be its own flag's curl (Gonville's): it stays,
             // for the flag count to stop at, and goes with the stem's clean-up. Heads that are all off the
             // ledger lines may stand in the gap to the next stave, where the stem's copy there and the
-            // copies' rules decide.
-            for (int i = 0; i < heldNotes(*this); ++i)
+            // copies' rules decide. A stem that has no copy and only such heads three ledger lines or more
+            // out is a letter's stroke (a title's M over the first stave); nearer, a ledger line may have
+            // gone unmeasured.
+            bool farOut = true;
+            for (int i = 0; i < heldNotes(*this); ++i) {
                 drop[i] = drop[i] && !(filled && heads[i].kind == kHeadHollow);
-            if (kept > 0)
+                farOut =
+                    farOut && (heads[i].position >= kTopLine + 6 || heads[i].position <= kBottomLine - 6);
+            }
+            if (kept > 0 || (!transferMark && farOut))
                 removeFlagged(*this, drop);
         }
         if (headCount > 0)

@@ -272,11 +272,13 @@ bool TTupletNumberReader::CutFromWiderGlyph(const TRect32& digit) const
 {
     // A tuplet's digit stands clear of other ink; a lyric's letter cut by the box (the d of "da" under a
     // beam, its bowl left of the box) runs on past the digit's side, joined to what the box holds, for much
-    // of its height. The digit's ink is followed through a window as wide again on either side: a staff
-    // line, slur or beam through the digit runs out of the window, a letter ends inside it.
+    // of its height. The digit's ink is followed through a window as wide again on either side, and a
+    // line distance at least (a chord name's B cut to its bowls has its stem that far off): a staff line,
+    // slur or beam through the digit runs out of the window, a letter ends inside it.
     const int w = digit.right - digit.left, h = digit.bottom - digit.top, gap = 2;
     const int width = m_runs.GetInfo().width, height = m_runs.GetInfo().height;
-    const int left = std::max(digit.left - w, 0), right = std::min(digit.right + w, width);
+    const int reach = std::max(w, m_distance);
+    const int left = std::max(digit.left - reach, 0), right = std::min(digit.right + reach, width);
     const int top = std::max(digit.top, 0), bottom = std::min(digit.bottom, height);
     if (w <= 0 || h <= 0 || right <= left || bottom <= top)
         return false;

@@ -584,7 +584,9 @@ std::vector<std::vector<std::pair<int, int>>> engravedRests(const char* page, in
 // Pages strewn with dirt, cut from engraved pages: a rest's dot stands on the middle of a space and is as
 // large as a head's. A speck beside a MuseScore eighth rest, off that middle, gives it no dot
 // (dirt-beside-rests-musescore.tif); LilyPond's dotted quarter rests among the specks keep theirs, and the
-// plain quarter rest of the other voice beside one stays plain (dotted-rests-among-dirt.tif).
+// plain quarter rest of the other voice beside one stays plain (dotted-rests-among-dirt.tif). On a clean
+// 14-pt LilyPond system the dot stands three quarters of a space past the quarter rest, and counts
+// (dotted-quarter-rest-14pt-lilypond.tif).
 TEST(LocMgr, RestDotsStandOnASpacesMiddle)
 {
     struct Case
@@ -595,6 +597,7 @@ TEST(LocMgr, RestDotsStandOnASpacesMiddle)
     const Case cases[] = {
         {"dirt-beside-rests-musescore.tif", {{}, {{5, 0}, {4, 0}}}},
         {"dotted-rests-among-dirt.tif", {{{4, 1}}, {{4, 0}, {4, 1}}}},
+        {"dotted-quarter-rest-14pt-lilypond.tif", {{}, {{4, 1}}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engravedRests(c.page, int(c.rests.size())), c.rests) << c.page;

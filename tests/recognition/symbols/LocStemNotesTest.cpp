@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -224,7 +225,8 @@ TEST(LocStemNotes, ARisingBeamBesideTheStemIsNoHead)
 
 // A stem with a head on the stave at one end and another beyond the stave at the other: the far head is a
 // note only on ledger lines that reach it, one step beyond, in the space next to the stave, it needs none.
-// A lone head off the ledger lines stays for the stem copies, which weigh the next stave's lines.
+// A lone head off the ledger lines stays for the stem copies, which weigh the next stave's lines; three
+// ledger lines or more out, a stave alone on its page has no copy to weigh, and the head goes.
 TEST(LocStemNotes, HeadsBeyondTheStaveStandOnLedgerLines)
 {
     struct Case
@@ -241,14 +243,15 @@ TEST(LocStemNotes, HeadsBeyondTheStaveStandOnLedgerLines)
         {"over the stave on its ledger lines", 140, true, 2},
         {"over the stave with no ledger line", 140, false, 1},
         {"alone under the stave with no ledger line", 124, false, 1},
+        {"alone far under the stave with no ledger line", 120, false, 0},
     };
     for (const int d : {17, 23}) {
         NotePage p(d);
         std::vector<TRect32> stems;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 7; ++i) {
             const Case& c = cases[i];
-            const int x = 120 + 140 * i, far = p.rowOf(c.position);
-            if (i == 5) {
+            const int x = 120 + 120 * i, far = p.rowOf(c.position);
+            if (i >= 5) {
                 stems.push_back(p.up(x, c.position));
                 continue;
             }
@@ -268,7 +271,7 @@ TEST(LocStemNotes, HeadsBeyondTheStaveStandOnLedgerLines)
             stems.push_back(stem);
         }
         p.locate(stems);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 7; ++i)
             EXPECT_EQ(p.stem(i).headCount, cases[i].heads) << cases[i].name << ", interline " << d;
     }
 }
@@ -286,4 +289,21 @@ TEST(LocStemNotes, ADynamicsBowlAtTheStemsEndIsNoHead)
             if (note->GetMidiPitch(false) == 63)
                 codes.push_back(chord->GetDurationCode());
     EXPECT_EQ(codes, (std::vector<int>{3, 4}));
+}
+
+// A 14-pt LilyPond page's first system under a title set as large as on a 20-pt page: the M of the title
+// stands on a stroke as tall as a stem, its serif a head nine steps over the stave with no ledger line. It
+// is no note: the violin's fourteen notes reach up to the A flat on the ledger line over it.
+TEST(LocStemNotes, ATitlesLetterOverTheFirstStaveIsNoNote)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("title-letters-over-a-14pt-stave-lilypond.tif", result));
+    int notes = 0, highest = 0;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        for (const CNoteChunk* note : chord->GetNotes()) {
+            ++notes;
+            highest = std::max(highest, note->GetMidiPitch(false));
+        }
+    EXPECT_EQ(notes, 14);
+    EXPECT_EQ(highest, 81);
 }

@@ -2,6 +2,7 @@
 // drawn strokes, and the whole pass over a drawn page.
 #include "recognition/symbols/SpannerLocalizer.h"
 #include "elements/LongChunkEnd.h"
+#include "elements/StemChunk.h"
 #include "elements/TupletChunkData.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
@@ -969,6 +970,23 @@ TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
 TEST(CSpannerLocalizer, ALyricLetterUnderABeamIsNoTupletNumber)
 {
     EXPECT_EQ(tupletMeasuresOfEngravedPage("lyric-d-under-beam-musescore.tif", true), std::vector<int>{});
+}
+
+// A LilyPond guitar stave at 26 pt under its chord names: the B of Bm7 stands just over the heads of the
+// first pair of eighths, and the box over those heads cuts it to its bowls, a 3. Its stem is more than the
+// cut's width away but within a line distance, so the letter is seen: of the measure's eight notes only the
+// last three, over the triplet's 3, are in a tuplet.
+TEST(CSpannerLocalizer, AChordNamesLetterOverTheHeadsIsNoTupletNumber)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(
+        vl::test::recognizeEngravedPage("chord-name-b-over-heads-26pt-lilypond.tif", result, true, true));
+    const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 0);
+    ASSERT_GE(chords.size(), 8u);
+    std::vector<bool> inTuplet;
+    for (std::size_t i = 0; i < 8; ++i)
+        inTuplet.push_back(chords[i]->GetTupletByIndex(0) != nullptr);
+    EXPECT_EQ(inTuplet, (std::vector<bool>{false, false, false, false, false, true, true, true}));
 }
 
 // A MuseScore grand staff: the bass triplet's 3 stands over the bass beam, just under the treble's group of

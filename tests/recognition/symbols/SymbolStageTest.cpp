@@ -28,6 +28,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -593,13 +594,15 @@ public:
 
 // A corpus page through the whole stage: what it found, boxed over the page as it was scanned
 // (symbol-stage-overlay.png in the build's bin folder: stems blue, heads red, beams green, rests orange,
-// dynamics and pedal marks magenta). Every kind is found, inside the page.
+// dynamics and pedal marks magenta; VELMORA_STAGE_OVERLAY_PAGE names another page image). Every kind is
+// found, inside the page.
 TEST(SymbolStageCorpus, OverlayOfWhatTheStageFound)
 {
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
-    RasterImage* image = vl::test::loadPage(dir + "/dev-l3-001/page-1.tif");
+    const char* other = std::getenv("VELMORA_STAGE_OVERLAY_PAGE");
+    RasterImage* image = vl::test::loadPage(other ? std::string(other) : dir + "/dev-l3-001/page-1.tif");
     ASSERT_NE(image, nullptr);
     const int width = GetImageWidth(image), height = GetImageHeight(image);
     // The page before the stage erases what it recognizes.
