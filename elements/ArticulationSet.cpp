@@ -24,14 +24,16 @@ void CArticulationSet::Read(CScoreReadStream& stream)
 {
     const std::uint16_t version = stream.GetVersion();
     const int marks = version >= kFirstVersionWithSforzato ? 10 : 9;
+    const bool ornaments = version >= kFirstVersionWithOrnaments;
+    auto fields = stream.ReadFields(marks + 3 + (ornaments ? 2 : 0));
     for (int i = 0; i < marks; ++i)
-        m_bytes[i] = stream.ReadU8();
-    m_bytes[kAccentPercent] = stream.ReadU8();
-    m_bytes[kStaccatoPercent] = stream.ReadU8();
-    m_bytes[kTenutoPercent] = stream.ReadU8();
-    if (version >= kFirstVersionWithOrnaments) {
-        m_bytes[13] = stream.ReadU8();
-        m_bytes[14] = stream.ReadU8();
+        m_bytes[i] = fields.U8();
+    m_bytes[kAccentPercent] = fields.U8();
+    m_bytes[kStaccatoPercent] = fields.U8();
+    m_bytes[kTenutoPercent] = fields.U8();
+    if (ornaments) {
+        m_bytes[13] = fields.U8();
+        m_bytes[14] = fields.U8();
     }
 }
 

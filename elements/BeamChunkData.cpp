@@ -206,8 +206,9 @@ void CBeamChunkData::Read(CScoreReadStream& stream)
 {
     CLongChunkData::Read(stream);
     stream.ReadU32List(m_linkIds, kStemList);
-    m_beginPosition = stream.ReadU32();
-    m_endPosition = stream.ReadU32();
+    auto fields = stream.ReadFields(8);
+    m_beginPosition = fields.U32();
+    m_endPosition = fields.U32();
 }
 
 void CBeamChunkData::WriteBody(CScoreWriteStream& stream, bool markedOnly) const

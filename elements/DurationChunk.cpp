@@ -75,15 +75,16 @@ void CDurationChunk::ResetLinkLists()
 void CDurationChunk::Read(CScoreReadStream& stream)
 {
     CChunk::Read(stream);
-    m_linkIds.set(0, 0, stream.ReadU32());
-    const auto slot = static_cast<std::int8_t>(stream.ReadU8());
-    const auto permanent = static_cast<std::int8_t>(stream.ReadU8());
-    const std::uint16_t code = stream.ReadU16();
-    const std::uint8_t dots = stream.ReadU8();
-    m_voiceNumber = stream.ReadU8();
-    m_fermata = static_cast<std::int8_t>(stream.ReadU8());
-    m_fermataPercent = stream.ReadU8();
-    SetHidden(stream.ReadBool());
+    auto fields = stream.ReadFields(13);
+    m_linkIds.set(0, 0, fields.U32());
+    const auto slot = static_cast<std::int8_t>(fields.U8());
+    const auto permanent = static_cast<std::int8_t>(fields.U8());
+    const std::uint16_t code = fields.U16();
+    const std::uint8_t dots = fields.U8();
+    m_voiceNumber = fields.U8();
+    m_fermata = static_cast<std::int8_t>(fields.U8());
+    m_fermataPercent = fields.U8();
+    SetHidden(fields.Bool());
     m_recogRect.Read(stream);
     if (stream.HasFailed())
         return;

@@ -3,6 +3,8 @@
 #include "elements/DurationChunk.h"
 #include "elements/OpDurationChunk.h"
 #include "elements/OpMeasureChunk.h"
+#include "elements/SlurChunkData.h"
+#include "platform/core/ExactCast.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/ScoreReadStream.h"
@@ -53,7 +55,7 @@ void CLongChunkEnd::ResolveLinks(CScoreObject* object)
     const std::uint32_t dataTag = (GetTag() & 0xFFFFFF00u) | '-';
     if (object->GetTag() != dataTag || !HasLinkId(1, object->GetId()))
         return;
-    if (auto* data = dynamic_cast<CLongChunkData*>(object))
+    if (auto* data = vl::likelyCast<CLongChunkData, CSlurChunkData>(object))
         data->AttachAnchor(this);
 }
 

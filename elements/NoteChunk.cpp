@@ -157,20 +157,23 @@ void CNoteChunk::ResetLinkLists()
 void CNoteChunk::Read(CScoreReadStream& stream)
 {
     CNoteBaseChunk::Read(stream);
-    m_linkIds.set(0, 0, stream.ReadU32());
-    m_position = stream.ReadU32();
-    m_accidental = stream.ReadU8();
-    m_diatonicStep = stream.ReadU8();
-    m_accidentalState = static_cast<std::int8_t>(stream.ReadU8());
-    if (stream.GetVersion() >= kFirstVersionWithPitch)
-        SetCachedMidiPitch(stream.ReadU8() & 0x7F);
+    const bool pitched = stream.GetVersion() >= kFirstVersionWithPitch;
+    auto head = stream.ReadFields(pitched ? 12 : 11);
+    m_linkIds.set(0, 0, head.U32());
+    m_position = head.U32();
+    m_accidental = head.U8();
+    m_diatonicStep = head.U8();
+    m_accidentalState = static_cast<std::int8_t>(head.U8());
+    if (pitched)
+        SetCachedMidiPitch(head.U8() & 0x7F);
     std::uint32_t link = 0;
     stream.ReadU32Each([&](std::uint32_t id) {
         if (link < kTieLinks)
             m_linkIds.set(1, link++, id);
     });
-    SetVelocity(stream.ReadU8());
-    const std::int32_t type = stream.ReadU8();
+    auto tail = stream.ReadFields(2);
+    SetVelocity(tail.U8());
+    const std::int32_t type = tail.U8();
     // A head type the palette does not know draws as the normal head.
     m_headType = type < kHeadTypes ? type : 0;
     CRecogRect area;

@@ -85,9 +85,11 @@ void CStemChunk::Read(CScoreReadStream& stream)
 {
     CDurationChunk::Read(stream);
     m_articulations.Read(stream);
-    m_stemLength = static_cast<std::int32_t>(stream.ReadU32());
-    if (stream.GetVersion() >= kFirstVersionWithHalfBeam)
-        SetHalfBeamDirection(stream.ReadU8() ? 1 : 0);
+    const bool halfBeam = stream.GetVersion() >= kFirstVersionWithHalfBeam;
+    auto fields = stream.ReadFields(halfBeam ? 5 : 4);
+    m_stemLength = static_cast<std::int32_t>(fields.U32());
+    if (halfBeam)
+        SetHalfBeamDirection(fields.U8() ? 1 : 0);
     stream.ReadU32List(m_linkIds, 1);
     stream.ReadU32List(m_linkIds, 2);
 }

@@ -115,10 +115,11 @@ void CVerticalEventChunk::SetPendingSlotId(int slot, std::uint32_t id)
 void CVerticalEventChunk::Read(CScoreReadStream& stream)
 {
     CVeBaseChunk::Read(stream);
-    m_grace = stream.ReadBool() ? 1 : 0;
+    auto fields = stream.ReadFields(1 + 4 * kLinkIds + 1);
+    m_grace = fields.Bool() ? 1 : 0;
     for (std::uint32_t i = 0; i < kLinkIds; ++i)
-        m_linkIds.set(kSlotIdList, i, stream.ReadU32());
-    const std::uint8_t count = stream.ReadU8();
+        m_linkIds.set(kSlotIdList, i, fields.U32());
+    const std::uint8_t count = fields.U8();
     m_lyrics.assign(count, CLyricEntry());
     for (CLyricEntry& entry : m_lyrics) {
         if (stream.HasFailed())

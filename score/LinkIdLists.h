@@ -91,7 +91,8 @@ private:
     }
     void insert(std::uint32_t pos, std::uint32_t n, std::uint32_t value)
     {
-        // Mostly ids go at the end of short lists (every record read, every reset): nothing moves.
+        // Mostly ids go at the end of short lists (every record read, every reset): nothing moves, and
+        // this part is inlined where a record's lists are made.
         if (!m_onHeap && m_size + n <= kInline) {
             if (pos < m_size)
                 std::memmove(m_inline + pos + n, m_inline + pos, (m_size - pos) * sizeof(std::uint32_t));
@@ -99,15 +100,9 @@ private:
             m_size += n;
             return;
         }
-        if (!m_onHeap) {
-            // Room for a few more at once: lists that outgrow the inline ids mostly grow by one.
-            m_heap.reserve(std::max<std::size_t>(m_size + n, 2 * kInline));
-            m_heap.assign(m_inline, m_inline + m_size);
-            m_onHeap = true;
-        }
-        m_heap.insert(m_heap.begin() + pos, n, value);
-        m_size += n;
+        insertOnHeap(pos, n, value);
     }
+    void insertOnHeap(std::uint32_t pos, std::uint32_t n, std::uint32_t value);
     void erase(std::uint32_t pos, std::uint32_t n)
     {
         if (n == 0)

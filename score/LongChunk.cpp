@@ -158,10 +158,11 @@ void CLongChunkData::ResetLinkLists()
 void CLongChunkData::Read(CScoreReadStream& stream)
 {
     ResetLinkLists();
-    m_linkIds.set(0, 0, stream.ReadU32());
-    m_linkIds.set(1, 0, stream.ReadU32());
-    m_linkIds.set(1, 1, stream.ReadU32());
-    m_hidden = stream.ReadBool() ? 1 : 0;
+    auto fields = stream.ReadFields(13);
+    m_linkIds.set(0, 0, fields.U32());
+    m_linkIds.set(1, 0, fields.U32());
+    m_linkIds.set(1, 1, fields.U32());
+    m_hidden = fields.Bool() ? 1 : 0;
 }
 
 void CLongChunkData::ResolveLinks(CScoreObject* object)

@@ -4,6 +4,7 @@
 #include "elements/DurationChunk.h"
 #include "elements/DynaSymbolChunk.h"
 #include "elements/KeySignatureChunk.h"
+#include "elements/LongChunkEnd.h"
 #include "elements/OpMeasureCreate.h"
 #include "elements/OpMeasureValues.h"
 #include "elements/TimeSignatureChunk.h"
@@ -183,7 +184,7 @@ void CMeasure::ResolveLinkAt(int list, size_t /*index*/, CScoreObject* object)
     // An element met at its place in the element list is known to be listed there: the list is not
     // searched for it again. No element tag is one of the kinds the other lists name.
     if (list == kChunkList && isMeasureElementTag(object->GetTag())) {
-        if (auto* element = vl::likelyCast<CMeasureChunk, CVerticalEventChunk>(object))
+        if (auto* element = vl::likelyCast<CMeasureChunk, CVerticalEventChunk, CLongChunkEnd>(object))
             TakeLoadedChunk(element);
         return;
     }

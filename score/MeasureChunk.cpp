@@ -32,9 +32,10 @@ void CMeasureChunk::ResetLinkLists()
 void CMeasureChunk::Read(CScoreReadStream& stream)
 {
     CChunk::Read(stream);
-    m_linkIds.set(0, 0, stream.ReadU32());
+    auto fields = stream.ReadFields(8);
+    m_linkIds.set(0, 0, fields.U32());
     // Positions beyond the measure's end only come from damaged files; arithmetic on them would overflow.
-    m_position = std::min(stream.ReadU32(), kMeasureEnd);
+    m_position = std::min(fields.U32(), kMeasureEnd);
 }
 
 void CMeasureChunk::WriteBody(CScoreWriteStream& stream, bool) const

@@ -10,10 +10,11 @@ void CRecogRect::Read(CScoreReadStream& stream)
     if (m_page == -1)
         return;
     // Stored left, right, top, bottom.
-    m_left = stream.ReadU32();
-    m_right = stream.ReadU32();
-    m_top = stream.ReadU32();
-    m_bottom = stream.ReadU32();
+    auto sides = stream.ReadFields(16);
+    m_left = sides.U32();
+    m_right = sides.U32();
+    m_top = sides.U32();
+    m_bottom = sides.U32();
 }
 
 void CRecogRect::Write(CScoreWriteStream& stream) const

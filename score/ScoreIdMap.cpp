@@ -36,11 +36,8 @@ void ScoreIdMap::clear()
     m_spread.clear();
 }
 
-CScoreObject* ScoreIdMap::find(std::uint32_t id) const
+CScoreObject* ScoreIdMap::findSpread(std::uint32_t id) const
 {
-    const std::uint32_t index = id - m_first;
-    if (id >= m_first && index < m_table.size())
-        return m_table[index];
     const auto found = m_spread.find(id);
     return found != m_spread.end() ? found->second : nullptr;
 }
@@ -51,14 +48,6 @@ CScoreObject* ScoreIdMap::at(std::uint32_t id) const
     if (!object)
         throw std::out_of_range("no object has this id");
     return object;
-}
-
-CScoreObject*& ScoreIdMap::operator[](std::uint32_t id)
-{
-    const std::uint32_t index = id - m_first;
-    if (id >= m_first && index < m_table.size())
-        return m_table[index];
-    return m_spread[id];
 }
 
 } // namespace vl

@@ -24,14 +24,28 @@ public:
     void reserveRange(std::uint32_t first, std::uint32_t last, std::size_t count);
     void clear();
 
-    // The object of `id`, or null.
-    CScoreObject* find(std::uint32_t id) const;
+    // The object of `id`, or null. Inline: a load looks up every link of every record.
+    CScoreObject* find(std::uint32_t id) const
+    {
+        const std::uint32_t index = id - m_first;
+        if (id >= m_first && index < m_table.size())
+            return m_table[index];
+        return findSpread(id);
+    }
     // As find, but an id without an object throws std::out_of_range.
     CScoreObject* at(std::uint32_t id) const;
     // The place of `id`'s object, null until one is stored.
-    CScoreObject*& operator[](std::uint32_t id);
+    CScoreObject*& operator[](std::uint32_t id)
+    {
+        const std::uint32_t index = id - m_first;
+        if (id >= m_first && index < m_table.size())
+            return m_table[index];
+        return m_spread[id];
+    }
 
 private:
+    CScoreObject* findSpread(std::uint32_t id) const;
+
     std::uint32_t m_first = 0;
     std::vector<CScoreObject*> m_table; // ids m_first, m_first + 1, ...
     std::unordered_map<std::uint32_t, CScoreObject*> m_spread;

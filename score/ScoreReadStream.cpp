@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+const BYTE CScoreReadStream::kNoFields[kMaxFields] = {};
+
 CScoreReadStream::CScoreReadStream(const CString& fileName, IScoreHost* document)
     : m_fileName(fileName), m_document(document)
 {
@@ -148,16 +150,4 @@ void CScoreReadStream::ReadU32Vector(std::vector<std::uint32_t>& values)
     values.resize(static_cast<size_t>(count));
     for (auto& value : values)
         value = ReadU32();
-}
-
-void CScoreReadStream::SetPosition(int position)
-{
-    m_position = std::clamp(position, 0, m_limit);
-}
-
-int CScoreReadStream::LimitTo(int end)
-{
-    const int previous = m_limit;
-    m_limit = std::clamp(end, m_position, previous);
-    return previous;
 }

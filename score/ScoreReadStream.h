@@ -11,6 +11,7 @@
 #include "score/DrumSetMap.h"
 #include "score/LinkIdLists.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -69,8 +70,10 @@ public:
         const int count = ReadU16();
         if (!Need(count * 4))
             return;
+        Fields ids(m_bytes + m_position);
+        m_position += count * 4;
         for (int i = 0; i < count; ++i)
-            each(ReadU32());
+            each(ids.U32());
     }
 
     // The same values appended to one of an object's pending link lists in one step.
@@ -79,16 +82,65 @@ public:
         const int count = ReadU16();
         if (!Need(count * 4))
             return;
-        lists.appendEach(list, static_cast<std::uint32_t>(count), [this] { return ReadU32(); });
+        Fields ids(m_bytes + m_position);
+        m_position += count * 4;
+        lists.appendEach(list, static_cast<std::uint32_t>(count), [&ids] { return ids.U32(); });
+    }
+
+    // Fixed fields taken from the stream together, behind one check of the limit: each costs a load and a
+    // shift instead of a check and a store of the position, which a body reader's own stores would
+    // otherwise make the compiler load again at every number.
+    class Fields
+    {
+    public:
+        std::uint8_t U8() { return *m_at++; }
+        std::uint16_t U16()
+        {
+            const auto value = static_cast<std::uint16_t>(m_at[0] << 8 | m_at[1]);
+            m_at += 2;
+            return value;
+        }
+        std::uint32_t U32()
+        {
+            const std::uint32_t value = static_cast<std::uint32_t>(m_at[0]) << 24 |
+                                        static_cast<std::uint32_t>(m_at[1]) << 16 |
+                                        static_cast<std::uint32_t>(m_at[2]) << 8 | m_at[3];
+            m_at += 4;
+            return value;
+        }
+        bool Bool() { return U8() != 0; }
+
+    private:
+        friend class CScoreReadStream;
+        explicit Fields(const BYTE* at) : m_at(at) {}
+        const BYTE* m_at;
+    };
+    static constexpr int kMaxFields = 64;
+    // The next n bytes (at most kMaxFields) as fields. When fewer are left every field reads as zero, and
+    // the stream fails and stands at its limit as after any read past it.
+    Fields ReadFields(int n)
+    {
+        if (n < 0 || n > kMaxFields || m_limit - m_position < n) {
+            markShort(n);
+            return Fields(kNoFields);
+        }
+        const BYTE* at = m_bytes + m_position;
+        m_position += n;
+        return Fields(at);
     }
 
     int GetPosition() const { return m_position; }
     // Moves to an absolute position, clamped to the limit.
-    void SetPosition(int position);
+    void SetPosition(int position) { m_position = std::clamp(position, 0, m_limit); }
     int GetSize() const { return m_size; }
     int GetLimit() const { return m_limit; }
     // Narrows reading to [position, end) for one record body; returns the previous limit for RestoreLimit.
-    int LimitTo(int end);
+    int LimitTo(int end)
+    {
+        const int previous = m_limit;
+        m_limit = std::clamp(end, m_position, previous);
+        return previous;
+    }
     void RestoreLimit(int previous) { m_limit = previous; }
     bool AtEnd() const { return m_position >= m_limit; }
     bool HasFailed() const { return m_failed; }
@@ -125,6 +177,8 @@ private:
                    static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
         }
     }
+    static const BYTE kNoFields[kMaxFields];
+
     // True when n more bytes lie before the limit; otherwise marks the failure.
     bool Need(int n);
     // The failure of a read that needs n bytes more than are left: logged once, position at the limit.

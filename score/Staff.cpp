@@ -7,6 +7,7 @@
 #include "elements/KeySignatureChunk.h"
 #include "elements/OpStaffBracketing.h"
 #include "elements/OpStaffValues.h"
+#include "elements/SlurChunkData.h"
 #include "elements/TempoChunkData.h"
 #include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
@@ -667,7 +668,7 @@ void CStaff::ResolveLinkAt(int list, size_t index, CScoreObject* object)
         if (measure && MayTakeLoadedMeasure(*measure) && index < m_measures.size() && !m_measures[index])
             SetMeasureAt(static_cast<int>(index), measure);
     } else if (list == kSpannerList && CLongChunkData::IsDataTag(tag)) {
-        if (auto* data = vl::likelyCast<CLongChunkData, CBeamChunkData>(object))
+        if (auto* data = vl::likelyCast<CLongChunkData, CBeamChunkData, CSlurChunkData>(object))
             data->SetStaff(this);
     } else {
         ResolveLinks(object);

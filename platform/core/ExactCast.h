@@ -3,8 +3,8 @@
 // the one dynamic_cast gives, but one type is compared instead of the class tree being walked: the MIDI
 // renders ask it of every note and note-off they touch.
 //
-// likelyCast<Base, Likely>(p): dynamic_cast<Base*>(p), with the one final class that nearly every object
-// asked about is compared first. Loading links every record to the objects it names this way.
+// likelyCast<Base, Likely...>(p): dynamic_cast<Base*>(p), with the classes that nearly every object asked
+// about is exactly compared first, in order. Loading links every record to the objects it names this way.
 
 #include <type_traits>
 #include <typeinfo>
@@ -19,13 +19,22 @@ auto exactCast(From* object) -> std::conditional_t<std::is_const_v<From>, const 
     return object && typeid(*object) == typeid(T) ? static_cast<Result*>(object) : nullptr;
 }
 
-template <class Base, class Likely, class From>
+template <class Base, class... Likely, class From>
 auto likelyCast(From* object) -> std::conditional_t<std::is_const_v<From>, const Base, Base>*
 {
-    static_assert(std::is_base_of_v<Base, Likely>, "likelyCast needs a class derived from the base");
-    if (auto* likely = exactCast<Likely>(object))
-        return likely;
-    return dynamic_cast<std::conditional_t<std::is_const_v<From>, const Base, Base>*>(object);
+    static_assert(sizeof...(Likely) > 0 && (std::is_base_of_v<Base, Likely> && ...),
+                  "likelyCast needs classes derived from the base");
+    using Result = std::conditional_t<std::is_const_v<From>, const Base, Base>;
+    if (!object)
+        return nullptr;
+    // An object of exactly a likely class is one; one of a class derived from it is left to dynamic_cast.
+    const std::type_info& type = typeid(*object);
+    Result* found = nullptr;
+    if (((type == typeid(Likely) &&
+          (found = static_cast<std::conditional_t<std::is_const_v<From>, const Likely, Likely>*>(object))) ||
+         ...))
+        return found;
+    return dynamic_cast<Result*>(object);
 }
 
 } // namespace vl

@@ -190,6 +190,31 @@ TEST(CScoreReadStream, NeverReadsPastItsEnd)
     EXPECT_EQ(limited.GetLimit(), 8);
 }
 
+TEST(CScoreReadStream, ReadsFixedFieldsTogetherWithinTheLimit)
+{
+    auto in = readerOf({0, 0, 1, 2, 0x03, 0x04, 0xAB, 1, 9, 9, 9, 9});
+    auto fields = in.ReadFields(8);
+    EXPECT_EQ(fields.U32(), 0x0102u);
+    EXPECT_EQ(fields.U16(), 0x0304);
+    EXPECT_EQ(fields.U8(), 0xAB);
+    EXPECT_TRUE(fields.Bool());
+    EXPECT_EQ(in.GetPosition(), 8);
+    EXPECT_FALSE(in.HasFailed());
+
+    // Fields running past a record's end read as zero, even those before it, and the stream fails there.
+    const int outer = in.LimitTo(10);
+    auto cut = in.ReadFields(4);
+    EXPECT_EQ(cut.U16(), 0);
+    EXPECT_EQ(cut.U16(), 0);
+    EXPECT_TRUE(in.HasFailed());
+    EXPECT_EQ(in.GetPosition(), 10);
+    in.RestoreLimit(outer);
+
+    auto tooMany = readerOf(std::vector<BYTE>(CScoreReadStream::kMaxFields + 1, 7));
+    EXPECT_EQ(tooMany.ReadFields(CScoreReadStream::kMaxFields + 1).U8(), 0);
+    EXPECT_TRUE(tooMany.HasFailed());
+}
+
 TEST(CScoreReadStream, AWriteStreamReadsAsACurrentFile)
 {
     CScoreWriteStream out;
