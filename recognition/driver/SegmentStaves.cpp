@@ -37,6 +37,30 @@ bool RowsOverlap(const TInkSegment& a, const TInkSegment& b)
     return a.top - 1 <= b.bottom + 1 && b.top - 1 <= a.bottom + 1;
 }
 
+// The slope of the line's segments whose middles stand between left and right, fitted by least squares
+// with each segment weighted by its width; false with fewer than two such segments.
+bool LineSlope(const TStaffLineCandidate& line, int left, int right, double& slope)
+{
+    double w = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int count = 0;
+    for (const TInkSegment& s : line.segments) {
+        const double x = (s.left + s.right) / 2.0, y = s.Middle(), weight = s.Width();
+        if (x < left || x > right)
+            continue;
+        w += weight;
+        sx += weight * x;
+        sy += weight * y;
+        sxx += weight * x * x;
+        sxy += weight * x * y;
+        ++count;
+    }
+    const double spread = w * sxx - sx * sx;
+    if (count < 2 || spread <= 0)
+        return false;
+    slope = (w * sxy - sx * sy) / spread;
+    return true;
+}
+
 bool IsFree(const TStaffLineCandidate& line)
 {
     return !line.stave || line.stave->LineCount() <= 1;
@@ -156,7 +180,7 @@ bool TSegmentFinder::RunSegmentFinder()
     ValidateStaves();
     CompleteStaves();
     MergeNeighbourStaves();
-    DropShortOuterLines();
+    DropStrayOuterLines();
     DropSplittingInnerLines();
     RankStaves();
     std::stable_sort(m_staves.begin(), m_staves.end(), [](const auto& a, const auto& b) {
@@ -629,7 +653,7 @@ void TSegmentFinder::MergeNeighbourStaves()
     RemoveMarked();
 }
 
-void TSegmentFinder::DropShortOuterLines()
+void TSegmentFinder::DropStrayOuterLines()
 {
     const auto isShort = [](const TSegmentStave& stave, const TStaffLineCandidate* line) {
         long covered = 0;
@@ -637,12 +661,32 @@ void TSegmentFinder::DropShortOuterLines()
             covered += s.Width();
         return 2 * covered < stave.rect.Width();
     };
+    // Over the first line's length it leaves the second by more than a quarter of the gap between them
+    // and two pixels; staff lines bend and tilt together, and fret numbers move a line a pixel.
+    const auto parts = [](const TStaffLineCandidate* line, const TStaffLineCandidate* other) {
+        const TInkSegment bounds = line->Bounds();
+        double slope = 0, otherSlope = 0;
+        if (!LineSlope(*line, bounds.left, bounds.right, slope) ||
+            !LineSlope(*other, bounds.left, bounds.right, otherSlope))
+            return false;
+        const double drift = std::abs(slope - otherSlope) * bounds.Width();
+        return drift > 2 && 4 * drift > std::abs(line->meanRow - other->meanRow);
+    };
+    // A top or bottom line that parts from its neighbour while the neighbour runs along the next line
+    // (where the neighbour parts from both, a line of another stave ran into it).
+    const auto isStray = [&](const TSegmentStave& stave, std::size_t line, std::size_t neighbour,
+                             std::size_t next) {
+        const auto& lines = stave.lines;
+        return isShort(stave, lines[line]) ||
+               (parts(lines[line], lines[neighbour]) && !parts(lines[neighbour], lines[next]));
+    };
     for (auto& s : m_staves) {
         if (!s)
             continue;
-        while (s->LineCount() > 2 && isShort(*s, s->lines.back()))
+        while (s->LineCount() > 2 &&
+               isStray(*s, s->lines.size() - 1, s->lines.size() - 2, s->lines.size() - 3))
             DeleteLine(s->lines.back());
-        while (s->LineCount() > 2 && isShort(*s, s->lines.front()))
+        while (s->LineCount() > 2 && isStray(*s, 0, 1, 2))
             DeleteLine(s->lines.front());
     }
 }
