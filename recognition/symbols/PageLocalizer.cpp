@@ -538,11 +538,14 @@ void CPageLocalizer::LocateGraceNotes()
             int code = 0;
             bool own = false;
             if (stem.FindGraceNote(store.Context(), rect, code)) {
-                // The grace stem inside the grace note's rectangle is that group's.
-                if (left < store.Count()) {
-                    const TRect32& held = store.At(left).stem;
-                    own = IsOwnGraceGroup(store.At(left)) && held.left >= rect.left && held.right <= rect.right &&
-                          held.top < rect.bottom && rect.top < held.bottom;
+                // The grace stem inside the grace note's rectangle is that group's, which need not be the
+                // next: another voice's note may stand under the note the grace leads to.
+                for (int j = left; j < store.Count() && !own; ++j) {
+                    const TRect32& held = store.At(j).stem;
+                    own = IsOwnGraceGroup(store.At(j)) && held.left >= rect.left &&
+                          held.right <= rect.right && held.top < rect.bottom && rect.top < held.bottom;
+                    if (own)
+                        left = j;
                 }
             } else if (left < store.Count() && FindGraceGroup(stem, store.At(left), store.Context(), rect, code)) {
                 own = true;
