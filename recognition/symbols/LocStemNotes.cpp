@@ -63,6 +63,35 @@ bool offLedgers(const TLocNote& note, const TRect32& ledgers, int space)
     return false;
 }
 
+// The stem's heads stand over the stave with no other stave of the page above them: a title's or a chord
+// name's letters over the first stave, which no stem copy takes.
+bool overTheTopStave(const CLocStem& stem, const TStaveContext& context)
+{
+    if (!stem.Owner() || !context.stave || stem.headCount <= 0)
+        return false;
+    const TStaveBlock* block = stem.Owner()->Recognizer().GetStaveBlock();
+    if (!block)
+        return false;
+    const int x = (stem.stem.left + stem.stem.right) / 2;
+    TStaveSlice own;
+    own.x = x;
+    GetStaveSliceAtX(own, *context.stave);
+    if (TStaveRecord::ValidLineCount(own) < 1 || centreOf(stem.heads[0]) >= own.lineY[0])
+        return false;
+    for (int s = 0; s < std::min(block->ValidCount(), kMaxStaves); ++s) {
+        const TStaveRecord& record = block->records[s];
+        if (x < record.left || x > record.right)
+            continue;
+        TStaveSlice slice;
+        slice.x = x;
+        GetStaveSliceAtX(slice, record);
+        const int n = TStaveRecord::ValidLineCount(slice);
+        if (n > 0 && slice.lineY[n - 1] < own.lineY[0])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int CLocStem::FindNoteTries(const TStaveContext& context)
@@ -288,10 +317,10 @@ int CLocStem::FindNotes(TStaveContext& context)
             // A ring at the end of a filled note's stem may be its own flag's curl (Gonville's): it stays,
             // for the flag count to stop at, and goes with the stem's clean-up. Heads that are all off the
             // ledger lines may stand in the gap to the next stave, where the stem's copy there and the
-            // copies' rules decide.
+            // copies' rules decide; over the top stave they go.
             for (int i = 0; i < heldNotes(*this); ++i)
                 drop[i] = drop[i] && !(filled && heads[i].kind == kHeadHollow);
-            if (kept > 0)
+            if (kept > 0 || overTheTopStave(*this, context))
                 removeFlagged(*this, drop);
         }
         if (headCount > 0)

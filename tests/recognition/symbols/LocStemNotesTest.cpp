@@ -273,6 +273,19 @@ TEST(LocStemNotes, HeadsBeyondTheStaveStandOnLedgerLines)
     }
 }
 
+// A LilyPond page's title and first system (title-over-the-first-stave.tif, cut from the page): a letter of
+// the title, its bowl at a stroke's end, stands eight spaces over the bass stave with no ledger line and no
+// stave above to copy it to. It is no note: the system holds its thirteen notes and no fourteenth.
+TEST(LocStemNotes, ATitlesLetterOverTheFirstStaveIsNoNote)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("title-over-the-first-stave.tif", result));
+    std::size_t notes = 0;
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        notes += chord->GetNotes().size();
+    EXPECT_EQ(notes, 13u);
+}
+
 // A MuseScore grand stave's first system (engraved with Emmentaler): a p set right under the stem of the
 // lower voice's half note, its stroke running on from the stem and its bowl at the stem's end. The bowl
 // lies three steps under the stave with no ledger line and is no head: the half note stays.
