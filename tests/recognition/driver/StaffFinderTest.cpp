@@ -383,6 +383,20 @@ TEST(PagePreparation, AHairpinUnderTheStaveLeavesItsLineDistance)
     }
 }
 
+// A MuseScore page curled at its foot (tests/data/recognition/staves): the lines of a stave bend apart there,
+// each a little more than the one above it, and the outer ones run off their neighbours' slope by more than a
+// quarter of a gap; against the neighbour's own gap they hold, and every stave keeps its five lines.
+TEST(PagePreparation, ACurledPageKeepsEveryStaffLine)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-curled-page.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 6);
+    for (int s = 0; s < 6; ++s)
+        for (int j = 0; j < block.records[s].ValidSliceCount(); ++j)
+            EXPECT_EQ(block.records[s].slices[j].lineCount, 5) << "stave " << s << " slice " << j;
+}
+
 // A MuseScore lead sheet in Bravura (tests/data/recognition/staves) whose last system holds two measures, a
 // third of the page wide: only the segment finder reaches it, and there its fourth line, cut at the left by
 // the clef, starts too late to be gathered; completed before the staves are judged, the stave keeps it and
