@@ -91,10 +91,9 @@ public:
     bool FillStaveGap(TSegmentStave& stave);
     bool ExtendStaveByLine(TSegmentStave& stave);
     void MergeNeighbourStaves();
-    // A stave's top or bottom line that covers less than half the stave's width (a beam chained under a
-    // stave) or that runs off its neighbour over its length (a hairpin's arm along the stave) is no staff
-    // line, which made a five-line stave look like tablature: it is dropped.
-    void DropStrayOuterLines();
+    // A stave's top or bottom line that covers less than half the stave's width is no staff line (a beam
+    // chained under a stave, which made a five-line stave look like tablature): it is dropped.
+    void DropShortOuterLines();
     // An inner line that cuts one space of an otherwise even stave in two is no staff line (a clef's or a
     // slur's stroke chained along a space): it is dropped.
     void DropSplittingInnerLines();

@@ -37,57 +37,6 @@ bool RowsOverlap(const TInkSegment& a, const TInkSegment& b)
     return a.top - 1 <= b.bottom + 1 && b.top - 1 <= a.bottom + 1;
 }
 
-// The line's row at x, between the middles of the segments around it (the nearest end's beyond them).
-double LineRowAt(const TStaffLineCandidate& line, double x)
-{
-    const std::vector<TInkSegment>& s = line.segments;
-    const auto middle = [](const TInkSegment& g) { return (g.left + g.right) / 2.0; };
-    if (x <= middle(s.front()))
-        return s.front().Middle();
-    for (std::size_t i = 1; i < s.size(); ++i)
-        if (x <= middle(s[i])) {
-            const double x0 = middle(s[i - 1]), x1 = middle(s[i]);
-            return x1 > x0 ? s[i - 1].Middle() + (s[i].Middle() - s[i - 1].Middle()) * (x - x0) / (x1 - x0)
-                           : s[i].Middle();
-        }
-    return s.back().Middle();
-}
-
-// How far the gaps between the three lines, over the columns all three cover, drift from one end to the
-// other: the first line's gap to the second less the second's to the third, and the second's to the third,
-// each as its least-squares change across those columns. False where they share too little.
-bool GapDrifts(const TStaffLineCandidate& line, const TStaffLineCandidate& second,
-               const TStaffLineCandidate& third, double& unlike, double& inner)
-{
-    if (line.segments.empty() || second.segments.empty() || third.segments.empty())
-        return false;
-    const TInkSegment a = line.Bounds(), b = second.Bounds(), c = third.Bounds();
-    const int left = std::max({a.left, b.left, c.left}), right = std::min({a.right, b.right, c.right});
-    double w = 0, sx = 0, sxx = 0, su = 0, sxu = 0, si = 0, sxi = 0;
-    int count = 0;
-    for (const TInkSegment& g : line.segments) {
-        const double x = (g.left + g.right) / 2.0, weight = g.Width();
-        if (x < left || x > right)
-            continue;
-        const double outer = g.Middle() - LineRowAt(second, x),
-                     between = LineRowAt(second, x) - LineRowAt(third, x);
-        w += weight;
-        sx += weight * x;
-        sxx += weight * x * x;
-        su += weight * (outer - between);
-        sxu += weight * x * (outer - between);
-        si += weight * between;
-        sxi += weight * x * between;
-        ++count;
-    }
-    const double spread = w * sxx - sx * sx;
-    if (count < 2 || spread <= 0)
-        return false;
-    unlike = std::abs((w * sxu - sx * su) / spread) * (right - left);
-    inner = std::abs((w * sxi - sx * si) / spread) * (right - left);
-    return true;
-}
-
 bool IsFree(const TStaffLineCandidate& line)
 {
     return !line.stave || line.stave->LineCount() <= 1;
@@ -207,7 +156,7 @@ bool TSegmentFinder::RunSegmentFinder()
     ValidateStaves();
     CompleteStaves();
     MergeNeighbourStaves();
-    DropStrayOuterLines();
+    DropShortOuterLines();
     DropSplittingInnerLines();
     RankStaves();
     std::stable_sort(m_staves.begin(), m_staves.end(), [](const auto& a, const auto& b) {
@@ -680,7 +629,7 @@ void TSegmentFinder::MergeNeighbourStaves()
     RemoveMarked();
 }
 
-void TSegmentFinder::DropStrayOuterLines()
+void TSegmentFinder::DropShortOuterLines()
 {
     const auto isShort = [](const TSegmentStave& stave, const TStaffLineCandidate* line) {
         long covered = 0;
@@ -688,26 +637,12 @@ void TSegmentFinder::DropStrayOuterLines()
             covered += s.Width();
         return 2 * covered < stave.rect.Width();
     };
-    // A top or bottom line whose gap to its neighbour drifts, against the neighbour's gap to the next line,
-    // by more than a quarter of that gap and two pixels across the columns they share, while the
-    // neighbour's gap holds (staff lines bend and tilt together, on a curled page too, and fret numbers
-    // move a line a pixel; where the neighbour's gap drifts as well, a line of another stave ran into it).
-    const auto isStray = [&](const TSegmentStave& stave, std::size_t line, std::size_t neighbour,
-                             std::size_t next) {
-        const auto& lines = stave.lines;
-        if (isShort(stave, lines[line]))
-            return true;
-        double unlike = 0, inner = 0;
-        return GapDrifts(*lines[line], *lines[neighbour], *lines[next], unlike, inner) && unlike > 2 &&
-               4 * unlike > std::abs(lines[line]->meanRow - lines[neighbour]->meanRow) && 3 * inner < unlike;
-    };
     for (auto& s : m_staves) {
         if (!s)
             continue;
-        while (s->LineCount() > 2 &&
-               isStray(*s, s->lines.size() - 1, s->lines.size() - 2, s->lines.size() - 3))
+        while (s->LineCount() > 2 && isShort(*s, s->lines.back()))
             DeleteLine(s->lines.back());
-        while (s->LineCount() > 2 && isStray(*s, 0, 1, 2))
+        while (s->LineCount() > 2 && isShort(*s, s->lines.front()))
             DeleteLine(s->lines.front());
     }
 }

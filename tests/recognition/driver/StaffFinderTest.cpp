@@ -354,47 +354,24 @@ TEST(PagePreparation, ATablatureThatLostAStringKeepsItsSixLines)
     EXPECT_NEAR(slice.lineY[5] - slice.lineY[0], 5 * 31.2, 4);
 }
 
-// LilyPond piano systems (tests/data/recognition/staves) with a long hairpin under the treble stave: a
-// little farther below its bottom line than a line distance, taken in as a sixth line and dropped again, it
-// leaves each stave's line distance that of the five lines kept; an arm running a line distance under the
-// stave across the whole system, which made the stave tablature, is no line of it either.
+// A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
+// little farther below its bottom line than a line distance: taken in as a sixth line and dropped again, it
+// leaves each stave's line distance that of the five lines kept.
 TEST(PagePreparation, AHairpinUnderTheStaveLeavesItsLineDistance)
 {
-    const struct
-    {
-        const char* name;
-        int staves;
-    } pages[] = {{"lilypond-hairpin-under-stave.tif", 2}, {"lilypond-hairpin-arm-along-stave.tif", 3}};
-    for (const auto& page : pages) {
-        SCOPED_TRACE(page.name);
-        CPageRecognizer recognizer;
-        ASSERT_NE(prepareStavesFile(recognizer, page.name), 0);
-        const TStaveBlock& block = *recognizer.GetStaveBlock();
-        ASSERT_EQ(block.ValidCount(), page.staves);
-        for (int s = 0; s < page.staves; ++s) {
-            const TStaveRecord& record = block.records[s];
-            for (int j = 0; j < record.ValidSliceCount(); ++j) {
-                const TStaveSlice& slice = record.slices[j];
-                ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
-                EXPECT_NEAR(record.lineDistance, (slice.lineY[4] - slice.lineY[0]) / 4.0, 1)
-                    << "stave " << s << " slice " << j;
-            }
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "lilypond-hairpin-under-stave.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    for (int s = 0; s < 2; ++s) {
+        const TStaveRecord& record = block.records[s];
+        for (int j = 0; j < record.ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = record.slices[j];
+            ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
+            EXPECT_NEAR(record.lineDistance, (slice.lineY[4] - slice.lineY[0]) / 4.0, 1)
+                << "stave " << s << " slice " << j;
         }
     }
-}
-
-// A MuseScore page curled at its foot (tests/data/recognition/staves): the lines of a stave bend apart there,
-// each a little more than the one above it, and the outer ones run off their neighbours' slope by more than a
-// quarter of a gap; against the neighbour's own gap they hold, and every stave keeps its five lines.
-TEST(PagePreparation, ACurledPageKeepsEveryStaffLine)
-{
-    CPageRecognizer recognizer;
-    ASSERT_NE(prepareStavesFile(recognizer, "musescore-curled-page.tif"), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 6);
-    for (int s = 0; s < 6; ++s)
-        for (int j = 0; j < block.records[s].ValidSliceCount(); ++j)
-            EXPECT_EQ(block.records[s].slices[j].lineCount, 5) << "stave " << s << " slice " << j;
 }
 
 // A MuseScore lead sheet in Bravura (tests/data/recognition/staves) whose last system holds two measures, a
