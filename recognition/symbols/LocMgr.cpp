@@ -303,11 +303,11 @@ void CLocMgrRest::Commit(int i, CRecogPageResult& result, int cursor)
         if (fermata == 4 || fermata == 8)
             r.fermata = found;
         const int interline = m_marks->Interline(r.stave);
-        // Some engravers set the dot in the column of the dots of the notes beside the rest, up to half a
-        // space farther out than a dot of its own (past a half note's wider head).
+        // Some engravers set the dot past the rest sign's advance, a quarter space beyond its ink, in the
+        // column of the dots of the notes beside it.
         if (interline > 0)
             dots = CountDots(*m_marks, r, interline, std::numeric_limits<int>::max(),
-                             r.rect.right + interline / 2);
+                             r.rect.right + interline / 4);
     }
     CRestChunk* rest = result.AddRest(cursor, (r.rect.left + r.rect.right) / 2, r.value, dots, r.rect.left,
                                       r.rect.top, r.rect.right, r.rect.bottom);

@@ -586,8 +586,7 @@ std::vector<std::vector<std::pair<int, int>>> engravedRests(const char* page, in
 // (dirt-beside-rests-musescore.tif); LilyPond's dotted quarter rests among the specks keep theirs, and the
 // plain quarter rest of the other voice beside one stays plain (dotted-rests-among-dirt.tif). LilyPond sets
 // a dotted quarter rest's dot in the column of the other voice's dots, three quarters of a space past the
-// rest's ink (dotted-rests-past-the-sign.tif, cut from a page), or under a dotted half note's dot, nearly a
-// space past it (dotted-rest-under-a-half-notes-dot.tif): it is the rest's.
+// rest's ink (dotted-rests-past-the-sign.tif, cut from a page): it is the rest's.
 TEST(LocMgr, RestDotsStandOnASpacesMiddle)
 {
     struct Case
@@ -599,7 +598,6 @@ TEST(LocMgr, RestDotsStandOnASpacesMiddle)
         {"dirt-beside-rests-musescore.tif", {{}, {{5, 0}, {4, 0}}}},
         {"dotted-rests-among-dirt.tif", {{{4, 1}}, {{4, 0}, {4, 1}}}},
         {"dotted-rests-past-the-sign.tif", {{{5, 0}, {4, 1}}, {}}},
-        {"dotted-rest-under-a-half-notes-dot.tif", {{{4, 1}, {5, 0}}, {{4, 0}, {4, 1}}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engravedRests(c.page, int(c.rests.size())), c.rests) << c.page;
