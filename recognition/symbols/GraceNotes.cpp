@@ -159,10 +159,10 @@ bool regionBeside(const CLocStem& group, const TStaveContext& context, TRect32& 
     return true;
 }
 
-// The shape test, then the classifier on the narrowed region; the grace note's rectangle and its head's
-// code.
-bool classifyRegion(const CLocStem& group, TRect32 region, const TStaveContext& context, TRect32& rect, int& code,
-                    const vl::TThreeClassModel* model)
+// The shape test, then the classifier on the narrowed region unless the grace's head is known to be small;
+// the grace note's rectangle and its head's code.
+bool classifyRegion(const CLocStem& group, TRect32 region, const TStaveContext& context, TRect32& rect,
+                    int& code, const vl::TThreeClassModel* model, bool smallHead = false)
 {
     if (TestGraceShape(group, region, context) != 1)
         return false;
@@ -171,7 +171,7 @@ bool classifyRegion(const CLocStem& group, TRect32 region, const TStaveContext& 
         return false;
     // Anything but '0' is a grace note, the undecided answer too.
     CGraceNoteClassifier classifier(model);
-    if (classifier.Classify(image.get()) == '0')
+    if (!smallHead && classifier.Classify(image.get()) == '0')
         return false;
     rect = region;
     // The head at the foot of the grace stem.
@@ -207,7 +207,11 @@ bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveCont
     if (box.right > main.GroupBox().left || !(Rect32Meets(box, region) || Rect32Meets(flag, region)))
         return false;
     region.left = std::min(region.left, box.left);
-    return classifyRegion(main, region, context, rect, code, model);
+    // A flagged note with a head under three quarters of the stave's heads is a grace note, whatever the
+    // classifier makes of the lines and the slash through its flag.
+    const TRect32& head = held.heads[0].rect;
+    const bool smallHead = 4 * (head.right - head.left) < 3 * context.first.mean;
+    return classifyRegion(main, region, context, rect, code, model, smallHead);
 }
 
 bool IsLocatedNote(CLocStemStore& store, const TRect32& grace)

@@ -269,19 +269,18 @@ void CLocMgrRest::Add(int stave, const TRect32& rect, int kind)
     Append(record);
 }
 
-int CLocMgrRest::CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline, int limit, int after,
-                           int firstReach)
+int CLocMgrRest::CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline, int limit, int after)
 {
     const int i = interline;
+    int from = std::max<int>(rest.rect.right, after);
     TRect32 window{rest.rect.right + 3 * i / 10, rest.rect.top - 3 * i / 10,
-                   std::min(rest.rect.right + 12 * i / 10, limit), rest.rect.bottom};
+                   std::min(from + 12 * i / 10, limit), rest.rect.bottom};
     int dots = 0;
     TRect32 dot;
-    int from = std::max<int>(rest.rect.right, after);
     while (dots < 3 && window.right > window.left && marks.FindDot(window, 2 * i / 10, 7 * i / 10, dot)) {
         // The engraver sets a dot about a third of a space past the head, rest or dot before it; a speck of
         // dirt farther out is no dot.
-        if (20 * (dot.left - from) > (dots == 0 ? firstReach : 11) * i)
+        if (20 * (dot.left - from) > 11 * i)
             break;
         from = dot.right;
         ++dots;
@@ -304,9 +303,11 @@ void CLocMgrRest::Commit(int i, CRecogPageResult& result, int cursor)
         if (fermata == 4 || fermata == 8)
             r.fermata = found;
         const int interline = m_marks->Interline(r.stave);
-        // LilyPond sets a quarter rest's dot three quarters of a space past the rest.
+        // Some engravers set the dot past the rest sign's advance, a quarter space beyond its ink, in the
+        // column of the dots of the notes beside it.
         if (interline > 0)
-            dots = CountDots(*m_marks, r, interline, std::numeric_limits<int>::max(), 0, 16);
+            dots = CountDots(*m_marks, r, interline, std::numeric_limits<int>::max(),
+                             r.rect.right + interline / 4);
     }
     CRestChunk* rest = result.AddRest(cursor, (r.rect.left + r.rect.right) / 2, r.value, dots, r.rect.left,
                                       r.rect.top, r.rect.right, r.rect.bottom);

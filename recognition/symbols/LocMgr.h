@@ -196,12 +196,11 @@ public:
     // Without marks, rests are committed without dots and fermatas.
     void SetMarks(IRestMarks* marks) { m_marks = marks; }
     void Commit(int i, CRecogPageResult& result, int cursor) override;
-    // Augmentation dots right of the rest, at most 3, none reaching `limit`, the first starting within
-    // `firstReach` twentieths of an interline of the rest (or of `after`, where ink the dots are set past
-    // reaches beyond the rest's box, such as a flag's tail), each further one within 0.55 of the dot before
-    // it.
+    // Augmentation dots right of the rest, at most 3, none reaching `limit`, each starting within 0.55 of an
+    // interline of the rest (or of `after`, where ink the dots are set past reaches beyond the rest's box,
+    // such as a flag's tail) or of the dot before it.
     static int CountDots(IRestMarks& marks, const TLocMgrData& rest, int interline,
-                         int limit = std::numeric_limits<int>::max(), int after = 0, int firstReach = 11);
+                         int limit = std::numeric_limits<int>::max(), int after = 0);
 
 private:
     IRestMarks* m_marks = nullptr;

@@ -538,11 +538,14 @@ void CPageLocalizer::LocateGraceNotes()
             int code = 0;
             bool own = false;
             if (stem.FindGraceNote(store.Context(), rect, code)) {
-                // The grace stem inside the grace note's rectangle is that group's.
-                if (left < store.Count()) {
-                    const TRect32& held = store.At(left).stem;
-                    own = IsOwnGraceGroup(store.At(left)) && held.left >= rect.left && held.right <= rect.right &&
-                          held.top < rect.bottom && rect.top < held.bottom;
+                // The grace stem inside the grace note's rectangle is that group's, which need not be the
+                // next: another voice's note may stand under the note the grace leads to.
+                for (int j = left; j < store.Count() && !own; ++j) {
+                    const TRect32& held = store.At(j).stem;
+                    own = IsOwnGraceGroup(store.At(j)) && held.left >= rect.left &&
+                          held.right <= rect.right && held.top < rect.bottom && rect.top < held.bottom;
+                    if (own)
+                        left = j;
                 }
             } else if (left < store.Count() && FindGraceGroup(stem, store.At(left), store.Context(), rect, code)) {
                 own = true;
@@ -1103,6 +1106,20 @@ void CPageLocalizer::CommitRests(CRecogPageResult& result)
     rests.SetMarks(&RestMarks());
 }
 
+namespace {
+
+// One of the stem's heads stands on the position: a voice's head set beside it there is dotted alone, as
+// two dotted heads of one value would share one head.
+bool unisonWith(const CLocStem& stem, int position)
+{
+    for (int k = 0; k < std::clamp(stem.headCount, 0, kMaxStemHeads); ++k)
+        if (stem.heads[k].position == position)
+            return true;
+    return false;
+}
+
+} // namespace
+
 // Dots right of the heads, counted as a rest's are: from past the heads, and a quarter space up and down from
 // the boxes they were found in, stopping at a rest (its ink is no dot of theirs). Where none stands there, the
 // engraver may have set the dots clear of what stands beside the heads: a stem up's flag hanging down to
@@ -1148,7 +1165,7 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
                 const TRect32& head = other.heads[h].rect;
                 const bool beside = 2 * head.left >= box.left + box.right && head.left <= from + space / 4 &&
                                     head.right > box.right && head.top < box.bottom && head.bottom > box.top;
-                if (!beside)
+                if (!beside || unisonWith(stem, other.heads[h].position))
                     continue;
                 past.rect.right = std::max(past.rect.right, dotsFrom(other, space));
                 if (head.top + head.bottom > box.top + box.bottom)

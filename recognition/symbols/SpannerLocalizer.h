@@ -82,7 +82,8 @@ public:
     bool FindTupletOverArc(const CArcheInfo& arc, const CTuplet& tuplet, bool& within) const;
     void CompleteTuplets();
     void BoxFromStems(TRect32& box, int group) const;
-    // A number read over a group's heads with its middle inside one of their boxes is a head, not a tuplet's.
+    // A number read over a group's heads with its middle inside one of their boxes, or holding a head's
+    // middle, is a head, not a tuplet's.
     bool NumberOnGroupHead(const TRect32& number, int group) const;
     // 2 to 10, else -1; a digit word of the page's lines meeting the box is taken from them.
     int ReadTupletNumber(TRect32& number, const TRect32& box, const TStaveContext* context) const;

@@ -79,9 +79,17 @@ bool CSpannerLocalizer::NumberOnGroupHead(const TRect32& number, int group) cons
     const CLocBeamPage& beam = m_localizer->beams.Beam(group);
     const int x = (number.left + number.right) / 2, y = (number.top + number.bottom) / 2;
     for (int i = 0; i < beam.Count(); ++i) {
-        const TRect32& heads = beam.StemRecordAt(i).headBox;
+        const CLocStem& stem = beam.StemRecordAt(i);
+        const TRect32& heads = stem.headBox;
         if (x >= heads.left && x <= heads.right && y >= heads.top && y <= heads.bottom)
             return true;
+        // A head under a staff line reads with the line as a digit whose middle lies above the head.
+        for (int h = 0; h < std::clamp(stem.headCount, 0, kMaxStemHeads); ++h) {
+            const TRect32& head = stem.heads[h].rect;
+            const int hx = (head.left + head.right) / 2, hy = (head.top + head.bottom) / 2;
+            if (hx >= number.left && hx <= number.right && hy >= number.top && hy <= number.bottom)
+                return true;
+        }
     }
     return false;
 }

@@ -584,9 +584,10 @@ std::vector<std::vector<std::pair<int, int>>> engravedRests(const char* page, in
 // Pages strewn with dirt, cut from engraved pages: a rest's dot stands on the middle of a space and is as
 // large as a head's. A speck beside a MuseScore eighth rest, off that middle, gives it no dot
 // (dirt-beside-rests-musescore.tif); LilyPond's dotted quarter rests among the specks keep theirs, and the
-// plain quarter rest of the other voice beside one stays plain (dotted-rests-among-dirt.tif). On a clean
-// 14-pt LilyPond system the dot stands three quarters of a space past the quarter rest, and counts
-// (dotted-quarter-rest-14pt-lilypond.tif).
+// plain quarter rest of the other voice beside one stays plain (dotted-rests-among-dirt.tif). LilyPond sets
+// a dotted quarter rest's dot in the column of the other voice's dots, three quarters of a space past the
+// rest's ink (dotted-rests-past-the-sign.tif, cut from a page): it is the rest's, on a clean 14-pt system
+// too (dotted-quarter-rest-14pt-lilypond.tif).
 TEST(LocMgr, RestDotsStandOnASpacesMiddle)
 {
     struct Case
@@ -598,6 +599,7 @@ TEST(LocMgr, RestDotsStandOnASpacesMiddle)
         {"dirt-beside-rests-musescore.tif", {{}, {{5, 0}, {4, 0}}}},
         {"dotted-rests-among-dirt.tif", {{{4, 1}}, {{4, 0}, {4, 1}}}},
         {"dotted-quarter-rest-14pt-lilypond.tif", {{}, {{4, 1}}}},
+        {"dotted-rests-past-the-sign.tif", {{{5, 0}, {4, 1}}, {}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engravedRests(c.page, int(c.rests.size())), c.rests) << c.page;
@@ -623,6 +625,17 @@ TEST(LocMgr, DotsPastTheOtherVoicesHeadAtASecond)
         {71, 4, 1}, {69, 4, 1}, {65, 4, 1}, {71, 5, 0}, {72, 5, 0}, {76, 5, 0},
         {71, 4, 0}, {69, 4, 1}, {72, 5, 0}, {71, 4, 1}, {69, 4, 1}};
     EXPECT_EQ(engravedNotes("dots-beside-second.tif"), expected);
+}
+
+// Two voices on one note, a plain quarter stem down and a dotted quarter stem up set right of it (a system cut
+// from a LilyPond page, unison-dotted-beside-plain.tif): the dot past the right head is that voice's alone.
+TEST(LocMgr, AUnisonsDotIsTheRightHeadsAlone)
+{
+    const std::vector<std::tuple<int, int, int>> notes = engravedNotes("unison-dotted-beside-plain.tif");
+    const std::vector<std::tuple<int, int, int>> expected{{48, 4, 0}, {48, 4, 1}};
+    ASSERT_GE(notes.size(), expected.size());
+    const std::vector<std::tuple<int, int, int>> first(notes.begin(), notes.begin() + 2);
+    EXPECT_EQ(first, expected);
 }
 
 // Two voices' dotted quarters a second apart, the upper one tied on, as MuseScore sets them (staves cut from

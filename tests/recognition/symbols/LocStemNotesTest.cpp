@@ -291,19 +291,34 @@ TEST(LocStemNotes, ADynamicsBowlAtTheStemsEndIsNoHead)
     EXPECT_EQ(codes, (std::vector<int>{3, 4}));
 }
 
-// A 14-pt LilyPond page's first system under a title set as large as on a 20-pt page: the M of the title
-// stands on a stroke as tall as a stem, its serif a head nine steps over the stave with no ledger line. It
-// is no note: the violin's fourteen notes reach up to the A flat on the ledger line over it.
+// LilyPond pages' titles over their first systems, cut from the pages: a letter of the title stands over
+// the stave on a stroke as tall as a stem, its bowl or serif a head eight or nine steps over the stave with
+// no ledger line and no stave above to copy it to. It is no note: over a bass stave the system holds its
+// thirteen notes (title-over-the-first-stave.tif); on a 14-pt page under a title set as large as on a 20-pt
+// page, the violin's fourteen notes reach up to the A flat on the ledger line over the stave
+// (title-letters-over-a-14pt-stave-lilypond.tif).
 TEST(LocStemNotes, ATitlesLetterOverTheFirstStaveIsNoNote)
 {
-    CRecogPageResult result{nullptr, 0};
-    ASSERT_TRUE(vl::test::recognizeEngravedPage("title-letters-over-a-14pt-stave-lilypond.tif", result));
-    int notes = 0, highest = 0;
-    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
-        for (const CNoteChunk* note : chord->GetNotes()) {
-            ++notes;
-            highest = std::max(highest, note->GetMidiPitch(false));
-        }
-    EXPECT_EQ(notes, 14);
-    EXPECT_EQ(highest, 81);
+    struct Case
+    {
+        const char* page;
+        int notes;
+        int highest;
+    };
+    const Case cases[] = {
+        {"title-over-the-first-stave.tif", 13, 77},
+        {"title-letters-over-a-14pt-stave-lilypond.tif", 14, 81},
+    };
+    for (const Case& c : cases) {
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(c.page, result));
+        int notes = 0, highest = 0;
+        for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+            for (const CNoteChunk* note : chord->GetNotes()) {
+                ++notes;
+                highest = std::max(highest, note->GetMidiPitch(false));
+            }
+        EXPECT_EQ(notes, c.notes) << c.page;
+        EXPECT_EQ(highest, c.highest) << c.page;
+    }
 }

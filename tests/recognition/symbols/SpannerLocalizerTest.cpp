@@ -957,11 +957,20 @@ std::vector<int> tupletMeasuresOfEngravedPage(const std::string& name, bool leve
 
 // A triplet's 3 under its beam, then a pair of eighths whose stems go down too: nothing under or over that
 // pair's beam reads as a number, and the fall-back box over its heads holds the heads themselves, which are
-// no 3. The page's tuplets are its two triplets, one in each measure after the first.
+// no 3. The page's tuplets are its two triplets, one in each measure after the first. Three eighths stems up
+// in 6/8 on the tenor stave of a LilyPond choir system (satb-eighths-head-under-a-line.tif): the box under
+// the beam holds the middle head hanging under the top line, read with the line as a 3 whose middle lies
+// above the head; the head's own middle inside the number makes it no 3, and the system has no tuplet.
 TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
 {
-    const std::vector<int> expected{1, 2};
-    EXPECT_EQ(tupletMeasuresOfEngravedPage("triplet-before-eighths.tif"), expected);
+    const struct
+    {
+        const char* page;
+        int staff;
+        std::vector<int> measures;
+    } cases[] = {{"triplet-before-eighths.tif", 0, {1, 2}}, {"satb-eighths-head-under-a-line.tif", 2, {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tupletMeasuresOfEngravedPage(c.page, false, c.staff), c.measures) << c.page;
 }
 
 // A MuseScore page strewn with salt and pepper: under the beam of two sixteenths and an eighth stands the
