@@ -88,7 +88,6 @@ public:
     void ResolveLinks(CScoreObject* object) override;
     // A loaded stem that names the beam, or that the beam names: both sides link once.
     void TakeLoadedStem(CDurationChunk* stem);
-    void AfterLoad() override { SortStems(); }
     // Marked when at least two stems are.
     BOOL IsShownSelected() const override;
     // The staff of the stems' measures; a beam whose stems lie in several staves is deleted.
