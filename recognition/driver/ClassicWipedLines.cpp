@@ -85,17 +85,18 @@ int CPageRecognizer::LineInkPercent(const TStaveRecord& record, int line) const
     return samples ? 100 * inked / samples : 0;
 }
 
-void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int below,
-                                      std::array<int, 3>& votes) const
+int CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int below,
+                                     std::array<int, 3>& votes) const
 {
     votes.fill(0);
+    int through = 0;
     const int missing = above + below;
     for (int x = record.left; x < record.right; ++x) {
         TStaveSlice slice;
         slice.x = x;
         GetStaveSliceAtX(slice, record);
         if (TStaveRecord::ValidLineCount(slice) < kWipedStaveLines)
-            return;
+            return through;
         const int first = slice.lineY[above], last = slice.lineY[kWipedStaveLines - 1 - below];
         const int d = (last - first) / std::max(kWipedStaveLines - 1 - missing, 1);
         // Only breaks over the inner lines found are bridged: past an outer one a stroke may run into a
@@ -123,11 +124,13 @@ void CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int
         };
         if (!free(start, first, 1) || !free(end - 1, last, -1))
             continue;
+        through += first - start > beyond && end - 1 - last > beyond;
         for (int k = 0; k <= missing; ++k)
             votes[std::size_t(k)] +=
                 (std::abs(first - start - k * d) <= d / 4 || first - start > beyond) &&
                 (std::abs(end - 1 - last - (missing - k) * d) <= d / 4 || end - 1 - last > beyond);
     }
+    return through;
 }
 
 void CPageRecognizer::SeatWipedLines(TStaveBlock& block)
@@ -149,14 +152,15 @@ void CPageRecognizer::SeatWipedLines(TStaveBlock& block)
         if (found.missing() == 0 || found.missing() > 2)
             continue;
         std::array<int, 3> columns{};
-        CountStrokeEnds(record, found.above, found.below, columns);
+        const int through = CountStrokeEnds(record, found.above, found.below, columns);
         const auto votes = [&](int above) { return columns[std::size_t(above)]; };
         int seat = found.above;
         for (int above = 0; above <= found.missing(); ++above)
             if (votes(above) > votes(seat))
                 seat = above;
+        // A barline running on into the staves beside fits every seat: only the others weigh the seats.
         if (seat == found.above || votes(seat) < kWipedLeastStrokeColumns ||
-            votes(seat) < 2 * votes(found.above))
+            votes(seat) - through < 2 * (votes(found.above) - through))
             continue;
         // The lines found keep their rows; the wiped ones go to the side the strokes reach, a line
         // distance apart as the found ones stand at each slice.

@@ -247,7 +247,8 @@ public:
     // Columns of strokes crossing the lines found (between `above` and `below` wiped lines) that run
     // from k line distances above the top line found to as many below the bottom one as the other
     // wiped lines make (votes[k]): a barline's both ends, which a clef, a digit or a stem seldom match.
-    void CountStrokeEnds(const TStaveRecord& record, int above, int below, std::array<int, 3>& votes) const;
+    // Returns how many of those columns run on past both outer lines into the staves beside.
+    int CountStrokeEnds(const TStaveRecord& record, int above, int below, std::array<int, 3>& votes) const;
     // Stave ends that the line tracing left short where a scan broke and wiped the lines are moved out
     // as far as the stave's lines go on.
     void ExtendBrokenStaveEnds(TStaveBlock& block) const;

@@ -211,6 +211,7 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
         bool beam;
         bool steppedBarlines = false;
         bool barlinesBrokenAtALine = false;
+        bool joinedSystem = false;
     };
     // Stepped barlines: two pixels wide, broken every 14 rows and moved a column at each break, as a thin
     // barline scanned at a tilt and turned level. Barlines broken at a line: a scan broke the third line
@@ -220,11 +221,12 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
           WipedCase{"11011", false}, WipedCase{"11110", false}, WipedCase{"11100", false},
           WipedCase{"00111", false}, WipedCase{"01111", false}, WipedCase{"11001", true},
           WipedCase{"11110", false, true}, WipedCase{"01111", false, true},
-          WipedCase{"11110", false, false, true}, WipedCase{"01111", false, false, true}}) {
+          WipedCase{"11110", false, false, true}, WipedCase{"01111", false, false, true},
+          WipedCase{"11110", false, false, false, true}, WipedCase{"01111", false, false, false, true}}) {
         const char* printed = wiped.printed;
         SCOPED_TRACE(std::string(printed) + (wiped.beam ? " beam" : "") +
                      (wiped.steppedBarlines ? " stepped" : "") +
-                     (wiped.barlinesBrokenAtALine ? " broken" : ""));
+                     (wiped.barlinesBrokenAtALine ? " broken" : "") + (wiped.joinedSystem ? " joined" : ""));
         DrawnPage page(2480, 1500);
         std::vector<std::vector<int>> rows;
         for (int top : {200, 500, 800, 1100}) {
@@ -235,6 +237,11 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
                 rows.back().push_back(top + 20 * l);
             }
             for (int x : {700, 1200, 1700, 2276}) {
+                if (top == 500 && wiped.joinedSystem) {
+                    if (x == 1200)
+                        page.fill(x, top, x + 2, top + 83);
+                    continue;
+                }
                 if (top != 500 || !wiped.steppedBarlines) {
                     page.fill(x, top, x + 4, top + 83);
                     continue;
@@ -253,6 +260,8 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
                 page.fill(x, firstPrinted, x + 4, lastPrinted + 3);
         if (wiped.beam)
             page.fill(1230, 557, 1360, 564);
+        if (wiped.joinedSystem)
+            page.fill(200, 200, 203, 1183);
         CPageRecognizer recognizer;
         ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
         const TStaveBlock& block = *recognizer.GetStaveBlock();
