@@ -15,6 +15,9 @@ namespace {
 // Runs longer than this are never staff lines; spaces wider than this are not looked for.
 constexpr int kMaxLineRun = 64;
 constexpr int kMaxSpace = 160;
+// A staff line is at most two fifths of the space between lines high (five lines in two spaces): a heavy
+// copy grows the lines of a small staff past a third of it, while beams and note heads stay past a half.
+constexpr int kLinesInTwoSpaces = 5;
 // The tilt is measured on vertical strips of 64 pixels (8 bytes of a row).
 constexpr int kStripBytes = 8;
 constexpr int kGeometryStripWidth = 8 * kStripBytes;
@@ -190,7 +193,7 @@ StaffSpace MeasureStaffSpace(const RasterImage* bilevel, int ink)
     std::array<int, 2 * kMaxSpace + 3> histogram{};
     const std::vector<RunPair> pairs = thinRunPairs(bilevel, ink, columns);
     for (const RunPair& pair : pairs)
-        if (pair.twiceDistance >= 6 && 6 * pair.taller <= pair.twiceDistance)
+        if (pair.twiceDistance >= 6 && kLinesInTwoSpaces * pair.taller <= pair.twiceDistance)
             ++histogram[std::size_t(pair.twiceDistance)];
     const auto scoreAt = [&](int i) { return histogram[i - 1] + 2L * histogram[i] + histogram[i + 1]; };
     int best = 0;
@@ -243,7 +246,7 @@ StaffSpace MeasureStaffSpace(const RasterImage* bilevel, int ink)
     result.tablatureSpace = tablature ? meanNear(tablature, tablatureWeight) : 0.0;
     std::array<int, kMaxLineRun + 1> heights{};
     for (const RunPair& pair : pairs)
-        if (std::abs(pair.twiceDistance - best) <= 2 && 6 * pair.taller <= pair.twiceDistance)
+        if (std::abs(pair.twiceDistance - best) <= 2 && kLinesInTwoSpaces * pair.taller <= pair.twiceDistance)
             ++heights[std::size_t(pair.taller)];
     result.lineThickness = int(std::max_element(heights.begin(), heights.end()) - heights.begin());
     return result;

@@ -211,6 +211,25 @@ TEST(PageLevelling, ImpulseNoiseComesOffARealPageWithThinLines)
     EXPECT_NEAR(after.space, 20.9, 0.5);
 }
 
+// Two piano systems of a LilyPond page at a small staff size (17 pixels between lines) whose strokes grew
+// two pixels on each side, as a heavy copy grows them: the lines, six pixels high, fill more than a third of
+// the space. The space is still the lines', so the page keeps its scale and the spread ink is thinned back.
+TEST(PageLevelling, AHeavyCopyOfASmallStaffKeepsItsSpace)
+{
+    RasterImage* raw = vl::test::loadPage(
+        vl::test::sourceDir() + "/tests/data/recognition/staves/lilypond-small-staff-thick-lines.tif");
+    ASSERT_NE(raw, nullptr);
+    CGear holder;
+    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
+    DeleteImage(raw);
+    vl::TPageLevelling done;
+    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    EXPECT_NEAR(done.staffSpace, 17.0, 0.5);
+    EXPECT_EQ(done.scale, 1.0);
+    EXPECT_EQ(done.lineThickness, 6);
+    EXPECT_EQ(done.erodedPixels, 2);
+}
+
 // The staff space decides the scale: pages far from the usual space are resampled to it, a page of a
 // higher resolution is brought down to 300 dpi (a lower one keeps its pixels), and a tag that no printed
 // staff could fit gives way to the resolution the space implies.
