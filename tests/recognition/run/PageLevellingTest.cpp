@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -33,6 +34,17 @@ int hold(CGear& holder, ImagePtr& page, int dpi)
     SetHandleResolution(&raw, std::uint32_t(dpi), 1, std::uint32_t(dpi), 1, kUnitPerInch);
     EXPECT_EQ(holder.SetImageFrom(&raw), 0);
     return holder.GetImageHeader() ? holderDpi(holder) : 0;
+}
+
+// A page of tests/data/recognition/staves in the holder, levelled; false when it cannot be read or levelled.
+bool levelStavesFile(CGear& holder, vl::TPageLevelling& done, const std::string& name)
+{
+    RasterImage* raw = vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/staves/" + name);
+    if (!raw)
+        return false;
+    const bool held = holder.SetImageFrom(&raw) == 0;
+    DeleteImage(raw);
+    return held && vl::LevelAndScalePage(holder, done) == 0;
 }
 
 // A page of staves `spacing` apart with lines `thickness` thick, its size in proportion to the spacing.
@@ -194,14 +206,9 @@ TEST(PageLevelling, APageStrewnWithSpecksHasItsPinholesFilled)
 // thickness and spacing.
 TEST(PageLevelling, ImpulseNoiseComesOffARealPageWithThinLines)
 {
-    RasterImage* raw =
-        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-impulse-noise.tif");
-    ASSERT_NE(raw, nullptr);
     CGear holder;
-    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
-    DeleteImage(raw);
     vl::TPageLevelling done;
-    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    ASSERT_TRUE(levelStavesFile(holder, done, "musescore-impulse-noise.tif"));
     EXPECT_GT(done.lonePixelShare, 0.005);
     EXPECT_TRUE(done.smoothed);
     const RasterImage* held = *holder.GetImageHandle();
@@ -216,14 +223,9 @@ TEST(PageLevelling, ImpulseNoiseComesOffARealPageWithThinLines)
 // the space. The space is still the lines', so the page keeps its scale and the spread ink is thinned back.
 TEST(PageLevelling, AHeavyCopyOfASmallStaffKeepsItsSpace)
 {
-    RasterImage* raw = vl::test::loadPage(
-        vl::test::sourceDir() + "/tests/data/recognition/staves/lilypond-small-staff-thick-lines.tif");
-    ASSERT_NE(raw, nullptr);
     CGear holder;
-    ASSERT_EQ(holder.SetImageFrom(&raw), 0);
-    DeleteImage(raw);
     vl::TPageLevelling done;
-    ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0);
+    ASSERT_TRUE(levelStavesFile(holder, done, "lilypond-small-staff-thick-lines.tif"));
     EXPECT_NEAR(done.staffSpace, 17.0, 0.5);
     EXPECT_EQ(done.scale, 1.0);
     EXPECT_EQ(done.lineThickness, 6);
