@@ -15,6 +15,10 @@ namespace {
 // Runs longer than this are never staff lines; spaces wider than this are not looked for.
 constexpr int kMaxLineRun = 64;
 constexpr int kMaxSpace = 160;
+// A staff line is at most a third of the space between lines high (six lines in two spaces); a heavy copy
+// grows a small staff's lines up to two fifths of it (five); beams and note heads stay past a half.
+constexpr int kThinLinesInTwoSpaces = 6;
+constexpr int kGrownLinesInTwoSpaces = 5;
 // The tilt is measured on vertical strips of 64 pixels (8 bytes of a row).
 constexpr int kStripBytes = 8;
 constexpr int kGeometryStripWidth = 8 * kStripBytes;
@@ -189,18 +193,32 @@ StaffSpace MeasureStaffSpace(const RasterImage* bilevel, int ink)
     // Staff lines are thin beside the space between them: pairs of beams, note heads and letters are not.
     std::array<int, 2 * kMaxSpace + 3> histogram{};
     const std::vector<RunPair> pairs = thinRunPairs(bilevel, ink, columns);
-    for (const RunPair& pair : pairs)
-        if (pair.twiceDistance >= 6 && 6 * pair.taller <= pair.twiceDistance)
-            ++histogram[std::size_t(pair.twiceDistance)];
     const auto scoreAt = [&](int i) { return histogram[i - 1] + 2L * histogram[i] + histogram[i + 1]; };
     int best = 0;
     long bestScore = 0;
-    for (int i = 6; i <= 2 * kMaxSpace; ++i) {
-        if (scoreAt(i) > bestScore) {
-            best = i;
-            bestScore = scoreAt(i);
+    const auto findPeak = [&](int linesInTwoSpaces) {
+        histogram.fill(0);
+        for (const RunPair& pair : pairs)
+            if (pair.twiceDistance >= 6 && linesInTwoSpaces * pair.taller <= pair.twiceDistance)
+                ++histogram[std::size_t(pair.twiceDistance)];
+        best = 0;
+        bestScore = 0;
+        for (int i = 6; i <= 2 * kMaxSpace; ++i) {
+            if (scoreAt(i) > bestScore) {
+                best = i;
+                bestScore = scoreAt(i);
+            }
         }
-    }
+    };
+    // Lines grown thick are the staff's only where they give another peak of more than twice the pairs:
+    // the thin lines' peak then stood at the distance of staves or systems.
+    findPeak(kGrownLinesInTwoSpaces);
+    const int grownBest = best;
+    const long grownScore = bestScore;
+    findPeak(kThinLinesInTwoSpaces);
+    int linesInTwoSpaces = kThinLinesInTwoSpaces;
+    if (std::abs(grownBest - best) > 2 && grownScore > 2 * bestScore)
+        findPeak(linesInTwoSpaces = kGrownLinesInTwoSpaces);
     // Where a scan lost whole stretches of lines, a column's neighbouring runs are often two spaces
     // apart: a peak at half the distance that holds a third of the best's pairs and stands out of the
     // pairs around it (specks give a smooth spread) is the space.
@@ -243,7 +261,7 @@ StaffSpace MeasureStaffSpace(const RasterImage* bilevel, int ink)
     result.tablatureSpace = tablature ? meanNear(tablature, tablatureWeight) : 0.0;
     std::array<int, kMaxLineRun + 1> heights{};
     for (const RunPair& pair : pairs)
-        if (std::abs(pair.twiceDistance - best) <= 2 && 6 * pair.taller <= pair.twiceDistance)
+        if (std::abs(pair.twiceDistance - best) <= 2 && linesInTwoSpaces * pair.taller <= pair.twiceDistance)
             ++heights[std::size_t(pair.taller)];
     result.lineThickness = int(std::max_element(heights.begin(), heights.end()) - heights.begin());
     return result;

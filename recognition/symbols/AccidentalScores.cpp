@@ -84,7 +84,10 @@ int crossingBarPoints(const CRunLengthImage& runs, int x0, int y0, int x1, int y
 int betweenPoints(const CRunLengthImage& runs, int l, int r, int yc, int c, std::int16_t* P, bool& flat)
 {
     const TProjection p = ProjectColumnsOf(runs, l, yc - c / 4, r, yc + c / 4, P);
-    flat = twoStrokeFlat(p);
+    // Strokes grown thick fill the band, so their columns cannot rise over the mean: only the gap between
+    // the two bars still tells the sign from a solid block.
+    const bool filled = p.maximum >= 2 * (c / 4);
+    flat = filled ? p.minimum >= p.mean - 1 : twoStrokeFlat(p);
     if (flat)
         return 0;
     int points = 0;

@@ -80,8 +80,10 @@ TEST(PageStaffGeometry, StaffSpacesFromTenToFortyPixelsUnderTiltAndNoise)
         double degrees;
         double specks;
     };
-    for (const Case c : {Case{10, 1, 0.0, 0.0}, Case{16, 2, 2.0, 0.01}, Case{24, 3, -4.0, 0.0},
-                         Case{40, 5, 1.0, 0.02}, Case{20, 2, 0.0, 0.05}}) {
+    // The last two: a heavy copy's lines, grown past a third of a small staff's space.
+    for (const Case c :
+         {Case{10, 1, 0.0, 0.0}, Case{16, 2, 2.0, 0.01}, Case{24, 3, -4.0, 0.0}, Case{40, 5, 1.0, 0.02},
+          Case{20, 2, 0.0, 0.05}, Case{17, 6, 0.0, 0.0}, Case{21, 8, 1.0, 0.01}}) {
         StaffLayout layout;
         layout.spacing = c.spacing;
         layout.thickness = c.thickness;

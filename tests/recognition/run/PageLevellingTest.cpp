@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -205,6 +206,21 @@ TEST(PageLevelling, ImpulseNoiseComesOffARealPageWithThinLines)
     const StaffSpace after = MeasureStaffSpace(held, 0);
     EXPECT_EQ(after.lineThickness, 2);
     EXPECT_NEAR(after.space, 20.9, 0.5);
+}
+
+// Two piano systems of a LilyPond page at a small staff size (17 pixels between lines) whose strokes grew
+// two pixels on each side, as a heavy copy grows them: the lines, six pixels high, fill more than a third of
+// the space. The space is still the lines', so the page keeps its scale and the spread ink is thinned back.
+TEST(PageLevelling, AHeavyCopyOfASmallStaffKeepsItsSpace)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder, vl::test::sourceDir() + "/tests/data/recognition/staves/lilypond-small-staff-thick-lines.tif", done));
+    EXPECT_NEAR(done.staffSpace, 17.0, 0.5);
+    EXPECT_EQ(done.scale, 1.0);
+    EXPECT_EQ(done.lineThickness, 6);
+    EXPECT_EQ(done.erodedPixels, 2);
 }
 
 // The staff space decides the scale: pages far from the usual space are resampled to it, a page of a

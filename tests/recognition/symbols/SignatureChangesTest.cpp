@@ -438,3 +438,27 @@ TEST(SignatureChanges, KeysBeforeATimeSignatureAtALargeStaffSize)
         EXPECT_EQ(keys[0], std::vector<int>{c.key});
     }
 }
+
+// Two lines of a LilyPond page in D major whose strokes grew two pixels on each side, as a heavy copy
+// thickens them: the bars of each sharp fill the rows between its strokes but for the gap between them, and
+// the key keeps both sharps.
+TEST(SignatureChanges, SharpsOfAThickenedCopyStayInTheKey)
+{
+    struct Case
+    {
+        const char* file;
+        int key, lines;
+    };
+    for (const Case& c : {Case{"thick-sharps-in-the-key-lilypond.tif", 2, 2}}) {
+        SCOPED_TRACE(c.file);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(c.file, result, false, true));
+        int lines = 0;
+        for (const std::vector<int>& row : measureKeys(result))
+            if (row != std::vector<int>{0}) {
+                EXPECT_EQ(row, std::vector<int>{c.key});
+                ++lines;
+            }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
