@@ -228,7 +228,8 @@ void CSystemManager::MergeSignatureOnlyColumns(CUndoTransaction* transaction)
                     const CMeasure* measure = next->GetMeasureAt(s);
                     if (!measure || !measure->HasOwnKeySignature())
                         continue;
-                    const CMeasure* before = s < column->GetMeasureCount() ? column->GetMeasureAt(s) : nullptr;
+                    const CMeasure* before =
+                        s < column->GetMeasureCount() ? column->GetMeasureAt(s) : nullptr;
                     const CKeySignatureChunk* held = before ? before->GetKeySignature() : nullptr;
                     const CKeySignatureChunk* own = measure->GetKeySignature();
                     if (!held || held->GetCount() != own->GetCount() || held->GetKind() != own->GetKind())
