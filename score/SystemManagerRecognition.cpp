@@ -2,6 +2,7 @@
 #include "elements/BarlineChunk.h"
 #include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
+#include "elements/KeySignatureChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "elements/TimeSignatureChunk.h"
@@ -220,12 +221,20 @@ void CSystemManager::MergeSignatureOnlyColumns(CUndoTransaction* transaction)
             }
         } else if (i > 0 && !events && start && end) {
             // Signatures alone (or nothing): the column joins the one before, its closing barline keeping
-            // the kind of its opening one.
+            // the kind of its opening one. An empty column stands for a missed courtesy key only before a
+            // key change; before a line's repeated key it is a measure whose notes were all missed.
             const bool nextKey = [&] {
-                for (int s = 0; s < next->GetMeasureCount(); ++s)
-                    if (const CMeasure* measure = next->GetMeasureAt(s);
-                        measure && measure->HasOwnKeySignature())
+                for (int s = 0; s < next->GetMeasureCount(); ++s) {
+                    const CMeasure* measure = next->GetMeasureAt(s);
+                    if (!measure || !measure->HasOwnKeySignature())
+                        continue;
+                    const CMeasure* before =
+                        s < column->GetMeasureCount() ? column->GetMeasureAt(s) : nullptr;
+                    const CKeySignatureChunk* held = before ? before->GetKeySignature() : nullptr;
+                    const CKeySignatureChunk* own = measure->GetKeySignature();
+                    if (!held || held->GetCount() != own->GetCount() || held->GetKind() != own->GetKind())
                         return true;
+                }
                 return false;
             }();
             if (!key && !time) {

@@ -68,7 +68,8 @@ TEST(FinishRecognizedPart, ColumnsOfSignaturesAloneMerge)
     {
         const char* name;
         // What stands in the middle column (page x 900 to 1500): 'k' key signature, 't' time signature,
-        // 'c' clef, 'n' a note, 'r' a repeat-last measure; 'K' a key signature in the last column.
+        // 'c' clef, 'n' a note, 'r' a repeat-last measure; 'K' a key signature in the last column, 'p' the
+        // same key in the first column (the last column's a line's repeated key), 'q' another key there.
         const char* middle;
         std::int32_t endKind;   // kind of the middle column's closing barline
         int columns;            // columns left
@@ -80,6 +81,8 @@ TEST(FinishRecognizedPart, ColumnsOfSignaturesAloneMerge)
         {"time alone joins the column before", "t", 1, 2, -1},
         {"empty joins only when the next column has a key", "", 1, 3, 1},
         {"empty before a key joins", "K", 1, 2, -1},
+        {"empty before a repeated key stays", "pK", 1, 3, 1},
+        {"empty before a key change joins", "qK", 1, 2, -1},
         {"clef before a start repeat joins the next", "c", 4, 2, 4},
         {"clef before a plain barline stays", "c", 1, 3, 1},
         {"a repeat-last measure is left alone", "kr", 1, 3, 1},
@@ -92,6 +95,12 @@ TEST(FinishRecognizedPart, ColumnsOfSignaturesAloneMerge)
         const std::string middle = c.middle;
         if (middle.find('k') != std::string::npos) {
             ASSERT_NE(line.result.AddKeySignature(0, 920, 400, 960, 480, 128, 2), nullptr) << c.name;
+        }
+        if (middle.find_first_of("pq") != std::string::npos) {
+            ASSERT_NE(line.result.AddKeySignature(0, 320, 400, 360, 480, 128,
+                                                  middle.find('p') != std::string::npos ? 2 : 3),
+                      nullptr)
+                << c.name;
         }
         if (middle.find('K') != std::string::npos) {
             ASSERT_NE(line.result.AddKeySignature(0, 1520, 400, 1560, 480, 128, 2), nullptr) << c.name;

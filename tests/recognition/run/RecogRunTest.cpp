@@ -20,6 +20,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/TypeTag.h"
 #include "tests/images/ImageTestSupport.h"
 #include "tests/images/StaffPages.h"
 #include "tests/recognition/run/RecogTestSupport.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -249,6 +251,27 @@ TEST_F(RunFixture, AMissedTripletBesideAUnisonIsMade)
             tuplet->GetElements().front()->GetVerticalEvent()->GetMeasure() == measure)
             triplets.push_back(tuplet->GetElements().size());
     EXPECT_EQ(triplets, std::vector<std::size_t>{3});
+}
+
+// Two lines cut from a MuseScore page whose first line ends in a measure with its one whole note erased:
+// the empty measure before the next line's repeated key signature is a measure of its own, not a column
+// of a courtesy key that was missed, and the next line's measures keep their numbers.
+TEST_F(RunFixture, AnEmptyMeasureEndingALineStays)
+{
+    auto list = pageList({vl::test::sourceDir() +
+                          "/tests/data/recognition/systems/musescore-line-ending-in-an-empty-measure.tif"});
+    CScore target;
+    CRecogManager manager(list.get(), &target, 0);
+    TestProgress progress(1);
+    ASSERT_TRUE(manager.Run(&progress));
+    const CSystemManager& grid = target.GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 6);
+    std::map<std::uint32_t, int> tags;
+    grid.GetSystem(2)->CountTags(tags);
+    EXPECT_EQ(tags[vl::makeTag("vert")], 0);
+    tags.clear();
+    grid.GetSystem(3)->CountTags(tags);
+    EXPECT_GT(tags[vl::makeTag("vert")], 0);
 }
 
 TEST_F(RunFixture, FailedPagesAreReportedAndTheRunGoesOn)
