@@ -57,6 +57,40 @@ bool traceStroke(const CRunLengthImage& runs, int x, int y, int gap, std::span<c
     return true;
 }
 
+// The mean gap between a record's outer lines over its slices: on a bowed page the finder's distance of
+// a stave reads short, its slices keep the lines' rows.
+int SliceLineGap(const TStaveRecord& record)
+{
+    int sum = 0, slices = 0;
+    for (int j = 0; j < record.ValidSliceCount(); ++j) {
+        const TStaveSlice& slice = record.slices[j];
+        const int lines = TStaveRecord::ValidLineCount(slice);
+        if (lines >= 2) {
+            sum += (slice.lineY[lines - 1] - slice.lineY[0]) / (lines - 1);
+            ++slices;
+        }
+    }
+    return slices ? sum / slices : 0;
+}
+
+// How far a record's top line bows off the straight line between its end slices.
+int TopLineBow(const TStaveRecord& record)
+{
+    const int n = record.ValidSliceCount();
+    if (n < 3 || record.slices[n - 1].x <= record.slices[0].x)
+        return 0;
+    const TStaveSlice& first = record.slices[0];
+    const TStaveSlice& last = record.slices[n - 1];
+    int bow = 0;
+    for (int j = 1; j < n - 1; ++j) {
+        const TStaveSlice& slice = record.slices[j];
+        const int chord =
+            first.lineY[0] + (last.lineY[0] - first.lineY[0]) * (slice.x - first.x) / (last.x - first.x);
+        bow = std::max(bow, std::abs(slice.lineY[0] - chord));
+    }
+    return bow;
+}
+
 struct WipedLinesReading
 {
     int above = 0; // wiped lines above the lines found
@@ -213,7 +247,15 @@ void CPageRecognizer::CompleteWipedTablature(TStaveBlock& block) const
         for (int l = 0; l < kWipedStaveLines; ++l)
             ink[std::size_t(l)] = LineInkPercent(record, l);
         const int best = *std::max_element(ink.begin(), ink.end());
-        if (std::none_of(ink.begin(), ink.end(), [&](int i) { return i * 100 < best * kWipedInkPercent; }))
+        // Only under a staff of notes at two thirds of the distance is the stave tablature: elsewhere such a
+        // stave is a staff of notes with a thin line.
+        const int d = SliceLineGap(record);
+        const bool underNotes =
+            s > 0 && d > 0 && std::abs(3 * SliceLineGap(block.records[s - 1]) - 2 * d) <= d / 4;
+        // A bowed stave under notes may have kept all five lines and lost a sixth that the bow left too
+        // thin for the finders to follow; on a level page the segment finder reads all six.
+        if ((!underNotes || 2 * TopLineBow(record) <= d) &&
+            std::none_of(ink.begin(), ink.end(), [&](int i) { return i * 100 < best * kWipedInkPercent; }))
             continue;
         // The sixth line below the five, else above them, each slice's distance beyond its outer line.
         std::array<TStaveRecord, 2> six{record, record};
@@ -241,12 +283,7 @@ void CPageRecognizer::CompleteWipedTablature(TStaveBlock& block) const
         }
         int side = fits[0] && inked[0] ? 0 : fits[1] && inked[1] ? 1 : -1;
         // Where the strings beyond were wiped out as well, the barlines' feet tell: they stand on the
-        // bottom string (their heads may run on up to the staff of notes the system joins). Only under a
-        // staff of notes at two thirds of the distance is the stave tablature: elsewhere such a stave is
-        // a staff of notes with a thin line.
-        const int d = record.lineDistance;
-        const bool underNotes =
-            s > 0 && d > 0 && std::abs(3 * block.records[s - 1].lineDistance - 2 * d) <= d / 4;
+        // bottom string (their heads may run on up to the staff of notes the system joins).
         if (side < 0 && !inked[0] && !inked[1] && underNotes) {
             const int below = fits[0] ? CountStrokeFeet(record, true) : 0;
             const int above = fits[1] ? CountStrokeFeet(record, false) : 0;

@@ -237,7 +237,8 @@ public:
     // stave end.
     void SeatWipedLines(TStaveBlock& block);
     // A five-line reading of which a line was wiped out, with a line inked as a staff line a distance
-    // beyond it, is a tablature stave that lost its thinnest string: it gets the sixth line.
+    // beyond it, is a tablature stave that lost its thinnest string: it gets the sixth line. So is a bowed one
+    // that kept its five lines under a staff of notes at two thirds of its distance.
     void CompleteWipedTablature(TStaveBlock& block) const;
     // Columns of strokes crossing a five-line record that end on its bottom line, or with `below` a line
     // distance under it, and then reach a distance over its top line too.

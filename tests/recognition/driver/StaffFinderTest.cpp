@@ -389,7 +389,10 @@ TEST(PagePreparation, FindsEveryStaveOfBowedGuitarSystems)
 // - a thinned page whose tablature distance wins the page: two staves of notes kept their top and two
 //   bottom lines only, three of their distances apart and two of the tablature's too, and their
 //   tablatures lost their top and fifth strings, so that no line beyond the five found is inked and the
-//   barlines' feet on the bottom string tell where the sixth goes.
+//   barlines' feet on the bottom string tell where the sixth goes;
+// - a page bowed by more than a staff space: two tablatures kept five even lines and lost their top
+//   string, left a pixel thin and stepping with the bow, to both finders, and their staves of notes read
+//   a short distance; the string beyond is inked as a staff line.
 TEST(PagePreparation, GuitarTablaturesThatLostStringsKeepTheirSixLines)
 {
     struct GuitarPage
@@ -398,7 +401,8 @@ TEST(PagePreparation, GuitarTablaturesThatLostStringsKeepTheirSixLines)
         int systems;
     };
     for (const GuitarPage& page : {GuitarPage{"musescore-guitar-tablature-string-wiped.tif", 1},
-                                   GuitarPage{"musescore-guitar-page-thin-lines-wiped.tif", 4}}) {
+                                   GuitarPage{"musescore-guitar-page-thin-lines-wiped.tif", 4},
+                                   GuitarPage{"musescore-guitar-page-bowed.tif", 4}}) {
         SCOPED_TRACE(page.name);
         CPageRecognizer recognizer;
         ASSERT_NE(prepareStavesFile(recognizer, page.name), 0);
