@@ -611,11 +611,13 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
             return r.stave == c.stave && r.rect.left <= c.stemX && r.rect.right > c.stemX;
         });
         ASSERT_NE(grace, found.end());
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_EQ(grace->value, c.code);
-        for (const auto& stem : committed)
+        }
+        for (const auto& stem : committed) {
             EXPECT_FALSE(stem.stave == c.stave && stem.rect.left <= c.stemX && stem.rect.right > c.stemX)
                 << "a note group at " << stem.rect.left << " position " << stem.code;
+        }
     }
 }
 
