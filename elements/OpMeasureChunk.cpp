@@ -13,6 +13,7 @@
 #include "elements/TextChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "platform/core/ExactCast.h"
 #include "score/EventTimesHold.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
@@ -115,9 +116,10 @@ std::uint32_t extraValueOf(const CMeasureChunk* element)
     return midi ? midi->GetExtraValue() : 0;
 }
 
+// Nearly every element a respacing moves is a vertical event: it is compared first.
 CMeasureChunk* elementAt(CScoreObject* object)
 {
-    return dynamic_cast<CMeasureChunk*>(object);
+    return vl::likelyCast<CMeasureChunk, CVerticalEventChunk>(object);
 }
 
 } // namespace
