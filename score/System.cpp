@@ -475,9 +475,7 @@ void deleteTimeSignature(CUndoTransaction* transaction, CTimeSignatureChunk* tim
 
 void CSystem::Respace(CUndoTransaction* transaction)
 {
-    for (CMeasure* measure : m_measures)
-        if (measure)
-            measure->ComputeEventTimes();
+    ComputeEventTimes();
     CSpacingPass(this, transaction, 0, INT32_MAX, true).Run();
 }
 
