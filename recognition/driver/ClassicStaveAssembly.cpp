@@ -271,18 +271,18 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // Lines running along half the page at the least belong to a straight page, where the page's
     // distance holds for every stave.
     const bool pageLong = firstPairLength >= int(m_info.width);
-    // The window of distances takes twice the distance too; on a straight page a pair that far apart has
-    // its lines between wiped out. Only a page distance the window takes tells so: on a guitar page it can
-    // come out below the window, and the tablature's gaps would read as wiped ones.
     // On a guitar page the tablature's distance may win the page, the notes' standing at two thirds of
     // it, so a pair three of the notes' distances apart is two of the tablature's too: a next gap at the
     // notes' distance tells that the pair belongs to a staff of notes.
     const bool notesNext =
         std::abs(3 * nextGap - 2 * pageDistance) <= L / 4 + 1 && wipedLineGaps(dist, nextGap, L, 1) == 3;
     const int pairWiped = wipedLineGaps(dist, notesNext ? nextGap : pageDistance, L, 1);
-    // Where thinning left few gaps of one distance to vote, the window comes out above the page's
-    // distance: the stubs that stems and barlines keep of the wiped lines on the rows between tell then.
     SetLineFromLongRun(stave, 4, cand(i), s6);
+    // The window of distances takes twice the distance too; on a straight page a pair that far apart has
+    // its lines between wiped out. A page distance the window takes tells so; one below it may be a guitar
+    // page's, whose tablature gaps would read as wiped ones, or come from a thinning that left few gaps of
+    // one distance to vote: there the stubs that stems and barlines keep of the wiped lines on the rows
+    // between tell.
     const auto stubsBetween = [&] {
         for (int k = 1; k < pairWiped; ++k)
             if (StubExcess(stave.Slot(4), k * dist / pairWiped, dist / pairWiped) < 0)
