@@ -307,6 +307,9 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
 double CPageRecognizer::StaffLineGaps() const
 {
     long gaps = 0, length = 0;
+    // A bowed page's lines stray a row or two from the rows between the slices: the line is looked for
+    // within half a page unit of them (a row at the lower resolutions).
+    const int reach = std::max(m_pageUnit / 2, 1);
     for (int s = 0; s < std::min(m_staveBlock->ValidCount(), kMaxStaves); ++s) {
         const TStaveRecord& record = m_staveBlock->records[s];
         std::array<bool, kMaxSliceLines> inked;
@@ -318,7 +321,7 @@ double CPageRecognizer::StaffLineGaps() const
             for (int l = 0; l < std::min(TStaveRecord::ValidLineCount(slice), kMaxSliceLines); ++l) {
                 bool ink = false;
                 int start = 0, end = 0;
-                for (int dy = -1; dy <= 1 && !ink; ++dy)
+                for (int dy = -reach; dy <= reach && !ink; ++dy)
                     ink = m_runs.FindRunInRow(x, slice.lineY[l] + dy, start, end) == 0;
                 gaps += inked[std::size_t(l)] && !ink;
                 inked[std::size_t(l)] = ink;

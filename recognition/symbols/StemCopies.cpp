@@ -86,8 +86,13 @@ int StaveTopAt(const TStaveContext& context, int x)
     const TStaveRecord* record = context.stave;
     if (!record || record->ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record->slices[0]) < 1)
         throw CLocExc_BadStaveParams();
+    // The slices follow a bowed stave, which the tilt from its first slice to its last does not.
+    TStaveSlice slice;
+    slice.x = x;
+    GetStaveSliceAtX(slice, *record);
     const TStaveSlice& first = record->slices[0];
-    return first.lineY[0] + int(context.tilt * double(x - first.x));
+    return TStaveRecord::ValidLineCount(slice) > 0 ? slice.lineY[0]
+                                                   : first.lineY[0] + int(context.tilt * double(x - first.x));
 }
 
 void PlaceHeadsInNeighbourStave(CLocStem& stem, const CLocStem& reference, const TStaveContext& neighbour,

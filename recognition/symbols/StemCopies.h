@@ -25,7 +25,7 @@ struct TStemCopyPair
 // True when the upper copy survives.
 bool UpperCopySurvives(const TStemCopyPair& pair);
 
-// The top line's row of a stave's context at x: the first slice's, followed along the stave's tilt.
+// The top line's row of a stave's context at x, between the stave's slices.
 int StaveTopAt(const TStaveContext& context, int x);
 
 // The heads of `stem` that lie in the neighbouring stave (within half a head's height of its lines) get

@@ -382,6 +382,26 @@ TEST(PagePreparation, FindsEveryStaveOfBowedGuitarSystems)
             << "stave " << s;
 }
 
+// The top of a LilyPond page bowed by a staff space (tests/data/recognition/staves): its first stave is
+// indented beside the word "Voice". Between its slices the bowed lines stray a row or two from the rows
+// the slices give, which must not pass for a scan's dashes: the page read again with its row gaps closed
+// joined the word's letters to the lines, and the stave then began inside the word, its fourth line
+// taken from a letter over the key signature.
+TEST(PagePreparation, ABowedIndentedStaveBeginsAfterTheWordBesideIt)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "lilypond-bowed-page-named-stave.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_GE(block.ValidCount(), 2);
+    const TStaveRecord& named = block.records[0];
+    EXPECT_GE(named.left, 285);
+    EXPECT_LE(named.left, 300);
+    const TStaveSlice& first = named.slices[0];
+    ASSERT_EQ(TStaveRecord::ValidLineCount(first), 5);
+    for (int l = 1; l < 5; ++l)
+        EXPECT_NEAR(first.lineY[l] - first.lineY[l - 1], 23, 2) << "line " << l;
+}
+
 // Guitar systems of MuseScore pages that lost lines (tests/data/recognition/staves); every stave of notes
 // keeps five even lines and every tablature six:
 // - a blurred system: the tablature's thin third string vanished, and the classic finder reads its five

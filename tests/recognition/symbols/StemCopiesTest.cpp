@@ -193,6 +193,30 @@ TEST(StemCopies, AFullStoreTakesNoCopy)
     EXPECT_EQ(p.store(1).At(0).transferMark, 0);
 }
 
+// On a bowed page a stave's top line is read between its slices: the tilt from its first slice to its
+// last put the lines of a stave bowed up by half a space half a space low at its middle, so that a note
+// standing over the stave below was compared with the gap there and went to the stave above.
+TEST(StemCopies, TheTopLineOfABowedStaveFollowsItsSlices)
+{
+    TStaveRecord record = vl::test::staveFromRows(std::vector<int>{110, 130, 150, 170, 190}, 20, 980);
+    record.sliceCount = 3;
+    record.slices[2] = record.slices[1];
+    record.slices[1].x = 500;
+    for (int l = 0; l < 5; ++l)
+        record.slices[1].lineY[l] -= 10;
+    TPageBitmapInfo page;
+    page.width = 1000;
+    page.height = 400;
+    TStaveContext context;
+    context.Setup(&record, &page, 26, 26);
+    struct Case
+    {
+        int x, top;
+    };
+    for (const Case c : {Case{20, 110}, Case{260, 105}, Case{500, 100}, Case{740, 105}, Case{980, 110}})
+        EXPECT_EQ(StaveTopAt(context, c.x), c.top) << "x " << c.x;
+}
+
 // A chord whose upper head lies in the upper stave keeps the copy of the stave its group reaches into
 // most; its heads in the other stave take that stave's positions from the removed copy.
 TEST(StemCopies, TheSurvivorsHeadsInTheOtherStaveArePlacedThere)
