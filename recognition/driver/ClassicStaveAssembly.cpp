@@ -197,7 +197,7 @@ bool CPageRecognizer::ProbeLineInBand(int row, int rows, TLongRun& found, int* s
     return false;
 }
 
-int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& list)
+int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& list, int ceiling)
 {
     const int u = m_pageUnit, dpi = m_dpi, h = m_info.height, s6 = m_dpiSixth;
     const int count = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
@@ -323,6 +323,10 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
             if (4 * (cand(c).w[kRunRightX] - cand(c).w[kRunLeftX]) < firstPairLength)
                 continue;
             const int g = mid(c) - mid(p) - slopeCorrection(cand(p), cand(c), s);
+            // Once the stave holds five lines, a candidate farther than a distance on is the next stave's:
+            // large staves on a crowded page stand a distance and a quarter apart.
+            if (slot >= 9 && g - dist > L / 4 + 1)
+                break;
             bool accept = false;
             // A distance measured on the first gap alone may be off by more than the rule allows over
             // three wiped gaps (a coarse scan enlarged): the page's distance may tell them instead.
@@ -386,7 +390,7 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     for (int above = 3; above >= 1; --above) {
         const int row = middleY(stave.Slot(above + 1)) - L / 4 - dist;
         TLongRun probe;
-        if (row < u || !ProbeStaveLine(row, L / 2 + 2, spanLeft, spanRight, probe))
+        if (row < u || row <= ceiling + u || !ProbeStaveLine(row, L / 2 + 2, spanLeft, spanRight, probe))
             break;
         SetLineFromLongRun(stave, above, probe, s6);
         first = above;
@@ -653,15 +657,17 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     block.Clear();
     const int s6 = m_dpiSixth;
     int last = 0, n = 1, i = 1;
+    // The last stave's bottom line, and the least gap from it to the next stave's top line.
+    int ceiling = 0, nextStaveGap = s6 - s6 / 4;
     const int count = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
     if (count - 1 >= 3) {
         while (i < count - 1) {
-            if (list[std::size_t(i)].w[kRunMiddleY] - last < s6 - s6 / 4) {
+            if (list[std::size_t(i)].w[kRunMiddleY] - last < nextStaveGap) {
                 ++i;
                 continue;
             }
             TWorkStave stave;
-            const int lines = GroupStaveLines(i, stave, list);
+            const int lines = GroupStaveLines(i, stave, list, ceiling);
             if (lines == 0) {
                 ++i;
                 continue;
@@ -731,6 +737,11 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
                 ++n;
                 i += lines - 1;
                 bottom = middleY(stave.Slot(endSlot(stave) - 1));
+                // A line a distance below is the stave's own (a sixth it dropped); large staves on a crowded
+                // page stand closer than the page-wide gap.
+                const int dist = stave.w[kWsDistance];
+                nextStaveGap = std::min(s6 - s6 / 4, dist + dist / 8 + 1);
+                ceiling = bottom;
             }
             if (i >= count)
                 break;

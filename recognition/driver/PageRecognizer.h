@@ -185,7 +185,9 @@ public:
 
     // Classic finder: staves.
     int AssembleStaves(TLongRunList& list);
-    int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list);
+    // The lines of the stave whose first pair is candidates `first` and `first` + 1; a line above it is
+    // taken only below `ceiling`, the bottom line of the stave above.
+    int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list, int ceiling = 0);
     bool ProbeLineInBand(int row, int rows, TLongRun& found, int* scanned = nullptr);
     void SetLineFromLongRun(TWorkStave& stave, int slot, const TLongRun& run, int extension);
     // The `gaps` - 1 lines evenly between two lines found, from `slot` on: lines a blur or a coarse scan

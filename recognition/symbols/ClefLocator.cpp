@@ -419,8 +419,10 @@ int LocateStaveStartClef(const CPageRecognizer& recognizer, const TStaveRecord& 
 }
 
 int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& record, const TRect16& clef,
-                        int kind)
+                        int kind, bool* hidden)
 {
+    if (hidden)
+        *hidden = false;
     if (kind != kClefG2 || record.ValidSliceCount() < 1 || TStaveRecord::ValidLineCount(record.slices[0]) < 5)
         return kind;
     const TStaveSlice& slice = record.slices[0];
@@ -451,6 +453,8 @@ int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& r
             last = i;
         }
     const int high = first < 0 ? 0 : last - first + 1;
+    if (hidden)
+        *hidden = last == below.bottom - below.top - 1;
     if (high < 3 * space / 5 || high > 8 * space / 5)
         return kind;
     // The figure itself, below the last three blank rows or more (MuseScore parts it from the tail; a thin
@@ -526,6 +530,7 @@ void SettleStartClefOctaves(const std::vector<TSystemStaves>& systems, std::vect
     const std::vector<TStartClef> found = clefs;
     const int staves = int(clefs.size());
     const auto treble = [&](int s) { return s < staves && found[std::size_t(s)].kind == kClefG2; };
+    const auto seen = [&](int s) { return treble(s) && !found[std::size_t(s)].figureHidden; };
     for (const TSystemStaves& system : systems)
         for (int position = 0; position < system.count; ++position) {
             const int s = system.first + position;
@@ -534,11 +539,11 @@ void SettleStartClefOctaves(const std::vector<TSystemStaves>& systems, std::vect
             int octave = 0, plain = 0;
             for (const TSystemStaves& other : systems) {
                 const int t = other.first + position;
-                if (&other == &system || other.count != system.count || !treble(t))
+                if (&other == &system || other.count != system.count || !seen(t))
                     continue;
                 ++(found[std::size_t(t)].value == kClefG2OctaveDown ? octave : plain);
             }
-            if (octave >= 2 && plain == 0)
+            if (octave >= (seen(s) ? 2 : 1) && plain == 0)
                 clefs[std::size_t(s)].value = kClefG2OctaveDown;
             else if (plain >= 2 && octave == 0)
                 clefs[std::size_t(s)].value = kClefG2;

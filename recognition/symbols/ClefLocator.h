@@ -71,15 +71,20 @@ void AddClefChange(CLocMgrClef& manager, int stave, std::int16_t* list, const TR
 int LocateStaveStartClef(const CPageRecognizer& recognizer, const TStaveRecord& record, TRect16& rect);
 // The kind a start clef enters the score with: a treble clef with the small 8 under its tail
 // (kClefG2OctaveDown) sounds an octave lower; every other kind as found. The matchers and the signature
-// searches go on with the kind as found, as the clef's shape on the stave is the same.
+// searches go on with the kind as found, as the clef's shape on the stave is the same. `hidden`, when
+// given, tells whether the ink under a treble clef's tail ran on to the end of the figure's band (the
+// next stave close beneath, its lines and clef touching the figure): the figure could then be neither
+// seen nor ruled out.
 int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& record, const TRect16& clef,
-                        int kind);
-// One stave's start clef: its kind as found (0 none), the kind it enters the score with, and its box.
+                        int kind, bool* hidden = nullptr);
+// One stave's start clef: its kind as found (0 none), the kind it enters the score with, its box, and
+// whether an octave figure under it was hidden (StartClefWithOctave).
 struct TStartClef
 {
     int kind = 0;
     int value = 0;
     TRect16 box{};
+    bool figureHidden = false;
 };
 
 // A start clef the matchers lost on a stave (a thin or broken print) is the one the same stave starts
@@ -92,7 +97,9 @@ void BorrowLostStartClefs(const std::vector<TSystemStaves>& systems, const TStav
 // A treble clef's small 8, found or missed, is settled by the same stave of the page's other systems
 // that have as many staves, when at least two of them start with a treble clef and all of those agree
 // (a part keeps its octave clef from line to line; a speck under the tail makes a false figure, a broken
-// print loses a true one). Every other clef stays as it is.
+// print loses a true one). A clef whose figure was hidden gives no vote, and takes the 8 when one other
+// system shows it and none shows the plain clef (large staves crowded on a page: the tenor's figure
+// touches the bass stave beneath in most systems). Every other clef stays as it is.
 void SettleStartClefOctaves(const std::vector<TSystemStaves>& systems, std::vector<TStartClef>& clefs);
 
 // Clef changes in a measure window [window.left = measure start, window.right = its end].

@@ -327,7 +327,8 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
             clef.box = start.records[s].r[0];
             clef.kind = localizer.LocateStaveStartClef(block.records[s], s, clef.box);
             if (clef.kind != 0)
-                clef.value = StartClefWithOctave(recognizer, block.records[s], clef.box, clef.kind);
+                clef.value =
+                    StartClefWithOctave(recognizer, block.records[s], clef.box, clef.kind, &clef.figureHidden);
         }
         SettleStartClefOctaves(systems, clefs);
         BorrowLostStartClefs(systems, block.records, clefs);

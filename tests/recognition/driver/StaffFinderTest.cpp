@@ -199,6 +199,23 @@ TEST(PagePreparation, TrimsSixAndSevenLinesToFive)
                  2280, 20, 2);
 }
 
+// Large staves pressed together on a crowded page (a choir engraved at 26 pt on a page too short for it)
+// stand a distance and a quarter to two distances apart. Each is found on its own five lines: none takes
+// in its neighbour's lines, and none loses its top line to the gap kept after the stave above.
+TEST(PagePreparation, FindsLargeStavesStandingCloseTogether)
+{
+    DrawnPage page(2480, 1200);
+    std::vector<std::vector<int>> rows;
+    int top = 200;
+    for (const int gap : {34, 40, 50, 0}) {
+        rows.push_back(page.stave(200, 2280, top, 27, 3));
+        top += 4 * 27 + gap;
+    }
+    CPageRecognizer recognizer;
+    ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+    expectStaves(*recognizer.GetStaveBlock(), rows, 200, 2280, 27, 2);
+}
+
 // A blur or a coarse scan wipes out whole staff lines printed thinner than the rest. The stave is still
 // found with its five lines where the others were printed, from where they start: between the lines
 // found, and on the side where its barlines end when the wiped lines were outer ones, however many stems

@@ -1,8 +1,8 @@
 // The clef locator's decisions and bounds: the start-clef decision table, the profile run search, the
 // clef-change list, a percussion clef drawn on a stave, staves or windows it must refuse, the start clefs
-// lost on some systems taken from the others, octave figures settled by the other systems, a flag beside
-// a natural, a beamed note beside a rest and pieces of broken lines beside a flag that are no clef changes,
-// and the start clefs of degraded lines.
+// lost on some systems taken from the others, octave figures settled by the other systems (a tenor's 8
+// hidden by the bass stave close beneath too), a flag beside a natural, a beamed note beside a rest and
+// pieces of broken lines beside a flag that are no clef changes, and the start clefs of degraded lines.
 #include "recognition/symbols/ClefLocator.h"
 #include "elements/ClefChunk.h"
 #include "images/RasterImage.h"
@@ -384,14 +384,41 @@ TEST(ClefLocator, PiecesOfBrokenLinesAreNoBassClefsDots)
     }
 }
 
+// A choir page engraved by LilyPond at 26 pt with its staves pressed together (crowded-choir-26pt.ly in
+// tests/data/recognition/engraved): in the first two systems the tenor's 8 touches the bass stave beneath,
+// its lines and its clef, so that neither the 8 nor the bass clef is read there; the third system, spaced
+// wider, shows both. Every system starts with the same four clefs, the tenor's an octave lower.
+TEST(ClefLocator, ATenorsOctaveClefTouchingTheBassStaveBelow)
+{
+    CRecogPageResult result(nullptr, 0);
+    ASSERT_TRUE(vl::test::recognizeDataPage("engraved/crowded-choir-26pt.tif", result));
+    const CSystemManager& grid = result.GetPart()->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 6); // measure columns, two to a line
+    const int kinds[4] = {CClefChunk::kTreble, CClefChunk::kTreble, CClefChunk::kTrebleOctaveDown,
+                          CClefChunk::kBass};
+    for (int staff = 0; staff < 4; ++staff) {
+        std::vector<int> found;
+        for (int i = 0; i < grid.GetSystemCount(); ++i) {
+            ASSERT_EQ(grid.GetSystem(i)->GetMeasureCount(), 4) << "measure column " << i;
+            for (const CMeasureChunk* chunk : grid.GetSystem(i)->GetMeasureAt(staff)->GetChunks())
+                if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk))
+                    found.push_back(clef->GetKind());
+        }
+        EXPECT_EQ(found, std::vector<int>(3, kinds[staff])) << "staff " << staff;
+    }
+}
+
 // A part keeps its octave treble clef from line to line: a small 8 found or missed on one system's stave
-// is what the same stave shows in every other system with as many staves, when two or more agree.
+// is what the same stave shows in every other system with as many staves, when two or more agree; one
+// whose figure was hidden takes what one other shows, when no other shows the plain clef.
 TEST(ClefLocator, OctaveFiguresAreSettledByTheOtherSystems)
 {
     const auto treble = [](bool octave) {
         return TStartClef{kClefG2, octave ? kClefG2OctaveDown : kClefG2, {}};
     };
     const TStartClef bass{kClefF4, kClefF4, {}};
+    // A treble clef whose band under the tail ran on into the next stave.
+    const TStartClef hidden{kClefG2, kClefG2, {}, true};
     struct Case
     {
         const char* name;
@@ -416,6 +443,14 @@ TEST(ClefLocator, OctaveFiguresAreSettledByTheOtherSystems)
          {{0, 1}, {1, 1}, {2, 1}, {3, 2}},
          {treble(true), treble(false), bass, treble(true), treble(false)},
          {kClefG2OctaveDown, kClefG2, kClefF4, kClefG2OctaveDown, kClefG2}},
+        {"a hidden figure takes the 8 one other system shows, and gives no vote",
+         {{0, 1}, {1, 1}, {2, 1}},
+         {hidden, hidden, treble(true)},
+         {kClefG2OctaveDown, kClefG2OctaveDown, kClefG2OctaveDown}},
+        {"a hidden figure keeps the plain clef where another system shows it",
+         {{0, 1}, {1, 1}, {2, 1}},
+         {hidden, treble(false), treble(true)},
+         {kClefG2, kClefG2, kClefG2OctaveDown}},
     };
     for (const Case& c : cases) {
         std::vector<TStartClef> clefs = c.clefs;
