@@ -59,13 +59,14 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
     if (!IsTablatureStave(record))
         return;
     // Past the rightmost barline the stave's end closes the measure: the barline stage may miss the barline
-    // that ends a system (where it found it, the span is too narrow to read).
+    // that ends a system (where it found it, the span is too narrow to read). A measure starts past every
+    // slot before it: a system's first slot may reach over the clef's letters, with the opening barline's
+    // own slot inside it.
     const int count = std::min(BarlineCount(*barlines), kBarlineSlots);
-    int last = 0;
-    for (int m = 1; m < count; ++m)
-        last = std::max(last, int(barlines->slots[m].right));
+    int passed = 0;
     for (int m = 1; m <= count && count > 1; ++m) {
-        const int x1 = m < count ? barlines->slots[m - 1].right : last;
+        passed = std::max(passed, int(barlines->slots[m - 1].right));
+        const int x1 = passed;
         const int x2 = m < count ? barlines->slots[m].left : record.right;
         TStaveSlice a, b;
         a.x = x1;
