@@ -253,8 +253,14 @@ void CPageRecognizer::CompleteWipedTablature(TStaveBlock& block) const
         const bool underNotes =
             s > 0 && d > 0 && std::abs(3 * SliceLineGap(block.records[s - 1]) - 2 * d) <= d / 4;
         // A bowed stave under notes may have kept all five lines and lost a sixth that the bow left too
-        // thin for the finders to follow; on a level page the segment finder reads all six.
-        if ((!underNotes || 2 * TopLineBow(record) <= d) &&
+        // thin for the finders to follow; on a level page the segment finder reads all six, unless a low
+        // resolution left a string no pixel at all: then the page's other tablature has the stave's distance.
+        const auto likeTablature = [&](const TStaveRecord& other) {
+            return IsTablatureStave(other) && std::abs(SliceLineGap(other) - d) <= d / 8;
+        };
+        const bool tablatureSpaced =
+            std::any_of(block.records, block.records + block.ValidCount(), likeTablature);
+        if ((!underNotes || (2 * TopLineBow(record) <= d && !tablatureSpaced)) &&
             std::none_of(ink.begin(), ink.end(), [&](int i) { return i * 100 < best * kWipedInkPercent; }))
             continue;
         // The sixth line below the five, else above them, each slice's distance beyond its outer line.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -59,13 +60,14 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
     if (!IsTablatureStave(record))
         return;
     // Past the rightmost barline the stave's end closes the measure: the barline stage may miss the barline
-    // that ends a system (where it found it, the span is too narrow to read).
+    // that ends a system (where it found it, the span is too narrow to read). A measure starts past every
+    // slot before it: a system's first slot may reach over the clef's letters, with the opening barline's
+    // own slot inside it.
     const int count = std::min(BarlineCount(*barlines), kBarlineSlots);
-    int last = 0;
-    for (int m = 1; m < count; ++m)
-        last = std::max(last, int(barlines->slots[m].right));
+    int passed = 0;
     for (int m = 1; m <= count && count > 1; ++m) {
-        const int x1 = m < count ? barlines->slots[m - 1].right : last;
+        passed = std::max(passed, int(barlines->slots[m - 1].right));
+        const int x1 = passed;
         const int x2 = m < count ? barlines->slots[m].left : record.right;
         TStaveSlice a, b;
         a.x = x1;
@@ -85,12 +87,39 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
         if (i <= 0 || x2 - x1 < 2 * (i + 1))
             continue;
         const int half = (i + 1) / 2;
+        const std::size_t first = m_frets.size();
         for (int k = 0; k < kTablatureStrings; ++k) {
             const TRect32 band{x1, std::min(a.lineY[k], b.lineY[k]) - half, x2,
                                std::max(a.lineY[k], b.lineY[k]) + half};
             FindFretRegions(band, a.lineY[k], s, k);
         }
+        const int top = std::min(a.lineY[0], b.lineY[0]);
+        const int bottom = std::max(a.lineY[kTablatureStrings - 1], b.lineY[kTablatureStrings - 1]);
+        const auto barline = [&](const TFret& f) { return CrossesStrings(f.rect, top, bottom); };
+        m_frets.erase(std::remove_if(m_frets.begin() + std::ptrdiff_t(first), m_frets.end(), barline),
+                      m_frets.end());
     }
+}
+
+bool CTablatureReader::CrossesStrings(const TRect32& rect, int top, int bottom) const
+{
+    // A stroke tilted by a few degrees drifts sideways over the strings by up to an eighth of their span.
+    const int drift = (bottom - top) / 8;
+    const Ink ink = InkOf(TRect32{rect.left - drift, top, rect.right + drift, bottom});
+    // Per column, the rows of the longest path of ink down to this row, stepping at most a column a row.
+    std::vector<int> reach(std::size_t(ink.w) + 2, 0), next(reach.size(), 0);
+    for (int y = 0; y < ink.h; ++y) {
+        for (int x = 0; x < ink.w; ++x) {
+            const std::size_t c = std::size_t(x) + 1;
+            next[c] = ink.pixels[std::size_t(y * ink.w + x)]
+                          ? 1 + std::max({reach[c - 1], reach[c], reach[c + 1]})
+                          : 0;
+            if (4 * next[c] >= 3 * ink.h)
+                return true;
+        }
+        std::swap(reach, next);
+    }
+    return false;
 }
 
 std::vector<int> CTablatureReader::Project(const TRect32& rect, bool rows) const

@@ -60,6 +60,10 @@ public:
     // The fret candidates of one string's band (right and bottom exclusive) around line row y.
     void FindFretRegions(const TRect32& band, int y, int stave, int string);
     void RefineTopBottom(TRect32& rect, int y);
+    // Whether ink runs down from the box over three quarters of the strings' rows top..bottom: a barline
+    // the barline stage left out (the thin line of a repeat sign beside its thick one), not a "1" on every
+    // string.
+    bool CrossesStrings(const TRect32& rect, int top, int bottom) const;
     void ReadFrets(const TNumberReader& reader);
     // A fret the reader refused takes the value of the read single-digit fret of the page whose ink it
     // matches best, when the match is close and no fret of another value comes near it: a font the reader

@@ -455,6 +455,35 @@ TEST(PagePreparation, GuitarTablaturesThatLostStringsKeepTheirSixLines)
     }
 }
 
+// Two guitar systems of a MuseScore page scanned at 150 dpi (tests/data/recognition/staves), levelled as
+// recognition levels it: the second tablature's top string, a pixel thin, left no pixel at all, so that
+// its five strings read as an even stave of five lines with none wiped. Spaced like the first tablature
+// under a staff of notes at two thirds of its distance, it gets its sixth line above, where the barlines'
+// heads stand.
+TEST(PagePreparation, AGuitarTablatureThatLostAStringWholeKeepsItsSixLines)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder,
+        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-guitar-150dpi-string-lost.tif",
+        done));
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 4);
+    for (int s = 0; s < 4; s += 2) {
+        EXPECT_TRUE(IsEvenStave(block.records[s], 5)) << "stave " << s;
+        ASSERT_TRUE(IsTablatureStave(block.records[s + 1])) << "stave " << s + 1;
+        const TStaveSlice& notes = block.records[s].slices[0];
+        const TStaveSlice& strings = block.records[s + 1].slices[0];
+        // The top string stands as far under the staff of notes in both systems.
+        EXPECT_NEAR(strings.lineY[0] - notes.lineY[4], block.records[1].slices[0].lineY[0] -
+                                                           block.records[0].slices[0].lineY[4], 4)
+            << "stave " << s + 1;
+    }
+}
+
 // A LilyPond piano system (tests/data/recognition/staves) with a long hairpin under the treble stave, a
 // little farther below its bottom line than a line distance: taken in as a sixth line and dropped again, it
 // leaves each stave's line distance that of the five lines kept.

@@ -289,6 +289,54 @@ TEST(TablatureReader, FretsPastTheLastBarlineAreRead)
     EXPECT_EQ(frets, (std::vector<std::tuple<int, int, int>>{{3, 1, 5}, {9, 4, 7}}));
 }
 
+// A system's first barline slot may reach over the clef's letters with the opening barline's own slot
+// inside it: the measure starts past both, so the letters (read as a 0 here) give no fret.
+TEST(TablatureReader, FretsStartPastEveryEarlierBarlineSlot)
+{
+    TabPage p(20, 6);
+    SetBarlineCount(p.barlines, 3);
+    vl::test::setBarline(p.barlines, 0, 98, kTablatureReaderTop, 180, kTablatureReaderTop + 100);
+    vl::test::setBarline(p.barlines, 1, 116, kTablatureReaderTop, 120, kTablatureReaderTop + 100);
+    vl::test::setBarline(p.barlines, 2, 1100, kTablatureReaderTop, 1102, kTablatureReaderTop + 100);
+    p.digit(0, 140, 2);
+    p.digit(5, 300, 1);
+    p.finish();
+    CTablatureReader reader(p.recognizer.GetRunLengthImage());
+    reader.Find(p.block, p.lists(), p.reader(), nullptr);
+    ASSERT_EQ(reader.Frets().size(), 1u);
+    EXPECT_EQ(reader.Frets()[0].value, 5);
+}
+
+// A stroke down over the strings that the barline list lacks (a repeat sign's thin line), upright or tilted
+// by four degrees, is no "1" on every string; six 1s one above the other, apart, are a chord.
+TEST(TablatureReader, StrokesAcrossTheStringsAreNoFrets)
+{
+    for (int interline : {17, 23}) {
+        TabPage p(interline, 6);
+        const int top = p.rows.front() - interline / 3, bottom = p.rows.back() + interline / 3;
+        for (const auto& [x, run] : {std::pair{300, 0}, std::pair{700, 14}}) {
+            for (int y = top; y < bottom; ++y) {
+                const int at = x + run * (y - top) / (bottom - top);
+                p.page.fill(at, y, at + 3, y + 1);
+            }
+            for (int string = 0; string < kTablatureStrings; ++string) {
+                const int y = p.rows[std::size_t(string)];
+                const int at = x + run * (y - top) / (bottom - top);
+                p.digits.emplace_back(TRect32{at - 2, y - interline / 3, at + 5, y + interline / 3}, 1);
+            }
+        }
+        for (int string = 0; string < kTablatureStrings; ++string)
+            p.digit(1, 900, string);
+        p.finish();
+        CTablatureReader reader(p.recognizer.GetRunLengthImage());
+        reader.Find(p.block, p.lists(), p.reader(), nullptr);
+        std::vector<int> lefts;
+        for (const CTablatureReader::TFret& f : reader.Frets())
+            lefts.push_back(f.rect.left / 100);
+        EXPECT_EQ(lefts, std::vector<int>(kTablatureStrings, 9)) << interline;
+    }
+}
+
 // Frets of one face where the digit reader refuses some: a refused fret takes the value of the read fret its
 // ink matches (a 3 like the read 3, a 0 like the read 0 whatever digit the reader found it nearest to), else
 // the digit the reader found it nearest to (a 7 among 3s and 0s), and one like no read fret and near no
