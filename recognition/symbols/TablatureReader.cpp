@@ -59,14 +59,16 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
     if (!IsTablatureStave(record))
         return;
     // Past the rightmost barline the stave's end closes the measure: the barline stage may miss the barline
-    // that ends a system (where it found it, the span is too narrow to read).
+    // that ends a system (where it found it, the span is too narrow to read). A measure starts past every
+    // barline before it: the system's start line may stand inside the span found for its start, whose
+    // right edge lies past the clef's letters.
     const int count = std::min(BarlineCount(*barlines), kBarlineSlots);
-    int last = 0;
-    for (int m = 1; m < count; ++m)
-        last = std::max(last, int(barlines->slots[m].right));
+    int start = barlines->slots[0].right;
     for (int m = 1; m <= count && count > 1; ++m) {
-        const int x1 = m < count ? barlines->slots[m - 1].right : last;
+        const int x1 = start;
         const int x2 = m < count ? barlines->slots[m].left : record.right;
+        if (m < count)
+            start = std::max(start, int(barlines->slots[m].right));
         TStaveSlice a, b;
         a.x = x1;
         b.x = x2;

@@ -156,6 +156,27 @@ TEST(TablatureReader, FiveLineStavesAndMissingListsGiveNothing)
     EXPECT_EQ(reader.Frets().size(), 1u);
 }
 
+// The barline stage may give a system's start as one span reaching past the clef's letters and find the
+// start line inside it once more: no measure opens at that line, so the letters are read as no frets.
+TEST(TablatureReader, ABarlineInsideTheSystemStartOpensNoMeasure)
+{
+    TabPage p(20, 6);
+    p.barlines = TBarlineList();
+    vl::test::setBarline(p.barlines, 1, 98, kTablatureReaderTop, 180, kTablatureReaderTop + 100);
+    vl::test::setBarline(p.barlines, 2, 118, kTablatureReaderTop, 121, kTablatureReaderTop + 100);
+    vl::test::setBarline(p.barlines, 3, 1100, kTablatureReaderTop, 1102, kTablatureReaderTop + 100);
+    SetBarlineCount(p.barlines, 4);
+    p.digit(7, 140, 1); // a letter of the clef
+    p.digit(5, 400, 2);
+    p.finish();
+    CTablatureReader reader(p.recognizer.GetRunLengthImage());
+    reader.Find(p.block, p.lists(), p.reader(), nullptr);
+    std::vector<std::tuple<int, int, int>> frets; // left / 100, string, value
+    for (const CTablatureReader::TFret& f : reader.Frets())
+        frets.emplace_back(f.rect.left / 100, f.string, f.value);
+    EXPECT_EQ(frets, (std::vector<std::tuple<int, int, int>>{{4, 2, 5}}));
+}
+
 // A notes stave whose finder took a false line in the middle of a space has six lines, but no strings.
 TEST(TablatureReader, SixLinesWithAHalvedGapGiveNothing)
 {
