@@ -45,14 +45,12 @@ int CPageRecognizer::AlignSystemBarlines(TStaveBlock& block, TBarlineList* table
                 }
             }
             const int h = ((g + n + 1) / 2) / n;
+            // A line that half the staves or fewer find is a stem or a glyph crossing a stave, not a
+            // barline; one that most find goes into every list.
             int c = 0;
-            bool someLeft = false;
-            for (int s = f; s < end; ++s) {
-                const int x = list(s).slots[j].left;
-                c += std::abs(m - x) < T;
-                someLeft = someLeft || x < m - T;
-            }
-            if (c < (n + n / 4) / 2 || (n >= 2 && c < 2) || (d < T && 2 * h > T)) {
+            for (int s = f; s < end; ++s)
+                c += std::abs(m - list(s).slots[j].left) < T;
+            if (2 * c <= n || (d < T && 2 * h > T)) {
                 for (int s = f; s < end; ++s) {
                     TBarlineList& l = list(s);
                     if (j < BarlineCount(l) && std::abs(l.slots[j].left - m) < T)
@@ -65,7 +63,7 @@ int CPageRecognizer::AlignSystemBarlines(TStaveBlock& block, TBarlineList* table
                 ++j;
                 continue;
             }
-            if (m != 0 && someLeft) {
+            if (m > 0) {
                 for (int s = f; s < end; ++s) {
                     TBarlineList& l = list(s);
                     if (std::abs(l.slots[j].left - m) <= T)
@@ -87,9 +85,8 @@ int CPageRecognizer::AlignSystemBarlines(TStaveBlock& block, TBarlineList* table
                 ++j;
                 continue;
             }
-            if (m < 1)
-                for (int s = f; s < end; ++s)
-                    RemoveBarlineSlot(list(s), j);
+            for (int s = f; s < end; ++s)
+                RemoveBarlineSlot(list(s), j);
             K = longest();
             ++j;
         }

@@ -960,6 +960,54 @@ TEST(BarlineLists, AlignmentKeepsFullListsInside)
             EXPECT_LE(table[s].slots[j - 1].left, table[s].slots[j].left);
 }
 
+// In a system of four staves barred one by one, a stem crossing a whole stave reads as a barline there: a
+// barline that only half the staves or fewer find leaves every list, one that most find goes into all.
+TEST(BarlineLists, ABarlineOfHalfTheStavesOrFewerIsDropped)
+{
+    struct TCase
+    {
+        std::vector<int> claimed; // the staves whose list holds a line at 1172
+        std::vector<int> kept;    // the lefts every list keeps
+    };
+    const std::vector<TCase> cases{
+        {{0, 3}, {118, 905, 1556, 2340}},
+        {{1}, {118, 905, 1556, 2340}},
+        {{0, 1, 2}, {118, 905, 1172, 1556, 2340}},
+    };
+    for (const TCase& c : cases) {
+        DrawnPage page{2480, 900};
+        for (int s = 0; s < 4; ++s)
+            page.stave(200, 2280, 100 + 200 * s, kDistance, kThickness);
+        CPageRecognizer recognizer;
+        ASSERT_EQ(vl::test::prepare(recognizer, page, 300), 1);
+        TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.count, 4);
+        auto table = std::make_unique<TBarlineList[]>(kMaxStaves);
+        for (int s = 0; s < 4; ++s) {
+            block.records[s].systemFlags = (s > 0 ? kStaveJoinedAbove : 0) | (s < 3 ? kStaveJoinedBelow : 0);
+            const bool claims = std::find(c.claimed.begin(), c.claimed.end(), s) != c.claimed.end();
+            TBarlineList& list = table[std::size_t(s)];
+            SetBarlineCount(list, 1);
+            for (const int left : {118, 905, 1172, 1556, 2340}) {
+                if (left == 1172 && !claims)
+                    continue;
+                const int j = BarlineCount(list);
+                SetBarlineCount(list, j + 1);
+                const int top = 100 + 200 * s;
+                list.slots[j] = {std::int16_t(left), std::int16_t(top), std::int16_t(left + 3),
+                                 std::int16_t(top + kStaveHeight), 2};
+            }
+        }
+        EXPECT_EQ(recognizer.AlignSystemBarlines(block, table.get()), 1);
+        for (int s = 0; s < 4; ++s) {
+            std::vector<int> lefts;
+            for (int j = 1; j < BarlineCount(table[std::size_t(s)]); ++j)
+                lefts.push_back(table[std::size_t(s)].slots[j].left);
+            EXPECT_EQ(lefts, c.kept) << c.claimed.size() << " " << s;
+        }
+    }
+}
+
 // A short stave whose lines fall steeply, in a group merged by drift and by end offsets: no division by
 // zero (UBSan stops at one).
 TEST(BarlineLists, SteepShortStaveInAJoinedGroup)

@@ -293,18 +293,25 @@ TEST(TablatureReader, FretsPastTheLastBarlineAreRead)
 // inside it: the measure starts past both, so the letters (read as a 0 here) give no fret.
 TEST(TablatureReader, FretsStartPastEveryEarlierBarlineSlot)
 {
-    TabPage p(20, 6);
-    SetBarlineCount(p.barlines, 3);
-    vl::test::setBarline(p.barlines, 0, 98, kTablatureReaderTop, 180, kTablatureReaderTop + 100);
-    vl::test::setBarline(p.barlines, 1, 116, kTablatureReaderTop, 120, kTablatureReaderTop + 100);
-    vl::test::setBarline(p.barlines, 2, 1100, kTablatureReaderTop, 1102, kTablatureReaderTop + 100);
-    p.digit(0, 140, 2);
-    p.digit(5, 300, 1);
-    p.finish();
-    CTablatureReader reader(p.recognizer.GetRunLengthImage());
-    reader.Find(p.block, p.lists(), p.reader(), nullptr);
-    ASSERT_EQ(reader.Frets().size(), 1u);
-    EXPECT_EQ(reader.Frets()[0].value, 5);
+    // The system's start span, with the start line found again inside it, as the first slots of the list or
+    // after an empty first slot.
+    for (int first : {0, 1}) {
+        TabPage p(20, 6);
+        p.barlines = TBarlineList();
+        vl::test::setBarline(p.barlines, first, 98, kTablatureReaderTop, 180, kTablatureReaderTop + 100);
+        vl::test::setBarline(p.barlines, first + 1, 116, kTablatureReaderTop, 120, kTablatureReaderTop + 100);
+        vl::test::setBarline(p.barlines, first + 2, 1100, kTablatureReaderTop, 1102, kTablatureReaderTop + 100);
+        SetBarlineCount(p.barlines, first + 3);
+        p.digit(0, 140, 2); // a letter of the clef
+        p.digit(5, 300, 1);
+        p.finish();
+        CTablatureReader reader(p.recognizer.GetRunLengthImage());
+        reader.Find(p.block, p.lists(), p.reader(), nullptr);
+        std::vector<std::tuple<int, int, int>> frets; // left / 100, string, value
+        for (const CTablatureReader::TFret& f : reader.Frets())
+            frets.emplace_back(f.rect.left / 100, f.string, f.value);
+        EXPECT_EQ(frets, (std::vector<std::tuple<int, int, int>>{{3, 1, 5}})) << "first slot " << first;
+    }
 }
 
 // A stroke down over the strings that the barline list lacks (a repeat sign's thin line), upright or tilted
