@@ -14,8 +14,10 @@
 namespace vl {
 namespace {
 
-// A read score takes about this many times its file's size in memory, and its song about this many.
-constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 16;
+// A read score takes about this many times its file's size in memory (with the file's bytes, ten and a
+// half on the 100-page score), and its song about this many. Room beyond what the score takes is not free:
+// the reservation makes huge pages at every block's bounds at once.
+constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 12;
 constexpr std::uintmax_t kScoreFileLoadingSongBytes = 8;
 // An imported MusicXML file takes about this many times its size: its element tree and the score.
 constexpr std::uintmax_t kScoreFileLoadingMusicXmlBytes = 16;

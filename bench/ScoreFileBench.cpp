@@ -27,6 +27,8 @@
 #include "score/System.h"
 #include "score/TypeTag.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -208,10 +210,13 @@ double scoreFileProcessSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The child's part: the Qt application is made first (the program has it before any file opens).
+// The child's part: the Qt application is made first and measures a text once (the program has both
+// before any file opens: its main window's menus have been laid out), so the open does not pay for the
+// font database's first loading.
 void openScoreFileInChild(benchmark::State& state, const char* path, const char* result)
 {
     vl::bench::Application();
+    benchmark::DoNotOptimize(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Velmora")));
     double wall = 0, cpu = 0, song = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
