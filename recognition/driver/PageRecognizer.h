@@ -186,6 +186,20 @@ public:
     // Classic finder: staves.
     int AssembleStaves(TLongRunList& list);
     int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list);
+    // A stave of which a thinning left the one line `first`, at the page's line distance: its other lines
+    // placed where their rows hold the stubs of the wiped lines. Returns 1, or 0 with no such stave.
+    int GroupLoneLine(int first, TWorkStave& stave, TLongRunList& list);
+    // The row within one of `expected` rows off the line `along` whose stubs stand out most, their excess
+    // in `excess` (-1 where no row's do).
+    int StubRowNear(const std::int16_t* along, int expected, int dist, int& excess);
+    // The rows, off the line in `first`, of the five lines of a stave of which a thinning left the lines in
+    // slots `first` to `end` - 1: each wiped line a distance on from the last where the stubs of the stems
+    // and barlines that crossed it stand, on the side that holds the most stubs. Returns how many lines
+    // stand above those found, or -1 where no placement has stubs on every row.
+    int PlaceStubbedLines(const TWorkStave& stave, int first, int end, int dist, std::array<int, 5>& rows);
+    // The stave's five lines in slots 4 to 8, its wiped ones copies of `run` (its line in slot 4) on the
+    // rows of their stubs; false, the stave unchanged, where the stubs place none.
+    bool CompleteStubbedStave(TWorkStave& stave, const TLongRun& run, int dist);
     bool ProbeLineInBand(int row, int rows, TLongRun& found, int* scanned = nullptr);
     void SetLineFromLongRun(TWorkStave& stave, int slot, const TLongRun& run, int extension);
     // The `gaps` - 1 lines evenly between two lines found, from `slot` on: lines a blur or a coarse scan

@@ -326,12 +326,14 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
 // - A LilyPond page thinned as by a light scan: most staves kept two or three of their lines, so twice the
 //   line distance is as common a gap as the distance itself. The page keeps the distance, and each stave
 //   with two lines left is found with its wiped lines on the rows where stems and barlines kept stubs of
-//   them; the stave that kept one line alone (the seventh) is not.
+//   them; the stave that kept one line alone (the seventh) is found too, its wiped lines on the side of
+//   that line where their stubs stand.
 // - A LilyPond page thinned so that nearly every stave kept two lines, one to three distances apart: too
 //   few gaps of one distance voted, and the window of distances comes out above the page's distance. A
 //   pair of lines two or three distances apart is one stave with its lines between wiped where stubs of
-//   them stand on the rows between, and the last stave, two lines at the page's foot, is tried too. Only
-//   the tenth stave, which kept one line, is not found.
+//   them stand on the rows between, and the last stave, two lines at the page's foot, is tried too. The
+//   tenth stave kept one line, its third: a beam stands out on the row a line distance above its top, but
+//   not as sharply as the stubs of its bottom line, and the stave is found in its place.
 TEST(PagePreparation, FindsTheStavesOfPagesWhoseScanWipedLines)
 {
     struct WipedPage
@@ -340,13 +342,13 @@ TEST(PagePreparation, FindsTheStavesOfPagesWhoseScanWipedLines)
         std::vector<int> tops;
         int staves;
     };
-    for (const WipedPage& page :
-         {WipedPage{"musescore-150dpi-lines-wiped-page.tif", {}, 9},
-          WipedPage{
-              "lilypond-thin-lines-wiped-page.tif", {232, 443, 655, 866, 1078, 1290, 1714, 1925, 2137}, 9},
-          WipedPage{"lilypond-thinned-pairs-of-lines-page.tif",
-                    {212, 423, 635, 847, 1058, 1270, 1482, 1694, 1905},
-                    9}}) {
+    for (const WipedPage& page : {WipedPage{"musescore-150dpi-lines-wiped-page.tif", {}, 9},
+                                  WipedPage{"lilypond-thin-lines-wiped-page.tif",
+                                            {232, 443, 655, 866, 1078, 1290, 1502, 1714, 1925, 2137},
+                                            10},
+                                  WipedPage{"lilypond-thinned-pairs-of-lines-page.tif",
+                                            {212, 423, 635, 847, 1058, 1270, 1482, 1694, 1905, 2117},
+                                            10}}) {
         SCOPED_TRACE(page.name);
         CPageRecognizer recognizer;
         ASSERT_NE(prepareStavesFile(recognizer, page.name), 0);
