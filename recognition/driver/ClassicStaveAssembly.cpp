@@ -237,8 +237,26 @@ bool CPageRecognizer::HasLineInBands(int row, int distance, int L, int bands, in
 {
     TLongRun probe;
     for (int k = 1; k <= bands; ++k)
-        if (ProbeStaveLine(row - L / 4 + k * distance, L / 2 + 1, left, right, probe))
+        if (ProbeStaveLine(row - L / 4 + k * distance, L / 2 + 1, left, right, probe) &&
+            InkedInMostParts(probe.w[kRunMiddleY], left, right))
             return true;
+    return false;
+}
+
+bool CPageRecognizer::InkedInMostParts(int row, int left, int right)
+{
+    constexpr int kParts = 8;
+    const int part = (right - left) / kParts;
+    if (part <= 0)
+        return false;
+    for (int y = std::max(row - 1, 0); y <= std::min(row + 1, int(m_info.height) - 1); ++y) {
+        const std::uint16_t* record = m_runs.GetRowRecord(y);
+        int inked = 0;
+        for (int k = 0; k < kParts; ++k)
+            inked += 2 * CountInkInSpan(left + k * part, left + (k + 1) * part, record) >= part ? 1 : 0;
+        if (4 * inked >= 3 * kParts)
+            return true;
+    }
     return false;
 }
 

@@ -206,8 +206,12 @@ public:
     // wiped out, which leave no ink to find.
     void PlaceWipedLines(TWorkStave& stave, int slot, const TLongRun& above, const TLongRun& below, int gaps);
     // A line of the stave spanning the columns `left` to `right` in any of the `bands` bands a line
-    // distance apart below `row`.
+    // distance apart below `row`, running through the stave: a staff line scanned thin and broken still
+    // inks half of most of its stave's eighths, the beams of a few measures on one row do not.
     bool HasLineInBands(int row, int distance, int L, int bands, int left, int right);
+    // Whether the row, or a row beside it, is inked along half of three quarters of the stave's eighths
+    // from `left` to `right`.
+    bool InkedInMostParts(int row, int left, int right);
     // A line in the `rows` rows from `row` that the probe finds and that is inked along a quarter of the
     // columns `left` to `right` at the least.
     bool ProbeStaveLine(int row, int rows, int left, int right, TLongRun& found);

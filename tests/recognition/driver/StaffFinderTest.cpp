@@ -318,6 +318,30 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
         }
 }
 
+// The last system of a blurred MuseScore piano piece (tests/data/recognition/staves): the upper stave kept
+// its first, second and fifth lines, and on the rows of the two wiped between them stand the beams of both
+// measures, inking over a third of the row. They are no staff line, which would run through most of the
+// stave, and the wiped lines are placed between the lines found, so both staves are found. (At the stave's
+// start the clef's curls pull a wiped line by less than half a space.)
+TEST(PagePreparation, PlacesWipedLinesOnRowsWhereOnlyBeamsStand)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-blurred-system-beams-on-wiped-rows.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    const int tops[2] = {163, 382};
+    for (int s = 0; s < 2; ++s)
+        for (int j = 0; j < block.records[s].ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = block.records[s].slices[j];
+            ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
+            for (int l = 0; l < 5; ++l) {
+                const bool wiped = s == 0 && (l == 2 || l == 3);
+                EXPECT_NEAR(slice.lineY[l], tops[s] + 20.7 * l, wiped ? 10 : 3)
+                    << "stave " << s << " slice " << j;
+            }
+        }
+}
+
 // Pages whose scan wiped staff lines (tests/data/recognition/staves); every stave found has five evenly
 // spaced lines, on the printed rows where the case gives them.
 // - A MuseScore page scanned at 150 dpi: the seventh stave kept its first, second and fifth lines, and its
