@@ -470,8 +470,13 @@ void CPageRecognizer::EstimateLineDistance(TLongRunList& list)
     const int spacing = distance > 0 ? distance : smallestGap;
     const int G = std::max(dpi / 16 + std::max(dpi / 8, distance), 3 * spacing + spacing / 2);
     const auto middle = [&](int k) { return int(list[std::size_t(k)].w[kRunMiddleY]); };
+    // A line along half the page at a voted distance may be the one line a thinning left of its stave:
+    // the stubs of the wiped ones tell when the staves are assembled.
+    const auto lone = [&](int k) {
+        return distance > 0 && 2 * lengthOf(list[std::size_t(k)]) >= int(m_info.width);
+    };
     int first = 1;
-    while (first + 1 < count && std::abs(middle(first + 1) - middle(first)) > G)
+    while (first + 1 < count && std::abs(middle(first + 1) - middle(first)) > G && !lone(first))
         ++first;
     if (first + 1 >= count) {
         // A lone candidate left at the end has no neighbour either.
@@ -485,7 +490,7 @@ void CPageRecognizer::EstimateLineDistance(TLongRunList& list)
     for (int k = first; k < count; ++k) {
         const bool nearPrevious = previousKept >= 0 && std::abs(middle(k) - middle(previousKept)) <= G;
         const bool nearNext = k + 1 < count && std::abs(middle(k + 1) - middle(k)) <= G;
-        if (nearPrevious || nearNext) {
+        if (nearPrevious || nearNext || lone(k)) {
             kept.push_back(list[std::size_t(k)]);
             previousKept = k;
         }

@@ -68,6 +68,15 @@ TLongRun runBetween(const TLongRun& above, const TLongRun& below, int step, int 
     return run;
 }
 
+// The candidate moved `rows` rows down.
+TLongRun runShifted(const TLongRun& run, int rows)
+{
+    TLongRun shifted = run;
+    for (const int word : {kRunLeftY, kRunRightY, kRunMiddleY, kRunSecondMiddleY})
+        shifted.w[word] = std::int16_t(run.w[word] + rows);
+    return shifted;
+}
+
 // A line that strays from its stave on some slice set back between its neighbours, or at its inner
 // neighbour's gap for a top or bottom line, where those lines keep the slice's commonest gap within
 // `slack` rows: on a bowed page one line's trace can follow a sign riding on it to the stave's end while
@@ -127,12 +136,127 @@ void CPageRecognizer::PlaceWipedLines(TWorkStave& stave, int slot, const TLongRu
         SetLineFromLongRun(stave, slot + k - 1, runBetween(above, below, k, gaps), m_dpiSixth);
 }
 
+int CPageRecognizer::GroupLoneLine(int i, TWorkStave& stave, TLongRunList& list)
+{
+    const int count = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
+    const int D = list[0].w[kRunsLineDistance];
+    if (i < 1 || i >= count || D <= 0)
+        return 0;
+    TLongRun& run = list[std::size_t(i)];
+    const int slope = candidateSlope(run);
+    // Along half the page at the least, as the first pair of a straight page's stave.
+    if (std::abs(slope) > kMaxSlope || 2 * (run.w[kRunRightX] - run.w[kRunLeftX]) < int(m_info.width))
+        return 0;
+    // Its stave's other lines wiped, no candidate stands within four distances of it: one that does is a
+    // line of its stave, which is found from its other lines or not at all.
+    const auto near = [&](int k) {
+        return k >= 1 && k < count &&
+               std::abs(list[std::size_t(k)].w[kRunMiddleY] - run.w[kRunMiddleY]) <= 4 * D;
+    };
+    if (near(i - 1) || near(i + 1))
+        return 0;
+    run.w[kRunSlope] = std::int16_t(slope);
+    SetLineFromLongRun(stave, 4, run, m_dpiSixth);
+    stave.Slot(4)[kLineRun] = std::int16_t(i);
+    stave.w[kWsFirst] = 4;
+    stave.w[kWsEnd] = 5;
+    stave.w[kWsDistance] = std::int16_t(D);
+    return CompleteStubbedStave(stave, run, D) ? 1 : 0;
+}
+
+int CPageRecognizer::StubRowNear(const std::int16_t* along, int expected, int dist, int& excess)
+{
+    int best = expected;
+    excess = -1;
+    for (const int row : {expected, expected - 1, expected + 1}) {
+        const int stubs = StubExcess(along, row, dist);
+        if (stubs > excess) {
+            excess = stubs;
+            best = row;
+        }
+    }
+    return best;
+}
+
+int CPageRecognizer::PlaceStubbedLines(const TWorkStave& stave, int first, int end, int dist,
+                                       std::array<int, 5>& rows)
+{
+    const int found = end - first;
+    if (found < 1 || found >= 5)
+        return -1;
+    const std::int16_t* along = stave.Slot(first);
+    int place = -1, most = -1;
+    for (int above = 0; above + found <= 5; ++above) {
+        std::array<int, 5> tried{};
+        for (int k = 0; k < found; ++k)
+            tried[std::size_t(above + k)] = middleY(stave.Slot(first + k)) - middleY(along);
+        int total = 0;
+        // Each wiped line a distance on from the last, so that a distance a pixel off adds up nowhere. The
+        // placements are weighed by the ink standing out within a sixth of a distance: a stub is as thin
+        // as the line it was, a beam or a head along the row is not.
+        const auto seat = [&](int q, int from, int step) {
+            int excess = 0;
+            tried[std::size_t(q)] = StubRowNear(along, tried[std::size_t(from)] + step, dist, excess);
+            total = excess < 0 ? -1 : total + std::max(0, StubExcess(along, tried[std::size_t(q)], dist / 2));
+        };
+        for (int q = above - 1; q >= 0 && total >= 0; --q)
+            seat(q, q + 1, -dist);
+        for (int q = above + found; q < 5 && total >= 0; ++q)
+            seat(q, q - 1, dist);
+        if (total > most) {
+            most = total;
+            place = above;
+            rows = tried;
+        }
+    }
+    return place;
+}
+
+bool CPageRecognizer::CompleteStubbedStave(TWorkStave& stave, const TLongRun& run, int dist)
+{
+    const int first = firstSlot(stave), end = endSlot(stave);
+    std::array<int, 5> rows{};
+    const int above = PlaceStubbedLines(stave, first, end, dist, rows);
+    if (above < 0)
+        return false;
+    TWorkStave complete = stave;
+    const int shift = middleY(stave.Slot(first)) - run.w[kRunMiddleY];
+    for (int q = 0; q < 5; ++q) {
+        if (q >= above && q < above + end - first)
+            std::copy_n(stave.Slot(first + q - above), kLineWords, complete.Slot(4 + q));
+        else
+            SetLineFromLongRun(complete, 4 + q, runShifted(run, shift + rows[std::size_t(q)]), m_dpiSixth);
+    }
+    complete.w[kWsFirst] = 4;
+    complete.w[kWsEnd] = 9;
+    stave = complete;
+    return true;
+}
+
 bool CPageRecognizer::HasLineInBands(int row, int distance, int L, int bands, int left, int right)
 {
     TLongRun probe;
     for (int k = 1; k <= bands; ++k)
-        if (ProbeStaveLine(row - L / 4 + k * distance, L / 2 + 1, left, right, probe))
+        if (ProbeStaveLine(row - L / 4 + k * distance, L / 2 + 1, left, right, probe) &&
+            InkedInMostParts(probe.w[kRunMiddleY], left, right))
             return true;
+    return false;
+}
+
+bool CPageRecognizer::InkedInMostParts(int row, int left, int right)
+{
+    constexpr int kParts = 8;
+    const int part = (right - left) / kParts;
+    if (part <= 0)
+        return false;
+    for (int y = std::max(row - 1, 0); y <= std::min(row + 1, int(m_info.height) - 1); ++y) {
+        const std::uint16_t* record = m_runs.GetRowRecord(y);
+        int inked = 0;
+        for (int k = 0; k < kParts; ++k)
+            inked += 2 * CountInkInSpan(left + k * part, left + (k + 1) * part, record) >= part ? 1 : 0;
+        if (4 * inked >= 3 * kParts)
+            return true;
+    }
     return false;
 }
 
@@ -380,8 +504,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // 7.
     stave.w[kWsDistance] = std::int16_t(dist);
     // Two lines found make a stave only at the page's distance, with the stubs of the others on their rows.
-    if (lines == 2 &&
-        !(pageLong && std::abs(dist - pageDistance) <= L / 4 + 1 && WipedLinesInked(stave, 4, slot, dist))) {
+    const bool atPageDistance = pageLong && std::abs(dist - pageDistance) <= L / 4 + 1;
+    std::array<int, 5> stubRows{};
+    const bool stubbed =
+        lines == 2 && atPageDistance && PlaceStubbedLines(stave, 4, slot, pageDistance, stubRows) >= 0;
+    if (lines == 2 && !stubbed && !(atPageDistance && WipedLinesInked(stave, 4, slot, dist))) {
         stave.w[kWsFirst] = stave.w[kWsEnd] = stave.w[kWsDistance] = 0;
         return 0;
     }
@@ -406,6 +533,9 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
         ++slot;
     }
     stave.w[kWsEnd] = std::int16_t(slot);
+    // The rows of the wiped lines' stubs tell on which side of the lines found the others stood.
+    if (stubbed)
+        CompleteStubbedStave(stave, cand(i), pageDistance);
     return lines;
 }
 
@@ -661,13 +791,17 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     int ceiling = 0, nextStaveGap = s6 - s6 / 4;
     const int count = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
     if (count - 1 >= 3) {
-        while (i < count - 1) {
+        while (i < count) {
             if (list[std::size_t(i)].w[kRunMiddleY] - last < nextStaveGap) {
                 ++i;
                 continue;
             }
             TWorkStave stave;
-            const int lines = GroupStaveLines(i, stave, list, ceiling);
+            int lines = GroupStaveLines(i, stave, list, ceiling);
+            if (lines == 0) {
+                stave = TWorkStave();
+                lines = GroupLoneLine(i, stave, list);
+            }
             if (lines == 0) {
                 ++i;
                 continue;

@@ -188,14 +188,32 @@ public:
     // The lines of the stave whose first pair is candidates `first` and `first` + 1; a line above it is
     // taken only below `ceiling`, the bottom line of the stave above.
     int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list, int ceiling = 0);
+    // A stave of which a thinning left the one line `first`, at the page's line distance: its other lines
+    // placed where their rows hold the stubs of the wiped lines. Returns 1, or 0 with no such stave.
+    int GroupLoneLine(int first, TWorkStave& stave, TLongRunList& list);
+    // The row within one of `expected` rows off the line `along` whose stubs stand out most, their excess
+    // in `excess` (-1 where no row's do).
+    int StubRowNear(const std::int16_t* along, int expected, int dist, int& excess);
+    // The rows, off the line in `first`, of the five lines of a stave of which a thinning left the lines in
+    // slots `first` to `end` - 1: each wiped line a distance on from the last where the stubs of the stems
+    // and barlines that crossed it stand, on the side that holds the most stubs. Returns how many lines
+    // stand above those found, or -1 where no placement has stubs on every row.
+    int PlaceStubbedLines(const TWorkStave& stave, int first, int end, int dist, std::array<int, 5>& rows);
+    // The stave's five lines in slots 4 to 8, its wiped ones copies of `run` (its line in slot 4) on the
+    // rows of their stubs; false, the stave unchanged, where the stubs place none.
+    bool CompleteStubbedStave(TWorkStave& stave, const TLongRun& run, int dist);
     bool ProbeLineInBand(int row, int rows, TLongRun& found, int* scanned = nullptr);
     void SetLineFromLongRun(TWorkStave& stave, int slot, const TLongRun& run, int extension);
     // The `gaps` - 1 lines evenly between two lines found, from `slot` on: lines a blur or a coarse scan
     // wiped out, which leave no ink to find.
     void PlaceWipedLines(TWorkStave& stave, int slot, const TLongRun& above, const TLongRun& below, int gaps);
     // A line of the stave spanning the columns `left` to `right` in any of the `bands` bands a line
-    // distance apart below `row`.
+    // distance apart below `row`, running through the stave: a staff line scanned thin and broken still
+    // inks half of most of its stave's eighths, the beams of a few measures on one row do not.
     bool HasLineInBands(int row, int distance, int L, int bands, int left, int right);
+    // Whether the row, or a row beside it, is inked along half of three quarters of the stave's eighths
+    // from `left` to `right`.
+    bool InkedInMostParts(int row, int left, int right);
     // A line in the `rows` rows from `row` that the probe finds and that is inked along a quarter of the
     // columns `left` to `right` at the least.
     bool ProbeStaveLine(int row, int rows, int left, int right, TLongRun& found);

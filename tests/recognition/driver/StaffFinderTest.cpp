@@ -335,6 +335,30 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
         }
 }
 
+// The last system of a blurred MuseScore piano piece (tests/data/recognition/staves): the upper stave kept
+// its first, second and fifth lines, and on the rows of the two wiped between them stand the beams of both
+// measures, inking over a third of the row. They are no staff line, which would run through most of the
+// stave, and the wiped lines are placed between the lines found, so both staves are found. (At the stave's
+// start the clef's curls pull a wiped line by less than half a space.)
+TEST(PagePreparation, PlacesWipedLinesOnRowsWhereOnlyBeamsStand)
+{
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "musescore-blurred-system-beams-on-wiped-rows.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    const int tops[2] = {163, 382};
+    for (int s = 0; s < 2; ++s)
+        for (int j = 0; j < block.records[s].ValidSliceCount(); ++j) {
+            const TStaveSlice& slice = block.records[s].slices[j];
+            ASSERT_EQ(slice.lineCount, 5) << "stave " << s << " slice " << j;
+            for (int l = 0; l < 5; ++l) {
+                const bool wiped = s == 0 && (l == 2 || l == 3);
+                EXPECT_NEAR(slice.lineY[l], tops[s] + 20.7 * l, wiped ? 10 : 3)
+                    << "stave " << s << " slice " << j;
+            }
+        }
+}
+
 // Pages whose scan wiped staff lines (tests/data/recognition/staves); every stave found has five evenly
 // spaced lines, on the printed rows where the case gives them.
 // - A MuseScore page scanned at 150 dpi: the seventh stave kept its first, second and fifth lines, and its
@@ -343,12 +367,14 @@ TEST(PagePreparation, FindsTwoStavesThatLostTheirMiddleLinesAlone)
 // - A LilyPond page thinned as by a light scan: most staves kept two or three of their lines, so twice the
 //   line distance is as common a gap as the distance itself. The page keeps the distance, and each stave
 //   with two lines left is found with its wiped lines on the rows where stems and barlines kept stubs of
-//   them; the stave that kept one line alone (the seventh) is not.
+//   them; the stave that kept one line alone (the seventh) is found too, its wiped lines on the side of
+//   that line where their stubs stand.
 // - A LilyPond page thinned so that nearly every stave kept two lines, one to three distances apart: too
 //   few gaps of one distance voted, and the window of distances comes out above the page's distance. A
 //   pair of lines two or three distances apart is one stave with its lines between wiped where stubs of
-//   them stand on the rows between, and the last stave, two lines at the page's foot, is tried too. Only
-//   the tenth stave, which kept one line, is not found.
+//   them stand on the rows between, and the last stave, two lines at the page's foot, is tried too. The
+//   tenth stave kept one line, its third: a beam stands out on the row a line distance above its top, but
+//   not as sharply as the stubs of its bottom line, and the stave is found in its place.
 TEST(PagePreparation, FindsTheStavesOfPagesWhoseScanWipedLines)
 {
     struct WipedPage
@@ -357,13 +383,13 @@ TEST(PagePreparation, FindsTheStavesOfPagesWhoseScanWipedLines)
         std::vector<int> tops;
         int staves;
     };
-    for (const WipedPage& page :
-         {WipedPage{"musescore-150dpi-lines-wiped-page.tif", {}, 9},
-          WipedPage{
-              "lilypond-thin-lines-wiped-page.tif", {232, 443, 655, 866, 1078, 1290, 1714, 1925, 2137}, 9},
-          WipedPage{"lilypond-thinned-pairs-of-lines-page.tif",
-                    {212, 423, 635, 847, 1058, 1270, 1482, 1694, 1905},
-                    9}}) {
+    for (const WipedPage& page : {WipedPage{"musescore-150dpi-lines-wiped-page.tif", {}, 9},
+                                  WipedPage{"lilypond-thin-lines-wiped-page.tif",
+                                            {232, 443, 655, 866, 1078, 1290, 1502, 1714, 1925, 2137},
+                                            10},
+                                  WipedPage{"lilypond-thinned-pairs-of-lines-page.tif",
+                                            {212, 423, 635, 847, 1058, 1270, 1482, 1694, 1905, 2117},
+                                            10}}) {
         SCOPED_TRACE(page.name);
         CPageRecognizer recognizer;
         ASSERT_NE(prepareStavesFile(recognizer, page.name), 0);
