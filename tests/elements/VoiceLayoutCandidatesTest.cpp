@@ -103,13 +103,15 @@ TEST(VoiceLayout, TheChosenOrderIsTheCheapestFiledCandidate)
         {"two against two", {{0, 0x8002, -1}, {1, 0x8008, -1}}, {{1, 0x8002, -1}, {3, 0x8008, -1}}},
         {"three against one", {{1, 0x8006, -1}}, {{0, 0x8002, -1}, {2, 0x8005, -1}, {3, 0x8009, -1}}},
         {"one bound", {{0, 0x8004, -1}, {3, 0x8008, -1}}, {{0, 0x8008, -1}, {2, 0x8003, 2}}},
-        {"four voices", {{0, 0x8001, -1}, {1, 0x8004, -1}},
+        {"four voices",
+         {{0, 0x8001, -1}, {1, 0x8004, -1}},
          {{0, 0x8009, -1}, {1, 0x8006, -1}, {2, 0x8003, -1}, {3, 0x8000, -1}}},
     };
     for (const Case& c : cases) {
         Voices f;
+        CVerticalEventChunk* previous = f.addEvent(0, 1000);
         for (const Voice& v : c.previous)
-            f.addRest(f.addEvent(0, 1000), v.slot, v.pitch);
+            f.addRest(previous, v.slot, v.pitch);
         CVerticalEventChunk* event = f.addEvent(0, 2000);
         for (const Voice& v : c.event) {
             CRestChunk* rest = f.addRest(event, v.slot, v.pitch);
