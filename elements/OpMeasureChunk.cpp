@@ -22,6 +22,7 @@
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <utility>
 
 using vl::makeTag;
 
@@ -314,6 +315,38 @@ void COpMeasureChunkMove::Merge(COperation* other)
 {
     m_position = static_cast<COpMeasureChunkMove*>(other)->m_position;
     delete other;
+}
+
+COpMeasureChunkMoves::COpMeasureChunkMoves(CMeasure* measure, std::vector<Move> moves)
+    : m_moves(std::move(moves))
+{
+    SetTargetFromMeasure(measure);
+}
+
+bool COpMeasureChunkMoves::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    const CMeasure* measure = Target<CMeasure>(kMeasureLevel);
+    for (const Move& move : m_moves) {
+        CMeasureChunk* element = elementAt(measure->FindChunkById(move.id));
+        if (!element)
+            return false;
+        if (element->GetPosition() != move.to)
+            COpMeasureChunkMove::Apply(element, move.to);
+    }
+    return true;
+}
+
+COperation* COpMeasureChunkMoves::CreateInverse() const
+{
+    auto* inverse = new COpMeasureChunkMoves();
+    CopyTargetTo(*inverse);
+    inverse->Reset();
+    inverse->m_moves.assign(m_moves.rbegin(), m_moves.rend());
+    for (Move& move : inverse->m_moves)
+        std::swap(move.from, move.to);
+    return inverse;
 }
 
 COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* element, CMeasure* measure)
