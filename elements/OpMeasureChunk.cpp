@@ -15,6 +15,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "platform/core/ExactCast.h"
 #include "score/EventTimesHold.h"
+#include "score/PitchPassHold.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -328,6 +329,8 @@ bool COpMeasureChunkMoves::Execute()
     if (!ResolveMainTarget())
         return false;
     const CMeasure* measure = Target<CMeasure>(kMeasureLevel);
+    // As in the respacing that made the moves, the measure's pitch pass runs once, after the last.
+    const vl::PitchPassHold pitchPasses;
     for (const Move& move : m_moves) {
         CMeasureChunk* element = elementAt(measure->FindChunkById(move.id));
         if (!element)
