@@ -233,7 +233,8 @@ void CSpacingPass::Apply()
         CMeasure* measure = m_system->GetMeasureAt(staff);
         if (!IsSpaced(measure))
             continue;
-        m_recordsMoves = measure->RecordsUndo(m_transaction);
+        // Outside an open step a recorded move is refused, as each element's own move is.
+        m_recordsMoves = measure->RecordsUndo(m_transaction) && m_transaction->IsOpen();
         // A refused move offers a place short of its neighbour; the sweeps end when nothing moves, and are
         // bounded for elements that keep offering new places.
         const size_t sweeps = 2 * measure->GetChunks().size() + 2;
