@@ -15,6 +15,7 @@
 #include "elements/VerticalEventChunk.h"
 #include "platform/core/ExactCast.h"
 #include "score/EventTimesHold.h"
+#include "score/PitchPassHold.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -22,6 +23,7 @@
 #include "score/TypeTag.h"
 
 #include <algorithm>
+#include <utility>
 
 using vl::makeTag;
 
@@ -314,6 +316,40 @@ void COpMeasureChunkMove::Merge(COperation* other)
 {
     m_position = static_cast<COpMeasureChunkMove*>(other)->m_position;
     delete other;
+}
+
+COpMeasureChunkMoves::COpMeasureChunkMoves(CMeasure* measure, std::vector<Move> moves)
+    : m_moves(std::move(moves))
+{
+    SetTargetFromMeasure(measure);
+}
+
+bool COpMeasureChunkMoves::Execute()
+{
+    if (!ResolveMainTarget())
+        return false;
+    const CMeasure* measure = Target<CMeasure>(kMeasureLevel);
+    // As in the respacing that made the moves, the measure's pitch pass runs once, after the last.
+    const vl::PitchPassHold pitchPasses;
+    for (const Move& move : m_moves) {
+        CMeasureChunk* element = elementAt(measure->FindChunkById(move.id));
+        if (!element)
+            return false;
+        if (element->GetPosition() != move.to)
+            COpMeasureChunkMove::Apply(element, move.to);
+    }
+    return true;
+}
+
+COperation* COpMeasureChunkMoves::CreateInverse() const
+{
+    auto* inverse = new COpMeasureChunkMoves();
+    CopyTargetTo(*inverse);
+    inverse->Reset();
+    inverse->m_moves.assign(m_moves.rbegin(), m_moves.rend());
+    for (Move& move : inverse->m_moves)
+        std::swap(move.from, move.to);
+    return inverse;
 }
 
 COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* element, CMeasure* measure)

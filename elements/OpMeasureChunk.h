@@ -6,6 +6,7 @@
 #include "elements/ScoreAtomOperation.h"
 
 #include <cstdint>
+#include <vector>
 
 class CMeasureChunk;
 class CUndoTransaction;
@@ -142,6 +143,30 @@ private:
 
     std::uint32_t m_position = 0;
     std::uint32_t m_oldPosition = 0;
+};
+
+// The elements of one measure that a respacing moved, recorded as one operation once they stand at their
+// new places: each element's place before its first move and after its last, in the order they first
+// moved. Its first run finds them in place; undo puts them back in the reverse order.
+class COpMeasureChunkMoves : public CScoreAtomOperation
+{
+public:
+    struct Move
+    {
+        std::uint32_t id = 0;
+        std::uint32_t from = 0;
+        std::uint32_t to = 0;
+    };
+
+    COpMeasureChunkMoves(CMeasure* measure, std::vector<Move> moves);
+
+    bool Execute() override;
+    COperation* CreateInverse() const override;
+
+private:
+    COpMeasureChunkMoves() = default;
+
+    std::vector<Move> m_moves;
 };
 
 // The element keeps its id and position and changes its measure; the second locator names the new one.

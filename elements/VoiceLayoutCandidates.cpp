@@ -43,6 +43,21 @@ bool fitsSlots(const CVoicesStruct& candidate)
     return true;
 }
 
+// Orders that differ only in where they send the empty slots make the same candidate. The first of them in
+// lexicographic order, the one that keeps the empty slots rising, stands for them all.
+bool firstOfItsCandidate(const CVoicesStruct& base, const CVoicesStruct::Order& order)
+{
+    int lastEmpty = -1;
+    for (const int from : order) {
+        if (base.GetEntry(from))
+            continue;
+        if (from < lastEmpty)
+            return false;
+        lastEmpty = from;
+    }
+    return true;
+}
+
 } // namespace
 
 void CVoiceLayoutCandidates::AddCandidate(const CVoicesStruct& base, const Order& order)
@@ -83,20 +98,18 @@ int CVoiceLayoutCandidates::ChooseVoiceOrder(CVerticalEventChunk* event, Order& 
     }
     CVoicesStruct base;
     base.Build(event, nullptr);
-    // The 24 orders are weighed as they are made, in place: filing each on the heap was most of the
-    // voice rebuild that every note of an import runs. The valid ones are those AddCandidate files.
-    std::array<CVoicesStruct, kVoiceLayoutOrders> valid;
-    std::size_t count = 0;
+    // The orders are weighed as they are made, in place: filing each on the heap was most of the voice
+    // rebuild that every note of an import runs. The valid ones are those AddCandidate files: the first
+    // order of each candidate (a later one is its duplicate) that keeps every element where it may sit.
+    CVoicesStruct candidate;
     std::int64_t best = INT64_MAX;
     Order permutation = CVoicesStruct::kIdentity;
     do {
-        CVoicesStruct& candidate = valid[count];
-        candidate.BuildPermuted(base, permutation);
-        if (std::any_of(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(count),
-                        [&](const CVoicesStruct& filed) { return filed.SameElements(candidate); }) ||
-            !fitsSlots(candidate))
+        if (!firstOfItsCandidate(base, permutation))
             continue;
-        ++count;
+        candidate.BuildPermuted(base, permutation);
+        if (!fitsSlots(candidate))
+            continue;
         const std::int64_t cost = CVoicesStruct::Cost(reference, candidate, defaults);
         if (cost < best) {
             best = cost;

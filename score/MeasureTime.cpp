@@ -52,6 +52,13 @@ bool inVoiceRange(int voice)
     return voice >= 0 && voice < CVerticalEventChunk::kSlots;
 }
 
+bool holdsGraceEvent(const CMeasure& measure)
+{
+    const std::vector<CVerticalEventChunk*> events = measure.GetVerticalEvents();
+    return std::any_of(events.begin(), events.end(),
+                       [](const CVerticalEventChunk* event) { return event->GetGrace() != 0; });
+}
+
 } // namespace
 
 std::vector<CVerticalEventChunk*> CMeasure::GetVerticalEvents() const
@@ -558,11 +565,11 @@ void CMeasure::RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOn
     // number of systems. A measure sees its neighbour's voices only through the slots of the elements
     // tied into it, so once a following measure keeps every slot, the measures after it see nothing new
     // and the walk ends there.
-    std::vector<CMeasure*> chain;
+    // Each measure of the walk, and whether its voices changed: the edited measure always counts as changed.
+    std::vector<std::pair<CMeasure*, bool>> chain;
     for (CMeasure* measure = this; measure; measure = measure->GetNextMeasure()) {
         if (measure->IsTablature())
             break;
-        chain.push_back(measure);
         const std::vector<CVerticalEventChunk*> events = measure->GetVerticalEvents();
         bool reordered = false;
         const auto rebuild = [&](CVerticalEventChunk* event) {
@@ -580,15 +587,19 @@ void CMeasure::RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOn
         for (auto it = events.rbegin(); it != events.rend(); ++it)
             if ((*it)->GetGrace())
                 rebuild(*it);
+        chain.emplace_back(measure, measure == this || reordered);
         if (graceOnly || noNeighbours || (measure != this && !reordered))
             break;
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        CMeasure* measure = *it;
+        auto [measure, changed] = *it;
+        // Only grace events look past their measure, to the event after them.
         if (!graceOnly && !noNeighbours)
-            if (CMeasure* previous = measure->GetPrevMeasure())
+            if (CMeasure* previous = measure->GetPrevMeasure(); previous && holdsGraceEvent(*previous))
                 previous->RebuildVerticalEvents(transaction, true, true);
-        if (measure->m_system)
+        // A measure's own times follow each change of its slots; its system's pass settles the others'
+        // duration checks, which a measure that kept every slot leaves as they were.
+        if (measure->m_system && changed)
             measure->m_system->ComputeEventTimes();
         if (auto* twin = dynamic_cast<CMidiMeasure*>(measure->GetPeer()))
             twin->CommitChanges(false);

@@ -2,6 +2,7 @@
 
 #include "elements/DurationChunk.h"
 #include "elements/TimeSignatureChunk.h"
+#include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 using vl::makeTag;
 
@@ -228,9 +230,11 @@ void CSpacingPass::Apply()
     // after the last move, rather than after every moved element.
     const vl::PitchPassHold pitchPasses;
     for (int staff = m_firstStaff; staff <= m_lastStaff; ++staff) {
-        const CMeasure* measure = m_system->GetMeasureAt(staff);
+        CMeasure* measure = m_system->GetMeasureAt(staff);
         if (!IsSpaced(measure))
             continue;
+        // Outside an open step a recorded move is refused, as each element's own move is.
+        m_recordsMoves = measure->RecordsUndo(m_transaction) && m_transaction->IsOpen();
         // A refused move offers a place short of its neighbour; the sweeps end when nothing moves, and are
         // bounded for elements that keep offering new places.
         const size_t sweeps = 2 * measure->GetChunks().size() + 2;
@@ -242,6 +246,7 @@ void CSpacingPass::Apply()
         }
         PlaceOthers(measure, staff);
         CentreLoneWholeRest(measure);
+        RecordMoves(measure);
     }
 }
 
@@ -257,13 +262,37 @@ bool CSpacingPass::MoveElement(CMeasureChunk* element, std::int32_t x)
     const auto target = static_cast<std::uint32_t>(std::max(x, 0));
     std::uint32_t alternative = element->GetPosition();
     if (element->AdjustPosition(target, alternative)) {
-        element->MoveTo(m_transaction, target);
+        Move(element, target);
         return true;
     }
     if (alternative == element->GetPosition())
         return false;
-    element->MoveTo(m_transaction, alternative);
+    Move(element, alternative);
     return true;
+}
+
+void CSpacingPass::Move(CMeasureChunk* element, std::uint32_t position)
+{
+    // An operation for every move was most of what a recorded respacing added to the unrecorded one.
+    if (!m_recordsMoves) {
+        element->MoveTo(m_transaction, position);
+        return;
+    }
+    const std::uint32_t from = element->GetPosition();
+    element->MoveTo(nullptr, position);
+    const auto noted = std::find_if(m_moves.begin(), m_moves.end(),
+                                    [element](const auto& move) { return move.id == element->GetId(); });
+    if (noted != m_moves.end())
+        noted->to = element->GetPosition();
+    else
+        m_moves.push_back({element->GetId(), from, element->GetPosition()});
+}
+
+void CSpacingPass::RecordMoves(CMeasure* measure)
+{
+    if (!m_moves.empty())
+        m_transaction->Execute(new COpMeasureChunkMoves(measure, std::move(m_moves)));
+    m_moves.clear();
 }
 
 bool CSpacingPass::PlaceEvents(const CMeasure* measure)
@@ -347,7 +376,7 @@ void CSpacingPass::CentreLoneWholeRest(const CMeasure* measure)
     const CDurationChunk* voice = lone->GetNextVoiceChunk(nullptr);
     if (voice && voice->GetTag() == makeTag("rest") && voice->GetDurationCode() == kWholeRestCode &&
         lone->GetPosition() != kSpacingPassScale / 2)
-        lone->MoveTo(m_transaction, kSpacingPassScale / 2);
+        Move(lone, kSpacingPassScale / 2);
 }
 
 std::int32_t CSpacingPass::Interpolate(int staff, std::int32_t x) const

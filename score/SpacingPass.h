@@ -3,6 +3,8 @@
 // time with fixed room before and after each time for heads, accidentals, grace notes and clefs; widens
 // the system once when the music does not fit. Lives for one call, on the caller's stack.
 
+#include "elements/OpMeasureChunk.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +29,8 @@ struct CSpacingColumn
 class CSpacingPass
 {
 public:
-    // The last staff is clamped to the system's staves. Moves go through the transaction (may be null).
+    // The last staff is clamped to the system's staves. Moves go through the transaction (may be null), one
+    // operation a measure.
     CSpacingPass(CSystem* system, CUndoTransaction* transaction, int firstStaff, int lastStaff, bool mayWiden);
 
     // Collect, compute, widen once when allowed and needed, then place. False when nothing was placed.
@@ -50,6 +53,10 @@ private:
     std::int32_t Interpolate(int staff, std::int32_t x) const;
     // Asks the element first; a refusal may offer another place. True when the element moved.
     bool MoveElement(CMeasureChunk* element, std::int32_t x);
+    // Moves the element, noting the move when the measure's moves are recorded.
+    void Move(CMeasureChunk* element, std::uint32_t position);
+    // One operation for the noted moves of the measure, which are then forgotten.
+    void RecordMoves(CMeasure* measure);
     const CSpacingColumn* FindColumn(std::int32_t key) const;
     std::int64_t GetSpan() const;
     bool IsSpaced(const CMeasure* measure) const;
@@ -61,4 +68,7 @@ private:
     bool m_mayWiden;
     std::vector<CSpacingColumn> m_columns;
     std::int32_t m_neededTotal = 0;
+    // Whether the measure being placed records its moves, and those noted so far.
+    bool m_recordsMoves = false;
+    std::vector<COpMeasureChunkMoves::Move> m_moves;
 };

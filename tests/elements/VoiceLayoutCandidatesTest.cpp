@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 using Order = CVoicesStruct::Order;
@@ -77,6 +80,62 @@ TEST(VoiceLayout, ALoneVoiceFollowsThePreviousEventsSlot)
     ASSERT_EQ(candidates.GetValid().size(), 1u);
     EXPECT_EQ(candidates.GetValid().front()->GetEntry(2)->element, rest);
     EXPECT_EQ(candidates.GetValid().size() + candidates.GetSetAside().size(), 24u);
+}
+
+// The order the rebuild chooses is the cheapest of the candidates that AddAllPermutations files as valid
+// (the first of equal ones), whichever slots the event and its previous one fill and whatever is bound.
+TEST(VoiceLayout, TheChosenOrderIsTheCheapestFiledCandidate)
+{
+    struct Voice
+    {
+        int slot;
+        std::uint32_t pitch;
+        int bound; // -1 when free
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Voice> previous;
+        std::vector<Voice> event;
+    };
+    const Case cases[] = {
+        {"one voice", {{0, 0x8004, -1}}, {{2, 0x8004, -1}}},
+        {"two against two", {{0, 0x8002, -1}, {1, 0x8008, -1}}, {{1, 0x8002, -1}, {3, 0x8008, -1}}},
+        {"three against one", {{1, 0x8006, -1}}, {{0, 0x8002, -1}, {2, 0x8005, -1}, {3, 0x8009, -1}}},
+        {"one bound", {{0, 0x8004, -1}, {3, 0x8008, -1}}, {{0, 0x8008, -1}, {2, 0x8003, 2}}},
+        {"four voices",
+         {{0, 0x8001, -1}, {1, 0x8004, -1}},
+         {{0, 0x8009, -1}, {1, 0x8006, -1}, {2, 0x8003, -1}, {3, 0x8000, -1}}},
+    };
+    for (const Case& c : cases) {
+        Voices f;
+        CVerticalEventChunk* previous = f.addEvent(0, 1000);
+        for (const Voice& v : c.previous)
+            f.addRest(previous, v.slot, v.pitch);
+        CVerticalEventChunk* event = f.addEvent(0, 2000);
+        for (const Voice& v : c.event) {
+            CRestChunk* rest = f.addRest(event, v.slot, v.pitch);
+            if (v.bound >= 0)
+                rest->SetPermanentVoice(v.bound);
+        }
+        CVoicesStruct reference, base;
+        reference.BuildFromPrevious(event);
+        base.Build(event, nullptr);
+        const Order defaults = CVoicesStruct::DefaultPermutation(event);
+        CVoiceLayoutCandidates filed;
+        filed.AddAllPermutations(base);
+        const CVoicesStruct* cheapest = nullptr;
+        std::int64_t best = INT64_MAX;
+        for (const auto& candidate : filed.GetValid()) {
+            const std::int64_t cost = CVoicesStruct::Cost(reference, *candidate, defaults);
+            if (cost < best) {
+                best = cost;
+                cheapest = candidate.get();
+            }
+        }
+        ASSERT_NE(cheapest, nullptr) << c.name;
+        EXPECT_EQ(Voices::choose(event), cheapest->GetPermutation()) << c.name;
+    }
 }
 
 TEST(VoiceLayout, TheRebuildRunsOnToTheEndOfTheStaff)

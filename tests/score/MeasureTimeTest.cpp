@@ -180,6 +180,31 @@ TEST(MeasureDuration, ASystemWithoutTimeSignatureIsWrongAsAWhole)
     EXPECT_TRUE(score.at(1, 0)->HasDurationError()) << "the flag spreads down the column";
 }
 
+TEST(MeasureDuration, AVoiceRebuildChecksTheEditedMeasuresColumnAgain)
+{
+    // Four quarters in every measure of two staves over three systems; the lower staff of the middle
+    // system gets a fifth. The measure's own times follow at once, but the staff above is judged against
+    // the longer column only when the edited measure's voices are rebuilt.
+    Timing score(2, 3);
+    for (int system = 0; system < 3; ++system)
+        for (int staff = 0; staff < 2; ++staff)
+            for (int q = 0; q < 4; ++q)
+                score.addEvent(score.at(staff, system), 1000u + 1000u * static_cast<std::uint32_t>(q),
+                               {{0, false, 4}});
+    for (int system = 0; system < 3; ++system)
+        score.system(system)->ComputeEventTimes();
+    CMeasure* edited = score.at(1, 1);
+    score.addEvent(edited, 5000, {{0, false, 4}});
+    EXPECT_FALSE(score.at(0, 1)->HasDurationError());
+    edited->RebuildVerticalEvents(nullptr, false, false);
+    EXPECT_EQ(score.system(1)->GetUsedLength(), kMeasureTimeWhole + kQuarter);
+    EXPECT_TRUE(score.at(0, 1)->HasDurationError());
+    EXPECT_TRUE(edited->HasDurationError()) << "the flag spreads down the column";
+    for (const int system : {0, 2})
+        for (int staff = 0; staff < 2; ++staff)
+            EXPECT_FALSE(score.at(staff, system)->HasDurationError()) << system << " " << staff;
+}
+
 TEST(MeasureDuration, OssiaRepeatAndMultiRestMeasuresAreNotChecked)
 {
     Timing score(1, 1);

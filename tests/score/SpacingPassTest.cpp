@@ -93,6 +93,49 @@ TEST(CSpacingPass, ACrowdedSystemWidensOnceThenSpacesInProportionToTime)
     EXPECT_GT(kept[0]->GetPosition(), 100u);
 }
 
+// A respacing that records undo places every element where an unrecorded one does, as one step that undo
+// and redo take back and bring again whole: events, a half rest and a mark on two staves.
+TEST(CSpacingPass, ARecordedRespacingPlacesAsAnUnrecordedOneAndUndoesAsOneStep)
+{
+    const auto build = [](SpacingFixture& f) {
+        CMeasure* below = f.AddStaff();
+        f.AddRestEvent(100, 4);
+        f.AddRestEvent(5000, 4);
+        f.AddRestEvent(9000, 3);
+        f.AddRestEvent(3000, 3, below);
+        f.AddRestEvent(12000, 4, below);
+        auto* mark = new CDynaSymbolChunk(f.nextId++);
+        mark->SetPosition(7000);
+        mark->AttachToMeasure(f.measure);
+        return below;
+    };
+    const auto records = [](SpacingFixture& f, CMeasure* below) {
+        CScoreWriteStream out;
+        f.measure->WriteRecord(out, false);
+        below->WriteRecord(out, false);
+        return std::vector<BYTE>(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+    };
+    SpacingFixture plain;
+    CMeasure* plainBelow = build(plain);
+    plain.System()->Respace(nullptr);
+
+    SpacingFixture f;
+    CMeasure* below = build(f);
+    const std::vector<BYTE> before = records(f, below);
+    CUndoTransaction& transaction = f.Transaction();
+    transaction.Begin(0);
+    f.System()->Respace(&transaction);
+    transaction.End();
+    const std::vector<BYTE> after = records(f, below);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, records(plain, plainBelow));
+    EXPECT_EQ(f.Undo().GetUndoCount(), 1);
+    ASSERT_TRUE(f.Undo().Undo());
+    EXPECT_EQ(records(f, below), before);
+    ASSERT_TRUE(f.Undo().Redo());
+    EXPECT_EQ(records(f, below), after);
+}
+
 TEST(CSpacingPass, StavesShareAColumnPerTimeWithTheLargerRoom)
 {
     SpacingFixture f;
