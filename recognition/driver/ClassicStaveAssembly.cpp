@@ -739,9 +739,9 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
         }
     }
     RefineStaveRecords(block);
+    ExtendBrokenStaveEnds(block);
     SeatWipedLines(block);
     CompleteWipedTablature(block);
-    ExtendBrokenStaveEnds(block);
     fitLineDistances(block);
     const int systems = GetSystems();
     DropBackwardSlices(block);
