@@ -1129,3 +1129,28 @@ TEST(PagePreparation, SeatsTheWipedLinesOfAThinnedStaveByItsBarlinesNotItsStems)
         EXPECT_NEAR(record.slices[j].lineY[4], 578, 3) << "slice " << j;
     }
 }
+
+// A MuseScore page scanned a degree off, blurred and thresholded thin, and levelled as the run does it
+// (tests/data/recognition/staves). Its fourth stave lost its two bottom lines, and the tracing of its
+// three others held a fifth of the page between breaks; once its ends are traced on along the lines left,
+// its barlines, which end two distances below its third line, seat the wiped lines below, not above.
+TEST(PagePreparation, SeatsTheWipedLinesOfAStaveAlongItsWholeLength)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder,
+        vl::test::sourceDir() +
+            "/tests/data/recognition/staves/musescore-blurred-tilted-lines-wiped-below.tif",
+        done));
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 10);
+    const TStaveRecord& record = block.records[3];
+    for (int j = 0; j < record.ValidSliceCount(); ++j) {
+        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[0], 1328, 3) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[4], 1412, 3) << "slice " << j;
+    }
+}

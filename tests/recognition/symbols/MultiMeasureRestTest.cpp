@@ -103,8 +103,10 @@ TEST(MultiMeasureRest, BarFoundAndNumberRead)
 
 TEST(MultiMeasureRest, OtherInkAndOtherStavesGiveNothing)
 {
-    const std::pair<int, DrawnMark> cases[] = {
-        {5, DrawnMark::WholeRest}, {5, DrawnMark::Nothing}, {6, DrawnMark::Bar}, {5, DrawnMark::SteppedStems}};
+    const std::pair<int, DrawnMark> cases[] = {{5, DrawnMark::WholeRest},
+                                               {5, DrawnMark::Nothing},
+                                               {6, DrawnMark::Bar},
+                                               {5, DrawnMark::SteppedStems}};
     for (int interline : {17, 23})
         for (const auto& [lines, mark] : cases) {
             MultiMeasureRestDrawn d;
