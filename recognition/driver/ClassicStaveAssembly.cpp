@@ -739,6 +739,14 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
         }
     }
     RefineStaveRecords(block);
+    // A thin line scanned dashed weighs less in a slice's rows than a beam lying along it, which the
+    // refinement may then take for the line: a line strayed alone is set back.
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        TStaveRecord& record = block.records[s];
+        if (record.ValidSliceCount() > 0)
+            evenStrayLines(record, TStaveRecord::ValidLineCount(record.slices[0]),
+                           std::max(2, record.lineDistance / 4));
+    }
     ExtendBrokenStaveEnds(block);
     SeatWipedLines(block);
     CompleteWipedTablature(block);

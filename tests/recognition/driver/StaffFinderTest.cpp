@@ -1154,3 +1154,28 @@ TEST(PagePreparation, SeatsTheWipedLinesOfAStaveAlongItsWholeLength)
         EXPECT_NEAR(record.slices[j].lineY[4], 1412, 3) << "slice " << j;
     }
 }
+
+// A MuseScore page scanned a degree off, blurred, thresholded and specked, and levelled as the run does it
+// (tests/data/recognition/staves). Under its first stave's bottom line, which the scan broke into dashes,
+// a beam runs along a slice's rows; the refinement of that slice takes the beam, and the line, strayed
+// alone from the slice's gaps, is set back on its row.
+TEST(PagePreparation, KeepsADashedLineOffTheBeamAlongIt)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder,
+        vl::test::sourceDir() +
+            "/tests/data/recognition/staves/musescore-blurred-beam-along-a-dashed-line.tif",
+        done));
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_GE(block.ValidCount(), 1);
+    const TStaveRecord& record = block.records[0];
+    for (int j = 0; j < record.ValidSliceCount(); ++j) {
+        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[0], 171, 3) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[4], 255, 3) << "slice " << j;
+    }
+}
