@@ -1179,3 +1179,29 @@ TEST(PagePreparation, KeepsADashedLineOffTheBeamAlongIt)
         EXPECT_NEAR(record.slices[j].lineY[4], 255, 3) << "slice " << j;
     }
 }
+
+// The last page of a MuseScore piece, one system of two staves, scanned at 200 dpi a degree off and
+// blurred (tests/data/recognition/staves), levelled as the run does it: its lines, turned once enlarged,
+// break into dashes on two rows each. The plain reading takes three rows of dashes among the beams and
+// triplet brackets over the upper stave for its top lines; closing the row gaps finds the stave on its
+// lines, as long and with its lines inked along nearly all of it, and that reading stands for the page.
+TEST(PagePreparation, KeepsTheReadingWhoseLinesThePageInks)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    ASSERT_TRUE(vl::test::loadLevelled(holder,
+                                       vl::test::sourceDir() +
+                                           "/tests/data/recognition/staves/"
+                                           "musescore-200dpi-tilted-system-dashes-among-beams.tif",
+                                       done));
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    const TStaveRecord& record = block.records[0];
+    for (int j = 0; j < record.ValidSliceCount(); ++j) {
+        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[0], 254, 3) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[4], 334, 3) << "slice " << j;
+    }
+}
