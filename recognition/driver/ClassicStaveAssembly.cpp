@@ -84,11 +84,13 @@ void evenStrayLines(TStaveRecord& record, int lines, int slack)
         std::nth_element(gaps.begin(), gaps.begin() + (lines - 1) / 2, gaps.begin() + (lines - 1));
         const int gap = gaps[std::size_t((lines - 1) / 2)];
         const auto holds = [&](int l) { return std::abs(y[l] - y[l - 1] - gap) <= slack; };
+        // An inner line first: its two gaps may stray either side of the slack by as much, and the outer
+        // line beyond one that barely holds would be moved instead.
+        for (int l = 1; l + 1 < lines; ++l)
+            if (!(holds(l) && holds(l + 1)) && std::abs(y[l + 1] - y[l - 1] - 2 * gap) <= slack)
+                y[l] = (y[l - 1] + y[l + 1]) / 2;
         if (!holds(1) && holds(2))
             y[0] = y[1] - (y[2] - y[1]);
-        for (int l = 1; l + 1 < lines; ++l)
-            if (!holds(l) && !holds(l + 1) && std::abs(y[l + 1] - y[l - 1] - 2 * gap) <= slack)
-                y[l] = (y[l - 1] + y[l + 1]) / 2;
         if (!holds(lines - 1) && holds(lines - 2))
             y[lines - 1] = y[lines - 2] + (y[lines - 2] - y[lines - 3]);
     }

@@ -1205,3 +1205,27 @@ TEST(PagePreparation, KeepsTheReadingWhoseLinesThePageInks)
         EXPECT_NEAR(record.slices[j].lineY[4], 334, 3) << "slice " << j;
     }
 }
+
+// A MuseScore page scanned coarsely and tagged 300 dpi (tests/data/recognition/staves), levelled and
+// scaled as the run does it. On the third stave the fourth line's trace strays half a space toward the
+// fifth: its two gaps read 25 and 14 where the stave's are 20. The line is set back between its
+// neighbours, not the bottom line moved a wide gap below it.
+TEST(PagePreparation, SetsBackAnInnerLineThatStrayedNotTheOuterOneBeyondIt)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder,
+        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-coarse-scan-inner-line-astray.tif",
+        done));
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_GE(block.ValidCount(), 3);
+    const TStaveRecord& record = block.records[2];
+    for (int j = 0; j < record.ValidSliceCount(); ++j) {
+        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[3], 961, 3) << "slice " << j;
+        EXPECT_NEAR(record.slices[j].lineY[4], 981, 3) << "slice " << j;
+    }
+}
