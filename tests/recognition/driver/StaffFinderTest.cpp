@@ -1130,102 +1130,53 @@ TEST(PagePreparation, SeatsTheWipedLinesOfAThinnedStaveByItsBarlinesNotItsStems)
     }
 }
 
-// A MuseScore page scanned a degree off, blurred and thresholded thin, and levelled as the run does it
-// (tests/data/recognition/staves). Its fourth stave lost its two bottom lines, and the tracing of its
-// three others held a fifth of the page between breaks; once its ends are traced on along the lines left,
-// its barlines, which end two distances below its third line, seat the wiped lines below, not above.
-TEST(PagePreparation, SeatsTheWipedLinesOfAStaveAlongItsWholeLength)
+// MuseScore pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
+// and scaled as the run does it: one stave of each is found on its printed rows at every slice.
+TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
 {
-    CGear holder;
-    vl::TPageLevelling done;
-    ASSERT_TRUE(vl::test::loadLevelled(
-        holder,
-        vl::test::sourceDir() +
-            "/tests/data/recognition/staves/musescore-blurred-tilted-lines-wiped-below.tif",
-        done));
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 10);
-    const TStaveRecord& record = block.records[3];
-    for (int j = 0; j < record.ValidSliceCount(); ++j) {
-        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
-        EXPECT_NEAR(record.slices[j].lineY[0], 1328, 3) << "slice " << j;
-        EXPECT_NEAR(record.slices[j].lineY[4], 1412, 3) << "slice " << j;
-    }
-}
-
-// A MuseScore page scanned a degree off, blurred, thresholded and specked, and levelled as the run does it
-// (tests/data/recognition/staves). Under its first stave's bottom line, which the scan broke into dashes,
-// a beam runs along a slice's rows; the refinement of that slice takes the beam, and the line, strayed
-// alone from the slice's gaps, is set back on its row.
-TEST(PagePreparation, KeepsADashedLineOffTheBeamAlongIt)
-{
-    CGear holder;
-    vl::TPageLevelling done;
-    ASSERT_TRUE(vl::test::loadLevelled(
-        holder,
-        vl::test::sourceDir() +
-            "/tests/data/recognition/staves/musescore-blurred-beam-along-a-dashed-line.tif",
-        done));
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_GE(block.ValidCount(), 1);
-    const TStaveRecord& record = block.records[0];
-    for (int j = 0; j < record.ValidSliceCount(); ++j) {
-        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
-        EXPECT_NEAR(record.slices[j].lineY[0], 171, 3) << "slice " << j;
-        EXPECT_NEAR(record.slices[j].lineY[4], 255, 3) << "slice " << j;
-    }
-}
-
-// The last page of a MuseScore piece, one system of two staves, scanned at 200 dpi a degree off and
-// blurred (tests/data/recognition/staves), levelled as the run does it: its lines, turned once enlarged,
-// break into dashes on two rows each. The plain reading takes three rows of dashes among the beams and
-// triplet brackets over the upper stave for its top lines; closing the row gaps finds the stave on its
-// lines, as long and with its lines inked along nearly all of it, and that reading stands for the page.
-TEST(PagePreparation, KeepsTheReadingWhoseLinesThePageInks)
-{
-    CGear holder;
-    vl::TPageLevelling done;
-    ASSERT_TRUE(vl::test::loadLevelled(holder,
-                                       vl::test::sourceDir() +
-                                           "/tests/data/recognition/staves/"
-                                           "musescore-200dpi-tilted-system-dashes-among-beams.tif",
-                                       done));
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 2);
-    const TStaveRecord& record = block.records[0];
-    for (int j = 0; j < record.ValidSliceCount(); ++j) {
-        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
-        EXPECT_NEAR(record.slices[j].lineY[0], 254, 3) << "slice " << j;
-        EXPECT_NEAR(record.slices[j].lineY[4], 334, 3) << "slice " << j;
-    }
-}
-
-// A MuseScore page scanned coarsely and tagged 300 dpi (tests/data/recognition/staves), levelled and
-// scaled as the run does it. On the third stave the fourth line's trace strays half a space toward the
-// fifth: its two gaps read 25 and 14 where the stave's are 20. The line is set back between its
-// neighbours, not the bottom line moved a wide gap below it.
-TEST(PagePreparation, SetsBackAnInnerLineThatStrayedNotTheOuterOneBeyondIt)
-{
-    CGear holder;
-    vl::TPageLevelling done;
-    ASSERT_TRUE(vl::test::loadLevelled(
-        holder,
-        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-coarse-scan-inner-line-astray.tif",
-        done));
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_GE(block.ValidCount(), 3);
-    const TStaveRecord& record = block.records[2];
-    for (int j = 0; j < record.ValidSliceCount(); ++j) {
-        ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
-        EXPECT_NEAR(record.slices[j].lineY[3], 961, 3) << "slice " << j;
-        EXPECT_NEAR(record.slices[j].lineY[4], 981, 3) << "slice " << j;
+    struct DamagedPage
+    {
+        const char* file;
+        int staves;
+        int stave;
+        int rows[5];
+    };
+    const DamagedPage pages[] = {
+        // A degree off, blurred and thresholded thin: the fourth stave lost its two bottom lines, and its
+        // three others were traced a fifth of the page between breaks. Once its ends are traced on along
+        // the lines left, its barlines, which end two distances below its third line, seat the wiped
+        // lines below, not above.
+        {"musescore-blurred-tilted-lines-wiped-below.tif", 10, 3, {1328, 1349, 1370, 1391, 1412}},
+        // A degree off, blurred and specked (the page's first system): under the first stave's bottom line,
+        // broken into dashes, a beam runs along a slice's rows, and the refinement of that slice takes the
+        // beam. The line, strayed alone from the slice's gaps, is set back on its row.
+        {"musescore-blurred-beam-along-a-dashed-line.tif", 2, 0, {171, 192, 213, 234, 255}},
+        // The last page of a piece, one system, scanned at 200 dpi a degree off and blurred: its lines,
+        // turned once enlarged, break into dashes on two rows each. The plain reading takes three rows of
+        // dashes among the beams and triplet brackets over the upper stave for its top lines; closing the
+        // row gaps finds the stave on its lines, as long and inked along nearly all of them, and that
+        // reading stands for the page.
+        {"musescore-200dpi-tilted-system-dashes-among-beams.tif", 2, 0, {254, 274, 294, 314, 334}},
+        // Scanned coarsely and tagged 300 dpi: on the third stave the fourth line's trace strays half a
+        // space toward the fifth, its two gaps reading 25 and 14 where the stave's are 20. The line is set
+        // back between its neighbours, not the bottom line moved a wide gap below it.
+        {"musescore-coarse-scan-inner-line-astray.tif", 8, 2, {902, 922, 942, 961, 981}},
+    };
+    for (const DamagedPage& page : pages) {
+        SCOPED_TRACE(page.file);
+        CGear holder;
+        vl::TPageLevelling done;
+        ASSERT_TRUE(vl::test::loadLevelled(
+            holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + page.file, done));
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), page.staves);
+        const TStaveRecord& record = block.records[page.stave];
+        for (int j = 0; j < record.ValidSliceCount(); ++j) {
+            ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
+            for (int l = 0; l < 5; ++l)
+                EXPECT_NEAR(record.slices[j].lineY[l], page.rows[l], 3) << "slice " << j << " line " << l;
+        }
     }
 }
