@@ -84,13 +84,11 @@ void evenStrayLines(TStaveRecord& record, int lines, int slack)
         std::nth_element(gaps.begin(), gaps.begin() + (lines - 1) / 2, gaps.begin() + (lines - 1));
         const int gap = gaps[std::size_t((lines - 1) / 2)];
         const auto holds = [&](int l) { return std::abs(y[l] - y[l - 1] - gap) <= slack; };
-        // An inner line first: its two gaps may stray either side of the slack by as much, and the outer
-        // line beyond one that barely holds would be moved instead.
-        for (int l = 1; l + 1 < lines; ++l)
-            if (!(holds(l) && holds(l + 1)) && std::abs(y[l + 1] - y[l - 1] - 2 * gap) <= slack)
-                y[l] = (y[l - 1] + y[l + 1]) / 2;
         if (!holds(1) && holds(2))
             y[0] = y[1] - (y[2] - y[1]);
+        for (int l = 1; l + 1 < lines; ++l)
+            if (!holds(l) && !holds(l + 1) && std::abs(y[l + 1] - y[l - 1] - 2 * gap) <= slack)
+                y[l] = (y[l - 1] + y[l + 1]) / 2;
         if (!holds(lines - 1) && holds(lines - 2))
             y[lines - 1] = y[lines - 2] + (y[lines - 2] - y[lines - 3]);
     }
@@ -741,14 +739,6 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
         }
     }
     RefineStaveRecords(block);
-    // A thin line scanned dashed weighs less in a slice's rows than a beam lying along it, which the
-    // refinement may then take for the line: a line strayed alone is set back.
-    for (int s = 0; s < block.ValidCount(); ++s) {
-        TStaveRecord& record = block.records[s];
-        if (record.ValidSliceCount() > 0)
-            evenStrayLines(record, TStaveRecord::ValidLineCount(record.slices[0]),
-                           std::max(2, record.lineDistance / 4));
-    }
     ExtendBrokenStaveEnds(block);
     SeatWipedLines(block);
     CompleteWipedTablature(block);

@@ -1147,20 +1147,12 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
         // the lines left, its barlines, which end two distances below its third line, seat the wiped
         // lines below, not above.
         {"musescore-blurred-tilted-lines-wiped-below.tif", 10, 3, {1328, 1349, 1370, 1391, 1412}},
-        // A degree off, blurred and specked (the page's first system): under the first stave's bottom line,
-        // broken into dashes, a beam runs along a slice's rows, and the refinement of that slice takes the
-        // beam. The line, strayed alone from the slice's gaps, is set back on its row.
-        {"musescore-blurred-beam-along-a-dashed-line.tif", 2, 0, {171, 192, 213, 234, 255}},
         // The last page of a piece, one system, scanned at 200 dpi a degree off and blurred: its lines,
         // turned once enlarged, break into dashes on two rows each. The plain reading takes three rows of
         // dashes among the beams and triplet brackets over the upper stave for its top lines; closing the
         // row gaps finds the stave on its lines, as long and inked along nearly all of them, and that
         // reading stands for the page.
         {"musescore-200dpi-tilted-system-dashes-among-beams.tif", 2, 0, {254, 274, 294, 314, 334}},
-        // Scanned coarsely and tagged 300 dpi: on the third stave the fourth line's trace strays half a
-        // space toward the fifth, its two gaps reading 25 and 14 where the stave's are 20. The line is set
-        // back between its neighbours, not the bottom line moved a wide gap below it.
-        {"musescore-coarse-scan-inner-line-astray.tif", 8, 2, {902, 922, 942, 961, 981}},
     };
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);
