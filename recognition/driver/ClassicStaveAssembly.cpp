@@ -884,9 +884,9 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
         }
     }
     RefineStaveRecords(block);
+    ExtendBrokenStaveEnds(block);
     SeatWipedLines(block);
     CompleteWipedTablature(block);
-    ExtendBrokenStaveEnds(block);
     fitLineDistances(block);
     const int systems = GetSystems();
     DropBackwardSlices(block);

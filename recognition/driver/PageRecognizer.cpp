@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,9 @@ constexpr int kBridgedGapUnits[] = {2, 3};
 // A later reading that finds as many staves stands for the page when they are longer by more than this
 // share: the earlier one stopped tracing them at a gap (a stave then starts at its first barline).
 constexpr long kLongerStavesPercent = 2;
+// A reading whose staves' lines lie on ink this many percent of their length more than the kept one's
+// stands for the page.
+constexpr int kMoreInkedLinesPercent = 10;
 
 // The staves' lengths together, pixels.
 long staveLength(const TStaveBlock& block)
@@ -282,6 +287,8 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
     // read the page as it is.
     TStaveBlock best = *m_staveBlock;
     int bestFound = found;
+    // Every reading, to be weighed again on the page as it is.
+    std::vector<std::pair<TStaveBlock, int>> readings{{best, found}};
     for (const int units : kBridgedGapUnits) {
         const std::vector<BYTE> bridged = BridgeRowGaps(m_info, bits, units * m_pageUnit, m_pageUnit);
         m_staveBlock->Clear();
@@ -295,13 +302,41 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
             best = *m_staveBlock;
             bestFound = bridgedFound;
         }
+        if (bridgedFound != 0)
+            readings.emplace_back(*m_staveBlock, bridgedFound);
     }
-    *m_staveBlock = best;
     if (!m_runs.Rebuild(m_info, bits)) {
         Ask("Can't allocate memory for Rle", "MESSAGE", MB_OK | MB_ICONSTOP);
         return 0;
     }
+    // A reading of as many staves, as long, whose lines the page inks clearly more stands for it: the plain
+    // reading of a coarse tilted scan may take rows of dashes off its lines, among beams, for a stave's
+    // lines.
+    int bestInk = InkedLinePercent(best);
+    for (const auto& [reading, readingFound] : readings) {
+        const int ink = InkedLinePercent(reading);
+        if (reading.ValidCount() == best.ValidCount() && ink >= bestInk + kMoreInkedLinesPercent &&
+            staveLength(reading) * 100 >= staveLength(best) * (100 - kLongerStavesPercent)) {
+            best = reading;
+            bestFound = readingFound;
+            bestInk = ink;
+        }
+    }
+    *m_staveBlock = best;
     return bestFound;
+}
+
+int CPageRecognizer::InkedLinePercent(const TStaveBlock& block) const
+{
+    long sum = 0, lines = 0;
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        const TStaveRecord& record = block.records[s];
+        if (record.ValidSliceCount() < 1)
+            continue;
+        for (int l = 0; l < TStaveRecord::ValidLineCount(record.slices[0]); ++l, ++lines)
+            sum += LineInkPercent(record, l);
+    }
+    return lines ? int(sum / lines) : 0;
 }
 
 double CPageRecognizer::StaffLineGaps() const

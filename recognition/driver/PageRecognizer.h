@@ -123,6 +123,8 @@ public:
     int PreparePage(const BYTE* bits);
     // How often the found staves' lines break off, per 1000 pixels of stave (all lines together).
     double StaffLineGaps() const;
+    // The mean share of the staves' lines that has ink, in percent over every line of every stave.
+    int InkedLinePercent(const TStaveBlock& block) const;
     int FindStaves();
     int FindStavesClassic();
     int FindStavesBySegments();

@@ -79,6 +79,16 @@ bool CMultiMeasureRestFinder::IsStroke(int first, int last) const
     return std::abs(first - y1) <= m_t && last >= y3 - m_t && last <= y3 + m_t + 2;
 }
 
+bool CMultiMeasureRestFinder::RunsPastStroke(int from, int to) const
+{
+    const int y1 = m_slice.lineY[1], y3 = m_slice.lineY[3];
+    const int half = (y3 - y1) / 4;
+    for (int x = from, first = 0, last = 0; x < to; ++x)
+        if (RunAt(x, first, last) && (first < y1 - half || last > y3 + half))
+            return true;
+    return false;
+}
+
 // The left stroke: the first stroke column from `start`, its bar extended left over thick ink (not before
 // `start`), the cursor past its stroke columns. 0 when there is none.
 double CMultiMeasureRestFinder::LeftStroke(int start, int right, int& left, int& cursor) const
@@ -169,8 +179,9 @@ bool CMultiMeasureRestFinder::TryMeasure(const TRect32& measure, const TGlyphRea
         const double r2 = Middle(right, cursor);
         if (r2 < 0.4)
             continue;
+        const int rightStroke = cursor;
         const double r3 = RightStroke(right, cursor);
-        if (!Accepts(r1, r2, r3))
+        if (!Accepts(r1, r2, r3) || RunsPastStroke(barLeft, next) || RunsPastStroke(rightStroke, cursor))
             continue;
         m_bar = TRect32{barLeft, m_slice.lineY[1], cursor, m_slice.lineY[3]};
         PlaceNumber(measure, barLeft, cursor);

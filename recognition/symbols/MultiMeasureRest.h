@@ -35,6 +35,10 @@ private:
     // The black run through y2 at column x: its first and last row; false on white.
     bool RunAt(int x, int& first, int& last) const;
     bool IsStroke(int first, int last) const;
+    // Whether a column of [from, to) runs on half a space past the second or the fourth line: a stem that
+    // a tilted scan stepped sideways, its head's column beside a column cut at the line, and a beam on the
+    // middle line between two such stems look like the bar.
+    bool RunsPastStroke(int from, int to) const;
     double LeftStroke(int start, int right, int& left, int& cursor) const;
     double Middle(int right, int& cursor) const;
     double RightStroke(int right, int& cursor) const;

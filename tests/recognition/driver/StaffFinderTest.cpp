@@ -1221,3 +1221,46 @@ TEST(PagePreparation, SeatsTheWipedLinesOfAThinnedStaveByItsBarlinesNotItsStems)
         EXPECT_NEAR(record.slices[j].lineY[4], 578, 3) << "slice " << j;
     }
 }
+
+// MuseScore pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
+// and scaled as the run does it: one stave of each is found on its printed rows at every slice.
+TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
+{
+    struct DamagedPage
+    {
+        const char* file;
+        int staves;
+        int stave;
+        int rows[5];
+    };
+    const DamagedPage pages[] = {
+        // A degree off, blurred and thresholded thin: the fourth stave lost its two bottom lines, and its
+        // three others were traced a fifth of the page between breaks. Once its ends are traced on along
+        // the lines left, its barlines, which end two distances below its third line, seat the wiped
+        // lines below, not above.
+        {"musescore-blurred-tilted-lines-wiped-below.tif", 10, 3, {1328, 1349, 1370, 1391, 1412}},
+        // The last page of a piece, one system, scanned at 200 dpi a degree off and blurred: its lines,
+        // turned once enlarged, break into dashes on two rows each. The plain reading takes three rows of
+        // dashes among the beams and triplet brackets over the upper stave for its top lines; closing the
+        // row gaps finds the stave on its lines, as long and inked along nearly all of them, and that
+        // reading stands for the page.
+        {"musescore-200dpi-tilted-system-dashes-among-beams.tif", 2, 0, {254, 274, 294, 314, 334}},
+    };
+    for (const DamagedPage& page : pages) {
+        SCOPED_TRACE(page.file);
+        CGear holder;
+        vl::TPageLevelling done;
+        ASSERT_TRUE(vl::test::loadLevelled(
+            holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + page.file, done));
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), page.staves);
+        const TStaveRecord& record = block.records[page.stave];
+        for (int j = 0; j < record.ValidSliceCount(); ++j) {
+            ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
+            for (int l = 0; l < 5; ++l)
+                EXPECT_NEAR(record.slices[j].lineY[l], page.rows[l], 3) << "slice " << j << " line " << l;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // The multi-measure rest finder on drawn staves at the corpus's smallest and largest interlines (17, 23):
 // a bar between two strokes is found with its number read above it, or counted 2 when unread; a whole rest,
-// a plain stave and a six-line stave give nothing; the number's digits and the ratios that accept a bar.
+// a plain stave, a six-line stave and a beam on the middle line between two stems stepped at a tilt give
+// nothing; the number's digits and the ratios that accept a bar.
 #include "recognition/symbols/MultiMeasureRest.h"
 
 #include "recognition/driver/PageRecognizer.h"
@@ -27,7 +28,7 @@ struct MultiMeasureRestDrawn
     std::vector<int> rows; // top row of each line
 };
 
-enum class DrawnMark { Bar, WholeRest, Nothing };
+enum class DrawnMark { Bar, WholeRest, SteppedStems, Nothing };
 
 // A stave from x 100 to 1100 with its top line at 200; the mark in 400..700.
 void draw(MultiMeasureRestDrawn& d, int interline, int lines, DrawnMark mark)
@@ -42,6 +43,15 @@ void draw(MultiMeasureRestDrawn& d, int interline, int lines, DrawnMark mark)
         page.fill(400, y1 - 1, 400 + stroke, y3 + 2);
         page.fill(400 + stroke, mid - half, 700 - stroke, mid + half + 1);
         page.fill(700 - stroke, y1 - 1, 700, y3 + 2);
+    } else if (mark == DrawnMark::SteppedStems) {
+        // Each stem's column on the outer side runs up to its head two spaces above; its other columns
+        // start at the second line, where a scan turned level stepped the stem sideways.
+        const int head = y1 - 2 * interline, half = 7 * interline / 20;
+        page.fill(400, head, 401, y3 + 2);
+        page.fill(401, y1 - 1, 403, y3 + 2);
+        page.fill(403, mid - half, 697, mid + half + 1);
+        page.fill(697, y1 - 1, 699, y3 + 2);
+        page.fill(699, head, 700, y3 + 2);
     } else if (mark == DrawnMark::WholeRest) {
         page.fill(520, y1, 520 + 6 * interline / 5, y1 + interline / 2);
     }
@@ -93,8 +103,10 @@ TEST(MultiMeasureRest, BarFoundAndNumberRead)
 
 TEST(MultiMeasureRest, OtherInkAndOtherStavesGiveNothing)
 {
-    const std::pair<int, DrawnMark> cases[] = {
-        {5, DrawnMark::WholeRest}, {5, DrawnMark::Nothing}, {6, DrawnMark::Bar}};
+    const std::pair<int, DrawnMark> cases[] = {{5, DrawnMark::WholeRest},
+                                               {5, DrawnMark::Nothing},
+                                               {6, DrawnMark::Bar},
+                                               {5, DrawnMark::SteppedStems}};
     for (int interline : {17, 23})
         for (const auto& [lines, mark] : cases) {
             MultiMeasureRestDrawn d;
