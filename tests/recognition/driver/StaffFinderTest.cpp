@@ -1245,6 +1245,10 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
         // row gaps finds the stave on its lines, as long and inked along nearly all of them, and that
         // reading stands for the page.
         {"musescore-200dpi-tilted-system-dashes-among-beams.tif", 2, 0, {254, 274, 294, 314, 334}},
+        // Blurred: two rows just over the sixth stave, at the page's distance, whose wiped neighbours the
+        // ink test does not pass, are no stave of their own, though stems cross them like stubs: made one,
+        // they took the stave's place, three and a half spaces up.
+        {"musescore-blurred-two-line-stave-top.tif", 10, 5, {1866, 1886, 1907, 1928, 1949}},
     };
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);
