@@ -17,6 +17,7 @@
 #include "elements/LongChunkEnd.h"
 #include "elements/SlurChunkData.h"
 #include "elements/TextChunk.h"
+#include "platform/dlg/MessageBox.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -31,6 +32,7 @@
 #include <QFontMetrics>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -212,18 +214,26 @@ double scoreFileProcessSeconds()
 
 // The child's part: the Qt application is made first and measures a text once (the program has both
 // before any file opens: its main window's menus have been laid out), so the open does not pay for the
-// font database's first loading.
+// font database's first loading. A message box the open shows (a missing or damaged file) has nobody to
+// answer it: its text goes to the error output and the child ends without a result.
 void openScoreFileInChild(benchmark::State& state, const char* path, const char* result)
 {
     vl::bench::Application();
     benchmark::DoNotOptimize(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Velmora")));
+    vl::setMessageBoxHook([](const vl::MessageBoxRequest& request) {
+        std::fprintf(stderr, "%s\n", request.text.c_str());
+        return IDOK;
+    });
     double wall = 0, cpu = 0, song = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = scoreFileProcessSeconds();
         CVelmora4Doc document;
-        if (!document.OnOpenDocument(path))
+        if (!document.OnOpenDocument(path)) {
+            std::fprintf(stderr, "the document did not open %s\n", path);
             state.SkipWithError("the document did not open the file");
+            return;
+        }
         cpu = scoreFileProcessSeconds() - cpuStart;
         wall = vl::bench::secondsSince(start);
         const auto songStart = std::chrono::steady_clock::now();
@@ -279,7 +289,7 @@ void BM_ScoreFileOpenInFreshProcess(benchmark::State& state)
         process += vl::bench::secondsSince(start);
         double wall = 0, cpu = 0, build = 0;
         if (!spawned || !(std::ifstream(result) >> wall >> cpu >> build)) {
-            state.SkipWithError("the fresh start did not open the file");
+            state.SkipWithError("the fresh start did not open the file (its error output says why)");
             break;
         }
         open += wall;
