@@ -1,11 +1,16 @@
 #include "platform/core/HeapReservation.h"
 
+#include <fcntl.h>
 #include <linux/mman.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace vl {
@@ -21,6 +26,8 @@ constexpr std::size_t kHeapMostBytes = std::size_t{1} << 30;
 constexpr std::size_t kHeapPinBytes = 4096;
 // The library's bookkeeping between two blocks taken one after the other.
 constexpr std::uintptr_t kHeapBlockGap = 64;
+// /proc/self/maps is read up to this many bytes.
+constexpr std::size_t kHeapMostMapsBytes = std::size_t{16} << 20;
 
 struct HeapSpan
 {
@@ -43,20 +50,64 @@ std::vector<HeapSpan> heapSpansOf(std::vector<void*> blocks)
     return spans;
 }
 
-// Advises huge pages over the whole huge pages of `span`; the library wrote each block's bounds before,
-// faulting in small pages there, which are gathered into huge pages now (contents kept).
+// The start of the mapping that holds `address`, or `address` itself when none is listed. It is read
+// without the heap, as the blocks' advice is given.
+std::uintptr_t mappingStartOf(std::uintptr_t address)
+{
+    const int file = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return address;
+    std::array<char, 4096> buffer;
+    std::array<std::uintptr_t, 2> range{}; // the line's first address, then its end
+    std::size_t field = 0;                 // 0 or 1 while reading them, 2 for the rest of the line
+    std::uintptr_t start = address;
+    std::size_t total = 0;
+    for (ssize_t got = 0; start == address && total < kHeapMostMapsBytes &&
+                          (got = ::read(file, buffer.data(), buffer.size())) > 0;
+         total += static_cast<std::size_t>(got))
+        for (const char c : std::span(buffer.data(), static_cast<std::size_t>(got))) {
+            if (c == '\n') {
+                if (range[0] <= address && address < range[1]) {
+                    start = range[0];
+                    break;
+                }
+                range = {};
+                field = 0;
+            } else if (field < 2 && std::isxdigit(static_cast<unsigned char>(c))) {
+                range[field] = range[field] * 16 +
+                               static_cast<std::uintptr_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+            } else if (field < 2) {
+                ++field;
+            }
+        }
+    ::close(file);
+    return start;
+}
+
+// Advises huge pages over the whole huge pages of `span`, from the huge page it starts in when its mapping
+// holds all of that page: a worker's arena starts its heap there, with the library's bookkeeping, and its
+// 512 small pages faulted in one by one cost several times one huge page. The library wrote that bookkeeping
+// and each block's bounds before, faulting in small pages there, which are gathered into huge pages now
+// (contents kept), each page once.
 std::size_t adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks)
 {
-    const std::uintptr_t first = (span.begin + kHeapHugePage - 1) & ~(kHeapHugePage - 1);
+    const std::uintptr_t down = span.begin & ~(kHeapHugePage - 1);
+    const std::uintptr_t first =
+        mappingStartOf(span.begin) <= down ? down : (span.begin + kHeapHugePage - 1) & ~(kHeapHugePage - 1);
     const std::uintptr_t last = span.end & ~(kHeapHugePage - 1);
     if (last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
         return 0;
+    // Blocks taken one after another share the page of the bound between them. Nothing is allocated
+    // here: a block taken now would lie above the reservation's and keep the heap from trimming.
+    std::uintptr_t gathered = 0;
     for (void* block : blocks)
         for (const auto bound : {reinterpret_cast<std::uintptr_t>(block),
                                  reinterpret_cast<std::uintptr_t>(block) + kHeapBlock}) {
             const std::uintptr_t page = bound & ~(kHeapHugePage - 1);
-            if (page >= first && page < last)
+            if (page >= first && page < last && page != gathered) {
                 ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_COLLAPSE);
+                gathered = page;
+            }
         }
     return last - first;
 }
