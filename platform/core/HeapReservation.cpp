@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace vl {
@@ -88,15 +90,15 @@ std::uintptr_t mappingStartOf(std::uintptr_t address)
 // holds all of that page: a worker's arena starts its heap there, with the library's bookkeeping, and its
 // 512 small pages faulted in one by one cost several times one huge page. The library wrote that bookkeeping
 // and each block's bounds before, faulting in small pages there, which are gathered into huge pages now
-// (contents kept), each page once.
-std::size_t adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks)
+// (contents kept), each page once. Returns the advised range (empty when the advice was refused).
+HeapSpan adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks)
 {
     const std::uintptr_t down = span.begin & ~(kHeapHugePage - 1);
     const std::uintptr_t first =
         mappingStartOf(span.begin) <= down ? down : (span.begin + kHeapHugePage - 1) & ~(kHeapHugePage - 1);
     const std::uintptr_t last = span.end & ~(kHeapHugePage - 1);
     if (last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
-        return 0;
+        return {};
     // Blocks taken one after another share the page of the bound between them. Nothing is allocated
     // here: a block taken now would lie above the reservation's and keep the heap from trimming.
     std::uintptr_t gathered = 0;
@@ -109,7 +111,18 @@ std::size_t adviseHugePages(const HeapSpan& span, const std::vector<void*>& bloc
                 gathered = page;
             }
         }
-    return last - first;
+    return {first, last};
+}
+
+// Faults in the huge pages of `spans` ahead of the document's building, a page at a time until asked to
+// stop. Population writes nothing: a page already there, with the library's bookkeeping or the document's
+// first objects, is left as it is, and one not yet there reads as zeros either way.
+void populateHugePages(const std::stop_token& stop, const std::vector<HeapSpan>& spans)
+{
+    for (const HeapSpan& span : spans)
+        for (std::uintptr_t page = span.begin; page < span.end && !stop.stop_requested();
+             page += kHeapHugePage)
+            ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_POPULATE_WRITE);
 }
 
 } // namespace
@@ -128,9 +141,12 @@ HeapReservation::HeapReservation(std::size_t bytes)
     void* volatile probe = std::malloc(kHeapBlock);
     std::free(probe);
     // Blocks taken one after another come from the top of the calling thread's heap (the main heap, or
-    // the arena of a worker), growing it.
+    // the arena of a worker), growing it. The lists are made first: a list made while the blocks are held
+    // would lie above them and keep the heap from trimming.
     std::vector<void*> blocks;
     blocks.reserve(bytes / kHeapBlock + 1);
+    std::vector<HeapSpan> advised;
+    advised.reserve(blocks.capacity());
     for (std::size_t taken = 0; taken < bytes; taken += kHeapBlock) {
         void* block = std::malloc(kHeapBlock);
         if (!block)
@@ -141,7 +157,10 @@ HeapReservation::HeapReservation(std::size_t bytes)
         return;
     // Advice changes no memory's contents, whoever allocates it later.
     for (const HeapSpan& span : heapSpansOf(blocks))
-        m_advised += adviseHugePages(span, blocks);
+        if (const HeapSpan range = adviseHugePages(span, blocks); range.end > range.begin) {
+            advised.push_back(range);
+            m_advised += range.end - range.begin;
+        }
     // The last block shrinks in place to a small one that keeps the others, freed, from joining the free
     // top, which the library would give back to the system beyond its trimming threshold.
     void* pin = std::realloc(blocks.back(), kHeapPinBytes);
@@ -149,10 +168,18 @@ HeapReservation::HeapReservation(std::size_t bytes)
     blocks.pop_back();
     for (void* block : blocks)
         std::free(block);
+    // Each fault of fresh memory costs the building thread a wait (on a virtual machine, the host's too);
+    // another processor takes most of them while the document is built.
+    if (!advised.empty())
+        m_populating = std::jthread(populateHugePages, std::move(advised));
 }
 
 HeapReservation::~HeapReservation()
 {
+    if (m_populating.joinable()) {
+        m_populating.request_stop();
+        m_populating.join();
+    }
     // The free space left around the pin joins the top, and the library trims what the document did
     // not use as it always does.
     std::free(m_pin);
