@@ -35,11 +35,14 @@ struct HeapSpan
 {
     std::uintptr_t begin;
     std::uintptr_t end;
+    // The place of the span's last block among the blocks in the order they were taken.
+    std::size_t taken = 0;
 };
 
 // The blocks' address ranges, neighbours joined: the heap grown in one piece advises as one piece.
-std::vector<HeapSpan> heapSpansOf(std::vector<void*> blocks)
+std::vector<HeapSpan> heapSpansOf(const std::vector<void*>& taken)
 {
+    std::vector<void*> blocks = taken;
     std::sort(blocks.begin(), blocks.end());
     std::vector<HeapSpan> spans;
     for (void* block : blocks) {
@@ -49,6 +52,10 @@ std::vector<HeapSpan> heapSpansOf(std::vector<void*> blocks)
         else
             spans.push_back({begin, begin + kHeapBlock});
     }
+    for (HeapSpan& span : spans)
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            if (const auto at = reinterpret_cast<std::uintptr_t>(taken[i]); at >= span.begin && at < span.end)
+                span.taken = i;
     return spans;
 }
 
@@ -89,9 +96,10 @@ std::uintptr_t mappingStartOf(std::uintptr_t address)
 // Advises huge pages over the whole huge pages of `span`, from the huge page it starts in when its mapping
 // holds all of that page: a worker's arena starts its heap there, with the library's bookkeeping, and its
 // 512 small pages faulted in one by one cost several times one huge page. The library wrote that bookkeeping
-// and each block's bounds before, faulting in small pages there, which are gathered into huge pages now
-// (contents kept), each page once. Returns the advised range (empty when the advice was refused).
-HeapSpan adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks)
+// and each block's bounds before, faulting in small pages there: those huge pages are added to `gather`,
+// each once. Returns the advised range (empty when the advice was refused).
+HeapSpan adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks,
+                         std::vector<std::uintptr_t>& gather)
 {
     const std::uintptr_t down = span.begin & ~(kHeapHugePage - 1);
     const std::uintptr_t first =
@@ -99,30 +107,35 @@ HeapSpan adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks)
     const std::uintptr_t last = span.end & ~(kHeapHugePage - 1);
     if (last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
         return {};
-    // Blocks taken one after another share the page of the bound between them. Nothing is allocated
-    // here: a block taken now would lie above the reservation's and keep the heap from trimming.
-    std::uintptr_t gathered = 0;
+    // Blocks taken one after another share the page of the bound between them. The list has its room
+    // already: a list grown now would lie above the blocks and keep the heap from trimming.
     for (void* block : blocks)
         for (const auto bound : {reinterpret_cast<std::uintptr_t>(block),
                                  reinterpret_cast<std::uintptr_t>(block) + kHeapBlock}) {
             const std::uintptr_t page = bound & ~(kHeapHugePage - 1);
-            if (page >= first && page < last && page != gathered) {
-                ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_COLLAPSE);
-                gathered = page;
-            }
+            if (page >= first && page < last && (gather.empty() || gather.back() != page))
+                gather.push_back(page);
         }
-    return {first, last};
+    return {first, last, span.taken};
 }
 
-// Faults in the huge pages of `spans` ahead of the document's building, a page at a time until asked to
-// stop. Population writes nothing: a page already there, with the library's bookkeeping or the document's
-// first objects, is left as it is, and one not yet there reads as zeros either way.
-void populateHugePages(const std::stop_token& stop, const std::vector<HeapSpan>& spans)
+// Readies the huge pages of `spans` for the document's building, span by span until asked to stop:
+// gathers the small pages already written in each (contents kept), then faults in the rest. Neither
+// changes what memory holds: a page already there, with the library's bookkeeping or the document's first
+// objects, keeps it, and one not yet there reads as zeros either way. A gathering waits on every processor
+// and each fault of fresh memory on the host, so both are done here, on another processor, while the
+// building goes on.
+void prepareHugePages(const std::stop_token& stop, const std::vector<HeapSpan>& spans,
+                      const std::vector<std::uintptr_t>& gather)
 {
-    for (const HeapSpan& span : spans)
+    for (const HeapSpan& span : spans) {
+        for (const std::uintptr_t page : gather)
+            if (page >= span.begin && page < span.end && !stop.stop_requested())
+                ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_COLLAPSE);
         for (std::uintptr_t page = span.begin; page < span.end && !stop.stop_requested();
              page += kHeapHugePage)
             ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_POPULATE_WRITE);
+    }
 }
 
 } // namespace
@@ -147,6 +160,8 @@ HeapReservation::HeapReservation(std::size_t bytes)
     blocks.reserve(bytes / kHeapBlock + 1);
     std::vector<HeapSpan> advised;
     advised.reserve(blocks.capacity());
+    std::vector<std::uintptr_t> gather;
+    gather.reserve(2 * blocks.capacity());
     for (std::size_t taken = 0; taken < bytes; taken += kHeapBlock) {
         void* block = std::malloc(kHeapBlock);
         if (!block)
@@ -157,10 +172,13 @@ HeapReservation::HeapReservation(std::size_t bytes)
         return;
     // Advice changes no memory's contents, whoever allocates it later.
     for (const HeapSpan& span : heapSpansOf(blocks))
-        if (const HeapSpan range = adviseHugePages(span, blocks); range.end > range.begin) {
+        if (const HeapSpan range = adviseHugePages(span, blocks, gather); range.end > range.begin) {
             advised.push_back(range);
             m_advised += range.end - range.begin;
         }
+    // The building takes the heap grown last first (the pin's, then the one before it).
+    std::sort(advised.begin(), advised.end(),
+              [](const HeapSpan& a, const HeapSpan& b) { return a.taken > b.taken; });
     // The last block shrinks in place to a small one that keeps the others, freed, from joining the free
     // top, which the library would give back to the system beyond its trimming threshold.
     void* pin = std::realloc(blocks.back(), kHeapPinBytes);
@@ -168,10 +186,9 @@ HeapReservation::HeapReservation(std::size_t bytes)
     blocks.pop_back();
     for (void* block : blocks)
         std::free(block);
-    // Each fault of fresh memory costs the building thread a wait (on a virtual machine, the host's too);
-    // another processor takes most of them while the document is built.
+    // The building thread starts at once; the memory is readied beside it.
     if (!advised.empty())
-        m_populating = std::jthread(populateHugePages, std::move(advised));
+        m_populating = std::jthread(prepareHugePages, std::move(advised), std::move(gather));
 }
 
 HeapReservation::~HeapReservation()

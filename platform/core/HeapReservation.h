@@ -5,8 +5,9 @@
 // by the expected size and asks for transparent huge pages there, so the same memory arrives in a few
 // thousand faults: it must be made on the thread that builds the document. It sets no allocator option,
 // so the library's own tuning and other threads' allocations go on as before. When it ends, the heap
-// trims what was not used as it always does. While it lives, a thread of its own faults the advised memory
-// in ahead of the building, on another processor. With a sanitizer's allocator it does nothing.
+// trims what was not used as it always does. The huge pages are gathered and faulted in by a thread of
+// the reservation's own while the document is built, on another processor, rather than by the thread
+// that builds it. With a sanitizer's allocator it does nothing.
 
 #include <cstddef>
 #include <thread>
@@ -27,7 +28,7 @@ public:
 private:
     void* m_pin = nullptr;
     std::size_t m_advised = 0;
-    // Faults the advised memory in while the reservation lives.
+    // Readies the advised memory while the reservation lives.
     std::jthread m_populating;
 };
 
