@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <span>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -186,9 +187,14 @@ HeapReservation::HeapReservation(std::size_t bytes)
     blocks.pop_back();
     for (void* block : blocks)
         std::free(block);
-    // The building thread starts at once; the memory is readied beside it.
-    if (!advised.empty())
+    // The building thread starts at once; the memory is readied beside it. Without a thread to spare the
+    // advice stays, and the building faults the memory in itself.
+    if (advised.empty())
+        return;
+    try {
         m_populating = std::jthread(prepareHugePages, std::move(advised), std::move(gather));
+    } catch (const std::system_error&) {
+    }
 }
 
 HeapReservation::~HeapReservation()
