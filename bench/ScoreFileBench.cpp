@@ -17,6 +17,7 @@
 #include "elements/LongChunkEnd.h"
 #include "elements/SlurChunkData.h"
 #include "elements/TextChunk.h"
+#include "platform/dlg/MessageBox.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -31,6 +32,7 @@
 #include <QFontMetrics>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -199,7 +201,9 @@ BENCHMARK(BM_ScoreFileLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The fresh start of this program opens the file named by kScoreFileOpenChild and writes its seconds
 // (wall, then processor) to the file named by kScoreFileOpenResult, then the wall seconds of the song's
-// build, which the open leaves until something first asks for the song.
+// build, which the open leaves until something first asks for the song, then the open's page faults: on
+// a virtual machine each fault of fresh memory costs tens of microseconds, and their count repeats where
+// the times do not.
 constexpr const char* kScoreFileOpenChild = "VELMORA_BENCH_OPEN_SCORE";
 constexpr const char* kScoreFileOpenResult = "VELMORA_BENCH_OPEN_RESULT";
 
@@ -210,27 +214,45 @@ double scoreFileProcessSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+long scoreFileProcessFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // The child's part: the Qt application is made first and measures a text once (the program has both
 // before any file opens: its main window's menus have been laid out), so the open does not pay for the
-// font database's first loading.
+// font database's first loading. A message box the open shows (a missing or damaged file) has nobody to
+// answer it: its text goes to the error output and the child ends without a result.
 void openScoreFileInChild(benchmark::State& state, const char* path, const char* result)
 {
     vl::bench::Application();
     benchmark::DoNotOptimize(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Velmora")));
+    vl::setMessageBoxHook([](const vl::MessageBoxRequest& request) {
+        std::fprintf(stderr, "%s\n", request.text.c_str());
+        return IDOK;
+    });
     double wall = 0, cpu = 0, song = 0;
+    long faults = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = scoreFileProcessSeconds();
+        const long faultsStart = scoreFileProcessFaults();
         CVelmora4Doc document;
-        if (!document.OnOpenDocument(path))
+        if (!document.OnOpenDocument(path)) {
+            std::fprintf(stderr, "the document did not open %s\n", path);
             state.SkipWithError("the document did not open the file");
+            return;
+        }
         cpu = scoreFileProcessSeconds() - cpuStart;
         wall = vl::bench::secondsSince(start);
+        faults = scoreFileProcessFaults() - faultsStart;
         const auto songStart = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(document.GetMidi());
         song = vl::bench::secondsSince(songStart);
     }
-    std::ofstream(result) << wall << ' ' << cpu << ' ' << song << '\n';
+    std::ofstream(result) << wall << ' ' << cpu << ' ' << song << ' ' << faults << '\n';
 }
 
 // One fresh start of this program running only this benchmark as the child; false when it failed.
@@ -271,26 +293,28 @@ void BM_ScoreFileOpenInFreshProcess(benchmark::State& state)
         state.SkipWithError("the score was not saved");
         return;
     }
-    double open = 0, openCpu = 0, song = 0, process = 0;
+    double open = 0, openCpu = 0, song = 0, process = 0, faults = 0;
     for (auto _ : state) {
         std::filesystem::remove(result);
         const auto start = std::chrono::steady_clock::now();
         const bool spawned = spawnScoreFileOpen(path, result);
         process += vl::bench::secondsSince(start);
-        double wall = 0, cpu = 0, build = 0;
-        if (!spawned || !(std::ifstream(result) >> wall >> cpu >> build)) {
-            state.SkipWithError("the fresh start did not open the file");
+        double wall = 0, cpu = 0, build = 0, openFaults = 0;
+        if (!spawned || !(std::ifstream(result) >> wall >> cpu >> build >> openFaults)) {
+            state.SkipWithError("the fresh start did not open the file (its error output says why)");
             break;
         }
         open += wall;
         openCpu += cpu;
         song += build;
+        faults += openFaults;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["open_s"] = open / runs;
     state.counters["open_cpu_s"] = openCpu / runs;
     state.counters["song_s"] = song / runs;
+    state.counters["open_faults"] = faults / runs;
     state.counters["process_s"] = process / runs;
     std::filesystem::remove(path);
     std::filesystem::remove(result);

@@ -1,11 +1,19 @@
 #include "platform/core/HeapReservation.h"
 
+#include <fcntl.h>
 #include <linux/mman.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vl {
@@ -21,16 +29,21 @@ constexpr std::size_t kHeapMostBytes = std::size_t{1} << 30;
 constexpr std::size_t kHeapPinBytes = 4096;
 // The library's bookkeeping between two blocks taken one after the other.
 constexpr std::uintptr_t kHeapBlockGap = 64;
+// /proc/self/maps is read up to this many bytes.
+constexpr std::size_t kHeapMostMapsBytes = std::size_t{16} << 20;
 
 struct HeapSpan
 {
     std::uintptr_t begin;
     std::uintptr_t end;
+    // The place of the span's last block among the blocks in the order they were taken.
+    std::size_t taken = 0;
 };
 
 // The blocks' address ranges, neighbours joined: the heap grown in one piece advises as one piece.
-std::vector<HeapSpan> heapSpansOf(std::vector<void*> blocks)
+std::vector<HeapSpan> heapSpansOf(const std::vector<void*>& taken)
 {
+    std::vector<void*> blocks = taken;
     std::sort(blocks.begin(), blocks.end());
     std::vector<HeapSpan> spans;
     for (void* block : blocks) {
@@ -40,25 +53,90 @@ std::vector<HeapSpan> heapSpansOf(std::vector<void*> blocks)
         else
             spans.push_back({begin, begin + kHeapBlock});
     }
+    for (HeapSpan& span : spans)
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            if (const auto at = reinterpret_cast<std::uintptr_t>(taken[i]); at >= span.begin && at < span.end)
+                span.taken = i;
     return spans;
 }
 
-// Advises huge pages over the whole huge pages of `span`; the library wrote each block's bounds before,
-// faulting in small pages there, which are gathered into huge pages now (contents kept).
-std::size_t adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks)
+// The start of the mapping that holds `address`, or `address` itself when none is listed. It is read
+// without the heap, as the blocks' advice is given.
+std::uintptr_t mappingStartOf(std::uintptr_t address)
 {
-    const std::uintptr_t first = (span.begin + kHeapHugePage - 1) & ~(kHeapHugePage - 1);
+    const int file = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return address;
+    std::array<char, 4096> buffer;
+    std::array<std::uintptr_t, 2> range{}; // the line's first address, then its end
+    std::size_t field = 0;                 // 0 or 1 while reading them, 2 for the rest of the line
+    std::uintptr_t start = address;
+    std::size_t total = 0;
+    for (ssize_t got = 0; start == address && total < kHeapMostMapsBytes &&
+                          (got = ::read(file, buffer.data(), buffer.size())) > 0;
+         total += static_cast<std::size_t>(got))
+        for (const char c : std::span(buffer.data(), static_cast<std::size_t>(got))) {
+            if (c == '\n') {
+                if (range[0] <= address && address < range[1]) {
+                    start = range[0];
+                    break;
+                }
+                range = {};
+                field = 0;
+            } else if (field < 2 && std::isxdigit(static_cast<unsigned char>(c))) {
+                range[field] = range[field] * 16 +
+                               static_cast<std::uintptr_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+            } else if (field < 2) {
+                ++field;
+            }
+        }
+    ::close(file);
+    return start;
+}
+
+// Advises huge pages over the whole huge pages of `span`, from the huge page it starts in when its mapping
+// holds all of that page: a worker's arena starts its heap there, with the library's bookkeeping, and its
+// 512 small pages faulted in one by one cost several times one huge page. The library wrote that bookkeeping
+// and each block's bounds before, faulting in small pages there: those huge pages are added to `gather`,
+// each once. Returns the advised range (empty when the advice was refused).
+HeapSpan adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks,
+                         std::vector<std::uintptr_t>& gather)
+{
+    const std::uintptr_t down = span.begin & ~(kHeapHugePage - 1);
+    const std::uintptr_t first =
+        mappingStartOf(span.begin) <= down ? down : (span.begin + kHeapHugePage - 1) & ~(kHeapHugePage - 1);
     const std::uintptr_t last = span.end & ~(kHeapHugePage - 1);
     if (last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
-        return 0;
+        return {};
+    // Blocks taken one after another share the page of the bound between them. The list has its room
+    // already: a list grown now would lie above the blocks and keep the heap from trimming.
     for (void* block : blocks)
         for (const auto bound : {reinterpret_cast<std::uintptr_t>(block),
                                  reinterpret_cast<std::uintptr_t>(block) + kHeapBlock}) {
             const std::uintptr_t page = bound & ~(kHeapHugePage - 1);
-            if (page >= first && page < last)
-                ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_COLLAPSE);
+            if (page >= first && page < last && (gather.empty() || gather.back() != page))
+                gather.push_back(page);
         }
-    return last - first;
+    return {first, last, span.taken};
+}
+
+// Readies the huge pages of `spans` for the document's building, span by span until asked to stop:
+// gathers the small pages already written in each (contents kept), then faults in the rest. Neither
+// changes what memory holds: a page already there, with the library's bookkeeping or the document's first
+// objects, keeps it, and one not yet there reads as zeros either way. A gathering waits on every processor
+// and each fault of fresh memory on the host, so both are done here, on another processor, while the
+// building goes on.
+void prepareHugePages(const std::stop_token& stop, const std::vector<HeapSpan>& spans,
+                      const std::vector<std::uintptr_t>& gather)
+{
+    for (const HeapSpan& span : spans) {
+        for (const std::uintptr_t page : gather)
+            if (page >= span.begin && page < span.end && !stop.stop_requested())
+                ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_COLLAPSE);
+        for (std::uintptr_t page = span.begin; page < span.end && !stop.stop_requested();
+             page += kHeapHugePage)
+            ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_POPULATE_WRITE);
+    }
 }
 
 } // namespace
@@ -77,9 +155,14 @@ HeapReservation::HeapReservation(std::size_t bytes)
     void* volatile probe = std::malloc(kHeapBlock);
     std::free(probe);
     // Blocks taken one after another come from the top of the calling thread's heap (the main heap, or
-    // the arena of a worker), growing it.
+    // the arena of a worker), growing it. The lists are made first: a list made while the blocks are held
+    // would lie above them and keep the heap from trimming.
     std::vector<void*> blocks;
     blocks.reserve(bytes / kHeapBlock + 1);
+    std::vector<HeapSpan> advised;
+    advised.reserve(blocks.capacity());
+    std::vector<std::uintptr_t> gather;
+    gather.reserve(2 * blocks.capacity());
     for (std::size_t taken = 0; taken < bytes; taken += kHeapBlock) {
         void* block = std::malloc(kHeapBlock);
         if (!block)
@@ -90,7 +173,13 @@ HeapReservation::HeapReservation(std::size_t bytes)
         return;
     // Advice changes no memory's contents, whoever allocates it later.
     for (const HeapSpan& span : heapSpansOf(blocks))
-        m_advised += adviseHugePages(span, blocks);
+        if (const HeapSpan range = adviseHugePages(span, blocks, gather); range.end > range.begin) {
+            advised.push_back(range);
+            m_advised += range.end - range.begin;
+        }
+    // The building takes the heap grown last first (the pin's, then the one before it).
+    std::sort(advised.begin(), advised.end(),
+              [](const HeapSpan& a, const HeapSpan& b) { return a.taken > b.taken; });
     // The last block shrinks in place to a small one that keeps the others, freed, from joining the free
     // top, which the library would give back to the system beyond its trimming threshold.
     void* pin = std::realloc(blocks.back(), kHeapPinBytes);
@@ -98,10 +187,22 @@ HeapReservation::HeapReservation(std::size_t bytes)
     blocks.pop_back();
     for (void* block : blocks)
         std::free(block);
+    // The building thread starts at once; the memory is readied beside it. Without a thread to spare the
+    // advice stays, and the building faults the memory in itself.
+    if (advised.empty())
+        return;
+    try {
+        m_populating = std::jthread(prepareHugePages, std::move(advised), std::move(gather));
+    } catch (const std::system_error&) {
+    }
 }
 
 HeapReservation::~HeapReservation()
 {
+    if (m_populating.joinable()) {
+        m_populating.request_stop();
+        m_populating.join();
+    }
     // The free space left around the pin joins the top, and the library trims what the document did
     // not use as it always does.
     std::free(m_pin);

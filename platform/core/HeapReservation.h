@@ -5,9 +5,12 @@
 // by the expected size and asks for transparent huge pages there, so the same memory arrives in a few
 // thousand faults: it must be made on the thread that builds the document. It sets no allocator option,
 // so the library's own tuning and other threads' allocations go on as before. When it ends, the heap
-// trims what was not used as it always does. With a sanitizer's allocator it does nothing.
+// trims what was not used as it always does. The huge pages are gathered and faulted in by a thread of
+// the reservation's own while the document is built, on another processor, rather than by the thread
+// that builds it. With a sanitizer's allocator it does nothing.
 
 #include <cstddef>
+#include <thread>
 
 namespace vl {
 
@@ -25,6 +28,8 @@ public:
 private:
     void* m_pin = nullptr;
     std::size_t m_advised = 0;
+    // Readies the advised memory while the reservation lives.
+    std::jthread m_populating;
 };
 
 } // namespace vl

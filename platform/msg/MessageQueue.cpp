@@ -7,26 +7,28 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 namespace vl {
 namespace {
 
-// A fixed ring: its storage is taken once, so posting allocates nothing.
+// A fixed ring: its storage is taken once, so posting allocates nothing. The storage is left unwritten and
+// an emptied queue starts again at its first place, so only as many of its pages as the longest backlog
+// reaches are ever touched, not all 3 MB at the first window's making.
 class Queue
 {
 public:
-    Queue() : m_ring(kMessageQueueCapacity) {}
+    Queue() : m_ring(std::make_unique_for_overwrite<MSG[]>(kMessageQueueCapacity)) {}
 
     bool push(const MSG& msg)
     {
         bool wake = false;
         {
             std::lock_guard lock(m_mutex);
-            if (m_count == m_ring.size())
+            if (m_count == kMessageQueueCapacity)
                 return false;
-            m_ring[(m_head + m_count) % m_ring.size()] = msg;
+            m_ring[(m_head + m_count) % kMessageQueueCapacity] = msg;
             ++m_count;
             ++m_pushes;
             if (!m_wakePending)
@@ -43,7 +45,7 @@ public:
     bool take(MSG& out, HWND hwnd, UINT lo, UINT hi, bool remove)
     {
         std::lock_guard lock(m_mutex);
-        const size_t n = m_ring.size();
+        const size_t n = kMessageQueueCapacity;
         for (size_t i = 0; i < m_count; ++i) {
             MSG& m = m_ring[(m_head + i) % n];
             if (!matches(m, hwnd, lo, hi))
@@ -56,8 +58,10 @@ public:
                 m_head = (m_head + 1) % n;
                 --m_count;
             }
-            if (m_count == 0)
+            if (m_count == 0) {
                 m_wakePending = false;
+                m_head = 0;
+            }
             return true;
         }
         if (m_count == 0)
@@ -100,7 +104,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::vector<MSG> m_ring;
+    std::unique_ptr<MSG[]> m_ring;
     size_t m_head = 0;
     size_t m_count = 0;
     std::uint64_t m_pushes = 0;
