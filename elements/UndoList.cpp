@@ -34,15 +34,38 @@ void CUndoList::Push(COperation* group)
     CountChange();
     while (static_cast<int>(m_groups.size()) > m_position)
         m_groups.pop_back();
-    m_groups.emplace_back(group);
+    m_groups.push_back({std::unique_ptr<COperation>(group), {}});
     m_position = static_cast<int>(m_groups.size());
+}
+
+void CUndoList::SetLineOfNewestStep(LineReach line)
+{
+    if (m_position > 0 && !CanRedo())
+        m_groups.back().line = std::move(line);
+}
+
+const CUndoList::LineReach& CUndoList::lineAt(int index) const
+{
+    static const LineReach whole;
+    return index >= 0 && index < static_cast<int>(m_groups.size()) ? m_groups[static_cast<size_t>(index)].line
+                                                                   : whole;
+}
+
+const CUndoList::LineReach& CUndoList::GetLineOfUndo() const
+{
+    return lineAt(m_position - 1);
+}
+
+const CUndoList::LineReach& CUndoList::GetLineOfRedo() const
+{
+    return lineAt(m_position);
 }
 
 bool CUndoList::Undo()
 {
     if (!CanUndo())
         return false;
-    std::unique_ptr<COperation> inverse(m_groups[static_cast<size_t>(m_position - 1)]->CreateInverse());
+    std::unique_ptr<COperation> inverse(m_groups[static_cast<size_t>(m_position - 1)].group->CreateInverse());
     if (!inverse || !inverse->Execute())
         return false;
     CountChange();
@@ -55,7 +78,7 @@ bool CUndoList::Redo()
 {
     if (!CanRedo())
         return false;
-    if (!m_groups[static_cast<size_t>(m_position)]->Execute())
+    if (!m_groups[static_cast<size_t>(m_position)].group->Execute())
         return false;
     CountChange();
     ++m_position;
@@ -73,10 +96,11 @@ std::vector<CString> CUndoList::GetStepNames(UINT command) const
         return static_cast<int>(names.size()) < kMaxListedSteps;
     };
     if (command == kUndoCommand) {
-        for (int i = m_position - 1; i >= 0 && add(*m_groups[static_cast<size_t>(i)]); --i) {
+        for (int i = m_position - 1; i >= 0 && add(*m_groups[static_cast<size_t>(i)].group); --i) {
         }
     } else if (command == kRedoCommand) {
-        for (size_t i = static_cast<size_t>(m_position); i < m_groups.size() && add(*m_groups[i]); ++i) {
+        for (size_t i = static_cast<size_t>(m_position); i < m_groups.size() && add(*m_groups[i].group);
+             ++i) {
         }
     }
     return names;

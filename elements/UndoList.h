@@ -1,11 +1,13 @@
 #pragma once
 // CUndoList: a document's history of undo steps, oldest first, with the position of the step executed
 // last. Pushing a step drops the redo tail. Every push, undo and redo counts one change toward autosave:
-// the list's own count, and the document's recovery copy when the document holds a score.
+// the list's own count, and the document's recovery copy when the document holds a score. A step may say
+// which one layout line it changed, so that taking it back or running it again lays out just that line.
 
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -63,11 +65,30 @@ public:
     // Changes counted toward autosave.
     int GetChangeCount() const { return m_changes; }
 
+    // The one layout line a step changed, when its edit laid out that line alone: the part's id and the
+    // ids of the line's systems in order. Empty systems: the step may reach the whole layout.
+    struct LineReach
+    {
+        std::uint32_t partId = 0;
+        std::vector<std::uint32_t> systemIds;
+    };
+    // Notes the line of the step just pushed (the newest, with nothing to redo); otherwise nothing.
+    void SetLineOfNewestStep(LineReach line);
+    // The line of the step Undo takes back next, and of the step Redo runs next.
+    const LineReach& GetLineOfUndo() const;
+    const LineReach& GetLineOfRedo() const;
+
 private:
+    struct Step
+    {
+        std::unique_ptr<COperation> group;
+        LineReach line;
+    };
     void commitMidi();
     void CountChange();
+    const LineReach& lineAt(int index) const;
 
-    std::vector<std::unique_ptr<COperation>> m_groups;
+    std::vector<Step> m_groups;
     int m_position = 0; // steps executed; 0 is the head
     int m_changes = 0;
     IScoreHost* m_document = nullptr;

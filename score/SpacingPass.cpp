@@ -108,7 +108,8 @@ bool CSpacingPass::Run()
                                          (m_neededTotal / double(kSpacingPassScale)) * 1.25);
         m_system->Resize(m_transaction, static_cast<LONG>(std::min(widened, double(INT32_MAX))));
     }
-    Collect();
+    // The events are as they were; only the unit follows the new width.
+    ResizeColumns();
     if (!Compute())
         return false;
     Apply();
@@ -123,6 +124,13 @@ bool CSpacingPass::IsSpaced(const CMeasure* measure) const
 void CSpacingPass::Collect()
 {
     m_columns.clear();
+    m_entries.clear();
+    m_graceExtents.clear();
+    size_t chunks = 0;
+    for (int staff = 0; staff < m_system->GetMeasureCount(); ++staff)
+        if (const CMeasure* measure = m_system->GetMeasureAt(staff))
+            chunks += measure->GetChunks().size();
+    m_entries.reserve(chunks);
     for (int staff = 0; staff < m_system->GetMeasureCount(); ++staff) {
         const CMeasure* measure = m_system->GetMeasureAt(staff);
         if (IsSpaced(measure))
@@ -138,26 +146,64 @@ void CSpacingPass::CollectMeasure(const CMeasure* measure, int staff)
         const CVerticalEventChunk* event = asEvent(chunks[i]);
         if (!event || event->GetGrace())
             continue;
-        std::int64_t before = leftExtentOf(event) * unit / 4;
+        Entry entry;
+        entry.key = timeKeyOf(event);
+        entry.staff = staff;
+        entry.position = static_cast<std::int32_t>(event->GetPosition());
+        entry.left = leftExtentOf(event);
+        entry.right = rightExtentOf(event);
+        entry.firstGrace = m_graceExtents.size();
         for (size_t back = i; back-- > 0;) {
             const CMeasureChunk* element = chunks[back];
             if (const CVerticalEventChunk* grace = asEvent(chunks[back])) {
                 if (!grace->GetGrace())
                     break;
-                before += rightExtentOf(grace) * unit / 4 + leftExtentOf(grace) * unit / 4;
+                m_graceExtents.emplace_back(rightExtentOf(grace), leftExtentOf(grace));
             } else if (element->GetTag() == makeTag("clef") && element->GetPosition() != 0) {
-                before += 3 * unit;
+                ++entry.clefs;
             }
         }
-        std::int64_t after = rightExtentOf(event) * unit / 4;
-        const std::int32_t key = timeKeyOf(event);
-        if (key == 0)
-            before += 2 * unit;
-        if (i + 1 == chunks.size())
-            after += unit;
-        AddColumn(key, static_cast<std::int32_t>(std::min<std::int64_t>(before, kSpacingPassScale)),
-                  static_cast<std::int32_t>(std::min<std::int64_t>(after, kSpacingPassScale)), staff,
-                  static_cast<std::int32_t>(event->GetPosition()));
+        entry.endGrace = m_graceExtents.size();
+        entry.lastInMeasure = i + 1 == chunks.size();
+        m_entries.push_back(entry);
+        const auto [before, after] = RoomOf(entry, unit, m_graceExtents);
+        AddColumn(entry.key, before, after, staff, entry.position);
+    }
+}
+
+std::pair<std::int32_t, std::int32_t>
+CSpacingPass::RoomOf(const Entry& entry, std::int64_t unit,
+                     const std::vector<std::pair<int, int>>& graceExtents)
+{
+    std::int64_t before = entry.left * unit / 4 + entry.clefs * 3 * unit;
+    for (size_t grace = entry.firstGrace; grace < entry.endGrace; ++grace)
+        before += graceExtents[grace].first * unit / 4 + graceExtents[grace].second * unit / 4;
+    if (entry.key == 0)
+        before += 2 * unit;
+    const std::int64_t after = entry.right * unit / 4 + (entry.lastInMeasure ? unit : 0);
+    return {static_cast<std::int32_t>(std::min<std::int64_t>(before, kSpacingPassScale)),
+            static_cast<std::int32_t>(std::min<std::int64_t>(after, kSpacingPassScale))};
+}
+
+void CSpacingPass::ResizeColumns()
+{
+    // Every column has an entry: the largest room of its entries replaces the old one.
+    for (CSpacingColumn& column : m_columns)
+        column.spaceBefore = column.spaceAfter = INT32_MIN;
+    int unitStaff = -1;
+    std::int64_t unit = 0;
+    for (const Entry& entry : m_entries) {
+        if (entry.staff != unitStaff) {
+            unitStaff = entry.staff;
+            unit = m_system->GetMeasureAt(unitStaff)->GetSpacingUnitPos();
+        }
+        const auto [before, after] = RoomOf(entry, unit, m_graceExtents);
+        // The columns are sorted by time, one a time.
+        const auto column = std::lower_bound(
+            m_columns.begin(), m_columns.end(), entry.key,
+            [](const CSpacingColumn& candidate, std::int32_t key) { return candidate.timeKey < key; });
+        column->spaceBefore = std::max(column->spaceBefore, before);
+        column->spaceAfter = std::max(column->spaceAfter, after);
     }
 }
 

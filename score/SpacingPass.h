@@ -5,7 +5,9 @@
 
 #include "elements/OpMeasureChunk.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CMeasure;
@@ -40,8 +42,31 @@ public:
     std::int32_t GetNeededTotal() const { return m_neededTotal; }
 
 private:
+    // One event of a staff as the columns size it: its extents and those of the grace events before it in
+    // quarters of its staff's spacing unit, so that a widened system sizes the columns again from these.
+    struct Entry
+    {
+        std::int32_t key = 0;
+        int staff = 0;
+        std::int32_t position = 0;
+        int left = 0;
+        int right = 0;
+        // Its grace events' extents (right, left) in m_graceExtents, from first up to end.
+        size_t firstGrace = 0;
+        size_t endGrace = 0;
+        // Clefs inside the measure between the event and the one before it.
+        int clefs = 0;
+        bool lastInMeasure = false;
+    };
+
+    // The columns of every spaced staff, with the entries they were sized from.
     void Collect();
     void CollectMeasure(const CMeasure* measure, int staff);
+    // The room before and after the entry's time, in the spacing unit given.
+    static std::pair<std::int32_t, std::int32_t> RoomOf(const Entry& entry, std::int64_t unit,
+                                                        const std::vector<std::pair<int, int>>& graceExtents);
+    // Each column's room again from its entries, in each staff's spacing unit at the system's width now.
+    void ResizeColumns();
     void AddColumn(std::int32_t key, std::int32_t before, std::int32_t after, int staff, std::int32_t position);
     bool Compute();
     void Apply();
@@ -66,6 +91,8 @@ private:
     int m_firstStaff;
     int m_lastStaff;
     bool m_mayWiden;
+    std::vector<Entry> m_entries;
+    std::vector<std::pair<int, int>> m_graceExtents;
     std::vector<CSpacingColumn> m_columns;
     std::int32_t m_neededTotal = 0;
     // Whether the measure being placed records its moves, and those noted so far.

@@ -2,6 +2,7 @@
 
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/System.h"
 #include "score/layout/LayoutArea.h"
 #include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
@@ -74,20 +75,40 @@ void CursorPosition::SyncWithScore()
     ResetPosition();
 }
 
-void CursorPosition::SyncWithLine(CLayoutLine* line, std::uint32_t generation)
+bool CursorPosition::SyncWithLine(CLayoutLine* line, std::uint32_t generation)
 {
     // The line lives only as long as the layout it was taken from.
-    CLayoutPage* page =
-        line && m_score && generation == m_score->GetLayoutGeneration() ? line->GetPage() : nullptr;
+    if (line && m_score && generation == m_score->GetLayoutGeneration() && RelayoutLineAlone(*line))
+        return true;
+    SyncWithScore();
+    return false;
+}
+
+bool CursorPosition::RelayoutLineAlone(CLayoutLine& line)
+{
+    CLayoutPage* page = line.GetPage();
     CPart* part = page ? page->GetPart() : nullptr;
-    if (!part || !part->RelayoutLine(*line)) {
-        SyncWithScore();
-        return;
-    }
+    if (!part || !part->RelayoutLine(line))
+        return false;
     // The line's rows gave their hit areas back.
     m_touchedIndex = -1;
     m_touchedOwner = nullptr;
     afterLineRelayout();
+    return true;
+}
+
+CLayoutLine* CursorPosition::FindLineOfSystems(std::uint32_t partId,
+                                               const std::vector<std::uint32_t>& systemIds) const
+{
+    CPart* part = m_score && !systemIds.empty() ? m_score->FindPartById(partId) : nullptr;
+    CSystem* first = part ? part->FindSystemById(systemIds.front()) : nullptr;
+    CLayoutLine* line = first ? part->FindLineBySystem(first) : nullptr;
+    if (!line || line->GetSystemCount() != static_cast<int>(systemIds.size()))
+        return nullptr;
+    for (int i = 0; i < line->GetSystemCount(); ++i)
+        if (line->GetSystemAt(i)->GetId() != systemIds[static_cast<size_t>(i)])
+            return nullptr;
+    return line;
 }
 
 void CursorPosition::RelayoutPageRows()

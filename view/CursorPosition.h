@@ -8,6 +8,7 @@
 #include "platform/core/String.h"
 
 #include <cstdint>
+#include <vector>
 
 class CChunk;
 class CLayoutArea;
@@ -37,10 +38,15 @@ public:
     // The part re-lays out its pages; then the position follows.
     void SyncWithScore();
     // After an edit inside the measures of the line's systems that left their barlines alone, the line
-    // taken from the layout of the generation given: that line alone is placed again when no line can
-    // move (CPart::RelayoutLine), and the position keeps standing where it stood with the touched area
-    // forgotten; otherwise as SyncWithScore.
-    void SyncWithLine(CLayoutLine* line, std::uint32_t generation);
+    // taken from the layout of the generation given: that line alone is placed again as RelayoutLineAlone
+    // does, and true; otherwise as SyncWithScore, and false.
+    bool SyncWithLine(CLayoutLine* line, std::uint32_t generation);
+    // The line alone placed again when no line can move (CPart::RelayoutLine); the position keeps standing
+    // where it stood with the touched area forgotten. False, with nothing changed, when a line may move.
+    bool RelayoutLineAlone(CLayoutLine& line);
+    // The line of the current layout made of just these systems of the part (by id, in order); null when
+    // there is none.
+    CLayoutLine* FindLineOfSystems(std::uint32_t partId, const std::vector<std::uint32_t>& systemIds) const;
     void RelayoutPageRows();
     // The current line, after re-resolving when the layout moved.
     const CLayoutLine* GetCurrentLine();

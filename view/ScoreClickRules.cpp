@@ -19,12 +19,17 @@
 #include "elements/TimeSignatureChunk.h"
 #include "elements/TrillChunkData.h"
 #include "elements/TupletChunkData.h"
+#include "elements/UndoList.h"
+#include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
 #include "score/LongChunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "score/TypeTag.h"
 #include "score/layout/LayoutArea.h"
+#include "score/layout/LayoutLine.h"
+#include "score/layout/LayoutPage.h"
 #include "score/layout/LineStaff.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
@@ -38,6 +43,19 @@ using ClickTools = PaletteToolArguments;
 
 // How far above and below its lines a note may be entered on a staff.
 constexpr int kClickNoteMargin = 11;
+
+// The line as an undo step names it.
+CUndoList::LineReach lineReachOf(const CLayoutLine& line)
+{
+    CUndoList::LineReach reach;
+    const CLayoutPage* page = line.GetPage();
+    if (const CPart* part = page ? page->GetPart() : nullptr) {
+        reach.partId = part->GetId();
+        for (const CLayoutLine::SystemEntry& entry : line.GetSystems())
+            reach.systemIds.push_back(entry.system->GetId());
+    }
+    return reach;
+}
 
 // --- Which tools a rule answers ---------------------------------------------------------------------
 
@@ -638,6 +656,8 @@ void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
     // Taken before any rule runs: a rule may lay the part out, and the line goes with the old layout.
     CLayoutLine* line = click.area && click.area->m_row ? click.area->m_row->GetLine() : cursor.GetLine();
     const std::uint32_t generation = cursor.GetScore() ? cursor.GetScore()->GetLayoutGeneration() : 0;
+    CUndoList* history = cursor.GetTransaction() ? cursor.GetTransaction()->GetUndoList() : nullptr;
+    const int steps = history ? history->GetUndoCount() : 0;
     bool ran = false, lineOnly = true;
     for (const Rule& rule : rules)
         if (rule.tools(click) && (rule.tag == 0 || rule.tag == click.tag())) {
@@ -649,10 +669,13 @@ void ScoreClickRules::insert(CScoreCursor& cursor, const ScoreClick& click)
         }
     if (cursor.GetDragKind() == int(SelectionBandDrag::Kind::spanner))
         return;
-    if (ran && lineOnly)
-        cursor.SyncWithLine(line, generation);
-    else
+    if (!ran || !lineOnly) {
         cursor.SyncWithScore();
+        return;
+    }
+    // The one step of this click changed the line alone: its undo and redo lay out just that line too.
+    if (cursor.SyncWithLine(line, generation) && history && history->GetUndoCount() == steps + 1)
+        history->SetLineOfNewestStep(lineReachOf(*line));
 }
 
 void ScoreClickRules::remove(CScoreCursor& cursor, const ScoreClick& click)

@@ -8,8 +8,8 @@
 #include "dialogs/commands/AssociateDlg.h"
 #include "dialogs/layout/SpacingDlg.h"
 #include "dialogs/layout/SystemDlg.h"
-#include "host/settings/PropertiesOwner.h"
 #include "elements/RehearsalChunk.h"
+#include "host/settings/PropertiesOwner.h"
 #include "platform/dlg/MessageBox.h"
 #include "platform/dlg/OwnerDraw.h"
 #include "platform/dlg/PrintDialog.h"
@@ -24,6 +24,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/ScorePrinting.h"
+#include "score/layout/LayoutLine.h"
 #include "score/layout/LayoutPage.h"
 #include "view/NoteEntryPreview.h"
 #include "view/ScoreCursor.h"
@@ -183,7 +184,7 @@ void CVelmora4View::UpdateRulerGuides()
         m_cursor->BuildRulerGuides(m_verticalRuler, m_horizontalRuler);
 }
 
-bool CVelmora4View::RemeasureTexts()
+bool CVelmora4View::RemeasureTexts(CLayoutLine* line)
 {
     // Before the view's first update the cursor, and with it the drawing context, is made here.
     if (!ensureCursor())
@@ -193,7 +194,10 @@ bool CVelmora4View::RemeasureTexts()
         return false;
     CScoreDrawContext& context = m_cursor->GetDrawContext();
     context.BeginDraw(dc.get(), false, false);
-    m_cursor->GetScore()->MeasureTexts(context);
+    if (line)
+        line->MeasureTexts(context);
+    else
+        m_cursor->GetScore()->MeasureTexts(context);
     context.EndDraw();
     return true;
 }

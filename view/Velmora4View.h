@@ -9,8 +9,10 @@
 #include "view/Ruler.h"
 #include "view/ScrollZoomView.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CDocTemplate;
 class CGear;
@@ -18,6 +20,7 @@ class CPart;
 class CScoreCursor;
 class CScoreDrawContext;
 class CHint;
+class CLayoutLine;
 class CSplitterWnd;
 class CVelmora4Doc;
 
@@ -91,9 +94,9 @@ public:
     std::unique_ptr<CDC> GetDrawingDC();
     // The rulers' guide marks of the current page and line (built by the cursor's ruler work).
     void UpdateRulerGuides();
-    // Text sizes of the score measured again on the view's DC; false when the view has no window or its
-    // document no score.
-    bool RemeasureTexts();
+    // Text sizes of the score (of the line's systems alone, when given one) measured again on the view's
+    // DC; false when the view has no window or its document no score.
+    bool RemeasureTexts(CLayoutLine* line = nullptr);
     // A long job on the document: its views paint "Please Wait..." until it ends.
     void SetDocumentBusy(bool busy);
     // The palette's edit cursor and tool state, with the cursor's controller state.
@@ -314,6 +317,9 @@ private:
     void drawRulersAndOverlays(CDC* dc);
     // The cursor made when the document first has a score; false without a score.
     bool ensureCursor();
+    // After an undo or redo: the line the step changed alone is laid out again (its systems by id, as
+    // CUndoList::LineReach names them); any other step lays the pages out again.
+    void layOutAfterStep(std::uint32_t partId, const std::vector<std::uint32_t>& systemIds);
     // The general update: status texts, ruler guides, scroll sizes.
     void generalUpdate();
     // With one pane and page images in the score: asks the splitter for the image pane at half the height.

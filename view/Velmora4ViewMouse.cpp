@@ -446,25 +446,35 @@ void CVelmora4View::OnToolCycleCommand(UINT id)
 void CVelmora4View::OnEditUndo()
 {
     CVelmora4Doc* doc = GetDocument();
-    if (!doc || !doc->GetUndoList().Undo())
+    if (!doc)
         return;
-    RemeasureTexts();
-    if (CScore* score = doc->GetScore()) {
-        score->Repaginate(nullptr);
-        score->Repaginate(nullptr);
-    }
-    UpdateAllDocumentViews();
+    // Read before the step moves the position.
+    const CUndoList::LineReach line = doc->GetUndoList().GetLineOfUndo();
+    if (doc->GetUndoList().Undo())
+        layOutAfterStep(line.partId, line.systemIds);
 }
 
 void CVelmora4View::OnEditRedo()
 {
     CVelmora4Doc* doc = GetDocument();
-    if (!doc || !doc->GetUndoList().Redo())
+    if (!doc)
         return;
-    RemeasureTexts();
-    if (CScore* score = doc->GetScore()) {
-        score->Repaginate(nullptr);
-        score->Repaginate(nullptr);
+    const CUndoList::LineReach line = doc->GetUndoList().GetLineOfRedo();
+    if (doc->GetUndoList().Redo())
+        layOutAfterStep(line.partId, line.systemIds);
+}
+
+void CVelmora4View::layOutAfterStep(std::uint32_t partId, const std::vector<std::uint32_t>& systemIds)
+{
+    // A step whose edit laid out its line alone changed nothing the other lines are placed by, and its
+    // inverse changes the same: laying out every page again would only cost the time.
+    CLayoutLine* line = m_cursor ? m_cursor->FindLineOfSystems(partId, systemIds) : nullptr;
+    if (!line || !RemeasureTexts(line) || !m_cursor->RelayoutLineAlone(*line)) {
+        RemeasureTexts();
+        if (CScore* score = GetDocument()->GetScore()) {
+            score->Repaginate(nullptr);
+            score->Repaginate(nullptr);
+        }
     }
     UpdateAllDocumentViews();
 }

@@ -504,6 +504,12 @@ void CLayoutLine::RelayoutLyrics()
         row->LayoutLyrics();
 }
 
+void CLayoutLine::MeasureTexts(CScoreDrawContext& context)
+{
+    for (const SystemEntry& entry : m_systems)
+        entry.system->MeasureTexts(context);
+}
+
 void CLayoutLine::ForEachMeasureOfStaff(int staffIndex, bool toEnd,
                                         const std::function<void(CMeasure&)>& visit) const
 {

@@ -107,6 +107,8 @@ public:
     bool IsLaidOut() const;
     // Only the rows' lyric areas are laid out again; everything else keeps its place.
     void RelayoutLyrics();
+    // The text sizes of the line's systems measured again.
+    void MeasureTexts(CScoreDrawContext& context);
 
     // Edits of one staff in the line's systems, or with toEnd in every later system of the part too,
     // through the transaction. A staff index outside the systems changes nothing.

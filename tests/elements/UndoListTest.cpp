@@ -96,3 +96,37 @@ TEST(CUndoList, CommitsUndoAndRedoCountTowardTheDocumentsAutosave)
     EXPECT_EQ(document.counted, 3);
     EXPECT_EQ(history.GetChangeCount(), 3);
 }
+
+// A step keeps the line its edit changed alone, for its undo and its redo; only the step just pushed takes
+// one, and a step pushed over the redo tail starts without.
+TEST(CUndoList, EachStepKeepsTheLineItChangedForItsUndoAndRedo)
+{
+    bool flag = false;
+    CUndoList history;
+    CUndoTransaction transaction(nullptr, &history, nullptr);
+    const auto systemsOf = [](const CUndoList::LineReach& line) { return line.systemIds; };
+    using Ids = std::vector<std::uint32_t>;
+    history.SetLineOfNewestStep({1, {5}});
+    EXPECT_TRUE(systemsOf(history.GetLineOfUndo()).empty()) << "no step yet";
+
+    step(transaction, 44040, flag);
+    history.SetLineOfNewestStep({1, {7, 8}});
+    step(transaction, 44134, flag);
+    EXPECT_TRUE(systemsOf(history.GetLineOfUndo()).empty()) << "the newer step changed no line alone";
+    EXPECT_TRUE(systemsOf(history.GetLineOfRedo()).empty()) << "nothing to redo";
+
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(history.GetLineOfUndo().partId, 1u);
+    EXPECT_EQ(systemsOf(history.GetLineOfUndo()), (Ids{7, 8}));
+    history.SetLineOfNewestStep({1, {9}});
+    EXPECT_EQ(systemsOf(history.GetLineOfUndo()), (Ids{7, 8})) << "with a step to redo, none is the newest";
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(systemsOf(history.GetLineOfRedo()), (Ids{7, 8}));
+    ASSERT_TRUE(history.Redo());
+    EXPECT_EQ(systemsOf(history.GetLineOfUndo()), (Ids{7, 8}));
+
+    ASSERT_TRUE(history.Undo());
+    step(transaction, 44043, flag);
+    EXPECT_TRUE(systemsOf(history.GetLineOfUndo()).empty());
+    EXPECT_TRUE(systemsOf(history.GetLineOfRedo()).empty()) << "the redo tail went with its line";
+}

@@ -2988,6 +2988,57 @@ std::vector<std::int64_t> laidOutPages(CScore& score)
     return facts;
 }
 
+// Twelve bars, three to a line, the third line full to the last bit but for a narrow bar; a slur from the
+// first line's last bar into the second's first. The laid-out file's path.
+std::string writeTwelveBars(const QTemporaryDir& dir)
+{
+    EngravedScore s(2, 12);
+    s.begin();
+    s.clef(0, 0, CClefChunk::kTreble);
+    s.clef(1, 0, CClefChunk::kBass);
+    s.time(0, 4, 4);
+    for (int y = 0; y < 12; ++y) {
+        s.grid().GetSystem(y)->SetWidth(y == 8               ? 4000
+                                        : (y == 6 || y == 7) ? 29500
+                                                             : CSystem::kDefaultWidth * 17 / 10);
+        s.note(0, y, 67, 0.0, vl::test::kHalfMask);
+        s.note(0, y, 64, 0.5, vl::test::kHalfMask);
+    }
+    s.respace();
+    s.layOut();
+    s.slur(0, 2, 16384, 3, 0, false);
+    s.end();
+    return vl::test::writeLaidOut(s, dir, "twelve-bars.zar");
+}
+
+// The pages hold and the window shows what laying the part's pages out again gives.
+void expectAsLayingThePagesOutAgain(CScore& score, CScoreCursor& cursor, vl::test::ScoreWindow& window)
+{
+    const std::vector<std::int64_t> facts = laidOutPages(score);
+    const QImage shown = window.paint();
+    score.GetPart(0)->Repaginate();
+    cursor.ResetPosition();
+    EXPECT_EQ(facts, laidOutPages(score));
+    EXPECT_TRUE(shown == window.paint());
+}
+
+// The note clicks of the two tests below, into the score of writeTwelveBars.
+struct TwelveBarsClick
+{
+    const char* what;
+    UINT tool;
+    int system;
+    std::uint32_t position;
+    int step;
+    bool lineAlone;
+};
+const TwelveBarsClick kTwelveBarsClicks[] = {
+    {"a quarter under the slur from the line before", 16403, 3, 8192, 2, true},
+    {"a quarter beside a half note", 16403, 7, 8192, 6, true},
+    {"a sixteenth into the first bar of a line", 16405, 6, 24576, 2, true},
+    {"sixteenths until the bar takes more room than its line has", 16405, 8, 2048, 9, false},
+};
+
 } // namespace
 
 // A click that enters a note lays out only its line when no line can move; the pages then show what laying
@@ -2997,47 +3048,12 @@ std::vector<std::int64_t> laidOutPages(CScore& score)
 TEST_F(ScoreClick, ANoteClickLeavesThePagesAsLayingThemAllOutAgain)
 {
     close();
-    {
-        // Twelve bars, three to a line, the third line full to the last bit but for a narrow bar; a slur
-        // from the first line's last bar into the second's first.
-        EngravedScore s(2, 12);
-        s.begin();
-        s.clef(0, 0, CClefChunk::kTreble);
-        s.clef(1, 0, CClefChunk::kBass);
-        s.time(0, 4, 4);
-        for (int y = 0; y < 12; ++y) {
-            s.grid().GetSystem(y)->SetWidth(y == 8               ? 4000
-                                            : (y == 6 || y == 7) ? 29500
-                                                                 : CSystem::kDefaultWidth * 17 / 10);
-            s.note(0, y, 67, 0.0, vl::test::kHalfMask);
-            s.note(0, y, 64, 0.5, vl::test::kHalfMask);
-        }
-        s.respace();
-        s.layOut();
-        s.slur(0, 2, 16384, 3, 0, false);
-        s.end();
-        path = vl::test::writeLaidOut(s, dir, "twelve-bars.zar");
-    }
+    path = writeTwelveBars(dir);
     load();
     ASSERT_GT(score()->GetPage(0)->GetLineCount(), 2);
     ASSERT_EQ(score()->GetPage(0)->GetLine(1)->GetFirstSystem(), part()->GetSystemManager().GetSystem(3));
     ASSERT_EQ(score()->GetPage(0)->GetLine(0)->GetSystemCount(), 3);
-    struct Case
-    {
-        const char* what;
-        UINT tool;
-        int system;
-        std::uint32_t position;
-        int step;
-        bool lineAlone;
-    };
-    const Case cases[] = {
-        {"a quarter under the slur from the line before", 16403, 3, 8192, 2, true},
-        {"a quarter beside a half note", 16403, 7, 8192, 6, true},
-        {"a sixteenth into the first bar of a line", 16405, 6, 24576, 2, true},
-        {"sixteenths until the bar takes more room than its line has", 16405, 8, 2048, 9, false},
-    };
-    for (const Case& c : cases) {
+    for (const TwelveBarsClick& c : kTwelveBarsClicks) {
         SCOPED_TRACE(c.what);
         useMode(CPalette::kModeInsert | CScoreCursor::kAutoSpacing, static_cast<int>(c.tool));
         // Every row laid out and drawn first: a row left as it was would show the old layout.
@@ -3050,11 +3066,43 @@ TEST_F(ScoreClick, ANoteClickLeavesThePagesAsLayingThemAllOutAgain)
             lineAlone = score()->GetLayoutGeneration() == generation;
         }
         EXPECT_EQ(lineAlone, c.lineAlone);
-        const std::vector<std::int64_t> clicked = laidOutPages(*score());
-        const QImage shown = window->paint();
-        part()->Repaginate();
-        cursor()->ResetPosition();
-        EXPECT_EQ(clicked, laidOutPages(*score()));
-        EXPECT_TRUE(shown == window->paint());
+        expectAsLayingThePagesOutAgain(*score(), *cursor(), *window);
+    }
+}
+
+// Undoing a note click that laid out its line alone, and redoing it, lay out that line alone again; the
+// score is as before the click and as after it, and the pages show what laying them all out again shows.
+// The click that moved the breaks is undone and redone with the pages laid out again.
+TEST_F(ScoreClick, UndoAndRedoOfANoteClickLeaveThePagesAsLayingThemAllOutAgain)
+{
+    close();
+    path = writeTwelveBars(dir);
+    load();
+    for (const TwelveBarsClick& c : kTwelveBarsClicks) {
+        SCOPED_TRACE(c.what);
+        useMode(CPalette::kModeInsert | CScoreCursor::kAutoSpacing, static_cast<int>(c.tool));
+        laidOutPages(*score());
+        window->paint();
+        std::string before;
+        bool lineAlone = true;
+        for (int n = 0; n < (c.lineAlone ? 1 : 12) && lineAlone; ++n) {
+            before = savedBytes();
+            const std::uint32_t generation = score()->GetLayoutGeneration();
+            click(notePointAt(0, c.system, c.position + static_cast<std::uint32_t>(n) * 2560, c.step));
+            lineAlone = score()->GetLayoutGeneration() == generation;
+        }
+        ASSERT_EQ(lineAlone, c.lineAlone);
+        const std::string edited = savedBytes();
+        ASSERT_NE(edited, before);
+        for (const UINT id : {vl::viewcmd::kUndo, vl::viewcmd::kRedo}) {
+            SCOPED_TRACE(id == vl::viewcmd::kUndo ? "undo" : "redo");
+            laidOutPages(*score());
+            window->paint();
+            const std::uint32_t generation = score()->GetLayoutGeneration();
+            command(id);
+            EXPECT_EQ(score()->GetLayoutGeneration() == generation, c.lineAlone);
+            EXPECT_EQ(savedBytes(), id == vl::viewcmd::kUndo ? before : edited);
+            expectAsLayingThePagesOutAgain(*score(), *cursor(), *window);
+        }
     }
 }
