@@ -85,6 +85,25 @@ std::vector<std::pair<size_t, size_t>> tablatureAlignerGroupPairs(const CEventPi
     return pairs;
 }
 
+// Digits a scan easily turns into others, as {read, printed}: a thickening closes the open sides of a 3 and
+// a 5 into an 8 and a 6, a thinning opens them again.
+constexpr std::pair<int, int> kLookAlikeDigits[] = {{8, 3}, {6, 5}, {3, 8}, {5, 6}};
+
+// A fret whose pitch class is not that of the notation note it pairs with, but would be with its last digit
+// read as the look-alike digit, takes that digit: the notation above reads the same music in heads.
+void tablatureAlignerMendLookAlike(CUndoTransaction* transaction, CTabulatureNoteChunk& fret, int pitch)
+{
+    const int read = fret.GetFret();
+    const int delta = pitchClass(pitch - fret.GetMidiPitch(false));
+    if (delta == 0 || read < 0)
+        return;
+    for (const auto& [from, to] : kLookAlikeDigits)
+        if (read % 10 == from && pitchClass(to - from) == delta) {
+            fret.ChangeParam(transaction, CTabulatureNoteChunk::kParamFret, read - from + to);
+            return;
+        }
+}
+
 // A column of rests alone.
 bool tablatureAlignerRestsOnly(const CVerticalEventChunk& event)
 {
@@ -297,6 +316,7 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
             CVerticalEventChunk* event = stem ? stem->GetVerticalEvent() : nullptr;
             if (!event || !partner || event->GetMeasure() != tablature)
                 continue;
+            tablatureAlignerMendLookAlike(transaction, *t, n->GetMidiPitch(false));
 
             if (partner->GetVoiceSlot() == 1 && stem->GetVoiceSlot() != 1) {
                 CDurationChunk* second = event->GetVoiceElement(1);
