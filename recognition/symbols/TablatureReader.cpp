@@ -156,7 +156,8 @@ std::vector<int> CTablatureReader::Project(const TRect32& rect, bool rows) const
     return counts;
 }
 
-std::vector<int> CTablatureReader::ProjectAlong(int left, const std::vector<int>& rows, int from, int to) const
+std::vector<int> CTablatureReader::ProjectAlong(int left, const std::vector<int>& rows, int from,
+                                                int to) const
 {
     std::vector<int> counts;
     counts.reserve(rows.size());
@@ -173,7 +174,8 @@ std::vector<int> CTablatureReader::ProjectAlong(int left, const std::vector<int>
     return counts;
 }
 
-void CTablatureReader::FindFretRegions(int left, const std::vector<int>& rows, int half, int stave, int string)
+void CTablatureReader::FindFretRegions(int left, const std::vector<int>& rows, int half, int stave,
+                                       int string)
 {
     const int h = 2 * half, m = h / 6 + 1, w = int(rows.size());
     if (h <= 0 || w <= 0)

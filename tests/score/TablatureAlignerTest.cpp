@@ -634,9 +634,9 @@ TEST(CTablatureAligner, ColumnsWhoseFretsWereLostGiveHiddenRests)
     struct Case
     {
         const char* name;
-        std::vector<std::uint32_t>
-            frets;      // positions under the notation's eighths F G A B at 2000, 6000, 10000,
-                        // 14000, each fret at the pitch of the column it stands nearest to
+        // Positions under the notation's eighths F G A B at 2000, 6000, 10000 and 14000, each fret at the
+        // pitch of the column it stands nearest to.
+        std::vector<std::uint32_t> frets;
         size_t columns; // the tablature's columns after the alignment
     };
     const Case cases[] = {{"the third column's fret lost", {2000, 6000, 14000}, 4},
