@@ -85,6 +85,35 @@ std::vector<std::pair<size_t, size_t>> tablatureAlignerGroupPairs(const CEventPi
     return pairs;
 }
 
+// Digits a scan easily turns into others, as {read, printed}: a thickening closes the open sides of a 3 and
+// a 5 into an 8 and a 6, a thinning opens them again.
+constexpr std::pair<int, int> kLookAlikeDigits[] = {{8, 3}, {6, 5}, {3, 8}, {5, 6}};
+
+// A fret whose pitch class is not that of the notation note it pairs with, but would be with its last digit
+// read as the look-alike digit, takes that digit: the notation above reads the same music in heads.
+void tablatureAlignerMendLookAlike(CUndoTransaction* transaction, CTabulatureNoteChunk& fret, int pitch)
+{
+    const int read = fret.GetFret();
+    const int delta = pitchClass(pitch - fret.GetMidiPitch(false));
+    if (delta == 0 || read < 0)
+        return;
+    for (const auto& [from, to] : kLookAlikeDigits)
+        if (read % 10 == from && pitchClass(to - from) == delta) {
+            fret.ChangeParam(transaction, CTabulatureNoteChunk::kParamFret, read - from + to);
+            return;
+        }
+}
+
+// A column whose elements stand in a tuplet.
+bool tablatureAlignerInTuplet(const CVerticalEventChunk& event)
+{
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (const CDurationChunk* element = event.GetVoiceElement(slot);
+            element && !element->GetTuplets().empty())
+            return true;
+    return false;
+}
+
 // A column of rests alone.
 bool tablatureAlignerRestsOnly(const CVerticalEventChunk& event)
 {
@@ -297,6 +326,7 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
             CVerticalEventChunk* event = stem ? stem->GetVerticalEvent() : nullptr;
             if (!event || !partner || event->GetMeasure() != tablature)
                 continue;
+            tablatureAlignerMendLookAlike(transaction, *t, n->GetMidiPitch(false));
 
             if (partner->GetVoiceSlot() == 1 && stem->GetVoiceSlot() != 1) {
                 CDurationChunk* second = event->GetVoiceElement(1);
@@ -364,20 +394,46 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
 
 void CTablatureAligner::AddNotationRests(CUndoTransaction* transaction, CMeasure* tablature, size_t index)
 {
-    if (!tablature || index >= m_notation.size())
+    if (!tablature || index >= m_notation.size() || index >= m_tablature.size())
         return;
+    const auto placed = [](const CVerticalEventChunk* event) { return event && !event->GetGrace(); };
+    std::vector<std::int64_t> columns, frets;
+    for (const auto& y : m_notation[index])
+        if (placed(y->GetEvent()))
+            columns.push_back(std::int64_t(y->GetEvent()->GetPosition()));
+    for (const auto& x : m_tablature[index])
+        if (placed(x->GetEvent()))
+            frets.push_back(std::int64_t(x->GetEvent()->GetPosition()));
+    // The notation columns a fret column stands under: the one nearest to it.
+    std::vector<bool> fretted(columns.size());
+    for (const std::int64_t at : frets) {
+        size_t nearest = 0;
+        for (size_t j = 1; j < columns.size(); ++j)
+            if (std::llabs(columns[j] - at) < std::llabs(columns[nearest] - at))
+                nearest = j;
+        if (!columns.empty())
+            fretted[nearest] = true;
+    }
+    size_t k = 0;
     for (const auto& y : m_notation[index]) {
         const CVerticalEventChunk* column = y->GetEvent();
-        if (y->GetPartner() || !column || column->GetGrace() || !tablatureAlignerRestsOnly(*column))
+        if (!placed(column))
+            continue;
+        const size_t at = k++;
+        // A column of notes no fret stands under lost its frets to the scan: hidden rests keep the times of
+        // the frets after it (a tuplet's notes would need their tuplet, and are left alone).
+        if (y->GetPartner() ||
+            (!tablatureAlignerRestsOnly(*column) && (fretted[at] || tablatureAlignerInTuplet(*column))))
             continue;
         CVerticalEventChunk* event = InsertVerticalEvent(transaction, tablature, column->GetPosition());
         for (int slot = 0; event && slot < CVerticalEventChunk::kSlots; ++slot) {
-            const CDurationChunk* rest = column->GetVoiceElement(slot);
+            const CDurationChunk* element = column->GetVoiceElement(slot);
             CRestChunk* copy =
-                rest ? CRestChunk::CreateInVoice(transaction, event, slot, rest->GetDurationCode()) : nullptr;
+                element ? CRestChunk::CreateInVoice(transaction, event, slot, element->GetDurationCode())
+                        : nullptr;
             if (!copy)
                 continue;
-            copy->ChangeDots(transaction, rest->GetDots(), false);
+            copy->ChangeDots(transaction, element->GetDots(), false);
             copy->ChangeHidden(transaction, true);
         }
     }

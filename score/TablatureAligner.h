@@ -75,7 +75,8 @@ public:
     bool Align(CUndoTransaction* transaction, CStaff& tablature, CStaff& notation);
     void AlignMeasure(CUndoTransaction* transaction, CMeasure* tablature, CMeasure* notation, size_t index);
     // A tablature staff prints no rests, so where the notation rests in a column no fret stands under, the
-    // tablature takes the same rests, hidden, and its frets keep the notation's times.
+    // tablature takes the same rests, hidden, and its frets keep the notation's times; so it does under a
+    // column of notes (outside tuplets) that no fret column stands nearest to: the scan lost its frets.
     void AddNotationRests(CUndoTransaction* transaction, CMeasure* tablature, size_t index);
     // A fret column no notation column partners (the notes above it were not read) lasts from its time to
     // the time of the next notation column, or to the measure's end: the longest note value, dotted or

@@ -388,6 +388,10 @@ int CPageRecognizer::FindStaves()
     *m_staveBlock = classic;
     if (bySegments == 0 || AddMissingStaves(*m_staveBlock, segments) == 0)
         return found;
+    // The tablature the segment finder read gives the page's string distance: a stave of five lines at that
+    // distance under a staff of notes, which specks kept the segment finder from reading, is tablature too.
+    if (HasTablatureStave(*m_staveBlock))
+        CompleteWipedTablature(*m_staveBlock);
     // The systems are joined again over the staves as they now stand together.
     GetSystems();
     MeasurePageSkew(*m_staveBlock);

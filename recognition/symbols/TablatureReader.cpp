@@ -88,17 +88,38 @@ void CTablatureReader::ScanStave(const TStaveBlock& staves, int s, const TBarlin
             continue;
         const int half = (i + 1) / 2;
         const std::size_t first = m_frets.size();
-        for (int k = 0; k < kTablatureStrings; ++k) {
-            const TRect32 band{x1, std::min(a.lineY[k], b.lineY[k]) - half, x2,
-                               std::max(a.lineY[k], b.lineY[k]) + half};
-            FindFretRegions(band, a.lineY[k], s, k);
-        }
+        const StringRows strings = RowsOfStrings(record, a, b);
+        for (int k = 0; k < kTablatureStrings; ++k)
+            FindFretRegions(x1, strings[std::size_t(k)], half, s, k);
         const int top = std::min(a.lineY[0], b.lineY[0]);
         const int bottom = std::max(a.lineY[kTablatureStrings - 1], b.lineY[kTablatureStrings - 1]);
         const auto barline = [&](const TFret& f) { return CrossesStrings(f.rect, top, bottom); };
         m_frets.erase(std::remove_if(m_frets.begin() + std::ptrdiff_t(first), m_frets.end(), barline),
                       m_frets.end());
     }
+}
+
+CTablatureReader::StringRows CTablatureReader::RowsOfStrings(const TStaveRecord& record, const TStaveSlice& a,
+                                                             const TStaveSlice& b)
+{
+    StringRows rows;
+    for (int x = a.x; x < b.x; ++x) {
+        std::array<int, kTablatureStrings> straight{}, offsets{};
+        for (int k = 0; k < kTablatureStrings; ++k)
+            straight[std::size_t(k)] = a.lineY[k] + (b.lineY[k] - a.lineY[k]) * (x - a.x) / (b.x - a.x);
+        TStaveSlice at;
+        at.x = x;
+        GetStaveSliceAtX(at, record);
+        if (TStaveRecord::ValidLineCount(at) == kTablatureStrings)
+            for (int k = 0; k < kTablatureStrings; ++k)
+                offsets[std::size_t(k)] = at.lineY[k] - straight[std::size_t(k)];
+        // The strings bow together: one line of a slice that strayed onto a fret or a beam moves none.
+        std::nth_element(offsets.begin(), offsets.begin() + kTablatureStrings / 2, offsets.end());
+        const int offset = offsets[kTablatureStrings / 2];
+        for (int k = 0; k < kTablatureStrings; ++k)
+            rows[std::size_t(k)].push_back(straight[std::size_t(k)] + offset);
+    }
+    return rows;
 }
 
 bool CTablatureReader::CrossesStrings(const TRect32& rect, int top, int bottom) const
@@ -135,17 +156,36 @@ std::vector<int> CTablatureReader::Project(const TRect32& rect, bool rows) const
     return counts;
 }
 
-void CTablatureReader::FindFretRegions(const TRect32& band, int y, int stave, int string)
+std::vector<int> CTablatureReader::ProjectAlong(int left, const std::vector<int>& rows, int from,
+                                                int to) const
 {
-    const int h = band.bottom - band.top, m = h / 6 + 1;
-    if (h <= 0 || band.right <= band.left)
+    std::vector<int> counts;
+    counts.reserve(rows.size());
+    for (std::size_t x = 0; x < rows.size();) {
+        std::size_t end = x + 1;
+        while (end < rows.size() && rows[end] == rows[x])
+            ++end;
+        const std::vector<int> part =
+            Project(TRect32{left + int(x), rows[x] + from, left + int(end), rows[x] + to}, false);
+        counts.insert(counts.end(), part.begin(), part.end());
+        counts.resize(end, 0);
+        x = end;
+    }
+    return counts;
+}
+
+void CTablatureReader::FindFretRegions(int left, const std::vector<int>& rows, int half, int stave,
+                                       int string)
+{
+    const int h = 2 * half, m = h / 6 + 1, w = int(rows.size());
+    if (h <= 0 || w <= 0)
         return;
-    const std::vector<int> above = Project(TRect32{band.left, band.top, band.right, y - m}, false);
-    const std::vector<int> below = Project(TRect32{band.left, y + m, band.right, band.bottom}, false);
-    const int w = band.right - band.left;
+    const std::vector<int> above = ProjectAlong(left, rows, -half, -m);
+    const std::vector<int> below = ProjectAlong(left, rows, m, half);
     const auto at = [](const std::vector<int>& v, int x) {
-        return x < int(v.size()) ? v[std::size_t(x)] : 0;
+        return x >= 0 && x < int(v.size()) ? v[std::size_t(x)] : 0;
     };
+    const auto rowAt = [&](int x) { return rows[std::size_t(std::clamp(x - left, 0, w - 1))]; };
     double meanA = 0, meanB = 0;
     for (int x = 0; x < w; ++x) {
         meanA += at(above, x);
@@ -159,9 +199,10 @@ void CTablatureReader::FindFretRegions(const TRect32& band, int y, int stave, in
         if (inked && start < 0)
             start = x;
         if (!inked && start >= 0) {
-            const TRect32 c{band.left + start, band.top, band.left + x, band.bottom};
-            const std::vector<int> rows = Project(c, true);
-            if (2 * int(std::count(rows.begin(), rows.end(), 0)) < h)
+            const int y = rowAt(left + (start + x) / 2);
+            const TRect32 c{left + start, y - half, left + x, y + half};
+            const std::vector<int> counts = Project(c, true);
+            if (2 * int(std::count(counts.begin(), counts.end(), 0)) < h)
                 candidates.push_back(c);
             start = -1;
         }
@@ -171,8 +212,9 @@ void CTablatureReader::FindFretRegions(const TRect32& band, int y, int stave, in
     // in the columns beside it that hold ink above or below the line, or a run across the line's rows
     // shorter than a number (not the line itself), up to the width of one number.
     const auto inked = [&](int x) {
-        if (at(above, x - band.left) + at(below, x - band.left) > 0)
+        if (at(above, x - left) + at(below, x - left) > 0)
             return true;
+        const int y = rowAt(x);
         for (int row = y - m; row < y + m; ++row) {
             const TPixelRun run = TPixelRun::InRow(m_runs, x, row);
             if (run.black && run.length() < h)
@@ -182,8 +224,8 @@ void CTablatureReader::FindFretRegions(const TRect32& band, int y, int stave, in
     };
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         TRect32& c = candidates[k];
-        const int leftLimit = k > 0 ? candidates[k - 1].right : band.left;
-        const int rightLimit = k + 1 < candidates.size() ? candidates[k + 1].left : band.right;
+        const int leftLimit = k > 0 ? candidates[k - 1].right : left;
+        const int rightLimit = k + 1 < candidates.size() ? candidates[k + 1].left : left + w;
         while (c.left > leftLimit && c.right - c.left < h && inked(c.left - 1))
             --c.left;
         while (c.right < rightLimit && c.right - c.left < h && inked(c.right))
@@ -201,12 +243,12 @@ void CTablatureReader::FindFretRegions(const TRect32& band, int y, int stave, in
     for (TRect32 c : candidates) {
         if (c.right <= c.left)
             continue;
-        RefineTopBottom(c, y);
+        RefineTopBottom(c);
         m_frets.push_back(TFret{c, stave, string, -1});
     }
 }
 
-void CTablatureReader::RefineTopBottom(TRect32& rect, int)
+void CTablatureReader::RefineTopBottom(TRect32& rect)
 {
     const int c = (rect.bottom - rect.top) / 2;
     TRect32 rows{rect.left, rect.top - c, rect.right, rect.bottom + c};

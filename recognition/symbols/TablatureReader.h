@@ -5,7 +5,9 @@
 // with one note per fret.
 
 #include "recognition/driver/Rect16.h"
+#include "recognition/driver/StaveBlock.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,7 +16,6 @@ class CRecogPageResult;
 class CRunLengthImage;
 class IProgressSink;
 struct TBarlineList;
-struct TStaveBlock;
 
 // A page rectangle read as one digit: 0 to 9, or -1 for anything else; a glyph the reader refuses may still
 // name the digit it is nearest to.
@@ -57,9 +58,14 @@ public:
 
     // The steps.
     void ScanStave(const TStaveBlock& staves, int stave, const TBarlineList* barlines);
-    // The fret candidates of one string's band (right and bottom exclusive) around line row y.
-    void FindFretRegions(const TRect32& band, int y, int stave, int string);
-    void RefineTopBottom(TRect32& rect, int y);
+    // Per string from the top line, its row at each x of a measure from slice a's x to slice b's (exclusive),
+    // as the stave's slices between them put it: on a bowed or tilted scan a string drifts by half a space
+    // over a wide measure, and a band at the rows of its ends would take the line itself for a fret's ink.
+    using StringRows = std::array<std::vector<int>, kTablatureStrings>;
+    static StringRows RowsOfStrings(const TStaveRecord& record, const TStaveSlice& a, const TStaveSlice& b);
+    // The fret candidates of one string, its row at x being rows[x - left], within `half` rows of it.
+    void FindFretRegions(int left, const std::vector<int>& rows, int half, int stave, int string);
+    void RefineTopBottom(TRect32& rect);
     // Whether ink runs down from the box over three quarters of the strings' rows top..bottom: a barline
     // the barline stage left out (the thin line of a repeat sign beside its thick one), not a "1" on every
     // string.
@@ -78,6 +84,8 @@ public:
 private:
     // Black counts per row (or column) of a rectangle, zero off the page.
     std::vector<int> Project(const TRect32& rect, bool rows) const;
+    // Black counts per column x of the rows rows[x] + from .. rows[x] + to (exclusive), x from `left`.
+    std::vector<int> ProjectAlong(int left, const std::vector<int>& rows, int from, int to) const;
     // A box's pixels row by row, 1 for ink.
     struct Ink
     {

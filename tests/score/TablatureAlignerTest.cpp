@@ -580,3 +580,100 @@ TEST(CTablatureAligner, FretsTripletReachingPastTheNotationsIsDrawnIn)
         EXPECT_EQ(frets[k]->GetVerticalEvent()->GetTime(), times[k]);
     }
 }
+
+// A fret read as its look-alike digit (a thickened 3 as 8, a 5 as 6, a thinned 8 as 3) while the notation
+// above reads the same music takes the digit whose pitch class the note over it has; a fret the notation
+// differs from by anything else (a fret read as 4 for 3) keeps its reading, as does a look-alike the note
+// over it does not confirm.
+TEST(CTablatureAligner, LookAlikeFretsTakeTheDigitTheNotationConfirms)
+{
+    struct Case
+    {
+        std::int32_t head; // the notation's heads: C or F in the treble clef
+        int printed, read, kept;
+    };
+    constexpr std::int32_t kC = 0x8005, kF = 0x8001;
+    const Case cases[] = {{kC, 3, 8, 3},    {kC, 5, 6, 5}, {kC, 8, 3, 8}, {kF, 6, 5, 6},
+                          {kC, 13, 18, 13}, {kC, 3, 4, 4}, {kC, 3, 6, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.printed) + " read as " + std::to_string(c.read));
+        GuitarPart f;
+        CMeasure* notation = f.at(0, 0);
+        CMeasure* tab = f.at(1, 0);
+        std::vector<CStemChunk*> stems;
+        for (std::uint32_t position : {2000u, 6000u, 10000u, 14000u})
+            stems.push_back(f.AddStem(notation, position, 0x80000 | c.head, 0, 5));
+        f.Arrange();
+        notation->RecomputePitches();
+        const int pitch = stems[0]->GetNotes().front()->GetMidiPitch(false);
+        std::vector<CTabulatureStemChunk*> columns;
+        for (std::uint32_t position : {2000u, 6000u, 10000u, 14000u})
+            columns.push_back(f.AddTab(tab, position, {pitch}, 9));
+        // The third fret on the string where the notation's pitch is the printed fret.
+        CTabulatureNoteChunk* fret = columns[2]->GetNotes().front();
+        int string = 0;
+        while (string < 6 && ((pitch - tab->GetTabPitch(string, 0)) % 12 + 12) % 12 != c.printed % 12)
+            ++string;
+        ASSERT_LT(string, 6);
+        fret->SetString(string);
+        fret->SetFret(c.read);
+
+        f.grid().AlignTablatureStaves();
+
+        EXPECT_EQ(fret->GetFret(), c.kept);
+        EXPECT_EQ(columns[0]->GetNotes().front()->GetFret(),
+                  ((pitch - tab->GetTabPitch(0, 0)) % 12 + 12) % 12);
+    }
+}
+
+// A column of notes whose frets the scan lost gives the tablature hidden rests of its notes' values, so the
+// frets after it keep the notation's times; a fret standing off its column, but nearer to it than to the
+// columns beside it, stands for it, and no rest is added there.
+TEST(CTablatureAligner, ColumnsWhoseFretsWereLostGiveHiddenRests)
+{
+    struct Case
+    {
+        const char* name;
+        // Positions under the notation's eighths F G A B at 2000, 6000, 10000 and 14000, each fret at the
+        // pitch of the column it stands nearest to.
+        std::vector<std::uint32_t> frets;
+        size_t columns; // the tablature's columns after the alignment
+    };
+    const Case cases[] = {{"the third column's fret lost", {2000, 6000, 14000}, 4},
+                          {"the third column's fret standing off it", {2000, 6000, 11500, 14000}, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuitarPart f;
+        CMeasure* notation = f.at(0, 0);
+        CMeasure* tab = f.at(1, 0);
+        std::vector<CStemChunk*> stems;
+        for (std::int32_t step = 1; step <= 4; ++step)
+            stems.push_back(
+                f.AddStem(notation, std::uint32_t(4000 * step - 2000), 0x80000 | (0x8000 + step), 0, 5));
+        f.Arrange();
+        notation->RecomputePitches();
+        std::vector<CTabulatureStemChunk*> frets;
+        for (std::uint32_t position : c.frets)
+            frets.push_back(f.AddTab(tab, position,
+                                     {stems[std::min<std::size_t>((position + 2000) / 4000 - 1, 3)]
+                                          ->GetNotes()
+                                          .front()
+                                          ->GetMidiPitch(false)},
+                                     9));
+
+        f.grid().AlignTablatureStaves();
+        notation->ComputeEventTimes();
+
+        ASSERT_EQ(tab->GetVerticalEvents().size(), c.columns);
+        const std::int32_t eighth = CDurationChunk::DottedDurationToTime(5, 0);
+        EXPECT_EQ(frets.back()->GetVerticalEvent()->GetTime(), 3 * eighth);
+        const CDurationChunk* third = tab->GetVerticalEvents()[2]->GetVoiceElement(0);
+        ASSERT_NE(third, nullptr);
+        EXPECT_EQ(third->GetDurationCode(), 5);
+        if (c.frets.size() == 3) {
+            auto* rest = dynamic_cast<const CRestChunk*>(third);
+            ASSERT_NE(rest, nullptr);
+            EXPECT_TRUE(rest->IsHidden());
+        }
+    }
+}

@@ -455,7 +455,10 @@ TEST(PagePreparation, ABowedIndentedStaveBeginsAfterTheWordBesideIt)
 //   barlines' feet on the bottom string tell where the sixth goes;
 // - a page bowed by more than a staff space: two tablatures kept five even lines and lost their top
 //   string, left a pixel thin and stepping with the bow, to both finders, and their staves of notes read
-//   a short distance; the string beyond is inked as a staff line.
+//   a short distance; the string beyond is inked as a staff line;
+// - two speckled systems whose lines are all whole: specks kept the segment finder from reading the first
+//   tablature, which the classic finder trims to five lines; the second, read with six, gives the page's
+//   string distance, and the first gets its bottom string back.
 TEST(PagePreparation, GuitarTablaturesThatLostStringsKeepTheirSixLines)
 {
     struct GuitarPage
@@ -465,7 +468,8 @@ TEST(PagePreparation, GuitarTablaturesThatLostStringsKeepTheirSixLines)
     };
     for (const GuitarPage& page : {GuitarPage{"musescore-guitar-tablature-string-wiped.tif", 1},
                                    GuitarPage{"musescore-guitar-page-thin-lines-wiped.tif", 4},
-                                   GuitarPage{"musescore-guitar-page-bowed.tif", 4}}) {
+                                   GuitarPage{"musescore-guitar-page-bowed.tif", 4},
+                                   GuitarPage{"musescore-guitar-systems-speckled.tif", 2}}) {
         SCOPED_TRACE(page.name);
         CPageRecognizer recognizer;
         ASSERT_NE(prepareStavesFile(recognizer, page.name), 0);

@@ -2,7 +2,8 @@
 // one string read as 12, on neighbouring strings as 1 and 2 of one chord; a fret beside a chord's outer
 // eighth starts a chord of its own; a five-line stave, six lines with a halved gap, a measure narrower
 // than 2 (i + 1) and a reading that is no number give nothing, unless its ink matches a read fret's;
-// LilyPond's frets cut into the string line and MuseScore's on the bottom string are read whole.
+// LilyPond's frets cut into the string line and MuseScore's on the bottom string are read whole, and so are
+// the frets of a bowed scan.
 #include "recognition/symbols/TablatureReader.h"
 
 #include "elements/TabulatureNoteChunk.h"
@@ -478,6 +479,18 @@ TEST(TablatureReader, MuseScoreFretsOnTheBottomStringAreRead)
     const std::vector<TStringFret> expected{{1, 1}, {0, 4}, {0, 3}, {1, 0}, {0, 3}, {0, 5},
                                             {0, 1}, {0, 0}, {0, 3}, {0, 1}, {0, 5}, {0, 3},
                                             {1, 0}, {1, 3}, {1, 0}, {0, 3}, {0, 5}, {0, 0}};
+    EXPECT_EQ(read, expected);
+}
+
+// A MuseScore guitar system cut from a bowed scan: over the second measure, as wide as half the page, its
+// strings rise by a third of a space and fall back, so a band at the rows of the measure's ends took the
+// string line into the frets' boxes and the digit reader refused them. Every fret of both measures is read.
+TEST(TablatureReader, FretsOfABowedScanAreRead)
+{
+    std::vector<TStringFret> read;
+    ASSERT_TRUE(recognizedFrets("tablature-bowed-musescore.tif", read));
+    const std::vector<TStringFret> expected{{1, 4}, {1, 3}, {1, 3}, {0, 4}, {1, 3},
+                                            {0, 6}, {1, 6}, {2, 3}, {1, 4}, {1, 4}};
     EXPECT_EQ(read, expected);
 }
 
