@@ -532,8 +532,12 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     r1 = sideMin(rs, middle, rs + u, yn);
     K = colMax(sx, middle, sr, yn);
     if (!(std::abs(l1 - r1) <= w / 2 && K - std::max(l1, r1) > w / 2)) {
-        const int quarter = (middle + yn) / 2;
-        if (std::abs(sideMin(ls - u, quarter, ls, yn) - sideMin(rs, quarter, rs + u, yn)) > w / 2)
+        // A head beside a stem's end still stands half a space out; a speck of dirt stuck to a barline's
+        // side there is gone.
+        const int quarter = (middle + yn) / 2, out = ld / 2;
+        if (std::abs(sideMin(ls - u, quarter, ls, yn) - sideMin(rs, quarter, rs + u, yn)) > w / 2 &&
+            std::abs(sideMin(ls - out - u, quarter, ls - out, yn) -
+                     sideMin(rs + out, quarter, rs + out + u, yn)) > w / 2)
             return 0;
     }
     const int qh = (yn - y1) / 4;

@@ -21,6 +21,29 @@ int lastLineY(const TStaveSlice& slice)
     return slice.lineY[std::max(TStaveRecord::ValidLineCount(slice) - 1, 0)];
 }
 
+// The rows a to b stand out of the paper as a staff line does: two rows off on either side the slice
+// holds less than half their ink. A beam crossing the slice aslant ramps up over many rows.
+bool standsApart(const std::int16_t* projection, int rows, int a, int b)
+{
+    int peak = 0;
+    for (int r = a; r <= b; ++r)
+        peak = std::max<int>(peak, projection[r]);
+    const auto low = [&](int r) { return r < 0 || r >= rows || 2 * projection[r] < peak; };
+    return low(a - 2) && low(b + 2);
+}
+
+// The row within one of `row` where a staff line stands out of the paper with at least half the ink of
+// `level`, or -1.
+int lineRowNear(const std::int16_t* projection, int rows, int row, int level)
+{
+    int best = -1;
+    for (int r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r)
+        if (best < 0 || projection[r] > projection[best])
+            best = r;
+    return best >= 0 && 2 * projection[best] >= level && standsApart(projection, rows, best, best) ? best
+                                                                                                   : -1;
+}
+
 } // namespace
 
 void CPageRecognizer::RefineStaveRecords(TStaveBlock& block)
@@ -105,7 +128,15 @@ void CPageRecognizer::RefineLineRowsAtSlice(const TRect16& box, int maximum, int
             while (b + 1 < rows && projection[b + 1] > level)
                 ++b;
             const int height = b - a + 1;
-            if (height >= 1 && height < 2 * u) {
+            // Where the scan broke a thin line into dashes, a beam ramping up across the slice farther off
+            // may outweigh it: the line is taken on its own row.
+            const int line = standsApart(projection, rows, a, b)
+                                 ? -1
+                                 : lineRowNear(projection, rows, start - box.top, level);
+            if (line >= 0) {
+                settled = box.top + line;
+                slice.lineY[i] = settled;
+            } else if (height >= 1 && height < 2 * u) {
                 settled = box.top + (a + b) / 2;
                 slice.lineY[i] = settled;
             }

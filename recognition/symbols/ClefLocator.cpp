@@ -342,13 +342,13 @@ TClefHit TestPercussionClef(const CPageRecognizer& recognizer, const TRect16& wi
     return hit;
 }
 
-int DecideStartClef(double g, double f, double c, int cKind)
+int DecideStartClef(double g, double f, double c, int cKind, bool fBesideC)
 {
     if (g <= 0.64 && f <= 0.66 && c <= 0.55)
         return -1;
     if (g > 0.64 && g >= f && g >= c)
         return kClefG2;
-    if (f > 0.66 && f >= c)
+    if (f > 0.66 && f >= c && !(fBesideC && c > 0.55))
         return kClefF4;
     if (c > 0.55)
         return cKind;
@@ -399,7 +399,11 @@ int LocateStaveStartClef(const CPageRecognizer& recognizer, const TStaveRecord& 
     const TClefHit g = FindGClef(search, window, m);
     project(recognizer, window, profile.data(), words);
     const TClefHit c = FindCClef(search, window, m);
-    int kind = DecideStartClef(g.score, f.score, c.score, c.kind);
+    // A C clef's bows with the sharps after them can pass for an F clef's head and dots: such an F hit
+    // starts a quarter of the stave's height right of the C hit, where an F clef's own C hit starts with
+    // it (or at the system's barline, a little before it).
+    const bool fBesideC = 4 * (f.rect.left - c.rect.left) >= H;
+    int kind = DecideStartClef(g.score, f.score, c.score, c.kind, fBesideC);
     if (kind < 0) {
         project(recognizer, window, profile.data(), words);
         const TClefHit p = TestPercussionClef(recognizer, window, profile.data());

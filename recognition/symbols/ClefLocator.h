@@ -107,5 +107,5 @@ void LocateMeasureStartClef(const CPageRecognizer& recognizer, const TStaveRecor
                             const TRect16& window, std::int16_t* changes, CLocMgrClef& manager);
 
 // The decision between the three scores: a kind, 0 for none, -1 when all three are too low and the
-// percussion test decides.
-int DecideStartClef(double g, double f, double c, int cKind);
+// percussion test decides. An F hit beside the C hit (`fBesideC`) loses to a C hit that passes.
+int DecideStartClef(double g, double f, double c, int cKind, bool fBesideC);

@@ -499,6 +499,28 @@ TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
     }
 }
 
+// Staves of MuseScore pages scanned a degree off, blurred and specked, levelled as the run does it
+// (tests/data/recognition/barlines): a speck of dirt as tall as half a space is stuck to the right of a
+// barline in its last space, below its fourth line, where a head beside a stem's end would stand. Half a
+// space out the sides hold only the lines, as a head's would not: each stave keeps that barline.
+TEST(BarlineKinds, SpeckStuckBesideABarlinesLowerEndKeepsIt)
+{
+    struct Case
+    {
+        const char* file;
+        int where; // the barline with the speck beside it
+        std::size_t barlines;
+    };
+    for (const Case& c : {Case{"musescore-blurred-speck-in-last-space-beside-barline.tif", 729, 3},
+                          Case{"musescore-blurred-speck-under-fourth-line-beside-barline.tif", 1699, 2}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        ASSERT_EQ(inner.size(), c.barlines);
+        EXPECT_TRUE(
+            std::any_of(inner.begin(), inner.end(), [&](int x) { return std::abs(x - c.where) <= 10; }));
+    }
+}
+
 // Staves of LilyPond pages whose scans broke lines or coarsened them (tests/data/recognition/barlines; the
 // 150 dpi one levelled and scaled as the run does it): a stem whose head stands in an outer space or on an
 // outer line reaches from one outer line to the other. A half note's hollow beside its stem holds only the

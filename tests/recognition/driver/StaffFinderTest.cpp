@@ -1309,6 +1309,10 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
         // ink test does not pass, are no stave of their own, though stems cross them like stubs: made one,
         // they took the stave's place, three and a half spaces up.
         {"musescore-blurred-two-line-stave-top.tif", 10, 5, {1866, 1886, 1907, 1928, 1949}},
+        // A degree off, blurred and specked: under the first stave's bottom line, which the scan broke
+        // into dashes, a beam runs aslant across a slice and outweighs the line in the slice's rows. Its
+        // rows ramp up from the paper over many; a line's rise within two, and the line keeps its row.
+        {"musescore-blurred-beam-along-a-dashed-line.tif", 2, 0, {171, 192, 213, 234, 255}},
     };
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);

@@ -47,6 +47,7 @@ TEST(ClefLocator, StartClefDecisionTable)
     {
         double g, f, c;
         int cKind, kind;
+        bool fBesideC = false;
     };
     const Case cases[] = {
         {0.64, 0.66, 0.55, 4, -1}, // every score exactly at its threshold: the percussion test decides
@@ -62,9 +63,14 @@ TEST(ClefLocator, StartClefDecisionTable)
         {0.65, 0.60, 0.65, 4, 1},  // equal G and C: G
         {0.65, 0.66, 0.65, 4, 4},  // G below F, F not above its threshold: the C kind although c = g
         {0.50, 0.60, 0.50, 4, -1},
+        {0.57, 0.80, 0.76, 4, 4, true}, // an F hit beside a C hit that passes: the C clef's right half
+        {0.37, 0.93, 0.56, 4, 4, true},
+        {0.27, 0.97, 0.32, 4, 2, true}, // beside a C hit that does not pass: F
+        {0.80, 0.70, 0.76, 4, 1, true}, // G still beats both
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DecideStartClef(c.g, c.f, c.c, c.cKind), c.kind) << c.g << " " << c.f << " " << c.c;
+        EXPECT_EQ(DecideStartClef(c.g, c.f, c.c, c.cKind, c.fBesideC), c.kind)
+            << c.g << " " << c.f << " " << c.c << " " << c.fBesideC;
 }
 
 TEST(ClefLocator, ProfileRunsStopBelowFiveSixthsOrAfterALongShallowDip)
@@ -310,7 +316,9 @@ TEST(ClefLocator, ABowedLinesStartClefIsNoClefChange)
 // Lines of degraded pages (tests/data/recognition/clefs) whose start clefs each stave must read: a bass
 // clef printed thin by LilyPond, whose head and arc the stroke's waist parts, the same on a thinned scan
 // of a large staff, where the arc rises out of the waist's valley a column later, and MuseScore treble
-// clefs on a bowed scan, which reach further above the stave than the rules once allowed.
+// clefs on a bowed scan, which reach further above the stave than the rules once allowed, and a LilyPond
+// alto clef scanned at 200 dpi with specks about it, whose bows and the sharp after them score above its
+// threshold as a bass clef's head and dots, a quarter of the stave's height right of the C clef found.
 TEST(ClefLocator, StartClefsOfDegradedLines)
 {
     struct Case
@@ -322,6 +330,7 @@ TEST(ClefLocator, StartClefsOfDegradedLines)
         {"lilypond-bass-clef-thin.tif", {kClefG2, kClefF4}},
         {"lilypond-bass-clef-thinned-large-staff.tif", {kClefG2, kClefF4}},
         {"musescore-treble-clefs-bowed.tif", {kClefG2, kClefG2, kClefG2, kClefF4}},
+        {"lilypond-200dpi-specked-alto-clef.tif", {kClefC3}},
     };
     for (const Case& c : cases) {
         CPageRecognizer recognizer;
