@@ -275,6 +275,26 @@ TEST(SystemJoins, StavesNearlyTouchingStayOneSystem)
     }
 }
 
+// The top of a LilyPond piano page scanned 4.85 degrees askew and turned level: the turn cut the page's
+// corner off with the bar and brace at the first system's start. The bars across the gap between its
+// staves still make them one system, as the second system's bar does.
+TEST(SystemJoins, TurnedPageSystemWithoutItsStartBarStaysOneSystem)
+{
+    RasterImage* page = vl::test::loadPage(
+        vl::test::sourceDir() +
+        "/tests/data/recognition/barlines/lilypond-turned-page-first-system-lost-its-start.tif");
+    ASSERT_NE(page, nullptr);
+    CPageRecognizer recognizer;
+    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
+    DeleteImage(page);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.count, 4);
+    for (int s = 0; s < block.count; ++s) {
+        EXPECT_EQ((block.records[s].systemFlags & kStaveJoinedAbove) != 0, s % 2 == 1) << "stave " << s;
+        EXPECT_EQ((block.records[s].systemFlags & kStaveJoinedBelow) != 0, s % 2 == 0) << "stave " << s;
+    }
+}
+
 // Degraded pages: systems and measures found against expected.
 TEST(BarlineDegradedPages, ReportsFigures)
 {
