@@ -242,11 +242,14 @@ int CPageRecognizer::GetSystems()
 
     // A page turned level loses a corner: the top or bottom system may have lost the bar at its start
     // with it. Neighbours that no bar joins at their start are still one system where bars cross the
-    // whole gap between them at several places along it; one such stroke may be a stem.
+    // whole gap between them at several places along it; one such stroke may be a stem. Tablature
+    // staves are left out: the tablature stage reads a stave of notes and its tablature as the bars at
+    // their start joined them.
     for (int i = 0; i + 1 < count; ++i) {
         TStaveRecord& up = block->records[i];
         TStaveRecord& lo = block->records[i + 1];
-        if ((up.systemFlags & kStaveJoinedBelow) || (lo.systemFlags & kStaveJoinedAbove))
+        if ((up.systemFlags & kStaveJoinedBelow) || (lo.systemFlags & kStaveJoinedAbove) ||
+            IsTablatureStave(up) || IsTablatureStave(lo))
             continue;
         const int D = std::max(up.lineDistance, lo.lineDistance);
         const int gapTop = bottomLine(up.slices[0]), gapBottom = topLine(lo.slices[0]);
