@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -25,7 +27,10 @@ const std::array<BYTE, 256>& reversedBits()
     return table;
 }
 
-void clearPixels(RasterImage* image) { std::memset(image->bits, 0, std::size_t(image->stride) * GetImageHeight(image)); }
+void clearPixels(RasterImage* image)
+{
+    std::memset(image->bits, 0, std::size_t(image->stride) * GetImageHeight(image));
+}
 
 int unsupported()
 {
@@ -214,5 +219,48 @@ int RotateImageInPlace(RasterImage* image, double degrees)
         SetResolutionX(image, dpiY);
         SetResolutionY(image, dpiX);
     }
+    return kRasterOk;
+}
+
+int TurnBilevelInPlace(RasterImage* image, double degrees)
+{
+    if (GetPixelType(image) != kPixelBilevel || !std::isfinite(degrees))
+        return kRasterUnsupported;
+    const int w = GetImageWidth(image), h = GetImageHeight(image);
+    const std::size_t rowBytes = std::size_t(GetImageStride(image));
+    std::vector<const BYTE*> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        rows[std::size_t(y)] = GetImageRow(image, y);
+    std::vector<BYTE> turned(rowBytes * std::size_t(h), 0xFF);
+    // Ink is a clear bit; outside the page is paper.
+    const auto ink = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && !GetRowBit(rows[std::size_t(y)], x);
+    };
+    // Source places in 16.16 fixed point, stepped along each row: the inverse of the forward mapping of
+    // Rotate, so that both turn the same way.
+    constexpr int kShift = 16;
+    constexpr std::int64_t kOne = std::int64_t(1) << kShift, kHalf = kOne / 2;
+    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+    const auto fixed = [&](double v) { return std::int64_t(std::llround(v * double(kOne))); };
+    const std::int64_t stepX = fixed(c), stepY = fixed(s);
+    for (int row = 0; row < h; ++row) {
+        BYTE* out = turned.data() + rowBytes * std::size_t(row);
+        const double j = row - h / 2.0, i = -w / 2.0;
+        std::int64_t fx = fixed(c * i - s * j + w / 2.0), fy = fixed(c * j + s * i + h / 2.0);
+        for (int col = 0; col < w; ++col, fx += stepX, fy += stepY) {
+            const int x0 = int(fx >> kShift), y0 = int(fy >> kShift);
+            const bool a00 = ink(x0, y0), a10 = ink(x0 + 1, y0), a01 = ink(x0, y0 + 1),
+                       a11 = ink(x0 + 1, y0 + 1);
+            if (!(a00 || a10 || a01 || a11))
+                continue;
+            const std::int64_t tx = fx & (kOne - 1), ty = fy & (kOne - 1);
+            const std::int64_t cover = (a00 ? (kOne - tx) * (kOne - ty) : 0) + (a10 ? tx * (kOne - ty) : 0) +
+                                       (a01 ? (kOne - tx) * ty : 0) + (a11 ? tx * ty : 0);
+            if (cover >= kHalf * kOne)
+                out[col >> 3] &= BYTE(~(0x80 >> (col & 7)));
+        }
+    }
+    for (int row = 0; row < h; ++row)
+        std::memcpy(GetImageRow(image, row), turned.data() + rowBytes * std::size_t(row), rowBytes);
     return kRasterOk;
 }

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Bars crossing the gap between two staves that join them into a system without a bar at their start.
+constexpr int kLeastCrossingBars = 2;
+
 // A column projection into the page-wide scratch of the system search.
 struct SystemBox
 {
@@ -235,6 +238,39 @@ int CPageRecognizer::GetSystems()
         const int lower = lb.valid ? lastAtLeast(lb, 3 * dl) - u : bar;
         if (lb.valid && std::abs(lower - lo.left) <= 2 * u)
             setLeft(lo, lower);
+    }
+
+    // A page turned level loses a corner: the top or bottom system may have lost the bar at its start
+    // with it. Neighbours that no bar joins at their start are still one system where bars cross the
+    // whole gap between them at several places along it; one such stroke may be a stem. Tablature
+    // staves are left out: the tablature stage reads a stave of notes and its tablature as the bars at
+    // their start joined them.
+    for (int i = 0; i + 1 < count; ++i) {
+        TStaveRecord& up = block->records[i];
+        TStaveRecord& lo = block->records[i + 1];
+        if ((up.systemFlags & kStaveJoinedBelow) || (lo.systemFlags & kStaveJoinedAbove) ||
+            IsTablatureStave(up) || IsTablatureStave(lo))
+            continue;
+        const int D = std::max(up.lineDistance, lo.lineDistance);
+        const int gapTop = bottomLine(up.slices[0]), gapBottom = topLine(lo.slices[0]);
+        const int height = gapBottom - gapTop;
+        if (height <= D)
+            continue;
+        const SystemBox gap =
+            project(std::max(up.left, lo.left), gapTop, std::min(up.right, lo.right), gapBottom);
+        if (!gap.valid || 4 * gap.maximum < 3 * height)
+            continue;
+        int bars = 0, lastBar = -2 * D;
+        for (int x = gap.rect.left; x < gap.rect.right && bars < kLeastCrossingBars; ++x)
+            if (4 * profile[x - gap.rect.left] >= 3 * height && x - lastBar > D &&
+                4 * longestColumnRun(x, gapTop, gapBottom, D / 2, height / 4) > 3 * height) {
+                ++bars;
+                lastBar = x;
+            }
+        if (bars < kLeastCrossingBars)
+            continue;
+        up.systemFlags |= kStaveJoinedBelow;
+        lo.systemFlags |= kStaveJoinedAbove;
     }
 
     // Right ends.

@@ -2,6 +2,7 @@
 
 #include "images/Gear.h"
 #include "images/ImageOps.h"
+#include "images/ImageRotate.h"
 #include "images/InkMorphology.h"
 #include "images/StaffGeometry.h"
 #include "platform/core/Log.h"
@@ -176,10 +177,9 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
     done.tiltDegrees = turn ? MeasurePageTilt(page, kHolderInk, kMaxTilt) : 0.0;
     const bool tilted = std::abs(done.tiltDegrees) >= kLeastTilt;
     const auto turnLevel = [&] {
-        if (holder.RotatePage(-done.tiltDegrees, 0) != 0)
+        if (TurnBilevelInPlace(page, -done.tiltDegrees) != 0)
             return false;
         done.turned = true;
-        page = *holder.GetImageHandle();
         return true;
     };
     // The turn leaves a step of a pixel now and then in every upright stroke. A page enlarged below is

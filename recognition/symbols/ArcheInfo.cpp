@@ -5,6 +5,7 @@
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
+#include "recognition/symbols/StemCopies.h"
 #include "recognition/symbols/StemStore.h"
 
 #include <algorithm>
@@ -14,9 +15,7 @@
 
 int StaveTopLineY(const TStaveContext& context, int x)
 {
-    if (!context.stave)
-        return 0;
-    return int(context.stave->slices[0].lineY[0] + double(x - context.stave->left) * context.tilt);
+    return context.stave ? StaveTopAt(context, x) : 0;
 }
 
 int StaveBottomLineY(const TStaveContext& context, int x)

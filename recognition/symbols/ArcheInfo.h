@@ -24,7 +24,7 @@ inline double ArcheDistance(TArchePoint a, TArchePoint b)
     return std::hypot(double(a.x - b.x), double(a.y - b.y));
 }
 
-// Rows of a stave's top and bottom lines at x: the first slice's top line carried by the context's tilt.
+// Rows of a stave's top and bottom lines at x, between the stave's slices (0 without a stave).
 int StaveTopLineY(const TStaveContext& context, int x);
 int StaveBottomLineY(const TStaveContext& context, int x);
 

@@ -33,7 +33,8 @@ const std::vector<std::string> kPicture = {
 TEST(ImageRotate, QuarterAndHalfTurnsMoveEveryPixel)
 {
     ImagePtr image = bilevelFrom(kPicture);
-    struct Case {
+    struct Case
+    {
         double degrees;
         std::vector<std::string> rows;
     } cases[] = {
@@ -154,3 +155,54 @@ TEST(ImageRotate, InPlaceQuarterTurnsSwapResolutions)
 }
 
 } // namespace
+
+// The rows where column x of a page holding its paper as set bits has ink (clear bits, '.').
+std::vector<int> inkRows(const std::vector<std::string>& rows, int x)
+{
+    std::vector<int> ink;
+    for (int y = 0; y < int(rows.size()); ++y)
+        if (rows[std::size_t(y)][std::size_t(x)] == '.')
+            ink.push_back(y);
+    return ink;
+}
+
+// A staff line two pixels thick turned as a tilted scan is levelled: every column keeps one run of two or
+// three pixels, and the run climbs or falls a row at a time, up on the right for a positive angle.
+TEST(TurnBilevelInPlace, ThinLineStaysWholeAndEvenlyThick)
+{
+    for (double degrees : {2.5, -2.5, 4.85, -0.9}) {
+        SCOPED_TRACE(degrees);
+        std::vector<std::string> rows(60, std::string(120, '#'));
+        rows[29] = rows[30] = std::string(120, '.');
+        ImagePtr page = bilevelFrom(rows);
+        ASSERT_EQ(TurnBilevelInPlace(page.get(), degrees), 0);
+        const std::vector<std::string> turned = rowsOf(page.get());
+        int previousTop = -1;
+        for (int x = 20; x < 100; ++x) {
+            const std::vector<int> ink = inkRows(turned, x);
+            ASSERT_GE(ink.size(), 2u) << "column " << x;
+            EXPECT_LE(ink.size(), 3u) << "column " << x;
+            EXPECT_EQ(ink.back() - ink.front() + 1, int(ink.size())) << "column " << x << " one run";
+            if (previousTop >= 0) {
+                EXPECT_LE(std::abs(ink.front() - previousTop), 1) << "column " << x;
+            }
+            previousTop = ink.front();
+        }
+        const int rise = inkRows(turned, 20).front() - inkRows(turned, 99).front();
+        EXPECT_EQ(rise > 0, degrees > 0);
+    }
+}
+
+// What the turn uncovers at the corners is paper; the middle keeps its ink; a grey page is refused.
+TEST(TurnBilevelInPlace, UncoveredCornersArePaper)
+{
+    ImagePtr page = bilevelFrom(std::vector<std::string>(40, std::string(50, '.')));
+    ASSERT_EQ(TurnBilevelInPlace(page.get(), 5), 0);
+    const std::vector<std::string> rows = rowsOf(page.get());
+    for (const auto& [y, x] : {std::pair{0, 0}, std::pair{0, 49}, std::pair{39, 0}, std::pair{39, 49}}) {
+        EXPECT_EQ(rows[std::size_t(y)][std::size_t(x)], '#') << y << ", " << x;
+    }
+    EXPECT_EQ(rows[20][25], '.');
+    ImagePtr grey = vl::test::greyFrom(4, 4, [](int, int) { return 128; });
+    EXPECT_EQ(TurnBilevelInPlace(grey.get(), 5), kRasterUnsupported);
+}

@@ -25,6 +25,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -256,22 +259,49 @@ TEST(BarlineStaveLinks, PianoPairsAreLinked)
     }
 }
 
+// Whether each stave of a test page is joined to the stave above and to the one below, as the staff finder
+// and the system search leave them (empty when the page could not be prepared).
+std::vector<std::pair<bool, bool>> staveJoins(const std::string& file)
+{
+    std::vector<std::pair<bool, bool>> joins;
+    RasterImage* page = vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/" + file);
+    if (!page)
+        return joins;
+    CPageRecognizer recognizer;
+    const bool prepared = vl::test::prepare(recognizer, page) != 0;
+    DeleteImage(page);
+    if (!prepared)
+        return joins;
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    for (int s = 0; s < block.count; ++s)
+        joins.emplace_back((block.records[s].systemFlags & kStaveJoinedAbove) != 0,
+                           (block.records[s].systemFlags & kStaveJoinedBelow) != 0);
+    return joins;
+}
+
 // A choir system engraved by LilyPond at 23 pt on a page too short for it (close-staves-23pt.ly): its
 // staves stand a space or two apart, the treble clefs' tails and tops reaching across most of each gap.
 // The bracket at the left still joins all four into one system.
 TEST(SystemJoins, StavesNearlyTouchingStayOneSystem)
 {
-    RasterImage* page =
-        vl::test::loadPage(vl::test::sourceDir() + "/tests/data/recognition/engraved/close-staves-23pt.tif");
-    ASSERT_NE(page, nullptr);
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, page), 0);
-    DeleteImage(page);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.count, 4);
-    for (int s = 0; s < block.count; ++s) {
-        EXPECT_EQ((block.records[s].systemFlags & kStaveJoinedAbove) != 0, s > 0) << "stave " << s;
-        EXPECT_EQ((block.records[s].systemFlags & kStaveJoinedBelow) != 0, s < 3) << "stave " << s;
+    const auto joins = staveJoins("engraved/close-staves-23pt.tif");
+    ASSERT_EQ(joins.size(), 4u);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(joins[std::size_t(s)].first, s > 0) << "stave " << s;
+        EXPECT_EQ(joins[std::size_t(s)].second, s < 3) << "stave " << s;
+    }
+}
+
+// The top of a LilyPond piano page scanned 4.85 degrees askew and turned level: the turn cut the page's
+// corner off with the bar and brace at the first system's start. The bars across the gap between its
+// staves still make them one system, as the second system's bar does.
+TEST(SystemJoins, TurnedPageSystemWithoutItsStartBarStaysOneSystem)
+{
+    const auto joins = staveJoins("barlines/lilypond-turned-page-first-system-lost-its-start.tif");
+    ASSERT_EQ(joins.size(), 4u);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(joins[std::size_t(s)].first, s % 2 == 1) << "stave " << s;
+        EXPECT_EQ(joins[std::size_t(s)].second, s % 2 == 0) << "stave " << s;
     }
 }
 
