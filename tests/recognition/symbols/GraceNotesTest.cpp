@@ -583,7 +583,8 @@ TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
 // LilyPond pages (tests/data/recognition/engraved): a slashed grace before a quarter over another voice's
 // note, whose own group is not the next in the stave's list (its head on the ledger line above the stave
 // reads a step low, and its position is left unchecked, code 0); a slashed grace across the lines,
-// small-headed, which the classifier refuses.
+// small-headed, which the classifier refuses; a sixteenth grace before a stem-down dotted quarter whose
+// flag ends a row above the stave, where the region beside the main note begins.
 TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
 {
     const std::string dir = vl::test::omrDir();
@@ -595,7 +596,8 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
     } cases[] = {{dir + "/dev-l4-006/page-1.tif", 3, 1004, 134},
                  {dir + "/dev-l4-002/page-1.tif", 1, 2107, 126},
                  {engraved + "grace-over-another-voices-note.tif", 1, 720, 0},
-                 {engraved + "slashed-grace-across-the-lines.tif", 1, 1202, 130}};
+                 {engraved + "slashed-grace-across-the-lines.tif", 1, 1202, 130},
+                 {engraved + "grace-flag-above-the-stave.tif", 1, 674, 136}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         if (dir.empty() && c.page.rfind(engraved, 0) != 0)
