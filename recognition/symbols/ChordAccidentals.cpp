@@ -285,6 +285,67 @@ int FindSharpOrNatural(const CRunLengthImage& runs, const TAccidentalSearch& at,
     return out.score;
 }
 
+namespace {
+
+// A flat's stem rises alone a space and more above its bowl; a grace note's stem carries its flag from its
+// top, which the accidental search beside the main head takes for a bowl. True when over the space below
+// the top of the stem at column x (its run through row y) a quarter space of rows in a row holds ink right
+// of the stem and none in the half space left of it, some of it joined to the stem, and the stem's first
+// quarter space stands free on its left (a beam through the stem's top has ink there). The stem's edges
+// are its narrowest row over the first half space, a pixel apart; rows of the stave's lines are passed
+// over and not counted.
+bool flagAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int x, int y)
+{
+    const int H = at.H, h4 = H / 4, h8 = H / 8, h16 = H / 16, h32 = H / 32;
+    if (h16 < 1)
+        return false;
+    // The stem's column: of the quarter space from x, the one whose run through row y rises highest (a
+    // stave line's row holds every column).
+    int top = y + 1;
+    for (int column = x; column <= x + h16; ++column) {
+        int start = 0, end = 0;
+        if (runs.FindRunInColumn(column, y, start, end) == 0 && start < top)
+            top = start, x = column;
+    }
+    if (top > y)
+        return false;
+    int left = x - h4, right = x + h4;
+    for (int row = top; row < top + h8; ++row) {
+        int start = 0, end = 0;
+        if (runs.FindRunInRow(x, row, start, end) == 0 && end - start < right - left)
+            left = start, right = end;
+    }
+    const auto onLine = [&](int row) {
+        for (int k = 0; k < 5; ++k)
+            if (std::abs(row - (at.linesTop + k * (at.linesBottom - at.linesTop) / 4)) <= h32)
+                return true;
+        return false;
+    };
+    // The flag's rows follow one another, a speck's do not; and the flag hangs from the stem, where the
+    // neighbouring stem of a double flat stands apart.
+    int flagged = 0, rows = 0;
+    bool joined = false;
+    for (int row = top, seen = 0; seen < h4; ++row) {
+        if (onLine(row))
+            continue;
+        const std::uint16_t* record = runs.GetRowRecord(row);
+        if (CountInkInSpan(left - 1 - h8, left - 1, record) > 0) {
+            if (seen < h16)
+                return false;
+            rows = 0;
+        } else {
+            rows = CountInkInSpan(right + 1, x + h4 + 1, record) >= 2 ? rows + 1 : 0;
+            flagged = std::max(flagged, rows);
+            int start = 0, end = 0;
+            joined = joined || (runs.FindRunInRow(x, row, start, end) == 0 && end >= right + 2);
+        }
+        ++seen;
+    }
+    return joined && flagged >= h16;
+}
+
+} // namespace
+
 int FindFlat(const CRunLengthImage& runs, const TAccidentalSearch& at, TAccidentalCandidate& out,
              std::int16_t* P)
 {
@@ -312,6 +373,8 @@ int FindFlat(const CRunLengthImage& runs, const TAccidentalSearch& at, TAccident
     while (i > 0 && P[i - 1] >= p.mean)
         --i;
     left += i;
+    if (flagAtStemTop(runs, at, left, yc - h4))
+        return 0;
     int right = std::min(left + h2 + h8, xl);
     p = ProjectColumnsOf(runs, left, yc - h4, right, yc + h4, P);
     if (p.length <= 0 || p.minimum + 1 >= p.mean || p.maximum - 1 <= p.mean)

@@ -202,9 +202,11 @@ bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveCont
     TRect32 region;
     if (!IsOwnGraceGroup(held) || !regionBeside(main, context, region))
         return false;
+    // Columns only: a flag ending just above the stave's top line, where the region's rows begin, still
+    // leads to the main group.
     const TRect32 box = held.GroupBox();
-    const TRect32 flag = held.flagBox;
-    if (box.right > main.GroupBox().left || !(Rect32Meets(box, region) || Rect32Meets(flag, region)))
+    const int reach = std::max(box.right, held.flagBox.right);
+    if (box.right > main.GroupBox().left || reach <= region.left)
         return false;
     region.left = std::min(region.left, box.left);
     // A flagged note with a head under three quarters of the stave's heads is a grace note, whatever the

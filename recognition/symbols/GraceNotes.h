@@ -36,8 +36,9 @@ bool IsLocatedNote(CLocStemStore& store, const TRect32& grace);
 bool IsOwnGraceGroup(const CLocStem& held);
 
 // The grace note just left of `main` when it is the held note group `held` (IsOwnGraceGroup), standing
-// left of the main group and meeting the region beside it with its box or its flag: its stem may stand
-// outside that region, which then reaches left over the held group's columns. The shape test and the
-// classifier decide as for any region; the rectangle and code as FindGraceNote gives them.
+// left of the main group and reaching into the columns of the region beside it with its box or its flag
+// (at any row): its stem may stand outside that region, which then reaches left over the held group's
+// columns. The shape test and the classifier decide as for any region; the rectangle and code as
+// FindGraceNote gives them.
 bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveContext& context, TRect32& rect,
                     int& code, const vl::TThreeClassModel* model = nullptr);

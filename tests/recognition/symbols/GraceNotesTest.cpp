@@ -11,6 +11,7 @@
 #include "platform/music_font/MusicFont.h"
 #include "recognition/classify/ClassifierModels.h"
 #include "recognition/driver/PageRecognizer.h"
+#include "recognition/symbols/ChordAccidentals.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/symbols/SymbolStage.h"
@@ -157,6 +158,7 @@ public:
         int stave;
         TRect32 rect;
         int code;
+        int accidental = 0; // a committed stem's first head's
     };
     std::vector<Shape> shapes;
     std::vector<TLocMgrData> found;
@@ -187,7 +189,8 @@ public:
             CLocStemStore& store = GetStemStore(s);
             for (int i = 0; i < store.Count(); ++i)
                 if (store.At(i).headCount > 0)
-                    committed.push_back({s, store.At(i).stem, store.At(i).heads[0].position});
+                    committed.push_back({s, store.At(i).stem, store.At(i).heads[0].position,
+                                         store.At(i).heads[0].accidental});
         }
         CPageLocalizer::CommitAll(result);
     }
@@ -583,7 +586,9 @@ TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
 // LilyPond pages (tests/data/recognition/engraved): a slashed grace before a quarter over another voice's
 // note, whose own group is not the next in the stave's list (its head on the ledger line above the stave
 // reads a step low, and its position is left unchecked, code 0); a slashed grace across the lines,
-// small-headed, which the classifier refuses.
+// small-headed, which the classifier refuses; a sixteenth grace before a stem-down dotted quarter whose
+// flag ends a row above the stave, where the region beside the main note begins; a sixteenth grace on the
+// ledger line below the treble stave, whose flag the main head's accidental search took for a flat.
 TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
 {
     const std::string dir = vl::test::omrDir();
@@ -595,7 +600,9 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
     } cases[] = {{dir + "/dev-l4-006/page-1.tif", 3, 1004, 134},
                  {dir + "/dev-l4-002/page-1.tif", 1, 2107, 126},
                  {engraved + "grace-over-another-voices-note.tif", 1, 720, 0},
-                 {engraved + "slashed-grace-across-the-lines.tif", 1, 1202, 130}};
+                 {engraved + "slashed-grace-across-the-lines.tif", 1, 1202, 130},
+                 {engraved + "grace-flag-above-the-stave.tif", 1, 674, 136},
+                 {engraved + "grace-flag-taken-for-a-flat.tif", 0, 1715, 126}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         if (dir.empty() && c.page.rfind(engraved, 0) != 0)
@@ -618,6 +625,31 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
             EXPECT_FALSE(stem.stave == c.stave && stem.rect.left <= c.stemX && stem.rect.right > c.stemX)
                 << "a note group at " << stem.rect.left << " position " << stem.code;
         }
+    }
+}
+
+// A grace note's flag hangs from the top of its stem, where a flat's stem rises alone above its bowl: the
+// dotted quarter after the grace (LilyPond, the ledger-line C before a D under the treble stave) keeps no
+// accidental, and the real flat further on in the bass stave keeps its sign.
+TEST(GraceNotesCorpus, AGraceFlagIsNoFlatOfTheMainNote)
+{
+    const std::string page =
+        vl::test::sourceDir() + "/tests/data/recognition/engraved/grace-flag-taken-for-a-flat.tif";
+    std::vector<GraceKeepingLocalizer::Shape> committed;
+    ASSERT_TRUE(vl::test::runCorpusPage<GraceKeepingLocalizer>(
+        page, nullptr, [&](GraceKeepingLocalizer& localizer) { committed = localizer.committed; }));
+    const struct
+    {
+        int stave, stemX, code, accidental;
+    } cases[] = {{0, 1782, 127, 0}, {1, 1984, 135, kAccFlat}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stemX);
+        const auto main = std::find_if(committed.begin(), committed.end(), [&](const auto& stem) {
+            return stem.stave == c.stave && stem.rect.left <= c.stemX && stem.rect.right > c.stemX;
+        });
+        ASSERT_NE(main, committed.end());
+        EXPECT_EQ(main->code, c.code);
+        EXPECT_EQ(main->accidental, c.accidental);
     }
 }
 
