@@ -187,7 +187,9 @@ struct StrokeEnds
 };
 
 // The top rows of the staves: the five rows of most excess first, moved a distance up or down where more
-// barlines end there, and no other stave within five distances of one taken. Where most staves show
+// barlines end there, and no other stave within six distances of one taken: the gap between two staves
+// of a system holds rows of stubs too (stems, hairpins, dynamics), and a reading there stands only a
+// distance or so from the staves on both sides, where no printed stave does. Where most staves show
 // barline ends, one that shows none stands between two staves (hairpins and dynamics in the gap); where
 // most show none, no barline confirms the reading, and no stave is taken.
 std::vector<int> staveTops(const std::vector<int>& excess, int dist8, const StrokeEnds& ends)
@@ -210,7 +212,7 @@ std::vector<int> staveTops(const std::vector<int>& excess, int dist8, const Stro
             if (moved >= 0 && moved + span < h && ends.At(moved, span) > ends.At(seated, span))
                 seated = moved;
         tops.emplace_back(seated, ends.At(seated, span));
-        for (int y = std::max(0, seated - 5 * dist8 / 8); y < std::min(h, seated + 5 * dist8 / 8); ++y)
+        for (int y = std::max(0, seated - 6 * dist8 / 8); y < std::min(h, seated + 6 * dist8 / 8); ++y)
             windows[std::size_t(y)] = StaveRows{};
     }
     const auto ended = std::count_if(tops.begin(), tops.end(), [](const auto& t) { return t.second > 0; });
