@@ -973,6 +973,14 @@ TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
         EXPECT_EQ(tupletMeasuresOfEngravedPage(c.page, false, c.staff), c.measures) << c.page;
 }
 
+// A LilyPond guitar stave at 23 pt: the triplet's 3 over its beam fills the top space, its top and bottom
+// cut by the first and second lines, and reads as no digit with them. Read again without the lines' pixels
+// that no stroke crosses, it is the first measure's tuplet (and the second measure has none).
+TEST(CSpannerLocalizer, ATupletNumberBetweenTwoStaffLinesIsReadWithoutThem)
+{
+    EXPECT_EQ(tupletMeasuresOfEngravedPage("triplet-three-between-lines-23pt-lilypond.tif"), std::vector<int>{0});
+}
+
 // A MuseScore page strewn with salt and pepper: under the beam of two sixteenths and an eighth stands the
 // lyric "da", whose d, cut by the number's box and joined to specks, read as a 3. The letter runs on past
 // the box's side, which no tuplet's digit does, so the group keeps its sixteenths.
