@@ -295,11 +295,10 @@ bool TTupletNumberReader::OnStaffLine(int x, int y) const
 int TTupletNumberReader::ReadDigitOffStaffLines(const TRect32& box, TRect32& word) const
 {
     const int lines = TStaveRecord::ValidLineCount(m_slice);
-    const int w = box.right - box.left, h = box.bottom - box.top;
-    // A digit is some space and a quarter tall; what a taller box holds is no number, with or without lines.
-    if (2 * h > 3 * m_distance ||
-        !std::any_of(m_slice.lineY, m_slice.lineY + lines, [&](int line) { return line >= box.top && line < box.bottom; }))
+    if (!std::any_of(m_slice.lineY, m_slice.lineY + lines,
+                     [&](int line) { return line >= box.top && line < box.bottom; }))
         return -1;
+    const int w = box.right - box.left, h = box.bottom - box.top;
     const std::unique_ptr<RasterImage, void (*)(RasterImage*)> copy(CreateBilevelImage(h, w), DeleteImage);
     if (!copy || SetBitsInRect(copy.get(), 0, 0, w, h, 1) != kRasterOk)
         return -1;
