@@ -266,13 +266,12 @@ int TTupletNumberReader::ReadDigitInBox(TRect32& box) const
     const int h = box.bottom - box.top;
     if (!m_bitmap || IsRect32Empty(box) || h > int(3.0 * m_distance) || h < m_distance)
         return -1;
+    CTextRecognizer reader(nullptr);
+    reader.RecognizeRect(m_bitmap, box.left, box.top, box.right, box.bottom);
     TRect32 word = box;
-    int digit = ReadDigitOffStaffLines(box, word);
-    if (digit < 0) {
-        CTextRecognizer reader(nullptr);
-        reader.RecognizeRect(m_bitmap, box.left, box.top, box.right, box.bottom);
-        digit = FirstDigitOfWords(reader.GetResultList(), word);
-    }
+    int digit = FirstDigitOfWords(reader.GetResultList(), word);
+    if (digit < 0)
+        digit = ReadDigitOffStaffLines(box, word);
     if (digit < 0 || CutFromWiderGlyph(word))
         return -1;
     box = word;
@@ -285,13 +284,11 @@ bool TTupletNumberReader::OnStaffLine(int x, int y) const
     const bool near = std::any_of(m_slice.lineY, m_slice.lineY + lines,
                                   [&](int line) { return std::abs(y - line) <= m_thickness; });
     int s = 0, e = 0;
-    return near && m_runs.FindRunInColumn(x, y, s, e) == 0 && e - s <= m_thickness + 2;
+    return near && m_runs.FindRunInColumn(x, y, s, e) == 0 && e - s <= m_thickness + 1;
 }
 
-// A number between two staff lines at a large staff size touches both, and with them reads as nothing or,
-// its top joined to the line, as a 5: the lines' pixels that no stroke crosses (a run up to two rows
-// thicker than the line, as the digit's top may lie on it) are left out of a copy of the box, which is
-// read instead.
+// A number between two staff lines at a large staff size touches both: the lines' pixels that no stroke
+// crosses are left out of a copy of the box, which is read instead.
 int TTupletNumberReader::ReadDigitOffStaffLines(const TRect32& box, TRect32& word) const
 {
     const int lines = TStaveRecord::ValidLineCount(m_slice);

@@ -32,7 +32,7 @@ public:
     // The box moved just above the top line or below the fifth that runs through it; false when neither.
     bool MoveNumberBoxOffStaffLine(const TRect32& box, TRect32& moved) const;
     // A digit read in the box (its word box into `box`), or -1; boxes under one or over three line
-    // distances tall are not read. A box that a staff line crosses is read without the line first.
+    // distances tall are not read. A box that a staff line crosses is read again without the line.
     int ReadDigitInBox(TRect32& box) const;
     // True when ink joined to the digit's runs on past its side for a third of its height and ends near it,
     // as a letter cut by the box does.
