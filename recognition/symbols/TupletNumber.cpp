@@ -1,7 +1,5 @@
 #include "recognition/symbols/TupletNumber.h"
 
-#include "images/ImageOps.h"
-#include "images/RasterImage.h"
 #include "recognition/driver/Rect16.h"
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/symbols/StemStore.h"
@@ -9,8 +7,6 @@
 #include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -268,49 +264,8 @@ int TTupletNumberReader::ReadDigitInBox(TRect32& box) const
         return -1;
     CTextRecognizer reader(nullptr);
     reader.RecognizeRect(m_bitmap, box.left, box.top, box.right, box.bottom);
-    TRect32 word = box;
-    int digit = FirstDigitOfWords(reader.GetResultList(), word);
-    if (digit < 0)
-        digit = ReadDigitOffStaffLines(box, word);
-    if (digit < 0 || CutFromWiderGlyph(word))
-        return -1;
-    box = word;
-    return digit;
-}
-
-bool TTupletNumberReader::OnStaffLine(int x, int y) const
-{
-    const int lines = TStaveRecord::ValidLineCount(m_slice);
-    const bool near = std::any_of(m_slice.lineY, m_slice.lineY + lines,
-                                  [&](int line) { return std::abs(y - line) <= m_thickness; });
-    int s = 0, e = 0;
-    return near && m_runs.FindRunInColumn(x, y, s, e) == 0 && e - s <= m_thickness + 1;
-}
-
-// A number between two staff lines at a large staff size touches both: the lines' pixels that no stroke
-// crosses are left out of a copy of the box, which is read instead.
-int TTupletNumberReader::ReadDigitOffStaffLines(const TRect32& box, TRect32& word) const
-{
-    const int lines = TStaveRecord::ValidLineCount(m_slice);
-    if (!std::any_of(m_slice.lineY, m_slice.lineY + lines,
-                     [&](int line) { return line >= box.top && line < box.bottom; }))
-        return -1;
-    const int w = box.right - box.left, h = box.bottom - box.top;
-    const std::unique_ptr<RasterImage, void (*)(RasterImage*)> copy(CreateBilevelImage(h, w), DeleteImage);
-    if (!copy || SetBitsInRect(copy.get(), 0, 0, w, h, 1) != kRasterOk)
-        return -1;
-    for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x) {
-            int s = 0, e = 0;
-            if (m_runs.FindRunInRow(x, y, s, e) == 0 && !OnStaffLine(x, y))
-                SetBitsInRect(copy.get(), x - box.left, y - box.top, 1, 1, 0);
-        }
-    CTextRecognizer reader(nullptr);
-    reader.RecognizeRect(copy.get(), 0, 0, w, h);
-    const int digit = FirstDigitOfWords(reader.GetResultList(), word);
-    if (digit >= 0)
-        word = {word.left + box.left, word.top + box.top, word.right + box.left, word.bottom + box.top};
-    return digit;
+    const int digit = FirstDigitOfWords(reader.GetResultList(), box);
+    return digit >= 0 && CutFromWiderGlyph(box) ? -1 : digit;
 }
 
 bool TTupletNumberReader::CutFromWiderGlyph(const TRect32& digit) const

@@ -32,7 +32,7 @@ public:
     // The box moved just above the top line or below the fifth that runs through it; false when neither.
     bool MoveNumberBoxOffStaffLine(const TRect32& box, TRect32& moved) const;
     // A digit read in the box (its word box into `box`), or -1; boxes under one or over three line
-    // distances tall are not read. A box that a staff line crosses is read again without the line.
+    // distances tall are not read.
     int ReadDigitInBox(TRect32& box) const;
     // True when ink joined to the digit's runs on past its side for a third of its height and ends near it,
     // as a letter cut by the box does.
@@ -55,10 +55,6 @@ private:
     bool nearestRun(int x, int y, int& s, int& e) const;
     bool addRun(TBuild& box, int s, int e, int y, int searchLeft, int searchRight) const;
     bool acceptsRow(TBuild& box, int y, const TRect32& search) const;
-    // A pixel of a staff line that no stroke crosses (its column's run no thicker than the line).
-    bool OnStaffLine(int x, int y) const;
-    // The digit read in a copy of the box without its staff lines (page coordinates into `word`), or -1.
-    int ReadDigitOffStaffLines(const TRect32& box, TRect32& word) const;
 
     const CRunLengthImage& m_runs;
     const BITMAPINFOHEADER* m_bitmap;

@@ -973,15 +973,7 @@ TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
         EXPECT_EQ(tupletMeasuresOfEngravedPage(c.page, false, c.staff), c.measures) << c.page;
 }
 
-// A LilyPond guitar stave at 23 pt: the triplet's 3 over its beam fills the top space, its top and bottom
-// cut by the first and second lines, and reads as no digit with them. Read again without the lines' pixels
-// that no stroke crosses, it is the first measure's tuplet (and the second measure has none).
-TEST(CSpannerLocalizer, ATupletNumberBetweenTwoStaffLinesIsReadWithoutThem)
-{
-    EXPECT_EQ(tupletMeasuresOfEngravedPage("triplet-three-between-lines-23pt-lilypond.tif"), std::vector<int>{0});
-}
-
-// The same guitar stave at 14 pt: a slur under the triplet, whose 3 stands over the beam. The box inside
+// A LilyPond guitar stave at 14 pt: a slur under the triplet, whose 3 stands over the beam. The box inside
 // the slur holds the middle head with its stem, read as a 3: a number on a head of the slur's stave is no
 // tuplet's, so the group is one triplet, not a triplet inside another.
 TEST(CSpannerLocalizer, AHeadInsideASlurIsNoTupletNumber)
