@@ -229,21 +229,17 @@ void COttavaFinder::Find(const TStaveBlock& staves, const TGlyphReader& reader, 
         int topC = 0, bottomC = 0, topL = 0, bottomL = 0;
         if (linesAt(record, centre, topC, bottomC) && linesAt(record, left, topL, bottomL)) {
             const int H = bottomL - topL;
-            int above = 0;
-            if (firstOfSystem(staves, s)) {
-                above = std::max(topL - 2 * H, 0);
-            } else {
-                int t = 0, b = 0;
-                above = linesAt(staves.records[s - 1], left, t, b) ? b : std::max(topL - 2 * H, 0);
-            }
+            // A system's inner gap is shared up to the neighbour's lines; between systems the zone reaches
+            // two stave heights, but never into the stave beside it (a tablature line broken by its fret
+            // numbers is a row of dashes after an 8).
+            int above = std::max(topL - 2 * H, 0), below = std::min(bottomL + 2 * H, pageHeight);
+            int t = 0, b = 0;
+            if (s > 0 && linesAt(staves.records[s - 1], left, t, b) && b < topL)
+                above = firstOfSystem(staves, s) ? std::max(above, b) : b;
+            if (s + 1 < n && linesAt(staves.records[s + 1], left, t, b) && t > bottomL)
+                below = firstOfSystem(staves, s + 1) ? std::min(below, t) : t;
             if (topC > above)
                 SearchZone(TRect32{left, above, right, topC}, record, s, reader);
-            int below = std::min(bottomL + 2 * H, pageHeight);
-            if (s + 1 < n && !firstOfSystem(staves, s + 1)) {
-                int t = 0, b = 0;
-                if (linesAt(staves.records[s + 1], left, t, b))
-                    below = t;
-            }
             if (below > bottomC)
                 SearchZone(TRect32{left, bottomC, right, below}, record, s, reader);
         }

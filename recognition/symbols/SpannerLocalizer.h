@@ -85,6 +85,8 @@ public:
     // A number read over a group's heads with its middle inside one of their boxes, or holding a head's
     // middle, is a head, not a tuplet's.
     bool NumberOnGroupHead(const TRect32& number, int group) const;
+    // The same over every stem of the stave (an arc's number read on the notes under it).
+    bool NumberOnStaveHead(const TRect32& number, int stave) const;
     // 2 to 10, else -1; a digit word of the page's lines meeting the box is taken from them.
     int ReadTupletNumber(TRect32& number, const TRect32& box, const TStaveContext* context) const;
     // The text lines the page's text reader found (none until the next Clear).

@@ -19,6 +19,23 @@ bool isEmpty(const TRect32& r)
     return r.right <= r.left || r.bottom <= r.top;
 }
 
+// A number with its middle inside the stem's heads' box, or holding the middle of one of its heads.
+bool numberOnHead(const TRect32& number, const CLocStem& stem)
+{
+    const int x = (number.left + number.right) / 2, y = (number.top + number.bottom) / 2;
+    const TRect32& heads = stem.headBox;
+    if (x >= heads.left && x <= heads.right && y >= heads.top && y <= heads.bottom)
+        return true;
+    // A head under a staff line reads with the line as a digit whose middle lies above the head.
+    for (int h = 0; h < std::clamp(stem.headCount, 0, kMaxStemHeads); ++h) {
+        const TRect32& head = stem.heads[h].rect;
+        const int hx = (head.left + head.right) / 2, hy = (head.top + head.bottom) / 2;
+        if (hx >= number.left && hx <= number.right && hy >= number.top && hy <= number.bottom)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int CSpannerLocalizer::ReadTupletNumber(TRect32& number, const TRect32& box,
@@ -77,20 +94,18 @@ void CSpannerLocalizer::BoxFromStems(TRect32& box, int group) const
 bool CSpannerLocalizer::NumberOnGroupHead(const TRect32& number, int group) const
 {
     const CLocBeamPage& beam = m_localizer->beams.Beam(group);
-    const int x = (number.left + number.right) / 2, y = (number.top + number.bottom) / 2;
-    for (int i = 0; i < beam.Count(); ++i) {
-        const CLocStem& stem = beam.StemRecordAt(i);
-        const TRect32& heads = stem.headBox;
-        if (x >= heads.left && x <= heads.right && y >= heads.top && y <= heads.bottom)
+    for (int i = 0; i < beam.Count(); ++i)
+        if (numberOnHead(number, beam.StemRecordAt(i)))
             return true;
-        // A head under a staff line reads with the line as a digit whose middle lies above the head.
-        for (int h = 0; h < std::clamp(stem.headCount, 0, kMaxStemHeads); ++h) {
-            const TRect32& head = stem.heads[h].rect;
-            const int hx = (head.left + head.right) / 2, hy = (head.top + head.bottom) / 2;
-            if (hx >= number.left && hx <= number.right && hy >= number.top && hy <= number.bottom)
-                return true;
-        }
-    }
+    return false;
+}
+
+bool CSpannerLocalizer::NumberOnStaveHead(const TRect32& number, int stave) const
+{
+    CLocStemStore* store = m_localizer ? m_localizer->FindStemStore(stave) : nullptr;
+    for (int i = 0; store && i < store->Count(); ++i)
+        if (numberOnHead(number, store->At(i)))
+            return true;
     return false;
 }
 
@@ -337,7 +352,8 @@ bool CSpannerLocalizer::IsTupletArc(const CArcheInfo& arc)
         box = {mid - w / 8, span.top + h / 4, mid + w / 8, span.bottom - h / 4};
         value = ReadTupletNumber(number, box, context);
     }
-    if (value < 0 || arc.stave < 0 || !m_localizer || arc.stave >= m_localizer->StemStoreCount())
+    if (value < 0 || arc.stave < 0 || !m_localizer || arc.stave >= m_localizer->StemStoreCount() ||
+        NumberOnStaveHead(number, arc.stave))
         return false;
     tuplet.SetStave(ChooseArcStave(arc.stave, tuplet.placement, box.left, (box.top + box.bottom) / 2));
     tuplet.number = value;

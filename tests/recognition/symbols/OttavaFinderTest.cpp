@@ -1,6 +1,7 @@
 // The octave-line finder on drawn staves at interlines 17 and 23: a labelled dashed line with a hook above
 // a stave and one below; a single dash, dashes too far apart, or a label read as "1" give none; a line
-// between two staves of a system stays with the nearer one; a line reaching into its staff is dropped.
+// between two staves of a system stays with the nearer one; a line reaching into its staff is dropped; the
+// stave above, in another system, bounds a stave's zone.
 #include "recognition/symbols/OttavaFinder.h"
 
 #include "recognition/driver/PageRecognizer.h"
@@ -184,6 +185,22 @@ TEST(OttavaFinder, TheSharedZoneKeepsOneLineForTheNearerStave)
     COttavaFinder inside(q.recognizer.GetRunLengthImage());
     inside.Find(q.block, q.reader(), nullptr);
     EXPECT_TRUE(inside.Records().empty());
+}
+
+// Two systems: the upper stave's bottom line is broken into dashes with an 8 before them, as a tablature
+// line is by its fret numbers, within two stave heights of the lower stave. The lower stave's zone above
+// ends at that line, so neither stave finds an octave line there.
+TEST(OttavaFinder, TheZoneBetweenSystemsEndsAtTheStaveAbove)
+{
+    const int s = 20;
+    OttavaPage p(s, {150, 330}, false);
+    const int bottom = p.rows[0].back();
+    p.page.erase(250, bottom - 1, 800, bottom + 4);
+    p.line(300, bottom, 10, s / 3, 0);
+    p.finish();
+    COttavaFinder finder(p.recognizer.GetRunLengthImage());
+    finder.Find(p.block, p.reader(), nullptr);
+    EXPECT_TRUE(finder.Records().empty());
 }
 
 // A line found above a stave goes into the page result over the measures it spans.

@@ -973,6 +973,14 @@ TEST(CSpannerLocalizer, AHeadIsNoTupletNumberOfItsOwnGroup)
         EXPECT_EQ(tupletMeasuresOfEngravedPage(c.page, false, c.staff), c.measures) << c.page;
 }
 
+// A LilyPond guitar stave at 14 pt: a slur under the triplet, whose 3 stands over the beam. The box inside
+// the slur holds the middle head with its stem, read as a 3: a number on a head of the slur's stave is no
+// tuplet's, so the group is one triplet, not a triplet inside another.
+TEST(CSpannerLocalizer, AHeadInsideASlurIsNoTupletNumber)
+{
+    EXPECT_EQ(tupletMeasuresOfEngravedPage("slur-under-triplet-14pt-lilypond.tif"), std::vector<int>{0});
+}
+
 // A MuseScore page strewn with salt and pepper: under the beam of two sixteenths and an eighth stands the
 // lyric "da", whose d, cut by the number's box and joined to specks, read as a 3. The letter runs on past
 // the box's side, which no tuplet's digit does, so the group keeps its sixteenths.
