@@ -6,14 +6,17 @@
 
 namespace vl::edit {
 
-void CEditContext::followUp(CMeasure* measure, bool beams, Respace respace) const
+void CEditContext::followUp(CMeasure* measure, bool beams, Respace respace, EventTimes times) const
 {
     if (!measure)
         return;
-    if (beams && m_modes.autoBeaming)
+    const bool rebeamed = beams && m_modes.autoBeaming;
+    if (rebeamed)
         measure->RebuildBeams(m_transaction);
     if (m_modes.autoSpacing) {
-        if (CSystem* system = measure->GetSystem())
+        if (CSystem* system = measure->GetSystem(); system && times == EventTimes::current && !rebeamed)
+            system->RespaceAtCurrentTimes(m_transaction);
+        else if (system)
             system->Respace(m_transaction);
     } else if (respace == Respace::always || (respace == Respace::tablatureOnly && measure->IsTablature())) {
         measure->RespaceSystem(m_transaction);

@@ -24,6 +24,10 @@ struct EditModes
 /// What a command respaces when auto spacing is off.
 enum class Respace { none, always, tablatureOnly };
 
+/// Whether the system's event times still stand when the follow-up respaces it: `current` only when the
+/// command has just rebuilt the measure's columns (which computes them) and changed nothing since.
+enum class EventTimes { recompute, current };
+
 class CEditContext
 {
 public:
@@ -42,8 +46,10 @@ public:
     std::uint32_t newObjectId() const;
 
     /// What follows an edit in a measure: its beams rebuilt (when asked and auto beaming is on), then
-    /// the system respaced under auto spacing, or the measure's system as `respace` asks.
-    void followUp(CMeasure* measure, bool beams, Respace respace) const;
+    /// the system respaced under auto spacing, or the measure's system as `respace` asks. Rebuilt beams
+    /// make the times `current` stale again.
+    void followUp(CMeasure* measure, bool beams, Respace respace,
+                  EventTimes times = EventTimes::recompute) const;
 
 private:
     CScore& m_score;

@@ -68,6 +68,12 @@ CNoteChunk* placeNotehead(CUndoTransaction* transaction, CStemChunk* stem, Staff
 
 } // namespace
 
+EventTimes timesAfterEntry(const CEditContext& context, const CMeasure& measure, BeamTool taken)
+{
+    const bool stand = taken == BeamTool::none && !context.modes().autoBeaming && !measure.IsTablature();
+    return stand ? EventTimes::current : EventTimes::recompute;
+}
+
 void deleteVoiceElement(const CEditContext& context, CDurationChunk* element, UINT stepName,
                         bool rebuildColumns, Respace respace)
 {
@@ -129,7 +135,9 @@ EnteredNote insertNote(const CEditContext& context, CVerticalEventChunk* event, 
             if (measure)
                 measure->RebuildVerticalEvents(transaction, false, false);
             inserted.beamTaken = applyBeamTool(transaction, stem, entry.beam);
-            context.followUp(measure, true, Respace::none);
+            context.followUp(measure, true, Respace::none,
+                             measure ? timesAfterEntry(context, *measure, inserted.beamTaken)
+                                     : EventTimes::recompute);
         }
     }
     relinkSpannersOf(measure);

@@ -46,6 +46,11 @@ struct EnteredNote
     BeamTool beamTaken = BeamTool::none;
 };
 
+/// Whether the event times that a new note's column rebuild computed still stand at its respace: not
+/// when a beam tool or automatic beaming changed the measure since, nor on tablature, whose rebuild
+/// computes none.
+EventTimes timesAfterEntry(const CEditContext& context, const CMeasure& measure, BeamTool taken);
+
 /// The note in the column's first free voice, its stem up or down by `stemUp`, turned by the rule for
 /// heads above the middle line and by the flip-new-stems mode. Nothing (and no step) when the column
 /// has no free voice.

@@ -476,6 +476,11 @@ void deleteTimeSignature(CUndoTransaction* transaction, CTimeSignatureChunk* tim
 void CSystem::Respace(CUndoTransaction* transaction)
 {
     ComputeEventTimes();
+    RespaceAtCurrentTimes(transaction);
+}
+
+void CSystem::RespaceAtCurrentTimes(CUndoTransaction* transaction)
+{
     CSpacingPass(this, transaction, 0, INT32_MAX, true).Run();
 }
 

@@ -149,6 +149,8 @@ public:
     // Times the events of every measure again, then spaces every staff, widening the system once when the
     // music does not fit.
     void Respace(CUndoTransaction* transaction);
+    // The spacing pass alone, for a caller that has just computed the system's event times.
+    void RespaceAtCurrentTimes(CUndoTransaction* transaction);
 
     // Changes through the transaction: the operation when it keeps undo, else the change itself.
     void ChangeParam(CUndoTransaction* transaction, int index, std::int32_t value);

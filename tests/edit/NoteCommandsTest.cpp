@@ -190,6 +190,64 @@ TEST(NoteCommands, BeamToolsJoinTwoEighths)
         vl::edit::BeamTool::none);
 }
 
+// The times a new note's column rebuild computed stand at the respace only when nothing moved since:
+// no beam tool taken, no automatic beaming, and not tablature (whose rebuild computes none).
+TEST(NoteCommands, AnEntrysEventTimesStandOnlyWhenNothingChangedSince)
+{
+    using vl::edit::BeamTool;
+    using vl::edit::EventTimes;
+    struct Case
+    {
+        BeamTool taken;
+        bool autoBeaming;
+        bool tablature;
+        EventTimes expected;
+    };
+    const Case cases[] = {{BeamTool::none, false, false, EventTimes::current},
+                          {BeamTool::toPrevious, false, false, EventTimes::recompute},
+                          {BeamTool::none, true, false, EventTimes::recompute},
+                          {BeamTool::none, false, true, EventTimes::recompute}};
+    for (const Case& c : cases) {
+        EditGrid grid;
+        if (c.tablature) {
+            ASSERT_TRUE(grid.staff(0)->MakeTablatureStaff(&grid.transaction(), 6));
+        }
+        const EventTimes times =
+            vl::edit::timesAfterEntry(grid.context({.autoBeaming = c.autoBeaming}), *grid.at(0, 1), c.taken);
+        EXPECT_EQ(times, c.expected) << static_cast<int>(c.taken) << " auto " << c.autoBeaming << " tab "
+                                     << c.tablature;
+    }
+}
+
+// Eighths entered under auto spacing, with and without beam tools and automatic beams, leave every column
+// of the system at the time and place a full respace gives it.
+TEST(NoteCommands, NotesEnteredUnderAutoSpacingStandWhereAFullRespacePutsThem)
+{
+    const auto columnsOf = [](EditGrid& grid) {
+        std::vector<std::pair<std::int32_t, std::uint32_t>> found;
+        for (CVerticalEventChunk* column : grid.columns(0, 1))
+            found.emplace_back(column->GetTime(), column->GetPosition());
+        return found;
+    };
+    for (const bool autoBeaming : {false, true})
+        for (const bool beamTool : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "auto beams " << autoBeaming << " beam tool " << beamTool);
+            EditGrid grid;
+            const vl::edit::CEditContext context =
+                grid.context({.autoBeaming = autoBeaming, .autoSpacing = true});
+            for (const std::uint32_t time : {0u, 8192u, 4096u}) {
+                NoteEntry eighth = noteOf(5, kNoteBelowMiddle);
+                if (beamTool && time == 4096u)
+                    eighth.beam = vl::edit::BeamTool::toPrevious;
+                vl::edit::insertNoteAt(context, grid.at(0, 1), MeasureTime(time), eighth, true, false);
+            }
+            const auto entered = columnsOf(grid);
+            ASSERT_EQ(entered.size(), 3u);
+            grid.at(0, 1)->GetSystem()->Respace(nullptr);
+            EXPECT_EQ(entered, columnsOf(grid));
+        }
+}
+
 // A beamed note deleted (by the Delete tool or as the selection) leaves its beam to the others; undo
 // gives the note back on its beam, byte for byte, whichever of the beam's notes went.
 TEST(NoteCommands, ABeamedNoteComesBackOnItsBeam)
