@@ -244,12 +244,24 @@ int CPageRecognizer::GetSystems()
     // with it. Neighbours that no bar joins at their start are still one system where bars cross the
     // whole gap between them at several places along it; one such stroke may be a stem. Tablature
     // staves are left out: the tablature stage reads a stave of notes and its tablature as the bars at
-    // their start joined them.
-    for (int i = 0; i + 1 < count; ++i) {
+    // their start joined them. Only two systems whose staves together make no more than the page's
+    // largest system joined at its start are one: between two whole systems of large staves, stems of
+    // ledgered notes and slurs cross the gap too.
+    std::vector<int> systemOf(std::size_t(std::max(count, 1)), 0), staves;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || !(block->records[i - 1].systemFlags & kStaveJoinedBelow))
+            staves.push_back(0);
+        ++staves.back();
+        systemOf[std::size_t(i)] = int(staves.size()) - 1;
+    }
+    const int largest = staves.empty() ? 0 : *std::max_element(staves.begin(), staves.end());
+    for (int i = 0; i + 1 < count && largest > 1; ++i) {
         TStaveRecord& up = block->records[i];
         TStaveRecord& lo = block->records[i + 1];
+        const int above = systemOf[std::size_t(i)], below = systemOf[std::size_t(i + 1)];
         if ((up.systemFlags & kStaveJoinedBelow) || (lo.systemFlags & kStaveJoinedAbove) ||
-            IsTablatureStave(up) || IsTablatureStave(lo))
+            IsTablatureStave(up) || IsTablatureStave(lo) ||
+            staves[std::size_t(above)] + staves[std::size_t(below)] > largest)
             continue;
         const int D = std::max(up.lineDistance, lo.lineDistance);
         const int gapTop = bottomLine(up.slices[0]), gapBottom = topLine(lo.slices[0]);
@@ -271,6 +283,9 @@ int CPageRecognizer::GetSystems()
             continue;
         up.systemFlags |= kStaveJoinedBelow;
         lo.systemFlags |= kStaveJoinedAbove;
+        staves[std::size_t(above)] += staves[std::size_t(below)];
+        for (int j = i + 1; j < count && systemOf[std::size_t(j)] == below; ++j)
+            systemOf[std::size_t(j)] = above;
     }
 
     // Right ends.
