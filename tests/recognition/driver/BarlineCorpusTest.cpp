@@ -292,16 +292,30 @@ TEST(SystemJoins, StavesNearlyTouchingStayOneSystem)
     }
 }
 
-// The top of a LilyPond piano page scanned 4.85 degrees askew and turned level: the turn cut the page's
-// corner off with the bar and brace at the first system's start. The bars across the gap between its
-// staves still make them one system, as the second system's bar does.
-TEST(SystemJoins, TurnedPageSystemWithoutItsStartBarStaysOneSystem)
+// Piano pages whose systems of two staves are each joined at their start and at no other place.
+// - The top of a LilyPond page scanned 4.85 degrees askew and turned level: the turn cut the page's corner
+//   off with the bar and brace at the first system's start. The bars across the gap between its staves
+//   still make them one system, as the second system's bar does.
+// - A clean LilyPond page at 23 pt: stems of ledgered notes and slurs cross the gap between two systems
+//   as bars would, but two whole systems make no system of four staves.
+TEST(SystemJoins, PianoSystemsJoinTheirTwoStavesAlone)
 {
-    const auto joins = staveJoins("barlines/lilypond-turned-page-first-system-lost-its-start.tif");
-    ASSERT_EQ(joins.size(), 4u);
-    for (int s = 0; s < 4; ++s) {
-        EXPECT_EQ(joins[std::size_t(s)].first, s % 2 == 1) << "stave " << s;
-        EXPECT_EQ(joins[std::size_t(s)].second, s % 2 == 0) << "stave " << s;
+    const struct
+    {
+        const char* file;
+        std::size_t staves;
+    } pages[] = {
+        {"barlines/lilypond-turned-page-first-system-lost-its-start.tif", 4},
+        {"barlines/lilypond-23pt-piano-page-ledgered-stems-between-systems.tif", 16},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.file);
+        const auto joins = staveJoins(page.file);
+        ASSERT_EQ(joins.size(), page.staves);
+        for (std::size_t s = 0; s < page.staves; ++s) {
+            EXPECT_EQ(joins[s].first, s % 2 == 1) << "stave " << s;
+            EXPECT_EQ(joins[s].second, s % 2 == 0) << "stave " << s;
+        }
     }
 }
 
