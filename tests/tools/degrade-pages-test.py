@@ -11,8 +11,7 @@ import tempfile
 from PIL import Image, ImageDraw
 
 loader = importlib.machinery.SourceFileLoader("degrade_pages", sys.argv[1])
-spec = importlib.util.spec_from_loader("degrade_pages", loader)
-tool = importlib.util.module_from_spec(spec)
+tool = importlib.util.module_from_spec(importlib.util.spec_from_loader("degrade_pages", loader))
 loader.exec_module(tool)
 
 WIDTH, HEIGHT, SPACE = 2480, 3508, 21
