@@ -102,3 +102,17 @@ int TClampedProjection::At(int p, bool columns) const
     const int i = p - (columns ? rect.left : rect.top);
     return i >= 0 && i < length ? counts[i] : 0;
 }
+
+int TClampedProjection::InkedSpan(int gap) const
+{
+    int longest = 0, start = -1, lastInk = -1;
+    for (int i = 0; i < length; ++i) {
+        if (counts[i] == 0)
+            continue;
+        if (start < 0 || i - lastInk - 1 >= gap)
+            start = i;
+        lastInk = i;
+        longest = std::max(longest, lastInk + 1 - start);
+    }
+    return longest;
+}

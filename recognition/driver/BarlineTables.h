@@ -47,6 +47,8 @@ struct TClampedProjection
     bool Rows(const CRunLengthImage& image, int left, int top, int right, int bottom);
     // counts of the page column (row) p; 0 outside.
     int At(int p, bool columns = true) const;
+    // The longest stretch of entries holding ink, white breaks shorter than `gap` bridged.
+    int InkedSpan(int gap) const;
 };
 // Clamps [left, right) x [top, bottom) to the page; false when nothing is left.
 bool ClampToPage(const TPageBitmapInfo& info, int& left, int& top, int& right, int& bottom);

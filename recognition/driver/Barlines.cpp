@@ -60,21 +60,6 @@ static void widen(const TClampedProjection& p, int t, int& first, int& last)
         ++last;
 }
 
-// The longest stretch of the projection's rows holding ink, white breaks shorter than `gap` bridged.
-static int inkedRowSpan(const TClampedProjection& rows, int gap)
-{
-    int longest = 0, start = -1, lastInk = -1;
-    for (int i = 0; i < rows.length; ++i) {
-        if (rows.counts[i] == 0)
-            continue;
-        if (start < 0 || i - lastInk - 1 >= gap)
-            start = i;
-        lastInk = i;
-        longest = std::max(longest, lastInk + 1 - start);
-    }
-    return longest;
-}
-
 // The classifier of the per-stave search: -1 (or 0 for the single-stave form) when no column reaches
 // t; else 2 thin, 4 thick, 0 rejected, with the stroke's left x and width.
 static int classifyStaveStroke(const TClampedProjection& p, int t, int widenT, int u, bool single, int& left,
@@ -279,7 +264,7 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         // reach is then read over all its columns together.
         const int minReach = 8 * ld - ld;
         if (2 * (bottomEnd.y - topEnd.y) < minReach &&
-            !(q.Rows(m_runs, sx, top, std::max(sr, sx + 1), bottom) && 2 * inkedRowSpan(q, gap) >= minReach))
+            !(q.Rows(m_runs, sx, top, std::max(sr, sx + 1), bottom) && 2 * q.InkedSpan(gap) >= minReach))
             return 0;
         if (sx - 2 * u < L) {
             if (sw >= 4 * u)

@@ -85,6 +85,16 @@ int CPageRecognizer::TestSpaceBarline(int run, int slot, int W, TBarlineRecord& 
     const int G = bottom - top;
     if (X < G / 4 || N > X / 2 || (M > 2 * N && M > 3 * X / 4) || (m_dpi > 192 && X < G / 2 + G / 8))
         return 0;
+    // A piece is one stroke down the gap: a column of the run is inked through half of it, breaks under
+    // half a space bridged. A head hanging below a stem's end over a dynamic fills a column as much, in
+    // two pieces a space apart.
+    TClampedProjection& column = Profile(1);
+    const int breaks = s.lineDistance / 2;
+    bool stroke = false;
+    for (int x = runStart; x < runEnd && !stroke; ++x)
+        stroke = column.Rows(m_runs, x, top, x + 1, bottom) && 2 * column.InkedSpan(breaks) >= G;
+    if (!stroke)
+        return 0;
     const int mid = X / 2;
     if (G - X >= G / 4) {
         int hi = X - 2 * u;

@@ -319,6 +319,22 @@ TEST(SystemJoins, PianoSystemsJoinTheirTwoStavesAlone)
     }
 }
 
+// The same 23-pt piano page: in its sixth system a chord's ledgered head hangs below its stem's end, a
+// dynamic stands under it and a stem rises from the lower stave beneath: together they fill a column of the
+// gap between the staves nearly as far as a bar's piece does, in pieces. Every system keeps its two
+// measures.
+TEST(SystemJoins, HeadOverDynamicInTheGapIsNoBar)
+{
+    const Recognized got =
+        recognize(vl::test::sourceDir() +
+                  "/tests/data/recognition/barlines/lilypond-23pt-piano-page-ledgered-stems-between-systems.tif");
+    ASSERT_TRUE(got.ok);
+    ASSERT_EQ(got.columns.size(), 8u);
+    for (std::size_t s = 0; s < got.columns.size(); ++s) {
+        EXPECT_EQ(got.columns[s], 2) << "system " << s;
+    }
+}
+
 // Degraded pages: systems and measures found against expected.
 TEST(BarlineDegradedPages, ReportsFigures)
 {
