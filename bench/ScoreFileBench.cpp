@@ -44,6 +44,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -287,8 +288,10 @@ void BM_ScoreFileOpenInFreshProcess(benchmark::State& state)
         return;
     }
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    const std::string path = (folder / "velmora-bench-100-pages.zar").string();
-    const std::string result = (folder / "velmora-bench-100-pages.txt").string();
+    // The process id keeps two runs at once (two build trees) off each other's files.
+    const std::string stem = "velmora-bench-100-pages-" + std::to_string(getpid());
+    const std::string path = (folder / (stem + ".zar")).string();
+    const std::string result = (folder / (stem + ".txt")).string();
     if (!saveGeneratedScore(path)) {
         state.SkipWithError("the score was not saved");
         return;

@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <set>
+#include <thread>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -29,6 +30,10 @@ constexpr int kRaisedNice = -10;
 // A periodic timer that has fallen this far behind (a stalled machine) drops the missed ticks instead
 // of firing them in a burst. It stays on its grid, so it still does not drift.
 constexpr auto kMaxCatchUp = std::chrono::milliseconds(100);
+// An idle core (or a virtual one the host has parked) wakes from a timed sleep up to a millisecond late.
+// The thread sleeps to this much before each deadline and watches the clock for the rest, so a tick
+// still fires on its millisecond; the watch costs at most this share of a core per period.
+constexpr auto kWakeMargin = std::chrono::microseconds(150);
 
 struct Timer
 {
@@ -118,9 +123,11 @@ DWORD timerThread(LPVOID parameter)
     Clock::time_point deadline = timer->start + timer->delay;
     std::unique_lock lock(timer->mutex);
     for (;;) {
-        if (timer->wake.wait_until(lock, deadline, [&] { return timer->killed; }))
+        if (timer->wake.wait_until(lock, deadline - kWakeMargin, [&] { return timer->killed; }))
             break;
         lock.unlock();
+        while (Clock::now() < deadline)
+            std::this_thread::yield();
         timer->callback(timer->id, 0, timer->user, 0, 0);
         lock.lock();
         if (timer->killed || !timer->periodic)
