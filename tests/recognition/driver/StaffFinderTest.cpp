@@ -1257,6 +1257,12 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
         // into dashes, a beam runs aslant across a slice and outweighs the line in the slice's rows. Its
         // rows ramp up from the paper over many; a line's rise within two, and the line keeps its row.
         {"musescore-blurred-beam-along-a-dashed-line.tif", 2, 0, {171, 192, 213, 234, 255}},
+        // Two degrees off, blurred and broken: the fourth stave kept its first and two bottom lines, and
+        // a beam across the page's middle lies between the first and the fourth, off the page's distance
+        // from both and twice as thick as a line. Taken for the second line, it set the stave at a
+        // distance and a half, two empty rows above its top line; it is no line, and the two lines
+        // standing three distances apart have the wiped ones placed between them.
+        {"musescore-blurred-beam-over-wiped-lines.tif", 5, 3, {866, 887, 907, 928, 949}},
     };
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);
