@@ -1226,7 +1226,7 @@ TEST(PagePreparation, SeatsTheWipedLinesOfAThinnedStaveByItsBarlinesNotItsStems)
     }
 }
 
-// MuseScore pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
+// Pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
 // and scaled as the run does it: one stave of each is found on its printed rows at every slice.
 TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
 {
@@ -1263,6 +1263,12 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
         // distance and a half, two empty rows above its top line; it is no line, and the two lines
         // standing three distances apart have the wiped ones placed between them.
         {"musescore-blurred-beam-over-wiped-lines.tif", 5, 3, {866, 887, 907, 928, 949}},
+        // A guitar page at 200 dpi, two and a half degrees off and specked: the tablature's distance wins
+        // the page, the notes' standing at two thirds of it. A beam across the page's middle hides the
+        // first staff's second line there, so the first pair found stands two of the notes' distances
+        // apart, inside the window of distances; the next gap at the notes' distance tells the line
+        // between, and the staff no longer takes every other line down to the tablature's top string.
+        {"lilypond-guitar-200dpi-beam-over-second-line.tif", 6, 0, {218, 233, 249, 264, 279}},
     };
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);
