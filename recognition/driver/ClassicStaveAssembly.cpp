@@ -127,7 +127,54 @@ void fitLineDistances(TStaveBlock& block)
     }
 }
 
+// The candidate `k` taken out of the list.
+void dropCandidate(TLongRunList& list, int k, int count)
+{
+    std::copy(list.begin() + k + 1, list.begin() + count, list.begin() + k);
+    list[std::size_t(count - 1)] = TLongRun();
+    list[0].w[kRunsCount] = std::int16_t(count - 1);
+}
+
 } // namespace
+
+int CPageRecognizer::CandidateThickness(const TLongRun& run) const
+{
+    constexpr int kColumns = 9;
+    std::array<int, kColumns> heights{};
+    std::size_t n = 0;
+    const int left = run.w[kRunLeftX], right = run.w[kRunRightX];
+    for (int k = 0; k < kColumns; ++k) {
+        const int x = left + (right - left) * (2 * k + 1) / (2 * kColumns);
+        const int y = run.w[kRunLeftY] +
+                      (run.w[kRunRightY] - run.w[kRunLeftY]) * (x - left) / std::max(1, right - left);
+        int start = 0, end = 0;
+        if (m_runs.FindRunInColumn(x, y, start, end) == 0)
+            heights[n++] = end - start;
+    }
+    if (n == 0)
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + n / 2, heights.begin() + n);
+    return heights[n / 2];
+}
+
+bool CPageRecognizer::BeamBelowFirstLine(const TLongRunList& list, int i, int count, int L, int D) const
+{
+    if (D <= 0 || i < 1 || i + 2 >= count)
+        return false;
+    const TLongRun& top = list[std::size_t(i)];
+    const TLongRun& stray = list[std::size_t(i + 1)];
+    const TLongRun& below = list[std::size_t(i + 2)];
+    const auto length = [](const TLongRun& run) { return run.w[kRunRightX] - run.w[kRunLeftX]; };
+    const auto offDistance = [&](const TLongRun& a, const TLongRun& b) {
+        return std::abs(b.w[kRunMiddleY] - a.w[kRunMiddleY] - D) > L / 4 + 1;
+    };
+    const int span = below.w[kRunMiddleY] - top.w[kRunMiddleY];
+    const bool linesApart = !offDistance(top, below) || wipedLineGaps(span, D, L, 1) > 0;
+    const bool beamLike =
+        2 * length(stray) < length(top) || CandidateThickness(stray) > 2 * CandidateThickness(top);
+    return linesApart && offDistance(top, stray) && offDistance(stray, below) &&
+           2 * length(below) >= length(top) && beamLike;
+}
 
 void CPageRecognizer::PlaceWipedLines(TWorkStave& stave, int slot, const TLongRun& above,
                                       const TLongRun& below, int gaps)
@@ -324,15 +371,18 @@ bool CPageRecognizer::ProbeLineInBand(int row, int rows, TLongRun& found, int* s
 int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& list, int ceiling)
 {
     const int u = m_pageUnit, dpi = m_dpi, h = m_info.height, s6 = m_dpiSixth;
+    // 1. The window of line distances.
+    int L = list[0].w[kRunsSecondDistance] ? list[0].w[kRunsSecondDistance] : list[0].w[kRunsMergeGap];
+    const int D = list[0].w[kRunsLineDistance];
+    // A beam taken for the stave's second line leaves the candidates.
+    if (const int listed = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
+        BeamBelowFirstLine(list, i, listed, L, D))
+        dropCandidate(list, i + 1, listed);
     const int count = std::clamp<int>(list[0].w[kRunsCount], 0, kLongRunRecords);
     if (i < 1 || i + 1 >= count)
         return 0;
     const auto cand = [&](int k) -> TLongRun& { return list[std::size_t(k)]; };
     const auto mid = [&](int k) { return int(cand(k).w[kRunMiddleY]); };
-
-    // 1. The window of line distances.
-    int L = list[0].w[kRunsSecondDistance] ? list[0].w[kRunsSecondDistance] : list[0].w[kRunsMergeGap];
-    const int D = list[0].w[kRunsLineDistance];
     const int u3 = std::max(3, dpi / 64);
     int U = u3 + D <= 2 * L + dpi / 64 ? dpi / 64 + 2 * L : D + u3;
 
@@ -396,10 +446,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // distance holds for every stave.
     const bool pageLong = firstPairLength >= int(m_info.width);
     // On a guitar page the tablature's distance may win the page, the notes' standing at two thirds of
-    // it, so a pair three of the notes' distances apart is two of the tablature's too: a next gap at the
-    // notes' distance tells that the pair belongs to a staff of notes.
+    // it, so a pair three of the notes' distances apart is two of the tablature's too, and a pair two of
+    // them apart (a beam across the middle of the page hid the line between) falls inside the window of
+    // distances: a next gap at the notes' distance tells that the pair belongs to a staff of notes.
     const bool notesNext =
-        std::abs(3 * nextGap - 2 * pageDistance) <= L / 4 + 1 && wipedLineGaps(dist, nextGap, L, 1) == 3;
+        std::abs(3 * nextGap - 2 * pageDistance) <= L / 4 + 1 && wipedLineGaps(dist, nextGap, L, 1) >= 2;
     const int pairWiped = wipedLineGaps(dist, notesNext ? nextGap : pageDistance, L, 1);
     SetLineFromLongRun(stave, 4, cand(i), s6);
     // The window of distances takes twice the distance too; on a straight page a pair that far apart has

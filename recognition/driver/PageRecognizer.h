@@ -190,6 +190,13 @@ public:
     // The lines of the stave whose first pair is candidates `first` and `first` + 1; a line above it is
     // taken only below `ceiling`, the bottom line of the stave above.
     int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list, int ceiling = 0);
+    // Whether candidate `first` + 1 is a beam lying along the stave between its top line `first` and the
+    // next line left standing (those between wiped by a blur): off the page's distance `D` from both, less
+    // than half as long as the line above it or more than twice as thick, with the next line a whole
+    // number of distances below the first.
+    bool BeamBelowFirstLine(const TLongRunList& list, int first, int count, int L, int D) const;
+    // The median height of the ink a candidate runs along, over columns across its length.
+    int CandidateThickness(const TLongRun& run) const;
     // A stave of which a thinning left the one line `first`, at the page's line distance: its other lines
     // placed where their rows hold the stubs of the wiped lines. Returns 1, or 0 with no such stave.
     int GroupLoneLine(int first, TWorkStave& stave, TLongRunList& list);

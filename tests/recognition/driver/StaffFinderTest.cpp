@@ -1226,7 +1226,7 @@ TEST(PagePreparation, SeatsTheWipedLinesOfAThinnedStaveByItsBarlinesNotItsStems)
     }
 }
 
-// MuseScore pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
+// Pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
 // and scaled as the run does it: one stave of each is found on its printed rows at every slice.
 TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
 {
@@ -1257,6 +1257,18 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
         // into dashes, a beam runs aslant across a slice and outweighs the line in the slice's rows. Its
         // rows ramp up from the paper over many; a line's rise within two, and the line keeps its row.
         {"musescore-blurred-beam-along-a-dashed-line.tif", 2, 0, {171, 192, 213, 234, 255}},
+        // Two degrees off, blurred and broken: the fourth stave kept its first and two bottom lines, and
+        // a beam across the page's middle lies between the first and the fourth, off the page's distance
+        // from both and twice as thick as a line. Taken for the second line, it set the stave at a
+        // distance and a half, two empty rows above its top line; it is no line, and the two lines
+        // standing three distances apart have the wiped ones placed between them.
+        {"musescore-blurred-beam-over-wiped-lines.tif", 5, 3, {866, 887, 907, 928, 949}},
+        // A guitar page at 200 dpi, two and a half degrees off and specked: the tablature's distance wins
+        // the page, the notes' standing at two thirds of it. A beam across the page's middle hides the
+        // first staff's second line there, so the first pair found stands two of the notes' distances
+        // apart, inside the window of distances; the next gap at the notes' distance tells the line
+        // between, and the staff no longer takes every other line down to the tablature's top string.
+        {"lilypond-guitar-200dpi-beam-over-second-line.tif", 6, 0, {218, 233, 249, 264, 279}},
     };
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);
