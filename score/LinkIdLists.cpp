@@ -26,11 +26,15 @@ void LinkIdLists::spliceOnHeap(std::uint32_t pos, std::uint32_t removed, std::ui
 void LinkIdLists::copyFrom(const LinkIdLists& other)
 {
     const std::uint32_t size = other.size();
+    // Taken before the set lets go of its own ids: a failed allocation leaves the set as it was.
+    std::uint32_t* block = size > kInline ? new std::uint32_t[size] : nullptr;
+    release();
     m_lists = other.m_lists;
     std::copy(std::begin(other.m_ends), std::end(other.m_ends), m_ends);
-    m_onHeap = size > kInline;
-    if (m_onHeap)
-        m_heap = {new std::uint32_t[size], size};
+    if (block) {
+        m_heap = {block, size};
+        m_onHeap = true;
+    }
     std::copy(other.data(), other.data() + size, data());
 }
 

@@ -20,10 +20,8 @@ public:
     LinkIdLists(const LinkIdLists& other) { copyFrom(other); }
     LinkIdLists& operator=(const LinkIdLists& other)
     {
-        if (this != &other) {
-            release();
+        if (this != &other)
             copyFrom(other);
-        }
         return *this;
     }
     ~LinkIdLists() { release(); }
@@ -125,6 +123,7 @@ private:
     }
     void spliceOnHeap(std::uint32_t pos, std::uint32_t removed, std::uint32_t n, std::uint32_t value,
                       std::uint32_t size);
+    // Takes copies of the lists of other in place of its own.
     void copyFrom(const LinkIdLists& other);
     void release()
     {
