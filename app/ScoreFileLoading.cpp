@@ -14,10 +14,11 @@
 namespace vl {
 namespace {
 
-// A read score takes about this many times its file's size in memory (with the file's bytes, ten and a
-// half on the 100-page score), and its song about this many. Room beyond what the score takes is not free:
-// the reservation makes huge pages at every block's bounds at once.
-constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 12;
+// A read score takes about this many times its file's size in memory (with the file's bytes, just under
+// ten on the 100-page score), and its song about this many. Room beyond what the score takes is not free:
+// the reservation makes huge pages at every block's bounds at once, and its thread faults the whole room
+// in while the score is built.
+constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 11;
 constexpr std::uintmax_t kScoreFileLoadingSongBytes = 8;
 // An imported MusicXML file takes about this many times its size: its element tree and the score.
 constexpr std::uintmax_t kScoreFileLoadingMusicXmlBytes = 16;

@@ -35,7 +35,7 @@ CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, std::int32_t
 CDurationChunk::~CDurationChunk()
 {
     DeleteMidiGroups();
-    for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets))
+    for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(GetTuplets()))
         RemoveTuplet(tuplet);
     if (m_beamPiece)
         m_beamPiece->ForgetStem(this);
@@ -203,7 +203,7 @@ bool CDurationChunk::JoinBeam(CBeamChunkData* beam)
 std::int32_t CDurationChunk::GetLength(bool raw) const
 {
     std::int32_t length = DottedDurationToTime(m_durationCode, m_dots);
-    for (const CTupletChunkData* tuplet : m_tuplets) {
+    for (const CTupletChunkData* tuplet : GetTuplets()) {
         // The counts are 1..65535 (checked when set), so the 64-bit product cannot overflow.
         if (tuplet->GetActual() > 0)
             length = static_cast<std::int32_t>(std::min<std::int64_t>(
@@ -324,22 +324,23 @@ void CDurationChunk::ChangeHidden(CUndoTransaction* transaction, bool hidden)
 
 void CDurationChunk::AddTuplet(CTupletChunkData* tuplet)
 {
-    if (!tuplet || std::find(m_tuplets.begin(), m_tuplets.end(), tuplet) != m_tuplets.end())
+    if (!tuplet || std::find(GetTuplets().begin(), GetTuplets().end(), tuplet) != GetTuplets().end())
         return;
-    m_tuplets.push_back(tuplet);
+    m_groups.edit().tuplets.push_back(tuplet);
     tuplet->AddElement(this);
 }
 
 void CDurationChunk::RemoveTuplet(CTupletChunkData* tuplet)
 {
-    std::erase(m_tuplets, tuplet);
+    if (!GetTuplets().empty())
+        std::erase(m_groups.edit().tuplets, tuplet);
     if (tuplet)
         tuplet->RemoveElement(this);
 }
 
 CTupletChunkData* CDurationChunk::GetTupletByIndex(size_t index) const
 {
-    return index < m_tuplets.size() ? m_tuplets[index] : nullptr;
+    return index < GetTuplets().size() ? GetTuplets()[index] : nullptr;
 }
 
 void CDurationChunk::MoveAnchorHere(CUndoTransaction* transaction, CLongChunkEnd* anchor,
@@ -368,7 +369,7 @@ void CDurationChunk::MoveAnchorHere(CUndoTransaction* transaction, CLongChunkEnd
 void CDurationChunk::MoveTupletBeginAnchors(CUndoTransaction* transaction, std::uint32_t position,
                                             bool allMeasures, bool keep)
 {
-    for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets)) {
+    for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(GetTuplets())) {
         const std::vector<CDurationChunk*>& elements = tuplet->GetElements();
         if (!elements.empty() && elements.front()->GetVerticalEvent() == m_verticalEvent)
             MoveAnchorHere(transaction, tuplet->GetBeginAnchor(), position, allMeasures, keep, true);
@@ -378,7 +379,7 @@ void CDurationChunk::MoveTupletBeginAnchors(CUndoTransaction* transaction, std::
 void CDurationChunk::MoveTupletEndAnchors(CUndoTransaction* transaction, std::uint32_t position,
                                           bool allMeasures, bool keep)
 {
-    for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(m_tuplets)) {
+    for (CTupletChunkData* tuplet : std::vector<CTupletChunkData*>(GetTuplets())) {
         const std::vector<CDurationChunk*>& elements = tuplet->GetElements();
         if (!elements.empty() && elements.back()->GetVerticalEvent() == m_verticalEvent)
             MoveAnchorHere(transaction, tuplet->GetEndAnchor(), position, allMeasures,
@@ -388,11 +389,11 @@ void CDurationChunk::MoveTupletEndAnchors(CUndoTransaction* transaction, std::ui
 
 bool CDurationChunk::GetTupletRatio(std::int64_t& actual, std::int64_t& normal) const
 {
-    if (m_tuplets.empty())
+    if (GetTuplets().empty())
         return false;
     actual = 1;
     normal = 1;
-    for (const CTupletChunkData* tuplet : m_tuplets) {
+    for (const CTupletChunkData* tuplet : GetTuplets()) {
         actual = saturatingProduct(actual, tuplet->GetActual());
         normal = saturatingProduct(normal, tuplet->GetNormal());
     }
@@ -403,7 +404,7 @@ std::int64_t CDurationChunk::GetRequiredDivisions() const
 {
     std::int64_t divisions = m_durationCode < 5 ? 1 : std::int64_t(1) << (m_durationCode - 4);
     divisions <<= m_dots;
-    for (const CTupletChunkData* tuplet : m_tuplets)
+    for (const CTupletChunkData* tuplet : GetTuplets())
         divisions = saturatingProduct(divisions, tuplet->GetActual());
     // A two-note tremolo's notes sound half their value.
     if (IsInTwoNoteTremolo())
@@ -419,7 +420,7 @@ std::int64_t CDurationChunk::GetLengthInDivisions(std::int64_t perQuarter) const
         addend >>= 1;
         length += addend;
     }
-    for (const CTupletChunkData* tuplet : m_tuplets)
+    for (const CTupletChunkData* tuplet : GetTuplets())
         if (tuplet->GetActual() > 0)
             length = saturatingProduct(length, tuplet->GetNormal()) / tuplet->GetActual();
     // As in GetLength: a two-note tremolo's notes sound half their value.

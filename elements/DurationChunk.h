@@ -5,6 +5,7 @@
 // computed here: a whole note is 172032 units.
 
 #include "elements/AccidentalState.h"
+#include "platform/core/RarelySet.h"
 #include "score/Chunk.h"
 #include "score/RecogRect.h"
 
@@ -206,14 +207,14 @@ public:
     void SetHalfBeamDirection(std::int32_t direction) { m_halfBeamDirection = direction; }
     const CRecogRect& GetRecogRect() const { return m_recogRect; }
     void SetRecogRect(const CRecogRect& rect) { m_recogRect = rect; }
-    const std::vector<CTupletChunkData*>& GetTuplets() const { return m_tuplets; }
+    const std::vector<CTupletChunkData*>& GetTuplets() const { return m_groups.get().tuplets; }
 
     // The performance groups that play its marks (the fermata, the velocity as modulation and a stem's
     // articulations), owned here. Made again from the element (a group is kept while its mark stays)
     // while its measure has a MIDI twin; the MIDI measure then renders again.
     void MakeMidiGroups();
     void DeleteMidiGroups();
-    const std::vector<CMidiNoteGroup*>& GetMidiGroups() const { return m_midiGroups; }
+    const std::vector<CMidiNoteGroup*>& GetMidiGroups() const { return m_groups.get().midi; }
 
 protected:
     // The order keys of the groups its marks ask for, in the order they are made.
@@ -236,9 +237,17 @@ private:
     std::int32_t m_dots;
     std::int32_t m_horizontalShift = 0;
     std::uint8_t m_voiceNumber = 0;
-    std::vector<CTupletChunkData*> m_tuplets;
     std::int8_t m_fermata = 0;
     std::uint8_t m_fermataPercent = kDefaultFermataPercent;
     CRecogRect m_recogRect;
-    std::vector<CMidiNoteGroup*> m_midiGroups;
+    // The tuplets it belongs to and the performance groups it owns, which most elements have none of.
+    struct Groups
+    {
+        std::vector<CTupletChunkData*> tuplets;
+        std::vector<CMidiNoteGroup*> midi;
+    };
+    vl::RarelySet<Groups> m_groups;
+
+    // The groups the element owned, which it owns no longer.
+    std::vector<CMidiNoteGroup*> takeMidiGroups();
 };

@@ -38,20 +38,19 @@ void CDurationChunk::MakeMidiGroups()
     if (measure)
         CollectMidiGroupKinds(kinds);
     std::vector<CMidiNoteGroup*> kept;
-    for (CMidiNoteGroup* group : m_midiGroups) {
+    for (CMidiNoteGroup* group : takeMidiGroups()) {
         if (std::find(kinds.begin(), kinds.end(), group->GetOrderKey()) != kinds.end())
             kept.push_back(group);
         else
             delete group;
     }
-    m_midiGroups.clear();
     for (int kind : kinds) {
         auto at = std::find_if(kept.begin(), kept.end(),
                                [&](const CMidiNoteGroup* group) { return group->GetOrderKey() == kind; });
         CMidiNoteGroup* group = at != kept.end() ? *at : MakeMidiGroup(kind);
         if (!group)
             continue;
-        m_midiGroups.push_back(group);
+        m_groups.edit().midi.push_back(group);
         BindMidiGroup(group);
     }
     if (measure)
@@ -60,8 +59,15 @@ void CDurationChunk::MakeMidiGroups()
 
 void CDurationChunk::DeleteMidiGroups()
 {
-    std::vector<CMidiNoteGroup*> groups;
-    groups.swap(m_midiGroups);
-    for (CMidiNoteGroup* group : groups)
+    for (CMidiNoteGroup* group : takeMidiGroups())
         delete group;
+}
+
+std::vector<CMidiNoteGroup*> CDurationChunk::takeMidiGroups()
+{
+    // An element that never had a group keeps no list.
+    std::vector<CMidiNoteGroup*> groups;
+    if (!GetMidiGroups().empty())
+        groups.swap(m_groups.edit().midi);
+    return groups;
 }

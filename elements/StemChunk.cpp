@@ -70,13 +70,13 @@ CStemChunk::~CStemChunk()
     DeleteMidiGroups();
     if (m_tremolo)
         m_tremolo->RemoveStem(this);
-    for (CSlurChunkData* slur : std::vector<CSlurChunkData*>(m_slurs))
+    for (CSlurChunkData* slur : std::vector<CSlurChunkData*>(m_spanners.get().slurs))
         RemoveSlur(slur);
-    for (CDynamicsChunkData* dynamics : std::vector<CDynamicsChunkData*>(m_dynamics))
+    for (CDynamicsChunkData* dynamics : std::vector<CDynamicsChunkData*>(m_spanners.get().dynamics))
         RemoveDynamics(dynamics);
-    for (CAll8ChunkData* ottava : std::vector<CAll8ChunkData*>(m_ottavas))
+    for (CAll8ChunkData* ottava : std::vector<CAll8ChunkData*>(m_spanners.get().ottavas))
         RemoveOttava(ottava);
-    for (CTrillChunkData* trill : std::vector<CTrillChunkData*>(m_trills))
+    for (CTrillChunkData* trill : std::vector<CTrillChunkData*>(m_spanners.get().trills))
         RemoveTrill(trill);
     DeleteNotes();
 }
@@ -473,20 +473,34 @@ void CStemChunk::SetStemTip(std::int32_t tip)
     m_beamLength = heldBeamLength(static_cast<std::int64_t>(m_beamLength) + (IsStemDown() ? -reach : reach));
 }
 
+template <class T> bool CStemChunk::addSpanner(std::vector<T*> Spanners::*list, T* spanner)
+{
+    const std::vector<T*>& held = m_spanners.get().*list;
+    if (!spanner || std::find(held.begin(), held.end(), spanner) != held.end())
+        return false;
+    (m_spanners.edit().*list).push_back(spanner);
+    return true;
+}
+
+template <class T> bool CStemChunk::removeSpanner(std::vector<T*> Spanners::*list, T* spanner)
+{
+    const std::vector<T*>& held = m_spanners.get().*list;
+    if (std::find(held.begin(), held.end(), spanner) == held.end())
+        return false;
+    std::erase(m_spanners.edit().*list, spanner);
+    return true;
+}
+
 void CStemChunk::AddSlur(CSlurChunkData* slur)
 {
-    if (!slur || std::find(m_slurs.begin(), m_slurs.end(), slur) != m_slurs.end())
-        return;
-    m_slurs.push_back(slur);
-    slur->AddStem(this);
+    if (addSpanner(&Spanners::slurs, slur))
+        slur->AddStem(this);
 }
 
 void CStemChunk::RemoveSlur(CSlurChunkData* slur)
 {
-    if (std::find(m_slurs.begin(), m_slurs.end(), slur) == m_slurs.end())
-        return;
-    std::erase(m_slurs, slur);
-    slur->RemoveStem(this);
+    if (removeSpanner(&Spanners::slurs, slur))
+        slur->RemoveStem(this);
 }
 
 CStemChunk* CStemChunk::CreateInVoice(CUndoTransaction* transaction, CVerticalEventChunk* event, int slot,
@@ -859,68 +873,56 @@ void CStemChunk::LayoutHitAreas(CHitAreaPool& pool, int lineSpacing, LONG offset
 
 void CStemChunk::AddDynamics(CDynamicsChunkData* dynamics)
 {
-    if (!dynamics || std::find(m_dynamics.begin(), m_dynamics.end(), dynamics) != m_dynamics.end())
-        return;
-    m_dynamics.push_back(dynamics);
-    dynamics->AddStem(this);
+    if (addSpanner(&Spanners::dynamics, dynamics))
+        dynamics->AddStem(this);
 }
 
 void CStemChunk::RemoveDynamics(CDynamicsChunkData* dynamics)
 {
-    if (std::find(m_dynamics.begin(), m_dynamics.end(), dynamics) == m_dynamics.end())
-        return;
-    std::erase(m_dynamics, dynamics);
-    dynamics->RemoveStem(this);
+    if (removeSpanner(&Spanners::dynamics, dynamics))
+        dynamics->RemoveStem(this);
 }
 
 void CStemChunk::AddOttava(CAll8ChunkData* ottava)
 {
-    if (!ottava || std::find(m_ottavas.begin(), m_ottavas.end(), ottava) != m_ottavas.end())
-        return;
-    m_ottavas.push_back(ottava);
-    ottava->AddStem(this);
+    if (addSpanner(&Spanners::ottavas, ottava))
+        ottava->AddStem(this);
 }
 
 void CStemChunk::RemoveOttava(CAll8ChunkData* ottava)
 {
-    if (std::find(m_ottavas.begin(), m_ottavas.end(), ottava) == m_ottavas.end())
-        return;
-    std::erase(m_ottavas, ottava);
-    ottava->RemoveStem(this);
+    if (removeSpanner(&Spanners::ottavas, ottava))
+        ottava->RemoveStem(this);
 }
 
 void CStemChunk::AddTrill(CTrillChunkData* trill)
 {
-    if (!trill || std::find(m_trills.begin(), m_trills.end(), trill) != m_trills.end())
-        return;
-    m_trills.push_back(trill);
-    trill->AddStem(this);
+    if (addSpanner(&Spanners::trills, trill))
+        trill->AddStem(this);
 }
 
 void CStemChunk::RemoveTrill(CTrillChunkData* trill)
 {
-    if (std::find(m_trills.begin(), m_trills.end(), trill) == m_trills.end())
-        return;
-    std::erase(m_trills, trill);
-    trill->RemoveStem(this);
+    if (removeSpanner(&Spanners::trills, trill))
+        trill->RemoveStem(this);
 }
 
 CTrillChunkData* CStemChunk::GetTrillByIndex(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_trills.size()) ? m_trills[static_cast<size_t>(index)]
-                                                                   : nullptr;
+    const std::vector<CTrillChunkData*>& trills = m_spanners.get().trills;
+    return index >= 0 && index < static_cast<int>(trills.size()) ? trills[static_cast<size_t>(index)] : nullptr;
 }
 
 CSlurChunkData* CStemChunk::GetSlurByIndex(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_slurs.size()) ? m_slurs[static_cast<size_t>(index)]
-                                                                  : nullptr;
+    const std::vector<CSlurChunkData*>& slurs = m_spanners.get().slurs;
+    return index >= 0 && index < static_cast<int>(slurs.size()) ? slurs[static_cast<size_t>(index)] : nullptr;
 }
 
 int CStemChunk::GetOctaveShift() const
 {
     int shift = 0;
-    for (const CAll8ChunkData* ottava : m_ottavas)
+    for (const CAll8ChunkData* ottava : m_spanners.get().ottavas)
         shift += ottava->IsAlta() ? 1 : -1;
     return shift;
 }
@@ -953,13 +955,13 @@ void CStemChunk::MoveTupletBeginAnchors(CUndoTransaction* transaction, std::uint
                                         bool allMeasures, bool keep)
 {
     CDurationChunk::MoveTupletBeginAnchors(transaction, position, allMeasures, keep);
-    moveSpannerAnchors(*this, m_slurs, &CSlurChunkData::StartsAt, true, true, transaction, position,
+    moveSpannerAnchors(*this, m_spanners.get().slurs, &CSlurChunkData::StartsAt, true, true, transaction, position,
                        allMeasures, keep);
-    moveSpannerAnchors(*this, m_dynamics, &CDynamicsChunkData::BeginsAtEvent, true, true, transaction,
+    moveSpannerAnchors(*this, m_spanners.get().dynamics, &CDynamicsChunkData::BeginsAtEvent, true, true, transaction,
                        position, allMeasures, keep);
-    moveSpannerAnchors(*this, m_ottavas, &CAll8ChunkData::BeginsAtEvent, true, true, transaction, position,
+    moveSpannerAnchors(*this, m_spanners.get().ottavas, &CAll8ChunkData::BeginsAtEvent, true, true, transaction, position,
                        allMeasures, keep);
-    moveSpannerAnchors(*this, m_trills, &CTrillChunkData::BeginsAtEvent, true, false, transaction, position,
+    moveSpannerAnchors(*this, m_spanners.get().trills, &CTrillChunkData::BeginsAtEvent, true, false, transaction, position,
                        allMeasures, keep);
 }
 
@@ -967,13 +969,13 @@ void CStemChunk::MoveTupletEndAnchors(CUndoTransaction* transaction, std::uint32
                                       bool keep)
 {
     CDurationChunk::MoveTupletEndAnchors(transaction, position, allMeasures, keep);
-    moveSpannerAnchors(*this, m_slurs, &CSlurChunkData::EndsAt, false, true, transaction, position,
+    moveSpannerAnchors(*this, m_spanners.get().slurs, &CSlurChunkData::EndsAt, false, true, transaction, position,
                        allMeasures, keep);
-    moveSpannerAnchors(*this, m_dynamics, &CDynamicsChunkData::EndsAtEvent, false, true, transaction,
+    moveSpannerAnchors(*this, m_spanners.get().dynamics, &CDynamicsChunkData::EndsAtEvent, false, true, transaction,
                        position, allMeasures, keep);
-    moveSpannerAnchors(*this, m_ottavas, &CAll8ChunkData::EndsAtEvent, false, true, transaction, position,
+    moveSpannerAnchors(*this, m_spanners.get().ottavas, &CAll8ChunkData::EndsAtEvent, false, true, transaction, position,
                        allMeasures, keep);
-    moveSpannerAnchors(*this, m_trills, &CTrillChunkData::EndsAtEvent, false, false, transaction, position,
+    moveSpannerAnchors(*this, m_spanners.get().trills, &CTrillChunkData::EndsAtEvent, false, false, transaction, position,
                        allMeasures, keep);
 }
 

@@ -8,6 +8,7 @@
 #include "elements/ChordStem.h"
 #include "platform/core/BlockPool.h"
 #include "platform/core/Geometry.h"
+#include "platform/core/RarelySet.h"
 
 #include <cstdint>
 #include <utility>
@@ -204,14 +205,14 @@ public:
     // Slurs that cover the stem (not owned); both sides are kept in step here.
     void AddSlur(CSlurChunkData* slur);
     void RemoveSlur(CSlurChunkData* slur);
-    const std::vector<CSlurChunkData*>& GetSlurs() const { return m_slurs; }
+    const std::vector<CSlurChunkData*>& GetSlurs() const { return m_spanners.get().slurs; }
     // Dynamics spanners, ottava lines and trills over the stem, kept in step in the same way.
     void AddDynamics(CDynamicsChunkData* dynamics);
     void RemoveDynamics(CDynamicsChunkData* dynamics);
-    const std::vector<CDynamicsChunkData*>& GetDynamics() const { return m_dynamics; }
+    const std::vector<CDynamicsChunkData*>& GetDynamics() const { return m_spanners.get().dynamics; }
     void AddOttava(CAll8ChunkData* ottava);
     void RemoveOttava(CAll8ChunkData* ottava);
-    const std::vector<CAll8ChunkData*>& GetOttavas() const { return m_ottavas; }
+    const std::vector<CAll8ChunkData*>& GetOttavas() const { return m_spanners.get().ottavas; }
     void AddTrill(CTrillChunkData* trill);
     void RemoveTrill(CTrillChunkData* trill);
     CTrillChunkData* GetTrillByIndex(int index) const;
@@ -244,10 +245,18 @@ private:
     // The step words the marks stack from, over and under the heads and the stem.
     std::pair<int, int> markStackStart() const;
 
-    std::vector<CSlurChunkData*> m_slurs;
-    std::vector<CDynamicsChunkData*> m_dynamics;
-    std::vector<CAll8ChunkData*> m_ottavas;
-    std::vector<CTrillChunkData*> m_trills;
+    // The spanners over the stem, which most stems have none of.
+    struct Spanners
+    {
+        std::vector<CSlurChunkData*> slurs;
+        std::vector<CDynamicsChunkData*> dynamics;
+        std::vector<CAll8ChunkData*> ottavas;
+        std::vector<CTrillChunkData*> trills;
+    };
+    vl::RarelySet<Spanners> m_spanners;
+    // Adds (takes out) a spanner of one of the lists: false when it was there (was not there) already.
+    template <class T> bool addSpanner(std::vector<T*> Spanners::*list, T* spanner);
+    template <class T> bool removeSpanner(std::vector<T*> Spanners::*list, T* spanner);
     CLongTremoloChunkData* m_tremolo = nullptr;
     std::uint32_t m_topPosition = 0;
     std::uint32_t m_bottomPosition = 0;

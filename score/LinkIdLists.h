@@ -16,14 +16,22 @@ class LinkIdLists
 public:
     static constexpr int kMaxLists = 4;
 
+    LinkIdLists() = default;
+    LinkIdLists(const LinkIdLists& other) { copyFrom(other); }
+    LinkIdLists& operator=(const LinkIdLists& other)
+    {
+        if (this != &other)
+            copyFrom(other);
+        return *this;
+    }
+    ~LinkIdLists() { release(); }
+
     // Sizes the set to `lists` empty lists.
     void reset(int lists)
     {
+        release();
         m_lists = static_cast<std::uint8_t>(std::clamp(lists, 0, kMaxLists));
         std::fill(std::begin(m_ends), std::end(m_ends), 0u);
-        m_heap.clear();
-        m_onHeap = false;
-        m_size = 0;
     }
     int count() const { return m_lists; }
     bool empty() const { return m_lists == 0; }
@@ -42,9 +50,9 @@ public:
         if (list < 0 || list >= m_lists)
             return;
         const std::uint32_t begin = list ? m_ends[list - 1] : 0;
-        erase(begin, m_ends[list] - begin);
-        insert(begin, n, value);
-        shiftEnds(list, static_cast<std::int64_t>(begin) + n - m_ends[list]);
+        const std::uint32_t removed = m_ends[list] - begin;
+        splice(begin, removed, n, value);
+        shiftEnds(list, static_cast<std::int64_t>(n) - removed);
     }
     void set(int list, std::uint32_t i, std::uint32_t value)
     {
@@ -56,7 +64,7 @@ public:
     {
         if (list < 0 || list >= m_lists)
             return;
-        insert(m_ends[list], 1, value);
+        splice(m_ends[list], 0, 1, value);
         shiftEnds(list, 1);
     }
     // Appends n ids to a list, each taken from next() in order: a record's whole id list goes in at once
@@ -66,7 +74,7 @@ public:
         if (list < 0 || list >= m_lists || n == 0)
             return;
         const std::uint32_t pos = m_ends[list];
-        insert(pos, n, 0);
+        splice(pos, 0, n, 0);
         std::uint32_t* ids = data() + pos;
         for (std::uint32_t i = 0; i < n; ++i)
             ids[i] = next();
@@ -82,42 +90,54 @@ private:
     // A column's (its measure and its five slots) and a note's (its stem and four tie links) fit.
     static constexpr std::uint32_t kInline = 6;
 
-    const std::uint32_t* data() const { return m_onHeap ? m_heap.data() : m_inline; }
-    std::uint32_t* data() { return m_onHeap ? m_heap.data() : m_inline; }
+    // Every score object carries a set, so the ids that outgrow the inline room share its bytes with a
+    // bare block and its capacity, and the count of ids is the last list's end.
+    struct Heap
+    {
+        std::uint32_t* ids;
+        std::uint32_t capacity;
+    };
+
+    std::uint32_t size() const { return m_lists ? m_ends[m_lists - 1] : 0; }
+    const std::uint32_t* data() const { return m_onHeap ? m_heap.ids : m_inline; }
+    std::uint32_t* data() { return m_onHeap ? m_heap.ids : m_inline; }
     void shiftEnds(int list, std::int64_t delta)
     {
         for (int i = list; i < m_lists; ++i)
             m_ends[i] = static_cast<std::uint32_t>(m_ends[i] + delta);
     }
-    void insert(std::uint32_t pos, std::uint32_t n, std::uint32_t value)
+    // Takes `removed` ids out at pos and puts n copies of value there; the ends are the caller's to move.
+    void splice(std::uint32_t pos, std::uint32_t removed, std::uint32_t n, std::uint32_t value)
     {
         // Mostly ids go at the end of short lists (every record read, every reset): nothing moves, and
         // this part is inlined where a record's lists are made.
-        if (!m_onHeap && m_size + n <= kInline) {
-            if (pos < m_size)
-                std::memmove(m_inline + pos + n, m_inline + pos, (m_size - pos) * sizeof(std::uint32_t));
+        const std::uint32_t size = this->size();
+        if (!m_onHeap && size - removed + n <= kInline) {
+            if (pos + removed < size)
+                std::memmove(m_inline + pos + n, m_inline + pos + removed,
+                             (size - pos - removed) * sizeof(std::uint32_t));
             std::fill(m_inline + pos, m_inline + pos + n, value);
-            m_size += n;
             return;
         }
-        insertOnHeap(pos, n, value);
+        spliceOnHeap(pos, removed, n, value, size);
     }
-    void insertOnHeap(std::uint32_t pos, std::uint32_t n, std::uint32_t value);
-    void erase(std::uint32_t pos, std::uint32_t n)
+    void spliceOnHeap(std::uint32_t pos, std::uint32_t removed, std::uint32_t n, std::uint32_t value,
+                      std::uint32_t size);
+    // Takes copies of the lists of other in place of its own.
+    void copyFrom(const LinkIdLists& other);
+    void release()
     {
-        if (n == 0)
-            return;
         if (m_onHeap)
-            m_heap.erase(m_heap.begin() + pos, m_heap.begin() + pos + n);
-        else
-            std::memmove(m_inline + pos, m_inline + pos + n, (m_size - pos - n) * sizeof(std::uint32_t));
-        m_size -= n;
+            delete[] m_heap.ids;
+        m_onHeap = false;
     }
 
-    std::uint32_t m_inline[kInline] = {};
-    std::vector<std::uint32_t> m_heap;
+    union
+    {
+        std::uint32_t m_inline[kInline] = {};
+        Heap m_heap;
+    };
     std::uint32_t m_ends[kMaxLists] = {};
-    std::uint32_t m_size = 0;
     std::uint8_t m_lists = 0;
     bool m_onHeap = false;
 };

@@ -85,4 +85,32 @@ TEST(LinkIdLists, AppendsARunOfIdsInOneStep)
     }
 }
 
+// A copy holds its own ids, inline or past the room, and changing either set leaves the other as it was;
+// ids put in front of a list that lives past the room move the ones after it along.
+TEST(LinkIdLists, CopiesHoldTheirOwnIds)
+{
+    for (const std::uint32_t count : {2u, 9u}) {
+        vl::LinkIdLists lists;
+        lists.reset(2);
+        lists.append(1, 50);
+        for (std::uint32_t id = 0; id < count; ++id)
+            lists.append(0, 10 + id);
+        vl::LinkIdLists copy(lists);
+        lists.assign(0, 1, 7);
+        std::vector<std::uint32_t> run;
+        for (std::uint32_t id = 0; id < count; ++id)
+            run.push_back(10 + id);
+        EXPECT_EQ(ids(copy, 0), run) << count;
+        EXPECT_EQ(ids(copy, 1), (std::vector<std::uint32_t>{50})) << count;
+        copy.assign(0, 12, 3);
+        EXPECT_EQ(ids(copy, 0), std::vector<std::uint32_t>(12, 3)) << count;
+        EXPECT_EQ(ids(copy, 1), (std::vector<std::uint32_t>{50})) << count;
+        lists = copy;
+        copy.reset(2);
+        EXPECT_EQ(ids(lists, 0), std::vector<std::uint32_t>(12, 3)) << count;
+        EXPECT_EQ(ids(lists, 1), (std::vector<std::uint32_t>{50})) << count;
+        EXPECT_TRUE(copy.get(0).empty()) << count;
+    }
+}
+
 } // namespace
