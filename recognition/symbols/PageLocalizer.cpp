@@ -423,6 +423,9 @@ void CPageLocalizer::CleanUpStems(int stave, CLocStemStore& store)
             CLocStem lower(this);
             CLocStem upper = store.At(i);
             upper.SplitVoices(lower);
+            // Each voice's flags are at its own free end: the joint stem counted one end only.
+            upper.CountStemFlags(store.Context());
+            lower.CountStemFlags(store.Context());
             store.InsertAt(i + 1, lower);
             store.At(i) = upper;
             beams.StemInserted(stave, i, true);
