@@ -397,6 +397,17 @@ void CPageLocalizer::RecognizeHeads()
                 break;
             }
         }
+        // A clef's stroke close before a head is no sign of the head's: the sign found stands in the clef's
+        // box.
+        for (int h = 0; h < std::clamp(stem.headCount, 0, kMaxStemHeads); ++h) {
+            TLocNote& head = stem.heads[h];
+            TRect32 clef = head.accidentalRect;
+            const int middle = (clef.left + clef.right) / 2;
+            if (head.accidental != 0 && clefs.IsHit(clef) && middle >= clef.left && middle <= clef.right) {
+                head.accidental = 0;
+                head.accidentalRect = TRect32();
+            }
+        }
     });
     for (int s = 0; s < int(m_stores.size()); ++s)
         if (m_stores[std::size_t(s)])

@@ -5,6 +5,8 @@
 // pieces of broken lines beside a flag that are no clef changes, and the start clefs of degraded lines.
 #include "recognition/symbols/ClefLocator.h"
 #include "elements/ClefChunk.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
@@ -468,5 +470,21 @@ TEST(ClefLocator, OctaveFiguresAreSettledByTheOtherSystems)
             EXPECT_EQ(clefs[s].value, c.values[s]) << c.name << " stave " << s;
             EXPECT_EQ(clefs[s].kind, c.clefs[s].kind) << c.name << " stave " << s;
         }
+    }
+}
+
+// MuseScore lines in Bravura and in Gonville that open on a G close behind the treble clef: the clef's
+// lower curl, read as a sharp in front of the head, stands in the clef's box and is no sign of the G's.
+TEST(ClefLocator, AClefsCurlBeforeTheFirstNoteIsNoSharp)
+{
+    for (const char* page : {"note-close-behind-the-clef-bravura-musescore.tif",
+                             "note-close-behind-the-clef-gonville-musescore.tif"}) {
+        SCOPED_TRACE(page);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(page, result));
+        const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 0);
+        ASSERT_FALSE(chords.empty());
+        ASSERT_EQ(chords.front()->GetNotes().size(), 1u);
+        EXPECT_EQ(chords.front()->GetNotes().front()->GetMidiPitch(false), 67);
     }
 }
