@@ -397,15 +397,17 @@ void CPageLocalizer::RecognizeHeads()
                 break;
             }
         }
-        // A clef's stroke close before a head is no sign of the head's: the sign found stands in the clef's
-        // box.
+        // A clef's or a time signature's stroke close before a head is no sign of the head's: the sign found
+        // stands in that box.
         for (int h = 0; h < std::clamp(stem.headCount, 0, kMaxStemHeads); ++h) {
             TLocNote& head = stem.heads[h];
-            TRect32 clef = head.accidentalRect;
-            const int middle = (clef.left + clef.right) / 2;
-            if (head.accidental != 0 && clefs.IsHit(clef) && middle >= clef.left && middle <= clef.right) {
-                head.accidental = 0;
-                head.accidentalRect = TRect32();
+            for (const CLocMgr* signs : std::initializer_list<const CLocMgr*>{&clefs, &times}) {
+                TRect32 box = head.accidentalRect;
+                const int middle = (box.left + box.right) / 2;
+                if (head.accidental != 0 && signs->IsHit(box) && middle >= box.left && middle <= box.right) {
+                    head.accidental = 0;
+                    head.accidentalRect = TRect32();
+                }
             }
         }
     });

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -473,18 +474,22 @@ TEST(ClefLocator, OctaveFiguresAreSettledByTheOtherSystems)
     }
 }
 
-// MuseScore lines in Bravura and in Gonville that open on a G close behind the treble clef: the clef's
-// lower curl, read as a sharp in front of the head, stands in the clef's box and is no sign of the G's.
-TEST(ClefLocator, AClefsCurlBeforeTheFirstNoteIsNoSharp)
+// MuseScore lines whose first note stands close behind the sign before it: a G behind the treble clef in
+// Bravura and in Gonville, whose lower curl reads as a sharp in front of the head, and an A behind six-eight
+// in Gonville, whose eight does. The sign found stands in the clef's or the time signature's box and is no
+// sign of the note's.
+TEST(ClefLocator, AClefsOrTimeSignaturesStrokeBeforeTheFirstNoteIsNoSharp)
 {
-    for (const char* page : {"note-close-behind-the-clef-bravura-musescore.tif",
-                             "note-close-behind-the-clef-gonville-musescore.tif"}) {
+    const std::pair<const char*, int> cases[] = {{"note-close-behind-the-clef-bravura-musescore.tif", 67},
+                                                 {"note-close-behind-the-clef-gonville-musescore.tif", 67},
+                                                 {"note-close-behind-six-eight-gonville-musescore.tif", 69}};
+    for (const auto& [page, pitch] : cases) {
         SCOPED_TRACE(page);
         CRecogPageResult result{nullptr, 0};
         ASSERT_TRUE(vl::test::recognizeEngravedPage(page, result));
         const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 0);
         ASSERT_FALSE(chords.empty());
         ASSERT_EQ(chords.front()->GetNotes().size(), 1u);
-        EXPECT_EQ(chords.front()->GetNotes().front()->GetMidiPitch(false), 67);
+        EXPECT_EQ(chords.front()->GetNotes().front()->GetMidiPitch(false), pitch);
     }
 }
