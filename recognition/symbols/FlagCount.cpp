@@ -244,13 +244,20 @@ bool StrokeCrossesStemDown(const CRunLengthImage& runs, const TFlagStem& stem, i
                 return false;
         return true;
     };
-    for (int y = std::max(from, stem.top); y <= last; ++y) {
-        // The stroke beside the stem, wider than the stem with a pixel of noise, goes on.
+    // The stroke beside the stem, wider than the stem with a pixel of noise, goes on; so does one through the
+    // stem's first column (an f's stroke crossing the stem from its right, down to the left).
+    const auto onStem = [&](int y) {
         int start = 0, end = 0;
-        if (blackInRow(runs, stem.x - 1, y, start, end) && end > stem.x && end - start >= stem.width + 2)
-            continue;
+        return (blackInRow(runs, stem.x - 1, y, start, end) && end > stem.x &&
+                end - start >= stem.width + 2) ||
+               (blackInRow(runs, left, y, start, end) && end - start >= stem.width + 2);
+    };
+    for (int y = std::max(from, stem.top); y <= last; ++y) {
         // Crossed on two rows: a speck left of the stem's end is no stroke.
-        return y < last && crossed(y) && crossed(y + 1);
+        if (y < last && crossed(y) && crossed(y + 1))
+            return true;
+        if (!onStem(y))
+            return false;
     }
     return false;
 }

@@ -137,7 +137,10 @@ void CLocStem::CountStemFlags(const TStaveContext& context)
 {
     flagCount = 0;
     flagBox = TRect32();
-    if (!m_owner || direction == 0)
+    const bool filled =
+        std::any_of(heads, heads + std::clamp(headCount, 0, kMaxStemHeads),
+                    [](const TLocNote& x) { return x.kind == kHeadFilled; });
+    if (!m_owner || direction == 0 || !filled || ends[0].HasBeams() || ends[1].HasBeams())
         return;
     // Flags hang from the top of a stem up and rise from the bottom of a stem down.
     const int hang = direction > 0 ? 1 : 0;

@@ -115,8 +115,8 @@ public:
     // Note-head recognition of the stem once the beams are known; throws CLocExc_BadRect for an empty
     // stem rectangle.
     void RecognizeHeads(TStaveContext& context);
-    // Flags of a stem with filled heads and no beam at either end: the usual tracer, or with "Hymnal
-    // Fonts" on the band counter.
+    // Flags of a stem with filled heads and no beam at either end (none otherwise): the usual tracer, or
+    // with "Hymnal Fonts" on the band counter.
     void CountStemFlags(const TStaveContext& context);
     // The accidentals in front of the heads; the number of heads that got one. Pass 1 runs on the erased
     // page: only the heads it finds an accidental for change, and they remember the pass.

@@ -339,10 +339,7 @@ bool CLocStem::LocateNotes(TStaveContext& context)
         UpdateHeadBox();
         return false;
     }
-    const bool filled =
-        std::any_of(heads, heads + heldNotes(*this), [](const TLocNote& x) { return x.kind == kHeadFilled; });
-    if (filled && !ends[0].HasBeams() && !ends[1].HasBeams())
-        CountStemFlags(context);
+    CountStemFlags(context);
     UpdateHeadBox();
     return true;
 }

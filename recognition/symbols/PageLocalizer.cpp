@@ -397,6 +397,19 @@ void CPageLocalizer::RecognizeHeads()
                 break;
             }
         }
+        // A clef's or a time signature's stroke close before a head is no sign of the head's: the sign found
+        // stands in that box.
+        for (int h = 0; h < std::clamp(stem.headCount, 0, kMaxStemHeads); ++h) {
+            TLocNote& head = stem.heads[h];
+            for (const CLocMgr* signs : std::initializer_list<const CLocMgr*>{&clefs, &times}) {
+                TRect32 box = head.accidentalRect;
+                const int middle = (box.left + box.right) / 2;
+                if (head.accidental != 0 && signs->IsHit(box) && middle >= box.left && middle <= box.right) {
+                    head.accidental = 0;
+                    head.accidentalRect = TRect32();
+                }
+            }
+        }
     });
     for (int s = 0; s < int(m_stores.size()); ++s)
         if (m_stores[std::size_t(s)])
@@ -423,6 +436,9 @@ void CPageLocalizer::CleanUpStems(int stave, CLocStemStore& store)
             CLocStem lower(this);
             CLocStem upper = store.At(i);
             upper.SplitVoices(lower);
+            // Each voice's flags are at its own free end: the joint stem counted one end only.
+            upper.CountStemFlags(store.Context());
+            lower.CountStemFlags(store.Context());
             store.InsertAt(i + 1, lower);
             store.At(i) = upper;
             beams.StemInserted(stave, i, true);

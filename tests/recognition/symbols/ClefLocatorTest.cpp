@@ -5,6 +5,8 @@
 // pieces of broken lines beside a flag that are no clef changes, and the start clefs of degraded lines.
 #include "recognition/symbols/ClefLocator.h"
 #include "elements/ClefChunk.h"
+#include "elements/NoteChunk.h"
+#include "elements/StemChunk.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/BarlineTables.h"
 #include "recognition/driver/PageRecognizer.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -468,5 +471,25 @@ TEST(ClefLocator, OctaveFiguresAreSettledByTheOtherSystems)
             EXPECT_EQ(clefs[s].value, c.values[s]) << c.name << " stave " << s;
             EXPECT_EQ(clefs[s].kind, c.clefs[s].kind) << c.name << " stave " << s;
         }
+    }
+}
+
+// MuseScore lines whose first note stands close behind the sign before it: a G behind the treble clef in
+// Bravura and in Gonville, whose lower curl reads as a sharp in front of the head, and an A behind six-eight
+// in Gonville, whose eight does. The sign found stands in the clef's or the time signature's box and is no
+// sign of the note's.
+TEST(ClefLocator, AClefsOrTimeSignaturesStrokeBeforeTheFirstNoteIsNoSharp)
+{
+    const std::pair<const char*, int> cases[] = {{"note-close-behind-the-clef-bravura-musescore.tif", 67},
+                                                 {"note-close-behind-the-clef-gonville-musescore.tif", 67},
+                                                 {"note-close-behind-six-eight-gonville-musescore.tif", 69}};
+    for (const auto& [page, pitch] : cases) {
+        SCOPED_TRACE(page);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(page, result));
+        const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 0);
+        ASSERT_FALSE(chords.empty());
+        ASSERT_EQ(chords.front()->GetNotes().size(), 1u);
+        EXPECT_EQ(chords.front()->GetNotes().front()->GetMidiPitch(false), pitch);
     }
 }

@@ -366,3 +366,12 @@ TEST(FlagCount, ADynamicsFAcrossAStemsEndIsNoFlag)
     EXPECT_EQ(codesOfPitchOnTheFirstStave("dynamic-across-a-stems-end-musescore.tif", 62),
               (std::vector<int>{3, 4, 4, 4, 4, 4}));
 }
+
+// The same f lower down (a system cut from a MuseScore page, the lower voice's F at the start of the
+// violin's first measure): the stem ends in the crossbar, and the f's stroke runs on from under the crossbar
+// through the stem's column to its left. The F stays a quarter (code 4) like the F's of the next measures.
+TEST(FlagCount, ADynamicsFWhoseStrokeCrossesUnderTheStemIsNoFlag)
+{
+    EXPECT_EQ(codesOfPitchOnTheFirstStave("dynamic-across-a-stems-end-under-its-crossbar-musescore.tif", 65),
+              (std::vector<int>{4, 4, 4}));
+}

@@ -315,6 +315,23 @@ TEST(LocStemConflicts, VoicesAThirdApartOnAnEngravedPage)
     EXPECT_EQ(first, (std::vector<std::pair<int, int>>{{4, 51}, {5, 55}}));
 }
 
+// MuseScore's page: the first measure ends with two eighths a second apart on one stroke, C on a stem up
+// left and B on a stem down right, each with its own flag. The voices are split apart off the one stem
+// found, and each counts the flags at its own free end: both are eighths, as are the second measure's
+// unison C's and its last G.
+TEST(LocStemConflicts, FlaggedVoicesAtASecondOnAnEngravedPage)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("flagged-voices-at-a-second-musescore.tif", result));
+    std::vector<int> eighths; // pitches
+    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+        if (chord->GetDurationCode() == 5)
+            for (const CNoteChunk* note : chord->GetNotes())
+                eighths.push_back(note->GetMidiPitch(false));
+    std::sort(eighths.begin(), eighths.end());
+    EXPECT_EQ(eighths, (std::vector<int>{67, 71, 72, 72, 72}));
+}
+
 TEST(LocStemConflicts, AStrokeOfANaturalIsNoStem)
 {
     // A natural in front of a head right of it: its left stroke was found as a short stem with a "head".
