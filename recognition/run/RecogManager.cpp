@@ -5,6 +5,7 @@
 #include "host/RecognitionProgress.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/ImageOps.h"
+#include "images/ImageRotate.h"
 #include "images/LocalThreshold.h"
 #include "images/RasterImage.h"
 #include "recognition/run/PageLevelling.h"
@@ -190,9 +191,9 @@ bool CRecogManager::RetryPageRotated(TRecogPageJob& job, int slope)
     if (!holder.GetImageBits())
         return false;
     // Staff lines that fall to the right (a positive slope, rows counted downward) are turned back
-    // counter-clockwise, which is the positive angle here. The shear uncovers paper (set bits, as the
-    // holder keeps its pages).
-    if (holder.RotatePage(std::atan(1.0 / slope) * 57.29577950560105, 0) != 0)
+    // counter-clockwise, which is the positive angle here, as the levelling turns (the turn uncovers
+    // paper, as the holder keeps its pages).
+    if (TurnBilevelInPlace(*holder.GetImageHandle(), std::atan(1.0 / slope) * 57.29577950560105) != 0)
         return false;
     job.skewSlope = slope;
     return PreparePageImage(job);
