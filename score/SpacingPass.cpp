@@ -4,6 +4,7 @@
 #include "elements/TimeSignatureChunk.h"
 #include "elements/UndoTransaction.h"
 #include "elements/VerticalEventChunk.h"
+#include "score/EventTimesHold.h"
 #include "score/Measure.h"
 #include "score/MeasureChunk.h"
 #include "score/PitchPassHold.h"
@@ -272,8 +273,10 @@ bool CSpacingPass::Compute()
 
 void CSpacingPass::Apply()
 {
-    // Nothing placed here reads pitches or voice arrangements: each moved measure's pitch pass runs once,
-    // after the last move, rather than after every moved element.
+    // Nothing placed here reads pitches or voice arrangements, and no move takes a column past another, so
+    // the times read here stand: each moved measure's pitch pass and timing run once, after the last move,
+    // rather than after every moved element.
+    const vl::EventTimesHold times;
     const vl::PitchPassHold pitchPasses;
     for (int staff = m_firstStaff; staff <= m_lastStaff; ++staff) {
         CMeasure* measure = m_system->GetMeasureAt(staff);
