@@ -336,14 +336,14 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         seatedTop = std::max(seatedTop, seatedBottom - height);
     else if (wipedBottom && !wipedTop)
         seatedBottom = std::min(seatedBottom, seatedTop + height);
-    // A white speck may cut the stroke across between two lines near an outer one: a stroke inked through
-    // a quarter space inside each outer line and missing no more than a quarter space of rows between
-    // them reaches both; a stem stops short of the line at its end.
-    const int quarter = ld / 4;
+    // A white speck may cut the stroke across near an outer line, up to the line's own rows: a stroke
+    // inked through a line's thickness inside each outer line and missing no more than a quarter space
+    // of rows between them reaches both; a stem stops short of the line at its end, where its head curves
+    // away from it.
     const bool specked =
         4 * (seatedBottom + 1 - seatedTop - colMax(sx, seatedTop, sr, seatedBottom + 1)) <= ld &&
-        colMax(sx, seatedTop, sr, seatedTop + quarter) == quarter &&
-        colMax(sx, seatedBottom + 1 - quarter, sr, seatedBottom + 1) == quarter;
+        colMax(sx, seatedTop, sr, seatedTop + plainLine) == plainLine &&
+        colMax(sx, seatedBottom + 1 - plainLine, sr, seatedBottom + 1) == plainLine;
     if (!specked &&
         (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
          2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
