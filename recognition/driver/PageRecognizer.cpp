@@ -38,6 +38,8 @@ constexpr long kLongerStavesPercent = 2;
 // A reading whose staves' lines lie on ink this many percent of their length more than the kept one's
 // stands for the page.
 constexpr int kMoreInkedLinesPercent = 10;
+// Lines found inked along less than this share (in percent) were mostly wiped out: the stubs are asked.
+constexpr int kWipedLinesPercent = 50;
 
 // The staves' lengths together, pixels.
 long staveLength(const TStaveBlock& block)
@@ -323,6 +325,13 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
         }
     }
     *m_staveBlock = best;
+    // Lines that a blur or a thinning wiped out nearly everywhere: the stubs that the strokes crossing them
+    // keep may show more staves than the lines left.
+    if (InkedLinePercent(best) < kWipedLinesPercent) {
+        if (FindStavesByStubs() > best.ValidCount())
+            return 1;
+        *m_staveBlock = best;
+    }
     return bestFound;
 }
 
