@@ -283,3 +283,25 @@ int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& s
     }
     return mended;
 }
+
+int DrawStaveLines(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves)
+{
+    if (!bits || info.width == 0 || info.height == 0)
+        return 0;
+    PageRows rows(info, bits);
+    int drawn = 0;
+    for (int s = 0; s < std::min(staves.ValidCount(), kMaxStaves); ++s) {
+        const TStaveRecord& record = staves.records[s];
+        if (record.ValidSliceCount() < 1)
+            continue;
+        const int thickness = std::max(1, lineDistanceOf(record) / 9);
+        for (int line = 0; line < TStaveRecord::ValidLineCount(record.slices[0]); ++line, ++drawn)
+            for (int x = std::max(record.left, 0); x < std::min<int>(record.right, info.width); ++x) {
+                int y = 0;
+                if (lineRowAt(record, line, x, y))
+                    for (int k = 0; k < thickness; ++k)
+                        rows.paint(x, y - thickness / 2 + k);
+            }
+    }
+    return drawn;
+}

@@ -13,3 +13,9 @@ struct TStaveBlock;
 // numbers), in place on the page's rows (bottom row first, as the run-length image reads them); the number
 // of gaps mended.
 int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);
+
+// Draws every line of the staves, from their left to their right ends, a ninth of their distance thick, in
+// place on the page's rows: the lines of staves found from the stubs alone, which a blur or a thinning wiped
+// out, so that the symbol stages, which read signs against their lines, find them as printed. The number of
+// lines drawn.
+int DrawStaveLines(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);

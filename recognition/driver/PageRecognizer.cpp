@@ -151,6 +151,8 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
         BYTE* pageBits = reinterpret_cast<BYTE*>(job.imageHeader) + header->biSize + 8;
         if (ok && MendLineBreaks(m_info, pageBits, *m_staveBlock) > 0)
             ok = m_runs.Rebuild(m_info, bits);
+        if (ok && m_stubStaves && DrawStaveLines(m_info, pageBits, *m_staveBlock) > 0)
+            ok = m_runs.Rebuild(m_info, bits);
     }
     if (!ok)
         job.failure = IsTooSmallForStaves() ? EPageFailure::kTooSmall : EPageFailure::kNoStaves;
@@ -327,8 +329,10 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
     *m_staveBlock = best;
     // Lines that a blur or a thinning wiped out nearly everywhere: the stubs that the strokes crossing them
     // keep may show more staves than the lines left.
+    m_stubStaves = false;
     if (InkedLinePercent(best) < kWipedLinesPercent) {
-        if (FindStavesByStubs() > best.ValidCount())
+        m_stubStaves = FindStavesByStubs() > best.ValidCount();
+        if (m_stubStaves)
             return 1;
         *m_staveBlock = best;
     }

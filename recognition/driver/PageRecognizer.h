@@ -325,6 +325,8 @@ private:
     std::unique_ptr<TBarlineList[]> m_spaceBarlines;
     TPageBitmapInfo m_info;
     std::unique_ptr<TStaveBlock> m_staveBlock;
+    // The page's staves were found from the stubs of their wiped lines.
+    bool m_stubStaves = false;
     std::unique_ptr<TWorkStave[]> m_workStaves;
     // Projection scratch of the line-end steps; grows to the longest window asked for.
     std::vector<std::int16_t> m_scratch;

@@ -188,7 +188,8 @@ struct StrokeEnds
 
 // The top rows of the staves: the five rows of most excess first, moved a distance up or down where more
 // barlines end there, and no other stave within five distances of one taken. Where most staves show
-// barline ends, one that shows none stands between two staves (hairpins and dynamics in the gap).
+// barline ends, one that shows none stands between two staves (hairpins and dynamics in the gap); where
+// most show none, no barline confirms the reading, and no stave is taken.
 std::vector<int> staveTops(const std::vector<int>& excess, int dist8, const StrokeEnds& ends)
 {
     const int h = int(excess.size()), span = (4 * dist8 + 4) / 8, dist = (dist8 + 4) / 8;
@@ -214,8 +215,10 @@ std::vector<int> staveTops(const std::vector<int>& excess, int dist8, const Stro
     }
     const auto ended = std::count_if(tops.begin(), tops.end(), [](const auto& t) { return t.second > 0; });
     std::vector<int> kept;
+    if (2 * ended <= std::ssize(tops))
+        return kept;
     for (const auto& [top, count] : tops)
-        if (count > 0 || 2 * ended <= std::ssize(tops))
+        if (count > 0)
             kept.push_back(top);
     std::sort(kept.begin(), kept.end());
     return kept;

@@ -63,6 +63,14 @@ public:
         return true;
     }
     int mend() { return MendLineBreaks(m_info, m_bits.data(), m_block); }
+    int draw() { return DrawStaveLines(m_info, m_bits.data(), m_block); }
+    void setEnds(int left, int right)
+    {
+        m_block.records[0].left = left;
+        m_block.records[0].right = right;
+    }
+    // The row slice `i` gives line `line`.
+    void setSliceRow(int i, int line, int row) { m_block.records[0].slices[i].lineY[line] = row; }
     // The row both slices give line `line`.
     void setLineRow(int line, int row)
     {
@@ -178,4 +186,25 @@ TEST(MendLineBreaks, MendsABreakAmongTheStrokesOfAKeySignature)
     EXPECT_EQ(page.mend(), 1);
     for (int x = 56; x <= 59; ++x)
         EXPECT_TRUE(page.ink(x, 40)) << x;
+}
+
+// A stave whose lines were all wiped gets them again along its slices, from its left end to its right one.
+TEST(DrawStaveLines, DrawsEveryLineOnTheSlicesRowsBetweenTheStaveEnds)
+{
+    StavePage page;
+    page.fill(0, 0, StavePage::kWidth - 1, StavePage::kHeight - 1, false);
+    page.setEnds(StavePage::kLeft, StavePage::kRight);
+    // Tilted: the right slice four rows lower.
+    for (int l = 0; l < 5; ++l)
+        page.setSliceRow(1, l, StavePage::kLines[l] + 4);
+    EXPECT_EQ(page.draw(), 5);
+    for (int l = 0; l < 5; ++l) {
+        for (const int x : {StavePage::kLeft, 100, StavePage::kRight - 1}) {
+            const int row =
+                StavePage::kLines[l] + 4 * (x - StavePage::kLeft) / (StavePage::kRight - StavePage::kLeft);
+            EXPECT_TRUE(page.ink(x, row)) << "line " << l << " x " << x;
+            EXPECT_FALSE(page.ink(x, row + 3)) << "line " << l << " x " << x;
+        }
+        EXPECT_FALSE(page.ink(StavePage::kRight + 2, StavePage::kLines[l] + 4)) << "line " << l;
+    }
 }
