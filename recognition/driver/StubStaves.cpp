@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <utility>
 #include <vector>
@@ -70,32 +71,6 @@ struct StripInk
     }
 };
 
-// How sharply the rows change from one to the next: the rows of stubs and stem ends stand out most where
-// the shear matches the page's tilt.
-long long sharpness(const std::vector<int>& rows)
-{
-    long long sum = 0;
-    for (std::size_t y = 1; y < rows.size(); ++y) {
-        const long long d = rows[y] - rows[y - 1];
-        sum += d * d;
-    }
-    return sum;
-}
-
-int levelShear(const StripInk& thin, int width)
-{
-    int shear = 0;
-    long long sharpest = -1;
-    for (int a = -kMaxShear; a <= kMaxShear; a += kShearStep) {
-        const long long sharp = sharpness(thin.Sheared(a, width));
-        if (sharp > sharpest) {
-            sharpest = sharp;
-            shear = a;
-        }
-    }
-    return shear;
-}
-
 // The ink each row holds beyond the rows `reach` off it on both sides, at least 0: a stub is as thin as
 // the line it was, a head or a beam is not.
 void addRowExcess(const std::vector<int>& rows, int reach, std::vector<int>& excess)
@@ -153,75 +128,183 @@ int combDistance(const std::vector<int>& excess, int dpi)
     return twice > 0 && 2 * twiceMost >= most ? twice : dist8;
 }
 
-// Where the upright strokes as long as a stave start and end, in sheared rows.
-struct StrokeEnds
-{
-    std::vector<int> tops, bottoms;
+// Barlines that run from a stave's top line to its bottom line are `span` + 1 rows long, within a row or
+// two; those of a system's staves together are longer.
+constexpr int kBarlineSlack = 2;
+constexpr int kLeastBarlines = 3;
 
-    StrokeEnds(const CRunLengthImage& runs, int width, int height, int least, int shear)
-        : tops(std::size_t(height), 0), bottoms(std::size_t(height), 0)
+// An upright stroke in sheared rows, its columns side by side taken once.
+struct Stroke
+{
+    int left = 0, right = 0, top = 0, bottom = 0;
+    int Length() const { return bottom - top + 1; }
+    // Whether the stroke runs from the stave with `top` and `span`'s top line to its bottom line.
+    bool Crosses(int staveTop, int span) const
     {
-        for (int x = 0; x < width; ++x) {
-            const int shift = shearShift(shear, x, width);
-            const std::span<const std::uint16_t> pairs = RunPairs(runs.GetColumnRecord(x));
-            for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
-                const int start = pairs[k] - shift, end = pairs[k + 1] - 1 - shift;
-                if (pairs[k + 1] - pairs[k] >= least && start >= 0 && end < height) {
-                    ++tops[std::size_t(start)];
-                    ++bottoms[std::size_t(end)];
-                }
-            }
-        }
-    }
-    // The strokes that start within a row of `top` or end within a row of `top` + `span`.
-    int At(int top, int span) const
-    {
-        const int h = int(tops.size());
-        int count = 0;
-        for (int r = std::max(top - 1, 0); r <= std::min(top + 1, h - 1); ++r)
-            count += tops[std::size_t(r)];
-        for (int r = std::max(top + span - 1, 0); r <= std::min(top + span + 1, h - 1); ++r)
-            count += bottoms[std::size_t(r)];
-        return count;
+        return top <= staveTop + kBarlineSlack && bottom >= staveTop + span - kBarlineSlack;
     }
 };
 
-// The top rows of the staves: the five rows of most excess first, moved a distance up or down where more
-// barlines end there, and no other stave within five distances of one taken. Where most staves show
-// barline ends, one that shows none stands between two staves (hairpins and dynamics in the gap); where
-// most show none, no barline confirms the reading, and no stave is taken.
-std::vector<int> staveTops(const std::vector<int>& excess, int dist8, const StrokeEnds& ends)
+bool sameEnds(const Stroke& a, int top, int bottom)
 {
-    const int h = int(excess.size()), span = (4 * dist8 + 4) / 8, dist = (dist8 + 4) / 8;
-    std::vector<StaveRows> windows(static_cast<std::size_t>(h));
-    for (int y = 0; y + span + 2 < h; ++y)
-        windows[std::size_t(y)] = staveRowsAt(excess, y, dist8);
-    std::vector<std::pair<int, int>> tops; // top, barline ends
-    for (;;) {
-        int top = -1;
-        for (int y = 0; y < h; ++y)
-            if (windows[std::size_t(y)].least > 0 &&
-                (top < 0 || windows[std::size_t(y)].sum > windows[std::size_t(top)].sum))
-                top = y;
-        if (top < 0)
-            break;
-        int seated = top;
-        for (const int moved : {top - dist, top + dist})
-            if (moved >= 0 && moved + span < h && ends.At(moved, span) > ends.At(seated, span))
-                seated = moved;
-        tops.emplace_back(seated, ends.At(seated, span));
-        for (int y = std::max(0, seated - 5 * dist8 / 8); y < std::min(h, seated + 5 * dist8 / 8); ++y)
-            windows[std::size_t(y)] = StaveRows{};
+    return std::abs(a.top - top) <= 1 && std::abs(a.bottom - bottom) <= 1;
+}
+
+// The upright strokes `least` to `longest` rows long, in the page's rows: a column's run beside a run of
+// the column before it (their rows overlapping) widens that run's stroke, and a tilted barline, whose
+// columns hold it in pieces, is one stroke from its top to its bottom.
+std::vector<Stroke> uprightStrokes(const CRunLengthImage& runs, int width, int least, int longest)
+{
+    std::vector<Stroke> strokes;
+    std::vector<std::size_t> open, next;
+    for (int x = 0; x < width; ++x) {
+        next.clear();
+        const std::span<const std::uint16_t> pairs = RunPairs(runs.GetColumnRecord(x));
+        for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
+            const int length = pairs[k + 1] - pairs[k], top = pairs[k], bottom = top + length - 1;
+            if (length < least || length > longest)
+                continue;
+            const auto same = std::find_if(open.begin(), open.end(), [&](std::size_t i) {
+                return strokes[i].top <= bottom && strokes[i].bottom >= top;
+            });
+            if (same != open.end()) {
+                Stroke& stroke = strokes[*same];
+                stroke.right = x;
+                stroke.top = std::min(stroke.top, top);
+                stroke.bottom = std::max(stroke.bottom, bottom);
+                next.push_back(*same);
+            } else {
+                next.push_back(strokes.size());
+                strokes.push_back(Stroke{x, x, top, bottom});
+            }
+        }
+        std::swap(open, next);
     }
-    const auto ended = std::count_if(tops.begin(), tops.end(), [](const auto& t) { return t.second > 0; });
-    std::vector<int> kept;
-    if (2 * ended <= std::ssize(tops))
-        return kept;
-    for (const auto& [top, count] : tops)
-        if (count > 0)
-            kept.push_back(top);
-    std::sort(kept.begin(), kept.end());
-    return kept;
+    return strokes;
+}
+
+// The strokes in the rows `shear` (1/1024) levels, sorted by their tops.
+std::vector<Stroke> shearedStrokes(std::vector<Stroke> strokes, int shear, int width)
+{
+    for (Stroke& stroke : strokes) {
+        const int shift = shearShift(shear, (stroke.left + stroke.right) / 2, width);
+        stroke.top -= shift;
+        stroke.bottom -= shift;
+    }
+    std::sort(strokes.begin(), strokes.end(), [](const Stroke& a, const Stroke& b) { return a.top < b.top; });
+    return strokes;
+}
+
+// The strokes, sorted by their tops, that share both ends with another stroke: the barlines of one stave,
+// or of one system, start and end on the same rows, the stems seldom do.
+std::vector<Stroke> pairedStrokes(const std::vector<Stroke>& sorted)
+{
+    std::vector<Stroke> paired;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const auto shares = [&](std::size_t j) { return sameEnds(sorted[j], sorted[i].top, sorted[i].bottom); };
+        bool found = false;
+        for (std::size_t j = i + 1; j < sorted.size() && sorted[j].top <= sorted[i].top + 1 && !found; ++j)
+            found = shares(j);
+        for (std::size_t j = i; j-- > 0 && sorted[j].top >= sorted[i].top - 1 && !found;)
+            found = shares(j);
+        if (found)
+            paired.push_back(sorted[i]);
+    }
+    return paired;
+}
+
+// The page's tilt: the shear (1/1024, up to five degrees) under which most strokes share both ends with
+// another, its barlines then lying level.
+int barlineShear(const std::vector<Stroke>& strokes, int width)
+{
+    int shear = 0;
+    std::size_t most = 0;
+    for (int a = 0; a <= kMaxShear; a += kShearStep)
+        for (const int signedShear : {a, -a}) {
+            const std::size_t paired = pairedStrokes(shearedStrokes(strokes, signedShear, width)).size();
+            if (paired > most) {
+                most = paired;
+                shear = signedShear;
+            }
+        }
+    return shear;
+}
+
+bool staveLong(const Stroke& stroke, int span)
+{
+    return std::abs(stroke.Length() - 1 - span) <= kBarlineSlack;
+}
+
+// The distance (in 1/8 rows) of the staves the barlines show: of the stubs' distance and twice and half
+// of it, the one at which most paired strokes are a stave long, then taken from their middle length; 0
+// where fewer than three are: the barlines all span systems (a piano's), which tell no distance.
+int barlineDistance(const std::vector<Stroke>& paired, int combDist8)
+{
+    int best = combDist8;
+    std::ptrdiff_t most = 0;
+    for (const int dist8 : {combDist8, 2 * combDist8, combDist8 / 2}) {
+        const int span = (4 * dist8 + 4) / 8;
+        const auto count =
+            std::count_if(paired.begin(), paired.end(), [&](const Stroke& s) { return staveLong(s, span); });
+        if (count > most) {
+            most = count;
+            best = dist8;
+        }
+    }
+    if (most < kLeastBarlines)
+        return 0;
+    std::vector<int> lengths;
+    for (const Stroke& s : paired)
+        if (staveLong(s, (4 * best + 4) / 8))
+            lengths.push_back(s.Length() - 1);
+    std::nth_element(lengths.begin(), lengths.begin() + std::ssize(lengths) / 2, lengths.end());
+    return 2 * lengths[lengths.size() / 2];
+}
+
+// The top rows of the staves the paired strokes show at `dist8`: a stave's barlines start on its top line,
+// a system's start on its first stave's top line and end on its last stave's bottom line, and a top that
+// two of them show is a stave's. None where a system's barline starts on no stave that the barlines of one
+// stave show: those were no barlines, but stems of one length under a beam.
+std::vector<int> barlineTops(const std::vector<Stroke>& paired, int dist8)
+{
+    const int span = (4 * dist8 + 4) / 8, dist = (dist8 + 4) / 8;
+    std::vector<int> ends, systemEnds;
+    for (const Stroke& s : paired)
+        if (staveLong(s, span))
+            ends.push_back(s.top);
+        else if (s.Length() - 1 > span + 2 * dist) {
+            systemEnds.push_back(s.top);
+            systemEnds.push_back(s.bottom - span);
+        }
+    if (!ends.empty())
+        for (std::size_t k = 0; k < systemEnds.size(); k += 2)
+            if (std::none_of(ends.begin(), ends.end(),
+                             [&](int top) { return std::abs(top - systemEnds[k]) <= kBarlineSlack; }))
+                return {};
+    ends.insert(ends.end(), systemEnds.begin(), systemEnds.end());
+    std::sort(ends.begin(), ends.end());
+    // Rows within two of the one before stand for one top, taken at their middle.
+    std::vector<int> tops;
+    for (std::size_t i = 0; i < ends.size();) {
+        std::size_t j = i + 1;
+        while (j < ends.size() && ends[j] - ends[j - 1] <= kBarlineSlack)
+            ++j;
+        if (j - i >= 2 && (tops.empty() || ends[(i + j) / 2] - tops.back() > span + dist))
+            tops.push_back(ends[(i + j) / 2]);
+        i = j;
+    }
+    return tops;
+}
+
+// The stubs on the rows of the lines of the staves with `tops` at `dist8`.
+constexpr int kDistanceReach = 8;
+long stubsOnLines(const std::vector<int>& excess, const std::vector<int>& tops, int dist8)
+{
+    long sum = 0;
+    for (const int top : tops)
+        sum += top >= 0 && top + (4 * dist8 + 4) / 8 + 2 < std::ssize(excess) ? staveRowsAt(excess, top, dist8).sum
+                                                                               : 0;
+    return sum;
 }
 
 } // namespace
@@ -232,21 +315,35 @@ int CPageRecognizer::FindStavesByStubs()
     const int strip = std::max(8, dpi / 10);
     if (w / strip < 8 || h < dpi || !m_staveBlock)
         return 0;
-    // All the ink, and the ink of the short runs alone: stems and their stubs without the heads, whose
-    // edges in the spaces beside a line can hide its stubs, or the beams, whose slopes would hide the tilt.
+    // The barlines, which run from a stave's top line to its bottom line, tell the tilt and seat the staves;
+    // the rows of all the ink, and of the short runs alone (stems and their stubs without the heads, whose
+    // edges in the spaces beside a line can hide its stubs), tell the distance to look for them at.
+    const std::vector<Stroke> upright = uprightStrokes(m_runs, w, dpi / 10, h);
+    const int shear = barlineShear(upright, w);
+    const std::vector<Stroke> strokes = shearedStrokes(upright, shear, w);
     const StripInk ink(m_runs, w, h, strip, w);
     const StripInk thin(m_runs, w, h, strip, std::max(4, dpi / 25));
-    const int shear = levelShear(thin, w);
     const int reach = std::max(2, dpi / 75);
     std::vector<int> excess(std::size_t(h), 0);
     addRowExcess(ink.Sheared(shear, w), reach, excess);
     addRowExcess(thin.Sheared(shear, w), reach, excess);
-    const int dist8 = combDistance(excess, dpi);
-    if (dist8 == 0)
+    const std::vector<Stroke> paired = pairedStrokes(strokes);
+    const int combDist8 = combDistance(excess, dpi);
+    int dist8 = barlineDistance(paired, combDist8);
+    // Barlines that all span systems seat the staves at the distance near the stubs' at which their
+    // lines' rows hold the most stubs: the lower staves hang from the barlines' ends.
+    if (dist8 == 0) {
+        long most = 0;
+        for (int d8 = std::max(8, combDist8 - kDistanceReach); d8 <= combDist8 + kDistanceReach; ++d8)
+            if (const long stubs = stubsOnLines(excess, barlineTops(paired, d8), d8); stubs > most) {
+                most = stubs;
+                dist8 = d8;
+            }
+    }
+    if (dist8 <= 0)
         return 0;
-    const int span = (4 * dist8 + 4) / 8, dist = (dist8 + 4) / 8;
-    const StrokeEnds ends(m_runs, w, h, span - dist / 2, shear);
-    const std::vector<int> tops = staveTops(excess, dist8, ends);
+    const std::vector<int> tops = barlineTops(paired, dist8);
+    const int span = (4 * dist8 + 4) / 8;
     // Each stave runs along the strips its band inks; a title's line of words stands out too, but runs
     // along a part of the page's staves.
     std::vector<std::pair<int, int>> sides;
@@ -258,6 +355,18 @@ int CPageRecognizer::FindStavesByStubs()
                 left = left < 0 ? s * strip : left;
                 right = (s + 1) * strip;
             }
+        // A stroke across the stave near the band's ends is the system's opening line or its closing
+        // barline, where the stave starts and ends: the instruments' names before it are no stave's.
+        int first = w, last = -1;
+        for (const Stroke& stroke : strokes)
+            if (stroke.Crosses(top, span)) {
+                first = std::min(first, stroke.left);
+                last = std::max(last, stroke.right + 1);
+            }
+        if (first < last && first - left <= 2 * span)
+            left = std::max(left, first);
+        if (first < last && right - last <= 2 * span)
+            right = std::min(right, last);
         sides.emplace_back(left, right);
         longest = std::max(longest, right - left);
     }
@@ -283,7 +392,7 @@ int CPageRecognizer::FindStavesByStubs()
         }
         stave.w[kWsFirst] = 4;
         stave.w[kWsEnd] = 4 + kStubStaveLines;
-        stave.w[kWsDistance] = std::int16_t(dist);
+        stave.w[kWsDistance] = std::int16_t((dist8 + 4) / 8);
         stave.w[kWsLeft1] = std::int16_t(left);
         stave.w[kWsLeft1 + 1] = 1;
         stave.w[kWsRight1] = std::int16_t(right);

@@ -1262,6 +1262,22 @@ TEST(PagePreparation, FindsTheStavesOfPagesWithEveryLineWipedFromTheirStubs)
           {2454, 2538},
           {2824, 2906},
           {3042, 3126}}},
+        // Thinned, a violin and a cello: the stubs' rows stand out as much at half the distance (heads on
+        // the lines and in the spaces), and the barlines, a stave long, tell the one from the other.
+        {"musescore-thinned-duo-page-every-line-wiped.tif",
+         {{472, 555},
+          {690, 774},
+          {1060, 1143},
+          {1278, 1362},
+          {1648, 1731},
+          {1866, 1950},
+          {2236, 2318},
+          {2454, 2538},
+          {2824, 2906},
+          {3042, 3126}}},
+        // Thinned, one system: the rows of most stubs stood half a distance over the cello's stave, which
+        // its barlines' ends seat.
+        {"musescore-thinned-duo-system-every-line-wiped.tif", {{264, 346}, {482, 565}}},
     };
     for (const WipedPage& page : pages) {
         SCOPED_TRACE(page.file);
