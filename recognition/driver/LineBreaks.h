@@ -19,3 +19,9 @@ int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& s
 // out, so that the symbol stages, which read signs against their lines, find them as printed. The number of
 // lines drawn.
 int DrawStaveLines(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);
+
+// Draws the stems a thinning wiped out inside the staves, where their crossings with two neighbouring lines
+// are left as dots one above the other, from the one dot to the other and on to the head or beam within a
+// distance and a half beyond, in place on the page's rows; the number of stretches drawn. Done before the
+// lines are drawn again, which would hide the dots.
+int DrawStemTraces(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);

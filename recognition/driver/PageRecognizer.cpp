@@ -151,6 +151,8 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
         BYTE* pageBits = reinterpret_cast<BYTE*>(job.imageHeader) + header->biSize + 8;
         if (ok && MendLineBreaks(m_info, pageBits, *m_staveBlock) > 0)
             ok = m_runs.Rebuild(m_info, bits);
+        if (ok && m_stubStaves)
+            DrawStemTraces(m_info, pageBits, *m_staveBlock);
         if (ok && m_stubStaves && DrawStaveLines(m_info, pageBits, *m_staveBlock) > 0)
             ok = m_runs.Rebuild(m_info, bits);
     }

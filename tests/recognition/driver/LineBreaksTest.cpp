@@ -64,6 +64,7 @@ public:
     }
     int mend() { return MendLineBreaks(m_info, m_bits.data(), m_block); }
     int draw() { return DrawStaveLines(m_info, m_bits.data(), m_block); }
+    int drawStems() { return DrawStemTraces(m_info, m_bits.data(), m_block); }
     void setEnds(int left, int right)
     {
         m_block.records[0].left = left;
@@ -207,4 +208,22 @@ TEST(DrawStaveLines, DrawsEveryLineOnTheSlicesRowsBetweenTheStaveEnds)
         }
         EXPECT_FALSE(page.ink(StavePage::kRight + 2, StavePage::kLines[l] + 4)) << "line " << l;
     }
+}
+
+// A thinned page kept of a stem only the dots where it crossed the lines: the dots on neighbouring lines are
+// joined, and the stroke reaches on to the head below them; a lone dot stays as it is.
+TEST(DrawStemTraces, JoinsTheDotsOfAStemOnNeighbouringLinesDownToItsHead)
+{
+    StavePage page;
+    page.fill(0, 0, StavePage::kWidth - 1, StavePage::kHeight - 1, false);
+    page.setEnds(StavePage::kLeft, StavePage::kRight);
+    for (const int row : {40, 60, 80})
+        page.fill(65, row - 1, 68, row + 2, true);
+    page.fill(54, 84, 68, 96, true);   // the head, in the space under the fourth line
+    page.fill(120, 59, 123, 62, true); // a lone dot
+    EXPECT_EQ(page.drawStems(), 2);
+    EXPECT_TRUE(page.columnInked(66, 40, 88));
+    EXPECT_FALSE(page.ink(66, 30));
+    EXPECT_FALSE(page.ink(121, 50));
+    EXPECT_FALSE(page.ink(121, 70));
 }
