@@ -235,30 +235,27 @@ bool staveLong(const Stroke& stroke, int span)
     return std::abs(stroke.Length() - 1 - span) <= kBarlineSlack;
 }
 
-// The distance (in 1/8 rows) of the staves the barlines show: of the stubs' distance and twice and half
-// of it, the one at which most paired strokes are a stave long, then taken from their middle length; 0
-// where fewer than three are: the barlines all span systems (a piano's), which tell no distance.
-int barlineDistance(const std::vector<Stroke>& paired, int combDist8)
+// The distances (in 1/8 rows) the barlines may show: of the stubs' distance and twice and half of it,
+// those at which three or more paired strokes are a stave long, most first, each then taken from their
+// middle length. None where the barlines all span systems (a piano's), which tell no distance.
+std::vector<int> barlineDistances(const std::vector<Stroke>& paired, int combDist8)
 {
-    int best = combDist8;
-    std::ptrdiff_t most = 0;
+    std::vector<std::pair<std::ptrdiff_t, int>> counted; // barlines, distance
     for (const int dist8 : {combDist8, 2 * combDist8, combDist8 / 2}) {
-        const int span = (4 * dist8 + 4) / 8;
-        const auto count =
-            std::count_if(paired.begin(), paired.end(), [&](const Stroke& s) { return staveLong(s, span); });
-        if (count > most) {
-            most = count;
-            best = dist8;
-        }
+        std::vector<int> lengths;
+        for (const Stroke& s : paired)
+            if (staveLong(s, (4 * dist8 + 4) / 8))
+                lengths.push_back(s.Length() - 1);
+        if (std::ssize(lengths) < kLeastBarlines)
+            continue;
+        std::nth_element(lengths.begin(), lengths.begin() + std::ssize(lengths) / 2, lengths.end());
+        counted.emplace_back(std::ssize(lengths), 2 * lengths[lengths.size() / 2]);
     }
-    if (most < kLeastBarlines)
-        return 0;
-    std::vector<int> lengths;
-    for (const Stroke& s : paired)
-        if (staveLong(s, (4 * best + 4) / 8))
-            lengths.push_back(s.Length() - 1);
-    std::nth_element(lengths.begin(), lengths.begin() + std::ssize(lengths) / 2, lengths.end());
-    return 2 * lengths[lengths.size() / 2];
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<int> distances;
+    for (const auto& [count, dist8] : counted)
+        distances.push_back(dist8);
+    return distances;
 }
 
 // The top rows of the staves the paired strokes show at `dist8`: a stave's barlines start on its top line,
@@ -329,20 +326,29 @@ int CPageRecognizer::FindStavesByStubs()
     addRowExcess(thin.Sheared(shear, w), reach, excess);
     const std::vector<Stroke> paired = pairedStrokes(strokes);
     const int combDist8 = combDistance(excess, dpi);
-    int dist8 = barlineDistance(paired, combDist8);
-    // Barlines that all span systems seat the staves at the distance near the stubs' at which their
-    // lines' rows hold the most stubs: the lower staves hang from the barlines' ends.
-    if (dist8 == 0) {
+    // The distance with most stave-long barlines whose systems' barlines agree; where there is none,
+    // barlines that all span systems seat the staves at the distance near the stubs' at which their lines'
+    // rows hold the most stubs, the lower staves hanging from the barlines' ends.
+    int dist8 = 0;
+    std::vector<int> tops;
+    for (const int d8 : barlineDistances(paired, combDist8))
+        if (tops.empty()) {
+            tops = barlineTops(paired, d8);
+            dist8 = d8;
+        }
+    if (tops.empty() && combDist8 > 0) {
         long most = 0;
-        for (int d8 = std::max(8, combDist8 - kDistanceReach); d8 <= combDist8 + kDistanceReach; ++d8)
-            if (const long stubs = stubsOnLines(excess, barlineTops(paired, d8), d8); stubs > most) {
+        for (int d8 = std::max(8, combDist8 - kDistanceReach); d8 <= combDist8 + kDistanceReach; ++d8) {
+            std::vector<int> seated = barlineTops(paired, d8);
+            if (const long stubs = stubsOnLines(excess, seated, d8); stubs > most) {
                 most = stubs;
                 dist8 = d8;
+                tops = std::move(seated);
             }
+        }
     }
-    if (dist8 <= 0)
+    if (tops.empty())
         return 0;
-    const std::vector<int> tops = barlineTops(paired, dist8);
     const int span = (4 * dist8 + 4) / 8;
     // Each stave runs along the strips its band inks; a title's line of words stands out too, but runs
     // along a part of the page's staves.
