@@ -132,6 +132,8 @@ int combDistance(const std::vector<int>& excess, int dpi)
 // two; those of a system's staves together are longer.
 constexpr int kBarlineSlack = 2;
 constexpr int kLeastBarlines = 3;
+// The strokes sharing both ends with another that a stave seated from the stubs asks for on the page.
+constexpr int kLeastPairedPerStave = 4;
 
 // An upright stroke in sheared rows, its columns side by side taken once.
 struct Stroke
@@ -347,7 +349,9 @@ int CPageRecognizer::FindStavesByStubs()
             }
         }
     }
-    if (tops.empty())
+    // Barlines, which pair, seat the staves; where the strokes that pair are too few for the staves they
+    // seat, most barlines were lost with the lines and the seats and the notes on them are guessed.
+    if (tops.empty() || std::ssize(paired) < kLeastPairedPerStave * std::ssize(tops))
         return 0;
     const int span = (4 * dist8 + 4) / 8;
     // Each stave runs along the strips its band inks; a title's line of words stands out too, but runs

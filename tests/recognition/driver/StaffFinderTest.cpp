@@ -520,8 +520,8 @@ TEST(PagePreparation, AGuitarTablatureThatLostAStringWholeKeepsItsSixLines)
         const TStaveSlice& notes = block.records[s].slices[0];
         const TStaveSlice& strings = block.records[s + 1].slices[0];
         // The top string stands as far under the staff of notes in both systems.
-        EXPECT_NEAR(strings.lineY[0] - notes.lineY[4], block.records[1].slices[0].lineY[0] -
-                                                           block.records[0].slices[0].lineY[4], 4)
+        EXPECT_NEAR(strings.lineY[0] - notes.lineY[4],
+                    block.records[1].slices[0].lineY[0] - block.records[0].slices[0].lineY[4], 4)
             << "stave " << s + 1;
     }
 }
@@ -1296,6 +1296,21 @@ TEST(PagePreparation, FindsTheStavesOfPagesWithEveryLineWipedFromTheirStubs)
             EXPECT_NEAR(slice.lineY[4], page.staves[std::size_t(s)].second, 3) << "stave " << s;
         }
     }
+}
+
+// The top half of a LilyPond piano page turned 1.7 degrees, blurred and noisy, whose staff lines and most
+// barlines were wiped: the few strokes left that pair cannot seat its eight staves, and a reading of notes
+// on guessed staves is worse than none, so no stave is found.
+TEST(PagePreparation, RefusesTheStubsOfAPageWhoseBarlinesWereWipedWithItsLines)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    const std::string file =
+        "/tests/data/recognition/staves/lilypond-noisy-tilted-half-page-lines-and-barlines-wiped.tif";
+    ASSERT_TRUE(vl::test::loadLevelled(holder, vl::test::sourceDir() + file, done));
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, *holder.GetImageHandle());
+    EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 0);
 }
 
 // MuseScore pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
