@@ -941,10 +941,16 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     SeatWipedLines(block);
     CompleteWipedTablature(block);
     fitLineDistances(block);
+    const int systems = JoinStaveSystems(block);
+    m_workStaves[0].w[0] = m_workStaves[0].w[1] = std::int16_t(n);
+    return systems ? n - 1 : 0;
+}
+
+int CPageRecognizer::JoinStaveSystems(TStaveBlock& block)
+{
     const int systems = GetSystems();
     DropBackwardSlices(block);
     MeasurePageSkew(block);
     SplitSideBySideSystems(block);
-    m_workStaves[0].w[0] = m_workStaves[0].w[1] = std::int16_t(n);
-    return systems ? n - 1 : 0;
+    return systems;
 }

@@ -283,3 +283,115 @@ int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& s
     }
     return mended;
 }
+
+int DrawStaveLines(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves)
+{
+    if (!bits || info.width == 0 || info.height == 0)
+        return 0;
+    PageRows rows(info, bits);
+    int drawn = 0;
+    for (int s = 0; s < std::min(staves.ValidCount(), kMaxStaves); ++s) {
+        const TStaveRecord& record = staves.records[s];
+        if (record.ValidSliceCount() < 1)
+            continue;
+        const int thickness = std::max(1, lineDistanceOf(record) / 9);
+        for (int line = 0; line < TStaveRecord::ValidLineCount(record.slices[0]); ++line, ++drawn)
+            for (int x = std::max(record.left, 0); x < std::min<int>(record.right, info.width); ++x) {
+                int y = 0;
+                if (lineRowAt(record, line, x, y))
+                    for (int k = 0; k < thickness; ++k)
+                        rows.paint(x, y - thickness / 2 + k);
+            }
+    }
+    return drawn;
+}
+
+namespace {
+
+// A dot of ink at most `most` wide and high: what a thinning leaves of a stem where it crossed a line.
+struct TraceDot
+{
+    int left = 0, right = 0; // its first and last columns
+    int row = 0;
+};
+
+// The dot about the row `y` of a line at column x (within a row of it), or false where the ink there is
+// none or more than a dot: a head, a beam, a stem kept whole.
+bool traceDotAt(const PageRows& rows, int x, int y, int most, TraceDot& dot)
+{
+    for (const int r : {y, y - 1, y + 1}) {
+        if (!rows.ink(x, r))
+            continue;
+        int left = x, right = x, top = r, bottom = r;
+        while (rows.ink(left - 1, r) && x - left <= most)
+            --left;
+        while (rows.ink(right + 1, r) && right - x <= most)
+            ++right;
+        const int middle = (left + right) / 2;
+        while (rows.ink(middle, top - 1) && r - top <= most)
+            --top;
+        while (rows.ink(middle, bottom + 1) && bottom - r <= most)
+            ++bottom;
+        if (right - left >= most || bottom - top >= most)
+            return false;
+        dot = TraceDot{left, right, r};
+        return true;
+    }
+    return false;
+}
+
+// The dot on line `line` of the record within a column of x, if any.
+bool lineDotNear(const PageRows& rows, const TStaveRecord& record, int line, int x, int most, TraceDot& dot)
+{
+    int y = 0;
+    for (const int column : {x, x - 1, x + 1})
+        if (lineRowAt(record, line, column, y) && traceDotAt(rows, column, y, most, dot))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int DrawStemTraces(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves)
+{
+    if (!bits || info.width == 0 || info.height == 0)
+        return 0;
+    PageRows rows(info, bits);
+    // The dots are found on the page as the thinning left it, then the strokes drawn.
+    struct Stretch
+    {
+        int left, right, top, bottom, reach;
+    };
+    std::vector<Stretch> stretches;
+    for (int s = 0; s < std::min(staves.ValidCount(), kMaxStaves); ++s) {
+        const TStaveRecord& record = staves.records[s];
+        const int dist = lineDistanceOf(record), most = std::max(3, dist / 4);
+        if (record.ValidSliceCount() < 1 || dist <= 0)
+            continue;
+        const int lines = TStaveRecord::ValidLineCount(record.slices[0]);
+        for (int line = 0; line + 1 < lines; ++line)
+            for (int x = std::max(record.left, 0); x < std::min<int>(record.right, info.width); ++x) {
+                TraceDot upper, lower;
+                int y = 0;
+                if (!lineRowAt(record, line, x, y) || !traceDotAt(rows, x, y, most, upper))
+                    continue;
+                const int middle = (upper.left + upper.right) / 2;
+                if (lineDotNear(rows, record, line + 1, middle, most, lower)) {
+                    const int half = std::max(0, (upper.right - upper.left - 1) / 2);
+                    stretches.push_back(Stretch{middle - half / 2, middle - half / 2 + std::max(1, half),
+                                                upper.row, lower.row, 3 * dist / 2});
+                }
+                x = upper.right;
+            }
+    }
+    // A stroke joins the dots of two lines, and reaches on to the head or beam within a distance beyond its
+    // ends: the stem's stretches inside the stave are its dots' only traces.
+    for (const Stretch& stretch : stretches)
+        for (int x = stretch.left; x <= stretch.right; ++x) {
+            const int above = rows.nearestInk(x, stretch.top - stretch.reach / 4, -1, stretch.reach);
+            const int below = rows.nearestInk(x, stretch.bottom + stretch.reach / 4, 1, stretch.reach);
+            for (int y = above < 0 ? stretch.top : above; y <= (below < 0 ? stretch.bottom : below); ++y)
+                rows.paint(x, y);
+        }
+    return int(stretches.size());
+}

@@ -13,3 +13,15 @@ struct TStaveBlock;
 // numbers), in place on the page's rows (bottom row first, as the run-length image reads them); the number
 // of gaps mended.
 int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);
+
+// Draws every line of the staves, from their left to their right ends, a ninth of their distance thick, in
+// place on the page's rows: the lines of staves found from the stubs alone, which a blur or a thinning wiped
+// out, so that the symbol stages, which read signs against their lines, find them as printed. The number of
+// lines drawn.
+int DrawStaveLines(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);
+
+// Draws the stems a thinning wiped out inside the staves, where their crossings with two neighbouring lines
+// are left as dots one above the other, from the one dot to the other and on to the head or beam within a
+// distance and a half beyond, in place on the page's rows; the number of stretches drawn. Done before the
+// lines are drawn again, which would hide the dots.
+int DrawStemTraces(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);

@@ -38,6 +38,8 @@ constexpr long kLongerStavesPercent = 2;
 // A reading whose staves' lines lie on ink this many percent of their length more than the kept one's
 // stands for the page.
 constexpr int kMoreInkedLinesPercent = 10;
+// Lines found inked along less than this share (in percent) were mostly wiped out: the stubs are asked.
+constexpr int kWipedLinesPercent = 50;
 
 // The staves' lengths together, pixels.
 long staveLength(const TStaveBlock& block)
@@ -148,6 +150,10 @@ bool CPageRecognizer::RecognizePage(TRecogPageJob& job, IProgressSink* progress,
         // Mended on the job's page itself, which the symbol stage erases in and reads again.
         BYTE* pageBits = reinterpret_cast<BYTE*>(job.imageHeader) + header->biSize + 8;
         if (ok && MendLineBreaks(m_info, pageBits, *m_staveBlock) > 0)
+            ok = m_runs.Rebuild(m_info, bits);
+        if (ok && m_stubStaves)
+            DrawStemTraces(m_info, pageBits, *m_staveBlock);
+        if (ok && m_stubStaves && DrawStaveLines(m_info, pageBits, *m_staveBlock) > 0)
             ok = m_runs.Rebuild(m_info, bits);
     }
     if (!ok)
@@ -323,6 +329,15 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
         }
     }
     *m_staveBlock = best;
+    // Lines that a blur or a thinning wiped out nearly everywhere: the stubs that the strokes crossing them
+    // keep may show more staves than the lines left.
+    m_stubStaves = false;
+    if (InkedLinePercent(best) < kWipedLinesPercent) {
+        m_stubStaves = FindStavesByStubs() > best.ValidCount();
+        if (m_stubStaves)
+            return 1;
+        *m_staveBlock = best;
+    }
     return bestFound;
 }
 

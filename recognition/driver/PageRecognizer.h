@@ -128,6 +128,9 @@ public:
     int FindStaves();
     int FindStavesClassic();
     int FindStavesBySegments();
+    // Staves of a page whose staff lines were all wiped out, found from the stubs that the stems, barlines
+    // and clefs crossing them keep on their rows; the number of staves found.
+    int FindStavesByStubs();
     // Joins the staves into systems; 1 on success.
     int GetSystems();
     // 1 accepted, 0 rejected, -1 or -2 when one side of the bar is much darker.
@@ -187,6 +190,9 @@ public:
 
     // Classic finder: staves.
     int AssembleStaves(TLongRunList& list);
+    // The staves found joined into systems, their backward slices dropped, the page's skew measured and
+    // systems standing side by side split; GetSystems' result.
+    int JoinStaveSystems(TStaveBlock& block);
     // The lines of the stave whose first pair is candidates `first` and `first` + 1; a line above it is
     // taken only below `ceiling`, the bottom line of the stave above.
     int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list, int ceiling = 0);
@@ -326,6 +332,8 @@ private:
     std::unique_ptr<TBarlineList[]> m_spaceBarlines;
     TPageBitmapInfo m_info;
     std::unique_ptr<TStaveBlock> m_staveBlock;
+    // The page's staves were found from the stubs of their wiped lines.
+    bool m_stubStaves = false;
     std::unique_ptr<TWorkStave[]> m_workStaves;
     // Projection scratch of the line-end steps; grows to the longest window asked for.
     std::vector<std::int16_t> m_scratch;

@@ -237,6 +237,12 @@ int CountInkInSpan(int a, int b, const std::uint16_t* record)
         return 0;
     return countInkFromPair(firstPairEndingAfter(record, a), a, b, record);
 }
+std::span<const std::uint16_t> RunPairs(const std::uint16_t* record)
+{
+    if (!record || record[0] < kHeaderWords)
+        return {};
+    return {record + kHeaderWords, std::size_t((record[0] - kHeaderWords) / 2 * 2)};
+}
 int FindRunInLine(int p, int& start, int& end, const std::uint16_t* record, int limit)
 {
     const int firstStart = record[kHeaderWords], firstEnd = record[kHeaderWords + 1];

@@ -11,6 +11,7 @@
 #include "recognition/driver/Rect16.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct RasterImage;
@@ -36,6 +37,8 @@ std::vector<BYTE> BridgeRowGaps(const TPageBitmapInfo& info, const BYTE* bits, i
 
 // Black pixels of the line at a <= p < b.
 int CountInkInSpan(int a, int b, const std::uint16_t* record);
+// The boundaries of a line's record in pairs, [first black, first white after it), left to right.
+std::span<const std::uint16_t> RunPairs(const std::uint16_t* record);
 // The run of the line holding position p, clipped to `limit`: 0 for black, 1 for white.
 int FindRunInLine(int p, int& start, int& end, const std::uint16_t* record, int limit);
 

@@ -63,6 +63,15 @@ public:
         return true;
     }
     int mend() { return MendLineBreaks(m_info, m_bits.data(), m_block); }
+    int draw() { return DrawStaveLines(m_info, m_bits.data(), m_block); }
+    int drawStems() { return DrawStemTraces(m_info, m_bits.data(), m_block); }
+    void setEnds(int left, int right)
+    {
+        m_block.records[0].left = left;
+        m_block.records[0].right = right;
+    }
+    // The row slice `i` gives line `line`.
+    void setSliceRow(int i, int line, int row) { m_block.records[0].slices[i].lineY[line] = row; }
     // The row both slices give line `line`.
     void setLineRow(int line, int row)
     {
@@ -178,4 +187,43 @@ TEST(MendLineBreaks, MendsABreakAmongTheStrokesOfAKeySignature)
     EXPECT_EQ(page.mend(), 1);
     for (int x = 56; x <= 59; ++x)
         EXPECT_TRUE(page.ink(x, 40)) << x;
+}
+
+// A stave whose lines were all wiped gets them again along its slices, from its left end to its right one.
+TEST(DrawStaveLines, DrawsEveryLineOnTheSlicesRowsBetweenTheStaveEnds)
+{
+    StavePage page;
+    page.fill(0, 0, StavePage::kWidth - 1, StavePage::kHeight - 1, false);
+    page.setEnds(StavePage::kLeft, StavePage::kRight);
+    // Tilted: the right slice four rows lower.
+    for (int l = 0; l < 5; ++l)
+        page.setSliceRow(1, l, StavePage::kLines[l] + 4);
+    EXPECT_EQ(page.draw(), 5);
+    for (int l = 0; l < 5; ++l) {
+        for (const int x : {StavePage::kLeft, 100, StavePage::kRight - 1}) {
+            const int row =
+                StavePage::kLines[l] + 4 * (x - StavePage::kLeft) / (StavePage::kRight - StavePage::kLeft);
+            EXPECT_TRUE(page.ink(x, row)) << "line " << l << " x " << x;
+            EXPECT_FALSE(page.ink(x, row + 3)) << "line " << l << " x " << x;
+        }
+        EXPECT_FALSE(page.ink(StavePage::kRight + 2, StavePage::kLines[l] + 4)) << "line " << l;
+    }
+}
+
+// A thinned page kept of a stem only the dots where it crossed the lines: the dots on neighbouring lines are
+// joined, and the stroke reaches on to the head below them; a lone dot stays as it is.
+TEST(DrawStemTraces, JoinsTheDotsOfAStemOnNeighbouringLinesDownToItsHead)
+{
+    StavePage page;
+    page.fill(0, 0, StavePage::kWidth - 1, StavePage::kHeight - 1, false);
+    page.setEnds(StavePage::kLeft, StavePage::kRight);
+    for (const int row : {40, 60, 80})
+        page.fill(65, row - 1, 68, row + 2, true);
+    page.fill(54, 84, 68, 96, true);   // the head, in the space under the fourth line
+    page.fill(120, 59, 123, 62, true); // a lone dot
+    EXPECT_EQ(page.drawStems(), 2);
+    EXPECT_TRUE(page.columnInked(66, 40, 88));
+    EXPECT_FALSE(page.ink(66, 30));
+    EXPECT_FALSE(page.ink(121, 50));
+    EXPECT_FALSE(page.ink(121, 70));
 }

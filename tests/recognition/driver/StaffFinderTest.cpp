@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,16 @@ int prepareStavesFile(CPageRecognizer& recognizer, const std::string& name)
     const int prepared = vl::test::prepare(recognizer, page);
     DeleteImage(page);
     return prepared;
+}
+
+// Prepares a page of tests/data/recognition/staves levelled and scaled as the run does it, kept in
+// `holder`; false when it cannot be read or no stave is found.
+bool prepareLevelledStavesFile(CGear& holder, CPageRecognizer& recognizer, const std::string& name)
+{
+    vl::TPageLevelling done;
+    return vl::test::loadLevelled(holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + name,
+                                  done) &&
+           vl::test::prepare(recognizer, *holder.GetImageHandle()) != 0;
 }
 
 // The staves of a prepared page must lie on the drawn rows (top line rows given per stave).
@@ -508,8 +520,8 @@ TEST(PagePreparation, AGuitarTablatureThatLostAStringWholeKeepsItsSixLines)
         const TStaveSlice& notes = block.records[s].slices[0];
         const TStaveSlice& strings = block.records[s + 1].slices[0];
         // The top string stands as far under the staff of notes in both systems.
-        EXPECT_NEAR(strings.lineY[0] - notes.lineY[4], block.records[1].slices[0].lineY[0] -
-                                                           block.records[0].slices[0].lineY[4], 4)
+        EXPECT_NEAR(strings.lineY[0] - notes.lineY[4],
+                    block.records[1].slices[0].lineY[0] - block.records[0].slices[0].lineY[4], 4)
             << "stave " << s + 1;
     }
 }
@@ -1226,6 +1238,81 @@ TEST(PagePreparation, SeatsTheWipedLinesOfAThinnedStaveByItsBarlinesNotItsStems)
     }
 }
 
+// MuseScore piano pages whose staff lines a blur or a thinning wiped out everywhere, levelled and scaled as
+// the run does it: the stubs that the stems and barlines keep of the lines find every stave, none in the
+// gaps between the staves of a system, each on its printed rows where it crosses the page's middle.
+TEST(PagePreparation, FindsTheStavesOfPagesWithEveryLineWipedFromTheirStubs)
+{
+    struct WipedPage
+    {
+        const char* file;
+        // The top and the bottom line of every stave, as printed, at the page's middle.
+        std::vector<std::pair<int, int>> staves;
+    };
+    const WipedPage pages[] = {
+        // Blurred; the levelling, which finds no line to measure, turns the page a degree.
+        {"musescore-blurred-piano-page-every-line-wiped.tif",
+         {{472, 555},
+          {690, 774},
+          {1060, 1143},
+          {1278, 1362},
+          {1648, 1731},
+          {1866, 1950},
+          {2236, 2318},
+          {2454, 2538},
+          {2824, 2906},
+          {3042, 3126}}},
+        // Thinned, a violin and a cello: the stubs' rows stand out as much at half the distance (heads on
+        // the lines and in the spaces), and the barlines, a stave long, tell the one from the other.
+        {"musescore-thinned-duo-page-every-line-wiped.tif",
+         {{472, 555},
+          {690, 774},
+          {1060, 1143},
+          {1278, 1362},
+          {1648, 1731},
+          {1866, 1950},
+          {2236, 2318},
+          {2454, 2538},
+          {2824, 2906},
+          {3042, 3126}}},
+        // Thinned, one system: the rows of most stubs stood half a distance over the cello's stave, which
+        // its barlines' ends seat.
+        {"musescore-thinned-duo-system-every-line-wiped.tif", {{264, 346}, {482, 565}}},
+    };
+    for (const WipedPage& page : pages) {
+        SCOPED_TRACE(page.file);
+        CGear holder;
+        CPageRecognizer recognizer;
+        ASSERT_TRUE(prepareLevelledStavesFile(holder, recognizer, page.file));
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), int(page.staves.size()));
+        const int middle = recognizer.GetPageInfo().width / 2;
+        for (int s = 0; s < block.ValidCount(); ++s) {
+            TStaveSlice slice;
+            slice.x = middle;
+            GetStaveSliceAtX(slice, block.records[s]);
+            ASSERT_EQ(slice.lineCount, 5) << "stave " << s;
+            EXPECT_NEAR(slice.lineY[0], page.staves[std::size_t(s)].first, 3) << "stave " << s;
+            EXPECT_NEAR(slice.lineY[4], page.staves[std::size_t(s)].second, 3) << "stave " << s;
+        }
+    }
+}
+
+// The top half of a LilyPond piano page turned 1.7 degrees, blurred and noisy, whose staff lines and most
+// barlines were wiped: the few strokes left that pair cannot seat its eight staves, and a reading of notes
+// on guessed staves is worse than none, so no stave is found.
+TEST(PagePreparation, RefusesTheStubsOfAPageWhoseBarlinesWereWipedWithItsLines)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    const std::string file =
+        "/tests/data/recognition/staves/lilypond-noisy-tilted-half-page-lines-and-barlines-wiped.tif";
+    ASSERT_TRUE(vl::test::loadLevelled(holder, vl::test::sourceDir() + file, done));
+    CPageRecognizer recognizer;
+    vl::test::prepare(recognizer, *holder.GetImageHandle());
+    EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 0);
+}
+
 // Pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
 // and scaled as the run does it: one stave of each is found on its printed rows at every slice.
 TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
@@ -1273,11 +1360,8 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);
         CGear holder;
-        vl::TPageLevelling done;
-        ASSERT_TRUE(vl::test::loadLevelled(
-            holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + page.file, done));
         CPageRecognizer recognizer;
-        ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+        ASSERT_TRUE(prepareLevelledStavesFile(holder, recognizer, page.file));
         const TStaveBlock& block = *recognizer.GetStaveBlock();
         ASSERT_EQ(block.ValidCount(), page.staves);
         const TStaveRecord& record = block.records[page.stave];
