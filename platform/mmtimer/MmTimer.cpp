@@ -128,6 +128,12 @@ DWORD timerThread(LPVOID parameter)
         lock.unlock();
         while (Clock::now() < deadline)
             std::this_thread::yield();
+        // A kill that came while the clock was watched ends the timer before another tick, as one that
+        // came while it slept does.
+        lock.lock();
+        if (timer->killed)
+            break;
+        lock.unlock();
         timer->callback(timer->id, 0, timer->user, 0, 0);
         lock.lock();
         if (timer->killed || !timer->periodic)
