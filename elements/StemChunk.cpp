@@ -910,7 +910,8 @@ void CStemChunk::RemoveTrill(CTrillChunkData* trill)
 CTrillChunkData* CStemChunk::GetTrillByIndex(int index) const
 {
     const std::vector<CTrillChunkData*>& trills = m_spanners.get().trills;
-    return index >= 0 && index < static_cast<int>(trills.size()) ? trills[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(trills.size()) ? trills[static_cast<size_t>(index)]
+                                                                 : nullptr;
 }
 
 CSlurChunkData* CStemChunk::GetSlurByIndex(int index) const
@@ -955,28 +956,28 @@ void CStemChunk::MoveTupletBeginAnchors(CUndoTransaction* transaction, std::uint
                                         bool allMeasures, bool keep)
 {
     CDurationChunk::MoveTupletBeginAnchors(transaction, position, allMeasures, keep);
-    moveSpannerAnchors(*this, m_spanners.get().slurs, &CSlurChunkData::StartsAt, true, true, transaction, position,
-                       allMeasures, keep);
-    moveSpannerAnchors(*this, m_spanners.get().dynamics, &CDynamicsChunkData::BeginsAtEvent, true, true, transaction,
+    moveSpannerAnchors(*this, m_spanners.get().slurs, &CSlurChunkData::StartsAt, true, true, transaction,
                        position, allMeasures, keep);
-    moveSpannerAnchors(*this, m_spanners.get().ottavas, &CAll8ChunkData::BeginsAtEvent, true, true, transaction, position,
-                       allMeasures, keep);
-    moveSpannerAnchors(*this, m_spanners.get().trills, &CTrillChunkData::BeginsAtEvent, true, false, transaction, position,
-                       allMeasures, keep);
+    moveSpannerAnchors(*this, m_spanners.get().dynamics, &CDynamicsChunkData::BeginsAtEvent, true, true,
+                       transaction, position, allMeasures, keep);
+    moveSpannerAnchors(*this, m_spanners.get().ottavas, &CAll8ChunkData::BeginsAtEvent, true, true,
+                       transaction, position, allMeasures, keep);
+    moveSpannerAnchors(*this, m_spanners.get().trills, &CTrillChunkData::BeginsAtEvent, true, false,
+                       transaction, position, allMeasures, keep);
 }
 
 void CStemChunk::MoveTupletEndAnchors(CUndoTransaction* transaction, std::uint32_t position, bool allMeasures,
                                       bool keep)
 {
     CDurationChunk::MoveTupletEndAnchors(transaction, position, allMeasures, keep);
-    moveSpannerAnchors(*this, m_spanners.get().slurs, &CSlurChunkData::EndsAt, false, true, transaction, position,
-                       allMeasures, keep);
-    moveSpannerAnchors(*this, m_spanners.get().dynamics, &CDynamicsChunkData::EndsAtEvent, false, true, transaction,
+    moveSpannerAnchors(*this, m_spanners.get().slurs, &CSlurChunkData::EndsAt, false, true, transaction,
                        position, allMeasures, keep);
-    moveSpannerAnchors(*this, m_spanners.get().ottavas, &CAll8ChunkData::EndsAtEvent, false, true, transaction, position,
-                       allMeasures, keep);
-    moveSpannerAnchors(*this, m_spanners.get().trills, &CTrillChunkData::EndsAtEvent, false, false, transaction, position,
-                       allMeasures, keep);
+    moveSpannerAnchors(*this, m_spanners.get().dynamics, &CDynamicsChunkData::EndsAtEvent, false, true,
+                       transaction, position, allMeasures, keep);
+    moveSpannerAnchors(*this, m_spanners.get().ottavas, &CAll8ChunkData::EndsAtEvent, false, true,
+                       transaction, position, allMeasures, keep);
+    moveSpannerAnchors(*this, m_spanners.get().trills, &CTrillChunkData::EndsAtEvent, false, false,
+                       transaction, position, allMeasures, keep);
 }
 
 bool CStemChunk::IsFirstOfTremolo() const

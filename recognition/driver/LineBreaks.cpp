@@ -384,8 +384,8 @@ int DrawStemTraces(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& s
                 x = upper.right;
             }
     }
-    // A stroke joins the dots of two lines, and reaches on to the head or beam within a distance beyond its
-    // ends: the stem's stretches inside the stave are its dots' only traces.
+    // A stroke joins the dots of two lines, and reaches on to the head or beam within a distance and a half
+    // beyond its ends: the stem's stretches inside the stave are its dots' only traces.
     for (const Stretch& stretch : stretches)
         for (int x = stretch.left; x <= stretch.right; ++x) {
             const int above = rows.nearestInk(x, stretch.top - stretch.reach / 4, -1, stretch.reach);

@@ -1,8 +1,8 @@
 // The stub staff finder: a blur or a thinning can wipe every staff line of a page, while the stems,
-// barlines and clefs that crossed the lines keep a stub of each on its row. Rows that stand out of the
-// page's ink, five at one distance, are then a stave; the page's tilt is the shear under which the stems'
-// rows stand out most, and the barlines, which run from a stave's top line to its bottom line, tell the
-// stave from the rows just over or under it.
+// barlines and clefs that crossed the lines keep a stub of each on its row. The barlines, which run from a
+// stave's top line to its bottom line and start and end together, tell the page's tilt (the shear under
+// which most strokes share both ends with another) and seat the staves; the rows where the stubs stand out
+// of the page's ink, five at one distance, tell the distance to look for them at.
 #include "recognition/driver/PageRecognizer.h"
 
 #include <algorithm>
@@ -203,7 +203,9 @@ std::vector<Stroke> pairedStrokes(const std::vector<Stroke>& sorted)
 {
     std::vector<Stroke> paired;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-        const auto shares = [&](std::size_t j) { return sameEnds(sorted[j], sorted[i].top, sorted[i].bottom); };
+        const auto shares = [&](std::size_t j) {
+            return sameEnds(sorted[j], sorted[i].top, sorted[i].bottom);
+        };
         bool found = false;
         for (std::size_t j = i + 1; j < sorted.size() && sorted[j].top <= sorted[i].top + 1 && !found; ++j)
             found = shares(j);
@@ -253,7 +255,8 @@ std::vector<int> barlineDistances(const std::vector<Stroke>& paired, int combDis
         std::nth_element(lengths.begin(), lengths.begin() + std::ssize(lengths) / 2, lengths.end());
         counted.emplace_back(std::ssize(lengths), 2 * lengths[lengths.size() / 2]);
     }
-    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<int> distances;
     for (const auto& [count, dist8] : counted)
         distances.push_back(dist8);
@@ -301,8 +304,9 @@ long stubsOnLines(const std::vector<int>& excess, const std::vector<int>& tops, 
 {
     long sum = 0;
     for (const int top : tops)
-        sum += top >= 0 && top + (4 * dist8 + 4) / 8 + 2 < std::ssize(excess) ? staveRowsAt(excess, top, dist8).sum
-                                                                               : 0;
+        sum += top >= 0 && top + (4 * dist8 + 4) / 8 + 2 < std::ssize(excess)
+                   ? staveRowsAt(excess, top, dist8).sum
+                   : 0;
     return sum;
 }
 
@@ -333,11 +337,12 @@ int CPageRecognizer::FindStavesByStubs()
     // rows hold the most stubs, the lower staves hanging from the barlines' ends.
     int dist8 = 0;
     std::vector<int> tops;
-    for (const int d8 : barlineDistances(paired, combDist8))
-        if (tops.empty()) {
-            tops = barlineTops(paired, d8);
-            dist8 = d8;
-        }
+    for (const int d8 : barlineDistances(paired, combDist8)) {
+        tops = barlineTops(paired, d8);
+        dist8 = d8;
+        if (!tops.empty())
+            break;
+    }
     if (tops.empty() && combDist8 > 0) {
         long most = 0;
         for (int d8 = std::max(8, combDist8 - kDistanceReach); d8 <= combDist8 + kDistanceReach; ++d8) {
