@@ -75,7 +75,7 @@ CVerticalEventChunk::~CVerticalEventChunk()
     SetDynamicSymbol(nullptr);
     if (CArpeggioChunk* arpeggio = std::exchange(m_arpeggio, nullptr))
         arpeggio->DetachFromVe(true);
-    for (CTempoChunkData* data : std::vector<CTempoChunkData*>(m_spannerData))
+    for (CTempoChunkData* data : std::vector<CTempoChunkData*>(GetSpannerData()))
         RemoveSpannerData(data);
     for (CDurationChunk*& element : m_slots) {
         CDurationChunk* owned = element;
@@ -120,8 +120,11 @@ void CVerticalEventChunk::Read(CScoreReadStream& stream)
     for (std::uint32_t i = 0; i < kLinkIds; ++i)
         m_linkIds.set(kSlotIdList, i, fields.U32());
     const std::uint8_t count = fields.U8();
-    m_lyrics.assign(count, CLyricEntry());
-    for (CLyricEntry& entry : m_lyrics) {
+    if (count == 0 && lyrics().empty())
+        return;
+    std::vector<CLyricEntry>& entries = m_rare.edit().lyrics;
+    entries.assign(count, CLyricEntry());
+    for (CLyricEntry& entry : entries) {
         if (stream.HasFailed())
             return;
         if (stream.ReadU8() != 0)
@@ -186,10 +189,10 @@ void CVerticalEventChunk::WriteBody(CScoreWriteStream& stream, bool markedOnly) 
     for (const CDurationChunk* element : m_slots)
         stream.Write(element && (!markedOnly || element->IsShownSelected()) ? element->GetId() : 0u);
     stream.Write(m_arpeggio && (!markedOnly || m_arpeggio->IsShownSelected()) ? m_arpeggio->GetId() : 0u);
-    const auto count = static_cast<std::uint8_t>(std::min<size_t>(m_lyrics.size(), 255));
+    const auto count = static_cast<std::uint8_t>(std::min<size_t>(lyrics().size(), 255));
     stream.Write(count);
     for (size_t i = 0; i < count; ++i) {
-        const CLyricEntry& entry = m_lyrics[i];
+        const CLyricEntry& entry = lyrics()[i];
         stream.Write(entry.m_empty);
         if (entry.m_empty)
             continue;
@@ -701,24 +704,24 @@ CVerticalEventChunk* CVerticalEventChunk::GetPrevVe(bool sameMeasure, bool skipG
 
 CLyricEntry CVerticalEventChunk::GetLyric(int index) const
 {
-    return index >= 0 && index < GetLyricCount() ? m_lyrics[static_cast<size_t>(index)] : CLyricEntry();
+    return index >= 0 && index < GetLyricCount() ? lyrics()[static_cast<size_t>(index)] : CLyricEntry();
 }
 
 void CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int index)
 {
     if (index < 0 || index >= kMaxLyrics)
         return;
-    const size_t before = m_lyrics.size();
-    if (index >= GetLyricCount()) {
-        if (entry.IsEmpty())
-            return;
-        m_lyrics.resize(static_cast<size_t>(index) + 1);
-    }
-    m_lyrics[static_cast<size_t>(index)] = entry;
+    const size_t before = lyrics().size();
+    if (index >= GetLyricCount() && entry.IsEmpty())
+        return;
+    std::vector<CLyricEntry>& entries = m_rare.edit().lyrics;
+    if (index >= GetLyricCount())
+        entries.resize(static_cast<size_t>(index) + 1);
+    entries[static_cast<size_t>(index)] = entry;
     if (entry.IsEmpty())
         TrimLyrics();
     // The measure's lyric line count follows the columns' counts.
-    if (m_lyrics.size() != before)
+    if (lyrics().size() != before)
         if (CMeasure* measure = GetMeasure())
             measure->CountLyricLines();
     // The first verse's syllable is sung as the column's lyric event.
@@ -728,13 +731,19 @@ void CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int index)
 
 int CVerticalEventChunk::CountLyrics() const
 {
-    return static_cast<int>(std::count_if(m_lyrics.begin(), m_lyrics.end(), [](const CLyricEntry& e) { return !e.IsEmpty(); }));
+    return static_cast<int>(std::count_if(lyrics().begin(), lyrics().end(), [](const CLyricEntry& e) { return !e.IsEmpty(); }));
+}
+
+void CVerticalEventChunk::SetLyricIndexInEdit(std::int32_t index)
+{
+    if (index != GetLyricIndexInEdit())
+        m_rare.edit().lyricInEdit = index;
 }
 
 void CVerticalEventChunk::TrimLyrics()
 {
-    while (!m_lyrics.empty() && m_lyrics.back().IsEmpty())
-        m_lyrics.pop_back();
+    while (!lyrics().empty() && lyrics().back().IsEmpty())
+        m_rare.edit().lyrics.pop_back();
 }
 
 void CVerticalEventChunk::ChangeGrace(CUndoTransaction* transaction, BYTE grace)
@@ -779,7 +788,7 @@ void CVerticalEventChunk::DeleteLyric(CUndoTransaction* transaction, int index)
     const int count = GetLyricCount();
     if (index < 0 || index >= count)
         return;
-    const std::vector<CLyricEntry> old = m_lyrics;
+    const std::vector<CLyricEntry> old = lyrics();
     if (transaction)
         transaction->Begin(kIdsSetLyric);
     // From the end, so that trimming only ever drops entries that are not needed any more.
@@ -792,12 +801,14 @@ void CVerticalEventChunk::DeleteLyric(CUndoTransaction* transaction, int index)
 
 std::int32_t CVerticalEventChunk::GetLyricWidth(int index) const
 {
-    return index >= 0 && index < GetLyricCount() ? m_lyrics[static_cast<size_t>(index)].m_width : 0;
+    return index >= 0 && index < GetLyricCount() ? lyrics()[static_cast<size_t>(index)].m_width : 0;
 }
 
 void CVerticalEventChunk::MeasureLyrics(CScoreDrawContext& context)
 {
-    for (CLyricEntry& entry : m_lyrics)
+    if (lyrics().empty())
+        return;
+    for (CLyricEntry& entry : m_rare.edit().lyrics)
         entry.MeasureWidth(context, kLyricStyle);
 }
 
@@ -831,24 +842,24 @@ bool CVerticalEventChunk::Delete(CUndoTransaction* transaction, int)
     // The column comes back from its bare record: its grace flag and verses come back through these.
     vl::RunOperation(transaction, new COpVeGrace(this, 0));
     for (int i = 0; i < GetLyricCount(); ++i)
-        if (!m_lyrics[static_cast<size_t>(i)].IsEmpty())
-            SetLyricEntry(transaction, i, m_lyrics[static_cast<size_t>(i)]);
+        if (!lyrics()[static_cast<size_t>(i)].IsEmpty())
+            SetLyricEntry(transaction, i, lyrics()[static_cast<size_t>(i)]);
     return CMeasureChunk::Delete(transaction, 0);
 }
 
 void CVerticalEventChunk::AddSpannerData(CTempoChunkData* data)
 {
-    if (!data || std::find(m_spannerData.begin(), m_spannerData.end(), data) != m_spannerData.end())
+    if (!data || std::ranges::find(GetSpannerData(), data) != GetSpannerData().end())
         return;
-    m_spannerData.push_back(data);
+    m_rare.edit().tempoChanges.push_back(data);
     data->AddEvent(this);
 }
 
 void CVerticalEventChunk::RemoveSpannerData(CTempoChunkData* data)
 {
-    if (std::find(m_spannerData.begin(), m_spannerData.end(), data) == m_spannerData.end())
+    if (std::ranges::find(GetSpannerData(), data) == GetSpannerData().end())
         return;
-    std::erase(m_spannerData, data);
+    std::erase(m_rare.edit().tempoChanges, data);
     data->RemoveEvent(this);
 }
 
@@ -907,12 +918,12 @@ std::uint32_t CVerticalEventChunk::LyricPositionWord(const CLineStaff& row)
 
 void CVerticalEventChunk::CreateLyricArea(CHitAreaPool& pool, LONG dx, CLineStaff& row)
 {
-    if (m_lyrics.empty() || row.IsOssia())
+    if (lyrics().empty() || row.IsOssia())
         return;
     const int unit = row.GetLineSpacing();
     const LONG x = dx + GetX();
     LONG half = unit;
-    for (const CLyricEntry& entry : m_lyrics)
+    for (const CLyricEntry& entry : lyrics())
         half = std::max<LONG>(half, entry.m_width / 2);
     const LONG top = lyricTopStep(row);
     const int lyric = pool.Allocate();
@@ -934,7 +945,9 @@ void CVerticalEventChunk::Draw(CScoreDrawContext& context, const CLayoutArea* ar
 void CVerticalEventChunk::MeasureUnmeasuredLyrics(CScoreDrawContext& context)
 {
     // A syllable stored since the last measuring has no width yet.
-    for (CLyricEntry& entry : m_lyrics)
+    if (lyrics().empty())
+        return;
+    for (CLyricEntry& entry : m_rare.edit().lyrics)
         if (entry.m_width == 0 && !entry.IsEmpty())
             entry.MeasureWidth(context, kLyricStyle);
 }
@@ -970,8 +983,8 @@ void CVerticalEventChunk::DrawLyrics(CScoreDrawContext& context, const CLayoutAr
     const LONG x = static_cast<LONG>(area.m_words[0]);
     const int position = static_cast<int>(lyricWord(lyricTopStep(*row)));
     for (int i = 0; i < GetLyricCount(); ++i) {
-        const CLyricEntry& entry = m_lyrics[static_cast<size_t>(i)];
-        if (i == m_lyricInEdit || entry.IsEmpty())
+        const CLyricEntry& entry = lyrics()[static_cast<size_t>(i)];
+        if (i == GetLyricIndexInEdit() || entry.IsEmpty())
             continue;
         const LONG left = prev ? prevX + prev->GetLyricWidth(i) / 2 : x / 2;
         const LONG right = next ? nextX - next->GetLyricWidth(i) / 2 : x + (rowEnd - x) / 2;

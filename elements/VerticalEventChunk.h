@@ -7,6 +7,7 @@
 #include "elements/LyricEntry.h"
 #include "elements/VeBaseChunk.h"
 #include "platform/core/BlockPool.h"
+#include "platform/core/RarelySet.h"
 
 #include <array>
 #include <cstdint>
@@ -213,10 +214,10 @@ public:
     // Tempo changes over the event; both sides are kept in step here.
     void AddSpannerData(CTempoChunkData* data);
     void RemoveSpannerData(CTempoChunkData* data);
-    const std::vector<CTempoChunkData*>& GetSpannerData() const { return m_spannerData; }
+    const std::vector<CTempoChunkData*>& GetSpannerData() const { return m_rare.get().tempoChanges; }
 
     // Lyrics: entry i belongs to verse i.
-    int GetLyricCount() const { return static_cast<int>(m_lyrics.size()); }
+    int GetLyricCount() const { return static_cast<int>(lyrics().size()); }
     // A default entry past the end.
     CLyricEntry GetLyric(int index) const;
     // Stores the entry; an empty entry past the end is not stored, and storing an empty entry trims the
@@ -241,8 +242,8 @@ public:
     bool BuildLyricLayout(CLayoutNodePool& pool, CLineStaff& row);
     int CountLyrics() const;
     void TrimLyrics();
-    std::int32_t GetLyricIndexInEdit() const { return m_lyricInEdit; }
-    void SetLyricIndexInEdit(std::int32_t index) { m_lyricInEdit = index; }
+    std::int32_t GetLyricIndexInEdit() const { return m_rare.get().lyricInEdit; }
+    void SetLyricIndexInEdit(std::int32_t index);
 
     // The measure times its columns again after a change of the voices' lengths or places.
     void RetimeMeasure() const;
@@ -271,13 +272,21 @@ private:
     bool HoldsVoiceElement(const CDurationChunk* element) const;
     friend class CDurationChunk;
 
+    const std::vector<CLyricEntry>& lyrics() const { return m_rare.get().lyrics; }
+
+    // First: it takes a byte of the base's tail padding.
+    BYTE m_grace = 0;
     std::array<CDurationChunk*, kSlots> m_slots{};
-    std::vector<CTempoChunkData*> m_spannerData;
+    // The tempo changes and the lyrics, which most columns have none of.
+    struct Rare
+    {
+        std::vector<CTempoChunkData*> tempoChanges;
+        std::vector<CLyricEntry> lyrics;
+        std::int32_t lyricInEdit = -1;
+    };
+    vl::RarelySet<Rare> m_rare;
     std::int32_t m_time = 0;
     std::int32_t m_timeCorrection = 0;
-    BYTE m_grace = 0;
-    std::int32_t m_lyricInEdit = -1;
-    std::vector<CLyricEntry> m_lyrics;
     CDynaSymbolChunk* m_dynamics = nullptr;
     CArpeggioChunk* m_arpeggio = nullptr;
     // Above and below; made when a head first asks, so kept as a cache of the other staves' state.
