@@ -1278,6 +1278,11 @@ TEST(PagePreparation, FindsTheStavesOfPagesWithEveryLineWipedFromTheirStubs)
         // Thinned, one system: the rows of most stubs stood half a distance over the cello's stave, which
         // its barlines' ends seat.
         {"musescore-thinned-duo-system-every-line-wiped.tif", {{264, 346}, {482, 565}}},
+        // The top of a LilyPond piano page turned under a degree, blurred and noisy: most of its barlines,
+        // broken where the blur thinned them, stepped aside at the break; each is one stroke from its top
+        // to its bottom and pairs with the others of its system.
+        {"lilypond-noisy-tilted-piano-half-page-every-line-wiped.tif",
+         {{252, 330}, {429, 508}, {666, 744}, {882, 961}}},
     };
     for (const WipedPage& page : pages) {
         SCOPED_TRACE(page.file);
