@@ -554,11 +554,13 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     }
     // 7.
     stave.w[kWsDistance] = std::int16_t(dist);
-    // Two lines found make a stave only at the page's distance, with the stubs of the others on their rows.
+    // Two lines found make a stave only at the page's distance, with the stubs of the others on their rows,
+    // looked for at the page's distance: the one gap between the two may read a row off it, and three of it
+    // miss the rows of a stave's far lines.
     // Where those stubs make a stave, their sharpest rows also tell on which side of the two the others
     // stood; stubs alone do not make one (a blurred stave's top lines would take its place).
     const bool atPageDistance = pageLong && std::abs(dist - pageDistance) <= L / 4 + 1;
-    const bool inked = lines == 2 && atPageDistance && WipedLinesInked(stave, 4, slot, dist);
+    const bool inked = lines == 2 && atPageDistance && WipedLinesInked(stave, 4, slot, pageDistance);
     std::array<int, 5> stubRows{};
     const bool stubbed = inked && PlaceStubbedLines(stave, 4, slot, pageDistance, stubRows) >= 0;
     if (lines == 2 && !inked) {

@@ -152,6 +152,28 @@ bool sameEnds(const Stroke& a, int top, int bottom)
     return std::abs(a.top - top) <= 1 && std::abs(a.bottom - bottom) <= 1;
 }
 
+// A tilted barline that a blur broke steps aside where it breaks: its pieces lie in columns side by side,
+// their rows overlapping, and are one stroke from its top to its bottom.
+std::vector<Stroke> joinedSideBySide(std::vector<Stroke> strokes)
+{
+    std::sort(strokes.begin(), strokes.end(),
+              [](const Stroke& a, const Stroke& b) { return a.left < b.left; });
+    std::vector<Stroke> joined;
+    for (const Stroke& stroke : strokes) {
+        const auto beside = std::find_if(joined.rbegin(), joined.rend(), [&](const Stroke& j) {
+            return j.right + 1 >= stroke.left && j.top <= stroke.bottom && j.bottom >= stroke.top;
+        });
+        if (beside == joined.rend()) {
+            joined.push_back(stroke);
+            continue;
+        }
+        beside->right = std::max(beside->right, stroke.right);
+        beside->top = std::min(beside->top, stroke.top);
+        beside->bottom = std::max(beside->bottom, stroke.bottom);
+    }
+    return joined;
+}
+
 // The upright strokes `least` to `longest` rows long, in the page's rows: a column's run beside a run of
 // the column before it (their rows overlapping) widens that run's stroke, and a tilted barline, whose
 // columns hold it in pieces, is one stroke from its top to its bottom.
@@ -182,7 +204,7 @@ std::vector<Stroke> uprightStrokes(const CRunLengthImage& runs, int width, int l
         }
         std::swap(open, next);
     }
-    return strokes;
+    return joinedSideBySide(std::move(strokes));
 }
 
 // The strokes in the rows `shear` (1/1024) levels, sorted by their tops.

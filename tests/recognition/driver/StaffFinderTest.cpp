@@ -1278,6 +1278,11 @@ TEST(PagePreparation, FindsTheStavesOfPagesWithEveryLineWipedFromTheirStubs)
         // Thinned, one system: the rows of most stubs stood half a distance over the cello's stave, which
         // its barlines' ends seat.
         {"musescore-thinned-duo-system-every-line-wiped.tif", {{264, 346}, {482, 565}}},
+        // The top of a LilyPond piano page turned under a degree, blurred and noisy: most of its barlines,
+        // broken where the blur thinned them, stepped aside at the break; each is one stroke from its top
+        // to its bottom and pairs with the others of its system.
+        {"lilypond-noisy-tilted-piano-half-page-every-line-wiped.tif",
+         {{252, 330}, {429, 508}, {666, 744}, {882, 961}}},
     };
     for (const WipedPage& page : pages) {
         SCOPED_TRACE(page.file);
@@ -1356,6 +1361,14 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
         // apart, inside the window of distances; the next gap at the notes' distance tells the line
         // between, and the staff no longer takes every other line down to the tablature's top string.
         {"lilypond-guitar-200dpi-beam-over-second-line.tif", 6, 0, {218, 233, 249, 264, 279}},
+        // Two degrees off and blurred: the fourth stave kept its second and third lines, the others only
+        // the stubs of its stems. Its two lines stand a row farther apart than the page's distance, and
+        // the stubs three of that gap below, then two rows off its bottom line's, did not count: looked
+        // for at the page's distance, they do.
+        {"lilypond-tilted-blurred-stave-of-two-lines.tif", 10, 3, {1089, 1112, 1135, 1158, 1180}},
+        // At 200 dpi, blurred and noisy, enlarged: the fourth and fifth staves kept two lines each, the
+        // others dotted, likewise.
+        {"lilypond-200dpi-blurred-staves-of-two-lines.tif", 9, 3, {962, 982, 1002, 1022, 1041}},
     };
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);
