@@ -339,11 +339,12 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     // A white speck may cut the stroke across near an outer line, up to the line's own rows: a stroke
     // inked through a line's thickness inside each outer line and missing no more than a quarter space
     // of rows between them reaches both; a stem stops short of the line at its end, where its head curves
-    // away from it.
-    const bool specked =
-        4 * (seatedBottom + 1 - seatedTop - colMax(sx, seatedTop, sr, seatedBottom + 1)) <= ld &&
-        colMax(sx, seatedTop, sr, seatedTop + plainLine) == plainLine &&
-        colMax(sx, seatedBottom + 1 - plainLine, sr, seatedBottom + 1) == plainLine;
+    // away from it. A speck may cut up to half a space of rows where the stroke runs on past each outer
+    // line by a line's thickness again: a stem's head leaves its end clear under the line it touches.
+    const int missing = seatedBottom + 1 - seatedTop - colMax(sx, seatedTop, sr, seatedBottom + 1);
+    const int inside = 4 * missing <= ld ? plainLine : 2 * missing < ld ? 2 * plainLine + 1 : 0;
+    const bool specked = inside > 0 && colMax(sx, seatedTop, sr, seatedTop + inside) == inside &&
+                         colMax(sx, seatedBottom + 1 - inside, sr, seatedBottom + 1) == inside;
     if (!specked &&
         (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
          2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
