@@ -344,10 +344,19 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         4 * (seatedBottom + 1 - seatedTop - colMax(sx, seatedTop, sr, seatedBottom + 1)) <= ld &&
         colMax(sx, seatedTop, sr, seatedTop + plainLine) == plainLine &&
         colMax(sx, seatedBottom + 1 - plainLine, sr, seatedBottom + 1) == plainLine;
+    // A white speck may also bite the stroke's end off together with a piece of the outer line under
+    // it, which is then thinner in the stroke's columns than beside them; under a stem's end the line
+    // runs whole. That end's half space is not asked for.
+    const auto endAllowance = [&](int line) {
+        const int under = colMin(sx, line - u, sr, line + u + 1);
+        const int beside =
+            std::min(colMin(sx - u, line - u, sx, line + u + 1), colMin(sr, line - u, sr + u, line + u + 1));
+        return under < beside ? 2 * reach : shortfall(line);
+    };
     if (!specked &&
-        (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
+        (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - endAllowance(seatedTop) ||
          2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
-             2 * reach - u - shortfall(seatedBottom)))
+             2 * reach - u - endAllowance(seatedBottom)))
         return 0;
     // 10. The stroke ends above and below the stave.
     const int el = sx - u, er = sr + std::max(2, u / 2);
