@@ -344,14 +344,20 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         4 * (seatedBottom + 1 - seatedTop - colMax(sx, seatedTop, sr, seatedBottom + 1)) <= ld &&
         colMax(sx, seatedTop, sr, seatedTop + plainLine) == plainLine &&
         colMax(sx, seatedBottom + 1 - plainLine, sr, seatedBottom + 1) == plainLine;
-    // A white speck may also bite the stroke's end off together with a piece of the outer line under
-    // it, which is then thinner in the stroke's columns than beside them; under a stem's end the line
-    // runs whole. That end's half space is not asked for.
+    // A white speck may also bite the stroke's end off together with a notch of the outer line under it:
+    // a row of the line inked on both sides of the stroke and white across most of its columns. Under a
+    // stem's end the line runs whole (a pixel lost to a tilt's step aside). That end's half space is not
+    // asked for.
     const auto endAllowance = [&](int line) {
-        const int under = colMin(sx, line - u, sr, line + u + 1);
-        const int beside =
-            std::min(colMin(sx - u, line - u, sx, line + u + 1), colMin(sr, line - u, sr + u, line + u + 1));
-        return under < beside ? 2 * reach : shortfall(line);
+        const int width = sr - sx;
+        for (int y = std::max(0, line - u); y <= std::min(pageH - 1, line + u); ++y) {
+            const std::uint16_t* row = m_runs.GetRowRecord(y);
+            const int white = width - CountInkInSpan(sx, sr, row);
+            if (white >= 2 && 2 * white >= width && CountInkInSpan(sx - u, sx, row) == u &&
+                CountInkInSpan(sr, sr + u, row) == u)
+                return 2 * reach;
+        }
+        return shortfall(line);
     };
     if (!specked &&
         (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - endAllowance(seatedTop) ||

@@ -550,8 +550,9 @@ TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
 // second barline across in the lowest space, just above the bottom line, and one cut the first barline
 // there down to a line's thickness above it, and one bit the third barline's last eight rows off with the
 // bottom line's upper row under it (a blurred page turned a degree, levelled as the run does it), and each
-// barline stays one; on the MuseScore page a half note's stem stops a few rows short of the bottom line and
-// stays none. Each stave keeps its three barlines inside.
+// barline stays one; on the MuseScore page a half note's stem stops a few rows short of the bottom line, and
+// on a LilyPond page turned two degrees and levelled one does half a space short of a bottom line that lost
+// a pixel under it, and each stays none. Each stave keeps its three barlines inside.
 TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
 {
     struct Case
@@ -563,7 +564,8 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
     for (const Case& c : {Case{"lilypond-white-speck-across-barline.tif", 1462, true},
                           Case{"lilypond-white-speck-just-above-bottom-line.tif", 649, true},
                           Case{"lilypond-white-speck-bites-barline-end-and-bottom-line.tif", 1851, true},
-                          Case{"musescore-white-specks-stem-short-of-the-line.tif", 2115, false}}) {
+                          Case{"musescore-white-specks-stem-short-of-the-line.tif", 2115, false},
+                          Case{"lilypond-tilted-half-stem-short-of-a-line-lost-a-pixel.tif", 2192, false}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         EXPECT_EQ(inner.size(), 3u);
