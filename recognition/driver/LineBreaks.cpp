@@ -107,19 +107,48 @@ bool lineRowsBeside(const PageRows& rows, int x, int y, int band, int& top, int&
     return true;
 }
 
-// Whether column x holds the line, or the line with something lying along it (a beam, a slur): ink about
-// the line's row that reaches less than a space up and down.
-bool inkAlongLine(const PageRows& rows, const TStaveRecord& record, int line, int x, int band, int distance)
+// The inked rows of column x through the line's row y and the rows about it, where they reach less than a
+// space up and down: the line, or the line with something lying along it (a beam, a slur).
+bool inkAlongRow(const PageRows& rows, int x, int y, int band, int distance, int& top, int& bottom)
 {
-    int y = 0, first = 0, last = 0;
-    if (!lineRowAt(record, line, x, y) || !rows.inkedRows(x, y - band, y + band, first, last))
+    int first = 0, last = 0;
+    if (!rows.inkedRows(x, y - band, y + band, first, last))
         return false;
-    int top = first, bottom = last;
+    top = first;
+    bottom = last;
     while (top > first - distance && rows.ink(x, top - 1))
         --top;
     while (bottom < last + distance && rows.ink(x, bottom + 1))
         ++bottom;
     return bottom - top < distance;
+}
+
+// Whether column x holds the line, or the line with something lying along it.
+bool inkAlongLine(const PageRows& rows, const TStaveRecord& record, int line, int x, int band, int distance)
+{
+    int y = 0, top = 0, bottom = 0;
+    return lineRowAt(record, line, x, y) && inkAlongRow(rows, x, y, band, distance, top, bottom);
+}
+
+// The rows, relative to the line's, that a beam lying along the line inks on both sides of a gap: a
+// break as tall as the beam cut it with the line, and the run of ink beside the gap is the same on both
+// sides, within the band. False where the sides differ (a head or a stem beside the gap).
+bool beamAcrossGap(const PageRows& rows, const LineGap& gap, int yl, int yr, int band, int distance, int& top,
+                   int& bottom)
+{
+    int lt = 0, lb = 0, rt = 0, rb = 0;
+    if (!inkAlongRow(rows, gap.left - 1, yl, band, distance, lt, lb) ||
+        !inkAlongRow(rows, gap.right, yr, band, distance, rt, rb))
+        return false;
+    lt -= yl;
+    lb -= yl;
+    rt -= yr;
+    rb -= yr;
+    if (std::abs(lt - rt) > band || std::abs(lb - rb) > band)
+        return false;
+    top = std::max(lt, rt);
+    bottom = std::min(lb, rb);
+    return bottom > top;
 }
 
 // How far the line must be seen beside a gap for the gap to be a break of it.
@@ -177,11 +206,14 @@ void mendGap(PageRows& rows, const TStaveRecord& record, int line, const LineGap
     int top = 0, bottom = 0, otherTop = 0, otherBottom = 0;
     const bool left = lineRowsBeside(rows, gap.left - 1, yl, band, top, bottom);
     const bool right = lineRowsBeside(rows, gap.right, yr, band, otherTop, otherBottom);
-    // Where strokes stand on both sides, the line is drawn three rows thick; else the thinner side is the
+    // Where a beam lies along the line on both sides, the rows it inks on both are drawn across; where
+    // other strokes stand on both sides, the line is drawn three rows thick; else the thinner side is the
     // line alone.
     if (!left && !right) {
-        top = -1;
-        bottom = 1;
+        if (!beamAcrossGap(rows, gap, yl, yr, band, lineDistanceOf(record), top, bottom)) {
+            top = -1;
+            bottom = 1;
+        }
     } else if (!left || (right && otherBottom - otherTop < bottom - top)) {
         top = otherTop;
         bottom = otherBottom;

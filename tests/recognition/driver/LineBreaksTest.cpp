@@ -134,6 +134,21 @@ TEST(MendLineBreaks, FollowsTheLineWhereTheSlicesPlaceItOff)
     EXPECT_FALSE(page.ink(63, 57));
 }
 
+// A beam half a space thick lies along the top line, as a tilted scan's beams over a line do; a break as
+// tall as the beam cut it with the line. The rows the beam inks on both sides are inked across, so that it
+// joins its stems again; nothing above or below it is.
+TEST(MendLineBreaks, InksABeamAlongALineAcrossItsBreak)
+{
+    StavePage page;
+    page.fill(40, 15, 90, 25, true);
+    page.fill(60, 14, 66, 26, false);
+    EXPECT_EQ(page.mend(), 1);
+    for (int x : {60, 63, 66})
+        EXPECT_TRUE(page.columnInked(x, 15, 25)) << x;
+    EXPECT_FALSE(page.ink(63, 13));
+    EXPECT_FALSE(page.ink(63, 27));
+}
+
 TEST(MendLineBreaks, LeavesALineLostOverALongStretch)
 {
     StavePage page;
