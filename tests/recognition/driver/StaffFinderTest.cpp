@@ -463,14 +463,7 @@ TEST(PagePreparation, ABowedIndentedStaveBeginsAfterTheWordBesideIt)
 // tablature's six.
 TEST(PagePreparation, NameBeforeTheLinesJoinsNoTwoLines)
 {
-    IPropertiesOwner program;
-    program.CreateSettingsSet(0);
-    program.GetBuilder().AddBool(531, 0, TRUE);
-    IPropertiesOwner::SetProgramSettings(&program);
-    struct Reset
-    {
-        ~Reset() { IPropertiesOwner::SetProgramSettings(nullptr); }
-    } reset;
+    vl::test::SegmentFinderChosen setting;
     CPageRecognizer recognizer;
     ASSERT_NE(prepareStavesFile(recognizer, "lilypond-23pt-guitar-name-before-the-lines.tif"), 0);
     const TStaveBlock& block = *recognizer.GetStaveBlock();
