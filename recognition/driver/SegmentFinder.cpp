@@ -432,6 +432,12 @@ bool JoinCost(const TInkSegment& t, const TInkSegment& s, double& cost, int& dif
     return true;
 }
 
+// Whether s could be a piece of staff line: no thicker than thickest and long against its height.
+bool LineLike(const TInkSegment& s, int thickest)
+{
+    return s.Height() <= thickest && s.Width() > 4 * s.Height();
+}
+
 // The widest gap JoinCost lets a segment of this height bridge is this many times the height.
 constexpr int kWidestGapFactor = 20;
 
@@ -481,6 +487,24 @@ public:
             }
         return found;
     }
+    // Whether a piece of staff line in the line reaches over s's first column at rows apart from s's: a
+    // staff line has one piece above each column, and a line chained on from a word before the stave (an
+    // instrument's name) that took pieces of two staff lines would run on along both. Other pieces beside
+    // s (a clef's stroke, a head, a beam on the line) are a line's own ink and stop nothing.
+    bool RunsBeside(const TInkSegment& s, int thickest) const
+    {
+        for (const auto& [top, row] : m_rows) {
+            if (row.back().right < s.left)
+                continue;
+            for (auto entry = row.rbegin(); entry != row.rend() && entry->right >= s.left; ++entry) {
+                const TInkSegment& t = (*m_all)[entry->segment];
+                if (t.right >= s.left && LineLike(t, thickest) &&
+                    (s.top > t.bottom + 1 || s.bottom < t.top - 1))
+                    return true;
+            }
+        }
+        return false;
+    }
 
 private:
     struct TEntry
@@ -526,7 +550,8 @@ void TSegmentFinder::ChainSegments()
             double cost = 0;
             int difference = 0;
             if (index[l].BestJoin(s, tallest, cost, difference) &&
-                (!found || cost < bestCost || (cost == bestCost && difference < bestHeightDifference))) {
+                (!found || cost < bestCost || (cost == bestCost && difference < bestHeightDifference)) &&
+                !index[l].RunsBeside(s, newLineHeight)) {
                 best = l;
                 found = true;
                 bestCost = cost;
@@ -536,7 +561,7 @@ void TSegmentFinder::ChainSegments()
         if (found) {
             m_lines[best]->segments.push_back(s);
             index[best].Add(at);
-        } else if (s.Height() <= newLineHeight && s.Width() > 4 * s.Height()) {
+        } else if (LineLike(s, newLineHeight)) {
             auto line = std::make_unique<TStaffLineCandidate>();
             line->segments.push_back(s);
             m_lines.push_back(std::move(line));

@@ -494,20 +494,21 @@ bool TBeamTracer::FindBeamEnds(CLocStem& stem)
             any = true;
             continue;
         }
-        // A detached fragment beyond the beam: the stem begins after the gap.
+        // A detached fragment beyond the beam: the stem begins after the gap. The fragment may hold gaps
+        // of its own (a tuplet's number under a beam, a staff line between them), so each gap within the
+        // end's third is tried in turn toward the stem.
         int first = 0, last = 0;
-        const bool gap = top ? FindStemGap(s, true, s.top, s.bottom, first, last)
-                             : FindStemGap(s, true, s.bottom, s.top, first, last);
-        if (!gap)
-            continue;
-        const int r = top ? last : first;
-        const int d = top ? r - s.top : s.bottom - r;
-        if (d < 4 || d >= (s.bottom - s.top) / 3)
-            continue;
-        if (traceEnd(line, stem, r, reach, top)) {
-            (top ? s.top : s.bottom) = r;
-            any = true;
-        } else {
+        for (int from = top ? s.top : s.bottom;
+             FindStemGap(s, true, from, top ? s.bottom : s.top, first, last); from = last) {
+            const int r = top ? last : first;
+            const int d = top ? r - s.top : s.bottom - r;
+            if (d >= (s.bottom - s.top) / 3)
+                break;
+            if (d >= 4 && traceEnd(line, stem, r, reach, top)) {
+                (top ? s.top : s.bottom) = r;
+                any = true;
+                break;
+            }
             line = TLocBeamLine();
         }
     }

@@ -3,7 +3,6 @@
 // between them carry the engraved kinds. Degraded pages are measured, not judged: their figures are
 // printed.
 #include "elements/BarlineChunk.h"
-#include "host/settings/PropertiesOwner.h"
 #include "images/RasterImage.h"
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/run/RecogPageJob.h"
@@ -224,14 +223,7 @@ class BarlineCleanPageSegments : public testing::TestWithParam<int>
 
 TEST_P(BarlineCleanPageSegments, FindsSystemsAndMeasures)
 {
-    IPropertiesOwner program;
-    program.CreateSettingsSet(0);
-    program.GetBuilder().AddBool(531, 0, TRUE);
-    IPropertiesOwner::SetProgramSettings(&program);
-    struct Reset
-    {
-        ~Reset() { IPropertiesOwner::SetProgramSettings(nullptr); }
-    } reset;
+    vl::test::SegmentFinderChosen setting;
     CheckCleanPages(GetParam());
 }
 

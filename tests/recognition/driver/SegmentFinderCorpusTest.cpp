@@ -1,7 +1,6 @@
 // The segment staff finder on the shared corpus: every staff of every clean page is found with all its
 // lines (six on the tablature staff) on the engraved rows and its ends near the engraved ends. Degraded
 // pages are measured, not judged: their figures are printed.
-#include "host/settings/PropertiesOwner.h"
 #include "images/RasterImage.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 #include "tests/recognition/driver/StaffTruth.h"
@@ -15,22 +14,6 @@ namespace {
 
 using namespace vl::test::staff_truth;
 
-// Setting 531 on for the test's lifetime.
-class SegmentFinderSetting
-{
-public:
-    SegmentFinderSetting()
-    {
-        m_program.CreateSettingsSet(0);
-        m_program.GetBuilder().AddBool(531, 0, TRUE);
-        IPropertiesOwner::SetProgramSettings(&m_program);
-    }
-    ~SegmentFinderSetting() { IPropertiesOwner::SetProgramSettings(nullptr); }
-
-private:
-    IPropertiesOwner m_program;
-};
-
 class SegmentFinderCleanPage : public testing::TestWithParam<int>
 {
 };
@@ -40,7 +23,7 @@ TEST_P(SegmentFinderCleanPage, FindsEveryStaffWithAllItsLines)
     const std::vector<PageFile> pages = corpusPages(false);
     if (pages.empty())
         GTEST_SKIP() << "no shared test pages";
-    SegmentFinderSetting setting;
+    vl::test::SegmentFinderChosen setting;
     for (std::size_t p = std::size_t(GetParam()); p < pages.size(); p += 4) {
         const PageFile& file = pages[p];
         SCOPED_TRACE(file.dir + "/" + file.image);
@@ -84,7 +67,7 @@ TEST(SegmentFinderDegradedPages, ReportsFigures)
     const std::vector<PageFile> pages = corpusPages(true);
     if (pages.empty())
         GTEST_SKIP() << "no shared test pages";
-    SegmentFinderSetting setting;
+    vl::test::SegmentFinderChosen setting;
     for (const PageFile& file : pages) {
         const Truth truth = readTruth(file.dir + "/" + file.json, file.image);
         RasterImage* page = vl::test::loadPage(file.dir + "/" + file.image);

@@ -1,6 +1,5 @@
 // The segment staff finder on pages drawn in code, and its measures as tables.
 #include "recognition/driver/SegmentFinder.h"
-#include "host/settings/PropertiesOwner.h"
 #include "tests/recognition/driver/StaffPageSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +21,6 @@ struct Finder
     }
     CPageRecognizer recognizer;
     std::unique_ptr<TSegmentFinder> finder;
-};
-
-// Setting 531 on for the test's lifetime.
-class SegmentSetting
-{
-public:
-    SegmentSetting()
-    {
-        m_program.CreateSettingsSet(0);
-        m_program.GetBuilder().AddBool(531, 0, TRUE);
-        IPropertiesOwner::SetProgramSettings(&m_program);
-    }
-    ~SegmentSetting() { IPropertiesOwner::SetProgramSettings(nullptr); }
-
-private:
-    IPropertiesOwner m_program;
 };
 
 std::vector<int> LineCounts(const TSegmentFinder& finder)
@@ -97,7 +80,7 @@ TEST(SegmentFinder, LineBrokenByHeadAndBeamStaysOneLine)
 // A five-line stave and a one-line percussion stave below it carrying stems: both are exported.
 TEST(SegmentFinder, PercussionStaveBelowIsExported)
 {
-    SegmentSetting setting;
+    vl::test::SegmentFinderChosen setting;
     DrawnPage page(2000, 900);
     page.stave(100, 1900, 200, 20, 3);
     page.line(100, 1900, 500, 3);
@@ -205,7 +188,7 @@ TEST(SegmentFinder, TablatureThatLostAStringIsExportedWithSix)
 
 TEST(SegmentFinder, SideBySideColumnsCarrySplitFlags)
 {
-    SegmentSetting setting;
+    vl::test::SegmentFinderChosen setting;
     DrawnPage page(2400, 1000);
     for (int top : {200, 500}) {
         page.stave(100, 1100, top, 20, 3);
@@ -456,7 +439,7 @@ TEST(SegmentFinder, EstimatePageLineDistanceTable)
 // Blank, all-black, bordered and tiny pages end the finder with failure and are not prepared.
 TEST(SegmentFinder, BadPagesFail)
 {
-    SegmentSetting setting;
+    vl::test::SegmentFinderChosen setting;
     DrawnPage blank(800, 600);
     DrawnPage black(800, 600);
     black.fill(0, 0, 800, 600);

@@ -457,6 +457,21 @@ TEST(PagePreparation, ABowedIndentedStaveBeginsAfterTheWordBesideIt)
         EXPECT_NEAR(first.lineY[l] - first.lineY[l - 1], 23, 2) << "line " << l;
 }
 
+// The top of a LilyPond guitar page at 23 pt (tests/data/recognition/staves): the instrument's name stands
+// left of the stave at the height of its third and fourth lines, and its letters, the clef's strokes and
+// the heads chain on from one line to the other. The segment finder still reads five even lines over the
+// tablature's six.
+TEST(PagePreparation, NameBeforeTheLinesJoinsNoTwoLines)
+{
+    vl::test::SegmentFinderChosen setting;
+    CPageRecognizer recognizer;
+    ASSERT_NE(prepareStavesFile(recognizer, "lilypond-23pt-guitar-name-before-the-lines.tif"), 0);
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    EXPECT_TRUE(IsEvenStave(block.records[0], 5));
+    EXPECT_TRUE(IsTablatureStave(block.records[1]));
+}
+
 // Guitar systems of MuseScore pages that lost lines (tests/data/recognition/staves); every stave of notes
 // keeps five even lines and every tablature six:
 // - a blurred system: the tablature's thin third string vanished, and the classic finder reads its five

@@ -128,4 +128,16 @@ bool loadLevelled(CGear& holder, const std::string& file, vl::TPageLevelling& do
     return held && vl::LevelAndScalePage(holder, done) == 0;
 }
 
+SegmentFinderChosen::SegmentFinderChosen()
+{
+    m_program.CreateSettingsSet(0);
+    m_program.GetBuilder().AddBool(531, 0, TRUE);
+    IPropertiesOwner::SetProgramSettings(&m_program);
+}
+
+SegmentFinderChosen::~SegmentFinderChosen()
+{
+    IPropertiesOwner::SetProgramSettings(nullptr);
+}
+
 } // namespace vl::test

@@ -3,6 +3,7 @@
 // shared corpus, and a recognizer prepared on them.
 
 #include "host/QuestionSink.h"
+#include "host/settings/PropertiesOwner.h"
 #include "recognition/driver/PageRecognizer.h"
 
 #include <string>
@@ -41,6 +42,17 @@ public:
 private:
     int m_width, m_height, m_stride;
     std::vector<BYTE> m_bits;
+};
+
+// The segment staff finder (setting 531) chosen for the holder's lifetime.
+class SegmentFinderChosen
+{
+public:
+    SegmentFinderChosen();
+    ~SegmentFinderChosen();
+
+private:
+    IPropertiesOwner m_program;
 };
 
 // Records every box asked and answers OK (or Yes).

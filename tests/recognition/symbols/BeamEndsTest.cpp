@@ -231,6 +231,43 @@ TEST(BeamEnds, AStemRunningOnIntoATupletNumberTakesTheBeam)
     }
 }
 
+// A tuplet's number under a beam that lies inside the stave, below the bottom line (LilyPond's 3 under a
+// triplet of stems down): the stem search runs the middle stem on across the line into the number, whose
+// strokes leave gaps across the stem, the last a few rows from its end. The stem still takes the beam on
+// both sides and ends above the line, leaving the number to be read.
+TEST(BeamEnds, AStemRunningOnAcrossALineIntoATupletNumberTakesTheBeam)
+{
+    for (const int d : {17, 23}) {
+        SCOPED_TRACE(testing::Message() << "interline " << d);
+        BeamPage p(d);
+        const int t = d / 2;
+        const int bottom = p.row(4) - int(0.3 * d) - 1, beamTop = bottom - t + 1;
+        const int xs[3] = {200, 200 + 3 * d, 200 + 6 * d};
+        for (const int x : xs)
+            p.down(x, 0, bottom);
+        p.beam(xs[0], beamTop, xs[2] + 3, beamTop, t);
+        // The number's three strokes across the middle stem under the line (drawn 2 rows thick): one row
+        // below it, then each after a white gap; the stem search took them all.
+        int row = p.row(4) + 3;
+        for (const int stroke : {2, 3, 3}) {
+            p.page.fill(xs[1] - d / 3, row, xs[1] + 3 + d / 3, row + stroke);
+            row += stroke + 4;
+        }
+        const int numberBottom = row - 5;
+        p.prepare({BeamPage::stemRect(xs[0], p.row(0), bottom),
+                   BeamPage::stemRect(xs[1], p.row(0), numberBottom),
+                   BeamPage::stemRect(xs[2], p.row(0), bottom)});
+        p.locate();
+
+        const CLocStem& middle = p.stemAt(1);
+        ASSERT_EQ(p.localizer->beams.BeamCount(), 1);
+        EXPECT_EQ(p.localizer->beams.Beam(0).Count(), 3);
+        EXPECT_EQ(middle.ends[1].left, 1);
+        EXPECT_EQ(middle.ends[1].right, 1);
+        EXPECT_LT(middle.stem.bottom, p.row(4));
+    }
+}
+
 // A dynamic's letter set against the beams' underside just right of a stem is no stacked beam: its bowl
 // hangs from the beam a little off the stem (MuseScore's mp), where the column beside the stem sees none of
 // it, though the bowl's right wall merges with the beam and its bottom stroke lies a beam's gap below; or
