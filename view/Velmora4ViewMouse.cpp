@@ -86,7 +86,7 @@ void CVelmora4View::UpdateAllDocumentViews()
 
 void CVelmora4View::OnLButtonDown(UINT nFlags, CPoint point)
 {
-    SetCapture();
+    SetCaptureForPress();
     m_scanLayoutSnapshot = m_cursor && m_cursor->GetScore()->GetParam(0) != 0;
     if (point.y < GetTopBand()) {
         m_horizontalRuler.RulerHitTest(point.x, point.y);
@@ -116,7 +116,7 @@ void CVelmora4View::OnRButtonDown(UINT nFlags, CPoint point)
         return;
     if (ShowContextMenu(point))
         return;
-    SetCapture();
+    SetCaptureForPress();
     const CPoint score = ToScorePoint(point);
     m_cursor->OnRButtonDown(score.x, score.y, nFlags);
     Invalidate(FALSE);
