@@ -184,9 +184,9 @@ void CVelmora4View::OnLButtonUp(UINT, CPoint point)
     RefreshPaletteTool(false);
     const std::uint32_t modes = CPalette::Instance().GetMode();
     const bool handOrZoom = (modes & (CPalette::kModeHand | CPalette::kModeZoom)) != 0;
-    if (m_cursor && !(IsImagePane() && !handOrZoom))
-        m_cursor->OnLButtonUp();
-    UpdateAllDocumentViews();
+    const bool toCursor = m_cursor && !(IsImagePane() && !handOrZoom);
+    if (!toCursor || m_cursor->OnLButtonUp())
+        UpdateAllDocumentViews();
     // The hover state is rebuilt at the point where the button went up.
     if (m_hWnd)
         PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
