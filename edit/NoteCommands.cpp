@@ -133,7 +133,7 @@ EnteredNote insertNote(const CEditContext& context, CVerticalEventChunk* event, 
             if (stem->IsStemDown())
                 stem->ChangeVoiceNumber(transaction, stem->GetVoiceNumber() + 4);
             if (measure)
-                measure->RebuildVerticalEvents(transaction, false, false);
+                measure->RebuildVerticalEventsAfterAdding(transaction);
             inserted.beamTaken = applyBeamTool(transaction, stem, entry.beam);
             context.followUp(measure, true, Respace::none,
                              measure ? timesAfterEntry(context, *measure, inserted.beamTaken)

@@ -266,7 +266,16 @@ public:
     // each grace event from the last matches the event after it; unless graceOnly, and unless told not
     // to, the following measures of the staff are rebuilt too and the grace events of the measure before.
     // The system times its events again. Nothing on a tablature staff.
-    void RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours);
+    void RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours)
+    {
+        rebuildVerticalEvents(transaction, graceOnly, noNeighbours, false);
+    }
+    // The same after an edit that only added elements to the measure: it took no tie from the next
+    // measure, which is rebuilt only when an element of this one is tied past it.
+    void RebuildVerticalEventsAfterAdding(CUndoTransaction* transaction)
+    {
+        rebuildVerticalEvents(transaction, false, false, true);
+    }
     void RebuildVoices(CUndoTransaction* transaction) { RebuildVerticalEvents(transaction, false, true); }
     // Columns with a selected voice (or selected themselves).
     int CountSelectedVerticalEvents() const;
@@ -509,6 +518,7 @@ public:
     void CarryStartClefTo(CUndoTransaction* transaction, CMeasure* other);
 
 private:
+    void rebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours, bool onlyAdded);
     // The same over the measure's vertical events, listed once by the timing that calls both.
     void PlaceGraceEvents(std::span<CVerticalEventChunk* const> events);
     bool CheckDuration(std::span<CVerticalEventChunk* const> events);

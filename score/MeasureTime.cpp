@@ -59,6 +59,20 @@ bool holdsGraceEvent(const CMeasure& measure)
                        [](const CVerticalEventChunk* event) { return event->GetGrace() != 0; });
 }
 
+// Whether an element of the measure is tied, or joined in a tremolo, to one of another measure: the only
+// way a measure's voices reach the slots of the next.
+bool continuesPastItself(const CMeasure& measure, std::span<CVerticalEventChunk* const> events)
+{
+    const auto elsewhere = [&](const CDurationChunk* other) { return other && other->GetMeasure() != &measure; };
+    for (const CVerticalEventChunk* event : events)
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (const CDurationChunk* element = event->GetVoiceElement(slot);
+                element && (elsewhere(element->GetTiedStem(1)) ||
+                            (element->IsInTwoNoteTremolo() && elsewhere(element->GetTremoloPartner()))))
+                return true;
+    return false;
+}
+
 } // namespace
 
 std::vector<CVerticalEventChunk*> CMeasure::GetVerticalEvents() const
@@ -557,14 +571,16 @@ std::int64_t CMeasure::GetSubdivision() const
     return result;
 }
 
-void CMeasure::RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours)
+void CMeasure::rebuildVerticalEvents(CUndoTransaction* transaction, bool graceOnly, bool noNeighbours,
+                                     bool onlyAdded)
 {
     if (IsTablature())
         return;
     // The staff's following measures are walked here rather than recursively: a staff may run to any
     // number of systems. A measure sees its neighbour's voices only through the slots of the elements
     // tied into it, so once a following measure keeps every slot, the measures after it see nothing new
-    // and the walk ends there.
+    // and the walk ends there. After an edit that only added elements, it ends too at the edited measure
+    // when none of its elements is tied past it (a removed tie would have freed the next measure's slots).
     // Each measure of the walk, and whether its voices changed: the edited measure always counts as changed.
     std::vector<std::pair<CMeasure*, bool>> chain;
     for (CMeasure* measure = this; measure; measure = measure->GetNextMeasure()) {
@@ -588,7 +604,8 @@ void CMeasure::RebuildVerticalEvents(CUndoTransaction* transaction, bool graceOn
             if ((*it)->GetGrace())
                 rebuild(*it);
         chain.emplace_back(measure, measure == this || reordered);
-        if (graceOnly || noNeighbours || (measure != this && !reordered))
+        if (graceOnly || noNeighbours || (measure != this && !reordered) ||
+            (onlyAdded && measure == this && !continuesPastItself(*measure, events)))
             break;
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {

@@ -275,7 +275,8 @@ public:
     void OnRButtonDown(int px, int py, UINT keys);
     // True when the views must be updated.
     bool OnMouseMove(int px, int py, UINT keys);
-    void OnLButtonUp();
+    // True when the release ended a drag, a band or an edit step: the views must be updated.
+    bool OnLButtonUp();
     void InsertModeClick(const ViewPoint& point, bool left);
     // Ctrl+click: the palette takes the tool of the touched element (a time signature's fraction, too),
     // or of the bar under the point when it repeats the last bar or is a multi-bar rest.

@@ -249,12 +249,16 @@ bool CScoreCursor::OnMouseMove(int px, int py, UINT keys)
     return page || row;
 }
 
-void CScoreCursor::OnLButtonUp()
+bool CScoreCursor::OnLButtonUp()
 {
     ResetPosition();
+    // A release after a click that finished its work at the press (a note entered) changes nothing.
+    const bool gesture = m_editDrag || m_bandDrag.kind() != vl::view::SelectionBandDrag::Kind::none ||
+                         (m_transaction && m_transaction->GetNestingLevel() > 0);
     if (m_editDrag)
         m_editDrag->release();
     else
         m_bandDrag.releaseLeft();
     closeInteraction();
+    return gesture;
 }

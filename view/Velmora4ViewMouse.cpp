@@ -86,7 +86,7 @@ void CVelmora4View::UpdateAllDocumentViews()
 
 void CVelmora4View::OnLButtonDown(UINT nFlags, CPoint point)
 {
-    SetCapture();
+    SetCaptureForPress();
     m_scanLayoutSnapshot = m_cursor && m_cursor->GetScore()->GetParam(0) != 0;
     if (point.y < GetTopBand()) {
         m_horizontalRuler.RulerHitTest(point.x, point.y);
@@ -116,7 +116,7 @@ void CVelmora4View::OnRButtonDown(UINT nFlags, CPoint point)
         return;
     if (ShowContextMenu(point))
         return;
-    SetCapture();
+    SetCaptureForPress();
     const CPoint score = ToScorePoint(point);
     m_cursor->OnRButtonDown(score.x, score.y, nFlags);
     Invalidate(FALSE);
@@ -184,9 +184,9 @@ void CVelmora4View::OnLButtonUp(UINT, CPoint point)
     RefreshPaletteTool(false);
     const std::uint32_t modes = CPalette::Instance().GetMode();
     const bool handOrZoom = (modes & (CPalette::kModeHand | CPalette::kModeZoom)) != 0;
-    if (m_cursor && !(IsImagePane() && !handOrZoom))
-        m_cursor->OnLButtonUp();
-    UpdateAllDocumentViews();
+    const bool toCursor = m_cursor && !(IsImagePane() && !handOrZoom);
+    if (!toCursor || m_cursor->OnLButtonUp())
+        UpdateAllDocumentViews();
     // The hover state is rebuilt at the point where the button went up.
     if (m_hWnd)
         PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));

@@ -637,13 +637,23 @@ CWnd* CWnd::GetFocus()
 
 CWnd* CWnd::SetCapture()
 {
+    return takeCapture(true);
+}
+
+CWnd* CWnd::SetCaptureForPress()
+{
+    return takeCapture(false);
+}
+
+CWnd* CWnd::takeCapture(bool grab)
+{
     CWnd* previous = g_capture;
     if (previous == this)
         return previous;
     if (previous && previous->m_pWidget)
         previous->m_pWidget->releaseMouse();
     g_capture = this;
-    if (m_pWidget)
+    if (grab && m_pWidget)
         m_pWidget->grabMouse();
     if (previous)
         previous->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));

@@ -174,6 +174,10 @@ public:
     CWnd* SetFocus();
     static CWnd* GetFocus();
     CWnd* SetCapture();
+    // The capture for the span of a mouse press: the press already holds the mouse for its window until
+    // the release (the display server and Qt grab it implicitly), so only the window layer takes note; an
+    // explicit grab would cost a round trip to the display server, or a warning where the platform has none.
+    CWnd* SetCaptureForPress();
     static CWnd* GetCapture();
     void DragAcceptFiles(BOOL bAccept = TRUE);
 
@@ -267,6 +271,8 @@ private:
     friend class vl::WndHost;
     void destroyTree(bool widgetGone);
     void hostDestroyed();
+    // The capture moves to this window; Qt grabs the mouse for it when asked.
+    CWnd* takeCapture(bool grab);
 
     QWidget* m_pWidget = nullptr;
     vl::WndHost* m_pHost = nullptr;

@@ -121,3 +121,19 @@ TEST_F(SelectionBandDrags, TheZoomBandZoomsInAndTheRightZoomPressOut)
     EXPECT_NEAR(window->view->GetZoom(), in * 0.7071067811865475, 1e-9);
     EXPECT_EQ(cursor->GetDragKind(), 0);
 }
+
+// A release asks the views to update only when it ends a band: a note-entry press has done its work.
+TEST_F(SelectionBandDrags, OnlyAReleaseThatEndsABandAsksForAnUpdate)
+{
+    struct Case
+    {
+        std::uint32_t mode;
+        bool update;
+    };
+    for (const Case& c : {Case{CPalette::kModeSelect, true}, Case{CPalette::kModeInsert, false}}) {
+        mode(c.mode);
+        const CPoint at = pointAt(0, 0, 2000, 10);
+        cursor->OnLButtonDown(at.x, at.y, MK_LBUTTON);
+        EXPECT_EQ(cursor->OnLButtonUp(), c.update) << c.mode;
+    }
+}

@@ -448,6 +448,30 @@ TEST(CWnd, CaptureChangeIsAnnounced)
     EXPECT_TRUE(b.has(WM_CAPTURECHANGED));
 }
 
+// Either capture is the window layer's until ReleaseCapture; only the plain one asks Qt to grab the mouse,
+// a press holding it already.
+TEST(CWnd, CaptureForAPressGrabsNothing)
+{
+    struct Case
+    {
+        CWnd* (CWnd::*take)();
+        bool grabs;
+    };
+    for (const Case& c : {Case{&CWnd::SetCapture, true}, Case{&CWnd::SetCaptureForPress, false}}) {
+        Recorder a, b;
+        create(a);
+        create(b);
+        EXPECT_EQ((a.*c.take)(), nullptr);
+        EXPECT_EQ((b.*c.take)(), &a);
+        EXPECT_EQ(CWnd::GetCapture(), &b);
+        EXPECT_TRUE(a.has(WM_CAPTURECHANGED));
+        EXPECT_EQ(QWidget::mouseGrabber(), c.grabs ? b.widget() : nullptr);
+        ReleaseCapture();
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    }
+}
+
 TEST(CWnd, ScrollBarsSendRequestsAndMoveOnlyWhereTheWindowSays)
 {
     Recorder w;
