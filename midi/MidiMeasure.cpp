@@ -159,12 +159,16 @@ void CMidiMeasure::insertSorted(CMidiTrackEvent* event)
 void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event)
 {
     auto at = std::find(m_events.begin(), m_events.end(), event);
-    if (at == m_events.end())
-        return;
+    if (at != m_events.end())
+        repositionAt(static_cast<std::size_t>(at - m_events.begin()));
+}
+
+void CMidiMeasure::repositionAt(std::size_t from)
+{
     // The place insertSorted gives it among the others, found in place: a render mostly leaves an event
     // where it was, and then nothing moves. The search probes as std::upper_bound does, so that a list the
     // refresh has not yet put in order ends the same.
-    const auto from = static_cast<std::size_t>(at - m_events.begin());
+    CMidiTrackEvent* event = m_events[from];
     const std::size_t others = m_events.size() - 1;
     auto other = [&](std::size_t j) { return m_events[j < from ? j : j + 1]; };
     std::size_t to = others;
@@ -182,7 +186,7 @@ void CMidiMeasure::RepositionEvent(CMidiTrackEvent* event)
     }
     if (to == from)
         return;
-    m_events.erase(at);
+    m_events.erase(m_events.begin() + static_cast<std::ptrdiff_t>(from));
     m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(to), event);
 }
 
@@ -192,6 +196,11 @@ void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent
     auto back = std::find(m_events.rbegin(), m_events.rend(), event);
     if (back == m_events.rend())
         return;
+    // Past its anchor the sorted place is the place: found where it stands, it mostly need not move.
+    if (EventLess(anchor, event)) {
+        repositionAt(static_cast<std::size_t>(m_events.rend() - back) - 1);
+        return;
+    }
     m_events.erase(std::next(back).base());
     insertAfter(event, anchor);
 }

@@ -138,6 +138,8 @@ private:
     friend class CMidiTrackEvent;
     friend class CMidiEvent;
     void insertSorted(CMidiTrackEvent* event);
+    // Moves the event at `from` to the place insertSorted would give it among the others.
+    void repositionAt(std::size_t from);
     // In its place among the others, never before `anchor` (RepositionAfter's rule for an event not yet in).
     void insertAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
     // The events a refresh reads again from the score, in order.

@@ -51,6 +51,7 @@ CMidiPart::~CMidiPart()
     for (CMidiTrack* track : m_tracks)
         delete track;
     m_tracks.clear();
+    m_lastFoundSystem = nullptr;
     m_systems.clear(true);
 }
 
@@ -193,6 +194,7 @@ bool CMidiPart::Reset()
     for (CMidiTrack* track : m_tracks)
         delete track;
     m_tracks.clear();
+    m_lastFoundSystem = nullptr;
     m_systems.clear(true);
     renumberTracks(0);
     return InsertTrack(0, new CMidiTrack(m_song ? m_song->AllocateObjectId() : 0, this, true));
@@ -215,13 +217,16 @@ int CMidiPart::IndexOfSystem(const CMidiSystem* system) const
 
 CMidiSystem* CMidiPart::FindSystemAt(int tick, bool exclusive) const
 {
-    CMidiSystem* found = GetFirstSystem();
     const long long shift = exclusive ? 1 : 0;
-    for (CMidiSystem* system = GetFirstSystem(); system; system = system->GetNext()) {
-        if (system->GetStartTick() + shift > tick)
-            break;
-        found = system;
-    }
+    const auto startsBy = [&](const CMidiSystem* system) { return system->GetStartTick() + shift <= tick; };
+    // Start ticks rise along the chain, so the walk may start from the last answer: a render asks for
+    // ticks close together, and the answer is then a step or two away.
+    CMidiSystem* found = m_lastFoundSystem ? m_lastFoundSystem : GetFirstSystem();
+    while (found && !startsBy(found) && found->GetPrev())
+        found = found->GetPrev();
+    while (found && found->GetNext() && startsBy(found->GetNext()))
+        found = found->GetNext();
+    m_lastFoundSystem = found;
     return found;
 }
 
@@ -291,6 +296,8 @@ void CMidiPart::RemoveSystem(CMidiSystem* system, bool allMeasures)
     // A recording run goes on: its iterators leave the system while it is still in the part.
     if (IMidiPlayControl* run = m_song ? m_song->FindPlayRun() : nullptr)
         run->OnSystemRemoved(system);
+    if (m_lastFoundSystem == system)
+        m_lastFoundSystem = nullptr;
     CMidiSystem* next = m_systems.unlink(system);
     if (next)
         RenumberSystemsFrom(next);

@@ -134,6 +134,8 @@ private:
     CMidi* m_song;
     CString m_name;
     CLinkedItemChain<CMidiSystem> m_systems;
+    // Where FindSystemAt last ended, a system of m_systems or null; it starts the next search there.
+    mutable CMidiSystem* m_lastFoundSystem = nullptr;
     std::vector<CMidiTrack*> m_tracks;
     int m_index = 0;
     int m_firstTrackNumber = 0;
