@@ -135,6 +135,15 @@ void dropCandidate(TLongRunList& list, int k, int count)
     list[0].w[kRunsCount] = std::int16_t(count - 1);
 }
 
+// The last candidate from `k` on whose middle lies no lower than `row`. A stave's candidates are passed over
+// by where they lie, not by its count of lines: a wiped line counts without a candidate of its own.
+int lastCandidateAbove(const TLongRunList& list, int k, int count, int row)
+{
+    while (k + 1 < count && list[std::size_t(k + 1)].w[kRunMiddleY] <= row)
+        ++k;
+    return k;
+}
+
 } // namespace
 
 int CPageRecognizer::CandidateThickness(const TLongRun& run) const
@@ -924,11 +933,11 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
             int bottom = 0;
             if (ExportWorkStave(block, stave)) {
                 ++n;
-                i += lines - 1;
                 bottom = middleY(stave.Slot(endSlot(stave) - 1));
+                const int dist = stave.w[kWsDistance];
+                i = lastCandidateAbove(list, i, count, bottom + dist / 2);
                 // A line a distance below is the stave's own (a sixth it dropped); large staves on a crowded
                 // page stand closer than the page-wide gap.
-                const int dist = stave.w[kWsDistance];
                 nextStaveGap = std::min(s6 - s6 / 4, dist + dist / 8 + 1);
                 ceiling = bottom;
             }

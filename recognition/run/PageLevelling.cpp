@@ -25,6 +25,9 @@ constexpr double kUsualSpace = 20.0;
 constexpr int kStagesDpi = 300;
 // A page within this share of the stages' scale is left as it is.
 constexpr double kLeastRescale = 0.05;
+// The stages' rules for coarser pages are for scans the run enlarges; a page kept at its pixels is read
+// at this resolution at least.
+constexpr int kLeastKeptDpi = 200;
 
 // A band of staff spaces, pixels at 300 dpi.
 struct LevellingSpaceBand
@@ -116,9 +119,12 @@ PageScale scaleFor(const StaffSpace& measured, int tagged)
     const double tablature = measured.tablatureSpace * kStagesDpi / tagged;
     const bool byTablature = notes < kComfortableSpaces.smallest && kComfortableSpaces.holds(tablature);
     const double space = result.space = byTablature ? measured.tablatureSpace : measured.space;
-    // The page's own resolution: the tag where it can be right for the staff space, else the space's.
+    // The page's own resolution: the tag where it can be right for the staff space, else the space's. A
+    // guitar page kept by its tablature has its notes' (the tag leaves them too small: a coarser scan).
     const bool spaceDpi = space > 0.0 && !kPlausibleSpaces.holds(space * kStagesDpi / tagged);
-    result.pageDpi = spaceDpi ? dpiForSpace(space) : tagged;
+    result.pageDpi = byTablature ? std::max(kLeastKeptDpi, dpiForSpace(measured.space))
+                     : spaceDpi  ? dpiForSpace(space)
+                                 : tagged;
     // The stages' thresholds for ink (the thickness of lines and stems, the size of dots) are measured in
     // pixels at 300 dpi: a page of a higher resolution is brought down to it, and any page to the usual
     // space where its staves are far from it (a resolution taken from the space has it already). A page

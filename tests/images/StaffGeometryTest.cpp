@@ -123,17 +123,7 @@ TEST(PageStaffGeometry, TablatureUnderTheStaffLeavesTheStaffsSpace)
     };
     for (const Case c :
          {Case{20, 30, 20, 30}, Case{14, 21, 14, 21}, Case{24, 36, 24, 36}, Case{0, 30, 30, 0}}) {
-        ImagePtr page = vl::test::blankBilevel(1700, 1200);
-        SetBitsInRect(page.get(), 0, 0, 1200, 1700, 1); // paper
-        const auto lines = [&](int top, int count, int spacing) {
-            for (int l = 0; l < count; ++l)
-                SetBitsInRect(page.get(), 120, top + l * spacing, 960, 2, kInk);
-            return top + (count - 1) * spacing;
-        };
-        for (int top = 100; top + 4 * c.staff + 5 * c.tablature + 40 < 1600;) {
-            const int staffBottom = c.staff ? lines(top, 5, c.staff) : top;
-            top = lines(staffBottom + 4 * c.tablature, 6, c.tablature) + 4 * c.tablature;
-        }
+        ImagePtr page = vl::test::guitarPage(c.staff, c.tablature);
         const StaffSpace measured = MeasureStaffSpace(page.get(), kInk);
         EXPECT_NEAR(measured.space, c.space, 0.3) << c.staff << " " << c.tablature;
         EXPECT_NEAR(measured.tablatureSpace, c.tablatureSpace, 0.3) << c.staff << " " << c.tablature;

@@ -41,6 +41,22 @@ ImagePtr staffPage(const StaffLayout& l)
     return page;
 }
 
+ImagePtr guitarPage(int staff, int tablature)
+{
+    ImagePtr page(CreateBilevelImage(1700, 1200));
+    SetBitsInRect(page.get(), 0, 0, 1200, 1700, 1);
+    const auto lines = [&](int top, int count, int spacing) {
+        for (int l = 0; l < count; ++l)
+            SetBitsInRect(page.get(), 120, top + l * spacing, 960, 2, 0);
+        return top + (count - 1) * spacing;
+    };
+    for (int top = 100; top + 4 * staff + 5 * tablature + 40 < 1600;) {
+        const int staffBottom = staff ? lines(top, 5, staff) : top;
+        top = lines(staffBottom + 4 * tablature, 6, tablature) + 4 * tablature;
+    }
+    return page;
+}
+
 std::vector<int> rowInk(const RasterImage* page)
 {
     std::vector<int> ink;

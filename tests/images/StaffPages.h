@@ -20,6 +20,9 @@ struct StaffLayout
 
 // Staves of five lines every eight spacings down the page, across the middle four fifths of its width.
 ImagePtr staffPage(const StaffLayout& layout);
+// Guitar systems down a 1200 x 1700 page: a five-line staff `staff` apart (none where 0) over a six-line
+// tablature `tablature` apart, four tablature spaces between them and between systems; lines 2 pixels thick.
+ImagePtr guitarPage(int staff, int tablature);
 // Ink (clear) pixels per row, top row first.
 std::vector<int> rowInk(const RasterImage* page);
 // How level the staff lines lie: the mean over the page's `lines` darkest rows of their ink, as a

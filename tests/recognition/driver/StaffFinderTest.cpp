@@ -308,6 +308,32 @@ TEST(PagePreparation, PlacesWipedStaffLinesOfAStave)
     }
 }
 
+// Two staves of a MuseScore page scanned at 167 dpi, tagged 300 and enlarged to the usual staff space
+// (tests/data/recognition/staves): the upper stave's third line and the lower one's first vanished in the
+// scan. The upper stave counts its wiped line among its five though the line left no candidate to pass
+// over; the lower one is looked for from its own first line found, not from its third, and both are found
+// with five lines on the printed rows.
+TEST(PagePreparation, FindsTheStaveBelowOneThatLostAMiddleLine)
+{
+    CGear holder;
+    CPageRecognizer recognizer;
+    ASSERT_TRUE(prepareLevelledStavesFile(holder, recognizer,
+                                          "musescore-167dpi-stave-below-a-wiped-middle-line.tif"));
+    const TStaveBlock& block = *recognizer.GetStaveBlock();
+    ASSERT_EQ(block.ValidCount(), 2);
+    // The printed rows enlarged 1.708 times as the levelling does it; the wiped ones a distance from theirs.
+    const int rows[2][5] = {{70, 90, 110, 130, 150}, {341, 362, 381, 401, 422}};
+    const int middle = recognizer.GetPageInfo().width / 2;
+    for (int s = 0; s < 2; ++s) {
+        TStaveSlice slice;
+        slice.x = middle;
+        GetStaveSliceAtX(slice, block.records[s]);
+        ASSERT_EQ(slice.lineCount, 5) << "stave " << s;
+        for (int l = 0; l < 5; ++l)
+            EXPECT_NEAR(slice.lineY[l], rows[s][l], 2) << "stave " << s << " line " << l;
+    }
+}
+
 // Three staves of a MuseScore page scanned at 170 dpi and scaled up to the usual staff space
 // (tests/data/recognition/staves): the middle stave's thin third and fourth lines vanished in the scan,
 // and at its right end two heads hang under its second line. Its wiped lines are placed between the

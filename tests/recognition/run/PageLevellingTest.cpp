@@ -277,6 +277,29 @@ TEST(PageLevelling, TheStaffSpaceSetsScaleAndResolution)
     }
 }
 
+// A guitar page tagged 300 dpi whose staves of notes are too small for the tag while its tablature's space
+// is comfortable keeps its pixels, and the stages read it at the resolution its notes' space implies (it
+// was scanned coarser than tagged), 200 dpi at least; a page whose notes fit the tag keeps the tag.
+TEST(PageLevelling, AGuitarPageKeptByItsTablatureTakesItsNotesResolution)
+{
+    struct Case
+    {
+        int staff;
+        int tablature;
+        int dpi;
+    };
+    for (const Case c : {Case{12, 18, 200}, Case{13, 20, 200}, Case{20, 30, 300}}) {
+        ImagePtr page = vl::test::guitarPage(c.staff, c.tablature);
+        CGear holder;
+        hold(holder, page, 300);
+        vl::TPageLevelling done;
+        ASSERT_EQ(vl::LevelAndScalePage(holder, done), 0) << c.staff;
+        EXPECT_DOUBLE_EQ(done.scale, 1.0) << c.staff;
+        EXPECT_EQ(done.dpi, c.dpi) << c.staff;
+        EXPECT_EQ(holderDpi(holder), c.dpi) << c.staff;
+    }
+}
+
 // The file's pixels per metre are read as the image library reads them: its own whole dpi times 39 exactly,
 // anything else as true pixels per metre.
 TEST(PageLevelling, ThePagesResolutionIsReadAsTheImageLibraryStoresIt)
