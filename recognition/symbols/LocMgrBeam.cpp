@@ -42,6 +42,33 @@ bool whiteRowBeyond(const CRunLengthImage& runs, const TRect32& stem, int edge, 
     return false;
 }
 
+// Whether every column from `from` to `to` holds ink across the inner rows of the line's beam: a mark set
+// on the beam (a dynamic's letters) hides the beam's edge from the trace but leaves its band black.
+bool bandSolid(const CRunLengthImage& runs, const TLocBeamLine& line, int from, int to)
+{
+    const int t = std::abs(line.thickness), margin = std::max(1, t / 4);
+    if (t < 3 || from > to || from < 0 || to >= int(runs.GetInfo().width))
+        return false;
+    for (int x = from; x <= to; ++x) {
+        const int edge = line.YAt(x) + std::min(line.thickness, 0);
+        const int top = edge + margin, bottom = edge + t - margin;
+        int a = 0, b = 0;
+        if (top < 0 || bottom > int(runs.GetInfo().height) || runs.FindRunInColumn(x, top, a, b) != 0 || b < bottom)
+            return false;
+    }
+    return true;
+}
+
+// How far past the line's end the stem stands when the beam's band runs on solid to it within `reach`;
+// 0 otherwise.
+int solidReach(const CRunLengthImage& runs, const TLocBeamLine& line, const TRect32& stem, int reach)
+{
+    const int from = stem.left > line.x2 ? line.x2 + 1 : stem.right + 1;
+    const int to = stem.left > line.x2 ? stem.left - 1 : line.x1 - 1;
+    const int distance = to - from + 2;
+    return distance > 1 && distance <= reach && bandSolid(runs, line, from, to) ? distance : 0;
+}
+
 // Length-weighted mix of two slopes and intercepts into a.
 void mixLines(TLocBeamLine& a, const TLocBeamLine& b)
 {
@@ -114,9 +141,10 @@ void CLocMgrBeam::insertSorted(CLocBeamPage&& beam)
     m_beams.insert(at, std::move(beam));
 }
 
-bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap) const
+bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap, int solidGap) const
 {
-    if (b.x1 - a.x2 - 1 > gap || a.x1 - b.x2 - 1 > gap)
+    const int apart = std::max(b.x1 - a.x2 - 1, a.x1 - b.x2 - 1);
+    if (apart > std::max(gap, solidGap))
         return false;
     const int ta = std::max(a.thickness, 1), tb = std::max(b.thickness, 1);
     const int aTop = std::min(a.y1, a.y2), aBottom = std::max(a.y1, a.y2) + ta;
@@ -157,6 +185,15 @@ bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap)
             if (8 * inked < 5 * total)
                 return false;
         }
+        // Past the usual gap the band between the facing ends must be beam in every column.
+        TLocBeamLine chord = left;
+        chord.x1 = left.x2;
+        chord.y1 = left.y2;
+        chord.x2 = right.x1;
+        chord.y2 = right.y1;
+        chord.SlopeFromEnds();
+        if (apart > gap && !(m_owner && bandSolid(m_owner->Recognizer().GetRunLengthImage(), chord, x0, x1)))
+            return false;
     }
     const TLocBeamLine before = a;
     mixLines(a, b);
@@ -195,14 +232,14 @@ void CLocMgrBeam::addSegments()
                 const TLocBeamLine& segment = stem.beamLines[end];
                 if (!segment.found)
                     continue;
-                const int reach = std::min(pageWidth - 1, std::max(segment.x2, stem.stem.right) + H / 6);
+                const int reach = std::min(pageWidth - 1, std::max(segment.x2, stem.stem.right) + H);
                 bool taken = false;
                 for (std::size_t k = 0; k < m_beams.size() && !taken; ++k) {
                     CLocBeamPage& beam = m_beams[k];
                     if (beam.geometry.left > reach || beam.HasStem(s, i))
                         break;
                     TLocBeamLine line = LineOf(beam);
-                    if (!JoinBeamLines(line, segment, H / 6) || !beam.AddStem(s, i, end))
+                    if (!JoinBeamLines(line, segment, H / 6, H) || !beam.AddStem(s, i, end))
                         continue;
                     SetLine(beam, line);
                     CLocBeamPage moved = beam;
@@ -236,11 +273,15 @@ void CLocMgrBeam::collectCrossingStems()
         const int H = store->Context().height;
         for (int i = 0; i < store->Count(); ++i) {
             const TRect32& r = store->At(i).stem;
+            const bool traced = store->At(i).beamLines[0].found || store->At(i).beamLines[1].found;
             for (CLocBeamPage& beam : m_beams) {
-                if (beam.geometry.left > r.right + H / 4)
+                if (beam.geometry.left > r.right + H)
                     break;
+                // A stem that traced no beam may stand up to a stave height past a beam's end where the
+                // beam's band runs on solid to it under a mark that stopped the trace.
+                const int margin = traced ? H / 4 : std::max(H / 4, solidReach(runs, LineOf(beam), r, H));
                 int side = 0;
-                if (beam.HasStem(s, i) || !beam.CanAttachStem(r, H / 4, side, store->Context()))
+                if (beam.HasStem(s, i) || !beam.CanAttachStem(r, margin, side, store->Context()))
                     continue;
                 // Only a beam that crosses the stem at one of its ends.
                 const int y = beam.geometry.leftY +
@@ -253,7 +294,6 @@ void CLocMgrBeam::collectCrossingStems()
                 const int tolerance = std::max(beam.geometry.thickness, H / 8);
                 const int end = side ? r.bottom : r.top, edge = side ? y + beam.geometry.thickness : y,
                           past = side ? end - edge : edge - end;
-                const bool traced = store->At(i).beamLines[0].found || store->At(i).beamLines[1].found;
                 const bool apart = past > tolerance + H / 4 && whiteRowBeyond(runs, r, edge, tolerance, side);
                 if (std::abs(end - y) > tolerance &&
                     std::abs(end - (y + beam.geometry.thickness)) > tolerance &&
@@ -460,6 +500,8 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
             if (x < 0 || x >= int(runs.GetInfo().width))
                 continue;
             int y = startY + roundToIntInLocMgrBeam((x - (stem.stem.left + stem.stem.right) / 2) * e.slope);
+            // Ink beyond the outer beam's edge is a mark set on the beam (a dynamic's letter).
+            const int outer = y + direction * (std::abs(e.pitch) / 2);
             int bands = 0, white = 0;
             for (int guard = 0; guard < 4 * kMaxStackedBeams && bands < kMaxStackedBeams; ++guard) {
                 if (y < 0 || y >= int(runs.GetInfo().height) || (direction > 0 ? y > limit : y < limit))
@@ -473,7 +515,7 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
                     y = direction > 0 ? b : a - 1;
                     continue;
                 }
-                const int length = b - a;
+                const int length = direction > 0 ? b - std::max(a, outer - T / 3) : std::min(b, outer + T / 3 + 1) - a;
                 // A staff line beside the beams, or in the gap between two, is passed over.
                 if (2 * length >= T) {
                     const int beams = BeamsInBand(length, T);
