@@ -154,8 +154,12 @@ bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap,
     if (2 * ta < tb || 2 * tb < ta || std::fabs(a.slope - b.slope) >= kLocMgrBeamSlopesAgree)
         return false;
     const int tolerance = roundToIntInLocMgrBeam(0.75 * ta + 1.5);
-    if (std::abs(b.y1 - a.YAt(b.x1)) > tolerance || std::abs(b.y2 - a.YAt(b.x2)) > tolerance ||
-        std::abs(a.y1 - b.YAt(a.x1)) > tolerance || std::abs(a.y2 - b.YAt(a.x2)) > tolerance)
+    // The shorter segment's ends lie on the longer one's line: a short trace's slope, which a mark at its
+    // end may tilt, says little far from it.
+    const TLocBeamLine& longer = lengthOf(a) >= lengthOf(b) ? a : b;
+    const TLocBeamLine& shorter = lengthOf(a) >= lengthOf(b) ? b : a;
+    if (std::abs(shorter.y1 - longer.YAt(shorter.x1)) > tolerance ||
+        std::abs(shorter.y2 - longer.YAt(shorter.x2)) > tolerance)
         return false;
     // Apart: the gap between them must be mostly beam.
     const bool aFirst = a.x2 < b.x1;

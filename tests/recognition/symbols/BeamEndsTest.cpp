@@ -328,6 +328,20 @@ TEST(BeamEnds, ADynamicSetOnABeamLeavesItsStemsTheirOneBeam)
     }
 }
 
+// Two tied eighths whose beam the bass staff's triplet number and slur touch from below (MuseScore, a
+// system cut from one of its pages): the first stem's trace runs to the number, the second's, short and
+// tilted by it, on from there. The short segment lies on the long one's line though its own slope, carried
+// back to the first stem, misses it; the beam joins both, and the violin's four eighths stay eighths.
+TEST(BeamEnds, AShortSegmentTiltedByAMarkJoinsTheLongOnesLine)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("tuplet-number-under-a-beam-musescore.tif", result));
+    const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 0);
+    ASSERT_GE(chords.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(chords[i]->GetDurationCode(), 5) << i;
+}
+
 // A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about
 // 1.55 thicknesses apart.
 TEST(BeamEnds, BeamsInOneBandByItsHeight)
