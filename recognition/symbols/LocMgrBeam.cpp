@@ -42,18 +42,27 @@ bool whiteRowBeyond(const CRunLengthImage& runs, const TRect32& stem, int edge, 
     return false;
 }
 
-// Whether every column from `from` to `to` holds ink across the inner rows of the line's beam: a mark set
-// on the beam (a dynamic's letters) hides the beam's edge from the trace but leaves its band black.
+// Whether every column from `from` to `to` holds a black run about a beam thick through the middle of the
+// line's band, or a few rows off it: a mark set on the beam (a dynamic's letters) hides the beam's edge from
+// the trace and may tilt the trace's end, but leaves the beam's band black under it.
 bool bandSolid(const CRunLengthImage& runs, const TLocBeamLine& line, int from, int to)
 {
-    const int t = std::abs(line.thickness), margin = std::max(1, t / 4);
-    if (t < 3 || from > to || from < 0 || to >= int(runs.GetInfo().width))
+    const int t = std::abs(line.thickness), slack = std::max(2, t / 3);
+    const int width = int(runs.GetInfo().width), height = int(runs.GetInfo().height);
+    if (t < 3 || from > to || from < 0 || to >= width)
         return false;
     for (int x = from; x <= to; ++x) {
-        const int edge = line.YAt(x) + std::min(line.thickness, 0);
-        const int top = edge + margin, bottom = edge + t - margin;
-        int a = 0, b = 0;
-        if (top < 0 || bottom > int(runs.GetInfo().height) || runs.FindRunInColumn(x, top, a, b) != 0 || b < bottom)
+        const int middle = line.YAt(x) + std::min(line.thickness, 0) + t / 2;
+        bool held = false;
+        for (int k = 0; k <= slack && !held; ++k)
+            for (const int y : {middle - k, middle + k}) {
+                int a = 0, b = 0;
+                if (y >= 0 && y < height && runs.FindRunInColumn(x, y, a, b) == 0 && b - a >= t - 2) {
+                    held = true;
+                    break;
+                }
+            }
+        if (!held)
             return false;
     }
     return true;
