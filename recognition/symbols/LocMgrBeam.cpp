@@ -513,8 +513,6 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
             if (x < 0 || x >= int(runs.GetInfo().width))
                 continue;
             int y = startY + roundToIntInLocMgrBeam((x - (stem.stem.left + stem.stem.right) / 2) * e.slope);
-            // Ink beyond the outer beam's edge is a mark set on the beam (a dynamic's letter).
-            const int outer = y + direction * (std::abs(e.pitch) / 2);
             int bands = 0, white = 0;
             for (int guard = 0; guard < 4 * kMaxStackedBeams && bands < kMaxStackedBeams; ++guard) {
                 if (y < 0 || y >= int(runs.GetInfo().height) || (direction > 0 ? y > limit : y < limit))
@@ -528,7 +526,7 @@ void CLocMgrBeam::FollowEndBeams(CLocStem& stem, int end, const TStaveContext& c
                     y = direction > 0 ? b : a - 1;
                     continue;
                 }
-                const int length = direction > 0 ? b - std::max(a, outer - T / 3) : std::min(b, outer + T / 3 + 1) - a;
+                const int length = b - a;
                 // A staff line beside the beams, or in the gap between two, is passed over.
                 if (2 * length >= T) {
                     const int beams = BeamsInBand(length, T);
