@@ -124,6 +124,16 @@ bool TBeamTracer::inkWithin(int x, int y, int depth, bool downward) const
     return b - a < m_space && !(b - a <= m_lineThickness + 1 && holdsStaffLine(x, a, b));
 }
 
+bool TBeamTracer::leavesOutward(int n, int found, bool downward) const
+{
+    const int h = std::max(m_space / 2, 2);
+    if (n <= 2 * h + 1)
+        return false;
+    const int near = m_trace[n - 1 - h], far = m_trace[n - 1 - 2 * h];
+    const int expected = near + roundToInt(double(near - far) * (h + 1) / h);
+    return (downward ? expected - found : found - expected) > m_qs + 1;
+}
+
 int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)
 {
     if (!m_trace || m_capacity <= 0 || x0 < 0 || x0 >= m_width || y0 < 0 || y0 >= m_height)
@@ -180,7 +190,8 @@ int TBeamTracer::TraceBeamEdge(int x0, int y0, int dx, bool downward)
             found = downward ? start : end - 1;
         }
         const int step = found - edge;
-        if (found < 0 || found >= m_height || std::abs(step) > m_hs ||
+        const bool markOn = found >= 0 && leavesOutward(n, found, downward);
+        if (found < 0 || found >= m_height || std::abs(step) > m_hs || markOn ||
             (n >= 2 && std::abs(step - previousStep) > m_hs)) {
             // A white speck bit the edge away: back to the last column on the edge's line (the trace may
             // have stepped into the notch), the edge comes back on the slope so far within a speck's width.

@@ -57,6 +57,10 @@ private:
     // Whether column x holds ink within `depth` rows of y into the beam (below y tracing downward), in a run
     // shorter than a space and no staff line: what a speck left of a beam, where a stroke across it runs on.
     bool inkWithin(int x, int y, int depth, bool downward) const;
+    // Whether the edge row `found` after n traced columns lies outward of the beam's line (as the trace ran
+    // before its last half space) by more than a quarter space: a mark set on the beam (a dynamic's letter)
+    // that the edge climbs, however gently.
+    bool leavesOutward(int n, int found, bool downward) const;
     bool traceEnd(TLocBeamLine& out, const CLocStem& stem, int y, int reach, bool top);
 
     const CRunLengthImage& m_runs;

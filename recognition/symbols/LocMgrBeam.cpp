@@ -42,6 +42,42 @@ bool whiteRowBeyond(const CRunLengthImage& runs, const TRect32& stem, int edge, 
     return false;
 }
 
+// Whether every column from `from` to `to` holds a black run about a beam thick through the middle of the
+// line's band, or a few rows off it: a mark set on the beam (a dynamic's letters) hides the beam's edge from
+// the trace and may tilt the trace's end, but leaves the beam's band black under it.
+bool bandSolid(const CRunLengthImage& runs, const TLocBeamLine& line, int from, int to)
+{
+    const int t = std::abs(line.thickness), slack = std::max(2, t / 3);
+    const int width = int(runs.GetInfo().width), height = int(runs.GetInfo().height);
+    if (t < 3 || from > to || from < 0 || to >= width)
+        return false;
+    for (int x = from; x <= to; ++x) {
+        const int middle = line.YAt(x) + std::min(line.thickness, 0) + t / 2;
+        bool held = false;
+        for (int k = 0; k <= slack && !held; ++k)
+            for (const int y : {middle - k, middle + k}) {
+                int a = 0, b = 0;
+                if (y >= 0 && y < height && runs.FindRunInColumn(x, y, a, b) == 0 && b - a >= t - 2) {
+                    held = true;
+                    break;
+                }
+            }
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
+// How far past the line's end the stem stands when the beam's band runs on solid to it within `reach`;
+// 0 otherwise.
+int solidReach(const CRunLengthImage& runs, const TLocBeamLine& line, const TRect32& stem, int reach)
+{
+    const int from = stem.left > line.x2 ? line.x2 + 1 : stem.right + 1;
+    const int to = stem.left > line.x2 ? stem.left - 1 : line.x1 - 1;
+    const int distance = to - from + 2;
+    return distance > 1 && distance <= reach && bandSolid(runs, line, from, to) ? distance : 0;
+}
+
 // Length-weighted mix of two slopes and intercepts into a.
 void mixLines(TLocBeamLine& a, const TLocBeamLine& b)
 {
@@ -114,9 +150,10 @@ void CLocMgrBeam::insertSorted(CLocBeamPage&& beam)
     m_beams.insert(at, std::move(beam));
 }
 
-bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap) const
+bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap, int solidGap) const
 {
-    if (b.x1 - a.x2 - 1 > gap || a.x1 - b.x2 - 1 > gap)
+    const int apart = std::max(b.x1 - a.x2 - 1, a.x1 - b.x2 - 1);
+    if (apart > std::max(gap, solidGap))
         return false;
     const int ta = std::max(a.thickness, 1), tb = std::max(b.thickness, 1);
     const int aTop = std::min(a.y1, a.y2), aBottom = std::max(a.y1, a.y2) + ta;
@@ -126,8 +163,12 @@ bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap)
     if (2 * ta < tb || 2 * tb < ta || std::fabs(a.slope - b.slope) >= kLocMgrBeamSlopesAgree)
         return false;
     const int tolerance = roundToIntInLocMgrBeam(0.75 * ta + 1.5);
-    if (std::abs(b.y1 - a.YAt(b.x1)) > tolerance || std::abs(b.y2 - a.YAt(b.x2)) > tolerance ||
-        std::abs(a.y1 - b.YAt(a.x1)) > tolerance || std::abs(a.y2 - b.YAt(a.x2)) > tolerance)
+    // The shorter segment's ends lie on the longer one's line: a short trace's slope, which a mark at its
+    // end may tilt, says little far from it.
+    const TLocBeamLine& longer = lengthOf(a) >= lengthOf(b) ? a : b;
+    const TLocBeamLine& shorter = lengthOf(a) >= lengthOf(b) ? b : a;
+    if (std::abs(shorter.y1 - longer.YAt(shorter.x1)) > tolerance ||
+        std::abs(shorter.y2 - longer.YAt(shorter.x2)) > tolerance)
         return false;
     // Apart: the gap between them must be mostly beam.
     const bool aFirst = a.x2 < b.x1;
@@ -157,6 +198,15 @@ bool CLocMgrBeam::JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap)
             if (8 * inked < 5 * total)
                 return false;
         }
+        // Past the usual gap the band between the facing ends must be beam in every column.
+        TLocBeamLine chord = left;
+        chord.x1 = left.x2;
+        chord.y1 = left.y2;
+        chord.x2 = right.x1;
+        chord.y2 = right.y1;
+        chord.SlopeFromEnds();
+        if (apart > gap && !(m_owner && bandSolid(m_owner->Recognizer().GetRunLengthImage(), chord, x0, x1)))
+            return false;
     }
     const TLocBeamLine before = a;
     mixLines(a, b);
@@ -195,14 +245,14 @@ void CLocMgrBeam::addSegments()
                 const TLocBeamLine& segment = stem.beamLines[end];
                 if (!segment.found)
                     continue;
-                const int reach = std::min(pageWidth - 1, std::max(segment.x2, stem.stem.right) + H / 6);
+                const int reach = std::min(pageWidth - 1, std::max(segment.x2, stem.stem.right) + H);
                 bool taken = false;
                 for (std::size_t k = 0; k < m_beams.size() && !taken; ++k) {
                     CLocBeamPage& beam = m_beams[k];
                     if (beam.geometry.left > reach || beam.HasStem(s, i))
                         break;
                     TLocBeamLine line = LineOf(beam);
-                    if (!JoinBeamLines(line, segment, H / 6) || !beam.AddStem(s, i, end))
+                    if (!JoinBeamLines(line, segment, H / 6, H) || !beam.AddStem(s, i, end))
                         continue;
                     SetLine(beam, line);
                     CLocBeamPage moved = beam;
@@ -236,11 +286,15 @@ void CLocMgrBeam::collectCrossingStems()
         const int H = store->Context().height;
         for (int i = 0; i < store->Count(); ++i) {
             const TRect32& r = store->At(i).stem;
+            const bool traced = store->At(i).beamLines[0].found || store->At(i).beamLines[1].found;
             for (CLocBeamPage& beam : m_beams) {
-                if (beam.geometry.left > r.right + H / 4)
+                if (beam.geometry.left > r.right + H)
                     break;
+                // A stem that traced no beam may stand up to a stave height past a beam's end where the
+                // beam's band runs on solid to it under a mark that stopped the trace.
+                const int margin = traced ? H / 4 : std::max(H / 4, solidReach(runs, LineOf(beam), r, H));
                 int side = 0;
-                if (beam.HasStem(s, i) || !beam.CanAttachStem(r, H / 4, side, store->Context()))
+                if (beam.HasStem(s, i) || !beam.CanAttachStem(r, margin, side, store->Context()))
                     continue;
                 // Only a beam that crosses the stem at one of its ends.
                 const int y = beam.geometry.leftY +
@@ -253,7 +307,6 @@ void CLocMgrBeam::collectCrossingStems()
                 const int tolerance = std::max(beam.geometry.thickness, H / 8);
                 const int end = side ? r.bottom : r.top, edge = side ? y + beam.geometry.thickness : y,
                           past = side ? end - edge : edge - end;
-                const bool traced = store->At(i).beamLines[0].found || store->At(i).beamLines[1].found;
                 const bool apart = past > tolerance + H / 4 && whiteRowBeyond(runs, r, edge, tolerance, side);
                 if (std::abs(end - y) > tolerance &&
                     std::abs(end - (y + beam.geometry.thickness)) > tolerance &&

@@ -46,8 +46,9 @@ public:
     // The line of a beam from its geometry, and back.
     static TLocBeamLine LineOf(const CLocBeamPage& beam);
     static void SetLine(CLocBeamPage& beam, const TLocBeamLine& line);
-    // Joins b into a (a keeps the result) when their lines continue each other within `gap`.
-    bool JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap) const;
+    // Joins b into a (a keeps the result) when their lines continue each other within `gap`, or within
+    // `solidGap` where every column between them holds the beam's band (a mark set on the beam).
+    bool JoinBeamLines(TLocBeamLine& a, const TLocBeamLine& b, int gap, int solidGap = 0) const;
     // b lies along a, inside its x range.
     static bool ContinuesBeam(const TLocBeamLine& a, const TLocBeamLine& b);
     // Puts a page beam (its y at the stem's centre, its x range and pitch) on one end of a stem; false

@@ -342,6 +342,43 @@ TEST(BeamEnds, ADynamicUnderABeamsEndLeavesItsLastStem)
     EXPECT_EQ(codes, (std::vector<int>{5, 6, 5, 6, 6, 4, 6, 6, 5}));
 }
 
+// A dynamic set on a beam hides the beam's edge from the traces of both stems (MuseScore, systems cut from
+// two of its pages): an mf across the middle of the bass staff's first beam of the second measure, and a
+// p on the bass staff's beam of two tied eighths at its last stem, whose bowl merges with the beam. The
+// beam joins both stems, each with one beam, so the measures read their eighths (code 5).
+TEST(BeamEnds, ADynamicSetOnABeamLeavesItsStemsTheirOneBeam)
+{
+    struct Case
+    {
+        const char* file;
+        std::size_t first; // the bass staff's chord that starts the beam, voices in order of time
+    };
+    const Case cases[] = {{"dynamic-across-a-beam-musescore.tif", 6}, {"dynamic-on-a-beams-end-musescore.tif", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CRecogPageResult result{nullptr, 0};
+        ASSERT_TRUE(vl::test::recognizeEngravedPage(c.file, result));
+        const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 1);
+        ASSERT_GE(chords.size(), c.first + 2);
+        EXPECT_EQ(chords[c.first]->GetDurationCode(), 5);
+        EXPECT_EQ(chords[c.first + 1]->GetDurationCode(), 5);
+    }
+}
+
+// Two tied eighths whose beam the bass staff's triplet number and slur touch from below (MuseScore, a
+// system cut from one of its pages): the first stem's trace runs to the number, the second's, short and
+// tilted by it, on from there. The short segment lies on the long one's line though its own slope, carried
+// back to the first stem, misses it; the beam joins both, and the violin's four eighths stay eighths.
+TEST(BeamEnds, AShortSegmentTiltedByAMarkJoinsTheLongOnesLine)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("tuplet-number-under-a-beam-musescore.tif", result));
+    const std::vector<const CStemChunk*> chords = vl::test::staffChords(result, 0);
+    ASSERT_GE(chords.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(chords[i]->GetDurationCode(), 5) << i;
+}
+
 // A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about
 // 1.55 thicknesses apart.
 TEST(BeamEnds, BeamsInOneBandByItsHeight)
