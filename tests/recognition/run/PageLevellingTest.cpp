@@ -223,6 +223,22 @@ TEST(PageLevelling, AHeavyCopyOfASmallStaffKeepsItsSpace)
     EXPECT_EQ(done.erodedPixels, 2);
 }
 
+// A LilyPond page scanned at 200 dpi, turned two degrees, blurred and thresholded thin: along a tilted row no
+// line runs long enough to give a staff space, yet the page must be turned level by the tilt its lines and
+// beams tell, or no stave is found on it at all.
+TEST(PageLevelling, AThinTiltedPageIsTurnedThoughItsSpaceReadsNothingYet)
+{
+    CGear holder;
+    vl::TPageLevelling done;
+    ASSERT_TRUE(vl::test::loadLevelled(
+        holder,
+        vl::test::sourceDir() +
+            "/tests/data/recognition/staves/lilypond-200dpi-thin-blurred-page-turned-two-degrees.tif",
+        done));
+    EXPECT_TRUE(done.turned);
+    EXPECT_NEAR(std::abs(done.tiltDegrees), 1.99, 0.2);
+}
+
 // The staff space decides the scale: pages far from the usual space are resampled to it, a page of a
 // higher resolution is brought down to 300 dpi (a lower one keeps its pixels), and a tag that no printed
 // staff could fit gives way to the resolution the space implies.
