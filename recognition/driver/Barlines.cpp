@@ -345,25 +345,10 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const int inside = 4 * missing <= ld ? plainLine : 2 * missing < ld ? 2 * plainLine + 1 : 0;
     const bool specked = inside > 0 && colMax(sx, seatedTop, sr, seatedTop + inside) == inside &&
                          colMax(sx, seatedBottom + 1 - inside, sr, seatedBottom + 1) == inside;
-    // A white speck may also bite the stroke's end off together with a notch of the outer line under it:
-    // a row of the line inked on both sides of the stroke and white across most of its columns. Under a
-    // stem's end the line runs whole (a pixel lost to a tilt's step aside). That end's half space is not
-    // asked for.
-    const auto endAllowance = [&](int line) {
-        const int width = sr - sx;
-        for (int y = std::max(0, line - u); y <= std::min(pageH - 1, line + u); ++y) {
-            const std::uint16_t* row = m_runs.GetRowRecord(y);
-            const int white = width - CountInkInSpan(sx, sr, row);
-            if (white >= 2 && 2 * white >= width && CountInkInSpan(sx - u, sx, row) == u &&
-                CountInkInSpan(sr, sr + u, row) == u)
-                return 2 * reach;
-        }
-        return shortfall(line);
-    };
     if (!specked &&
-        (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - endAllowance(seatedTop) ||
+        (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
          2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
-             2 * reach - u - endAllowance(seatedBottom)))
+             2 * reach - u - shortfall(seatedBottom)))
         return 0;
     // 10. The stroke ends above and below the stave.
     const int el = sx - u, er = sr + std::max(2, u / 2);

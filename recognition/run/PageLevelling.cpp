@@ -180,11 +180,7 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
             SmoothInk(page, kHolderInk, kThinLineKeepAt, kThinLineFillAt);
         done.smoothed = true;
     }
-    // The tilt is the staff lines'. A page whose lines a blur or a thinning wiped out has none to tell it
-    // (its beams and words align at other angles as well): it stays as scanned, and the staff finder
-    // reads its tilt from its barlines.
-    StaffSpace measured = MeasureStaffSpace(page, kHolderInk);
-    done.tiltDegrees = turn && measured.space > 0.0 ? MeasurePageTilt(page, kHolderInk, kMaxTilt) : 0.0;
+    done.tiltDegrees = turn ? MeasurePageTilt(page, kHolderInk, kMaxTilt) : 0.0;
     const bool tilted = std::abs(done.tiltDegrees) >= kLeastTilt;
     const auto turnLevel = [&] {
         if (TurnBilevelInPlace(page, -done.tiltDegrees) != 0)
@@ -196,6 +192,7 @@ int LevelAndScalePage(CGear& holder, TPageLevelling& done, bool turn, int stated
     // turned once enlarged, as its steps would grow with it to a stroke's width and part a barline into
     // pieces side by side; the space reads the same on the tilted page, as it is measured across the
     // lines.
+    StaffSpace measured = MeasureStaffSpace(page, kHolderInk);
     const bool turnEnlarged = tilted && scaleFor(measured, tagged).scale > 1.0 + kLeastRescale;
     if (tilted && !turnEnlarged) {
         if (!turnLevel())

@@ -548,13 +548,11 @@ TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
 
 // Staves of pages with white specks (tests/data/recognition/barlines): on the LilyPond pages one cut the
 // second barline across in the lowest space, just above the bottom line, and one cut the first barline
-// there down to a line's thickness above it, and one bit the third barline's last eight rows off with the
-// bottom line's upper row under it (a blurred page turned a degree, levelled as the run does it), and each
-// barline stays one; on the first MuseScore page a half note's stem stops a few rows short of the bottom
-// line, and on a LilyPond page turned two degrees and levelled one does half a space short of a bottom line
-// that lost a pixel under it, and each stays none; on the second MuseScore page a white speck cut the third
-// barline across over six rows of the highest space, four rows under the top line, and it stays one. Each
-// stave keeps its three barlines inside.
+// there down to a line's thickness above it, and each barline stays one; on the first MuseScore page a half
+// note's stem stops a few rows short of the bottom line, and on a LilyPond page turned two degrees and
+// levelled one does half a space short of a bottom line that lost a pixel under it, and each stays none; on
+// the second MuseScore page a white speck cut the third barline across over six rows of the highest space,
+// four rows under the top line, and it stays one. Each stave keeps its three barlines inside.
 TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
 {
     struct Case
@@ -565,7 +563,6 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
     };
     for (const Case& c : {Case{"lilypond-white-speck-across-barline.tif", 1462, true},
                           Case{"lilypond-white-speck-just-above-bottom-line.tif", 649, true},
-                          Case{"lilypond-white-speck-bites-barline-end-and-bottom-line.tif", 1851, true},
                           Case{"musescore-white-specks-stem-short-of-the-line.tif", 2115, false},
                           Case{"lilypond-tilted-half-stem-short-of-a-line-lost-a-pixel.tif", 2192, false},
                           Case{"musescore-white-speck-across-highest-space.tif", 1864, true}}) {
