@@ -45,6 +45,7 @@ public:
         SetDuration(ticks);
         SetDuration2(ticks2);
     }
+    // SetTime and SetDuration in one, with one placement of the end event.
     void SetTimeAndDuration(int time, int duration);
 
     // Makes sure the event has an end event while it sits in a measure with a length of 0 or more, and
