@@ -113,8 +113,11 @@ public:
 
 private:
     friend class CMidiDurationEvent;
+    friend class CMidiMeasure;
     CMidiDurationEvent* m_start;
     CMidiDurationEvent* m_chainHead = nullptr;
+    // While a render of its measure holds the end out of the list: when it was last placed (0: not held).
+    std::uint32_t m_heldOrder = 0;
 };
 
 // A note: a note-on with its length, velocities as played and as written, and its release velocity
