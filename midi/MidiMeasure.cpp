@@ -242,8 +242,12 @@ bool CMidiMeasure::dropHeldEnd(CMidiTrackEvent* event)
     auto* end = m_heldEnds.empty() ? nullptr : vl::exactCast<CMidiDurationEndEvent>(event);
     if (!end || !end->m_heldOrder)
         return false;
+    // Held by this measure's render, not another's.
+    auto held = std::find(m_heldEnds.begin(), m_heldEnds.end(), end);
+    if (held == m_heldEnds.end())
+        return false;
     end->m_heldOrder = 0;
-    m_heldEnds.erase(std::find(m_heldEnds.begin(), m_heldEnds.end(), end));
+    m_heldEnds.erase(held);
     return true;
 }
 
