@@ -102,9 +102,20 @@ void CMidiDurationEvent::SetDuration2(int ticks)
 
 void CMidiDurationEvent::SetTimeAndDuration(int time, int duration)
 {
-    m_duration = duration;
-    CMidiEvent::SetTime(time);
-    UpdateEndEvent();
+    const bool newTime = time != GetTime();
+    const bool newDuration = duration != m_duration;
+    if (!newTime && !newDuration)
+        return;
+    // Each change brings the end event up to date as SetTime and SetDuration do; the end's place is found
+    // once, after both: a placement depends only on the other events, so the first would be undone.
+    if (newTime) {
+        CMidiEvent::SetTime(time);
+        UpdateEndEvent();
+    }
+    if (newDuration) {
+        m_duration = duration;
+        UpdateEndEvent();
+    }
     placeEndEvent();
 }
 

@@ -45,6 +45,7 @@ public:
         SetDuration(ticks);
         SetDuration2(ticks2);
     }
+    // SetTime and SetDuration in one, with one placement of the end event.
     void SetTimeAndDuration(int time, int duration);
 
     // Makes sure the event has an end event while it sits in a measure with a length of 0 or more, and
@@ -112,8 +113,11 @@ public:
 
 private:
     friend class CMidiDurationEvent;
+    friend class CMidiMeasure;
     CMidiDurationEvent* m_start;
     CMidiDurationEvent* m_chainHead = nullptr;
+    // While a render of its measure holds the end out of the list: when it was last placed (0: not held).
+    std::uint32_t m_heldOrder = 0;
 };
 
 // A note: a note-on with its length, velocities as played and as written, and its release velocity

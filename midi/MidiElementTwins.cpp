@@ -244,8 +244,7 @@ CMidiNote* makeMidiNote(CNoteBaseChunk* note, CMidiMeasure* measure, CMidiNote* 
     if (twin) {
         twin->SetKey(key);
         twin->SetVelocities(velocity, velocity);
-        twin->SetTime(sounding.start);
-        twin->SetDuration(sounding.length);
+        twin->SetTimeAndDuration(sounding.start, sounding.length);
         twin->SetTime2(written.start);
         twin->SetDuration2(written.length);
         if (twin->GetMeasure() != measure)

@@ -192,6 +192,8 @@ void CMidiMeasure::repositionAt(std::size_t from)
 
 void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
 {
+    if (holdEnd(event, true))
+        return;
     // Searched from the back: an event placed after its anchor was mostly just added at the end.
     auto back = std::find(m_events.rbegin(), m_events.rend(), event);
     if (back == m_events.rend())
@@ -207,12 +209,62 @@ void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent
 
 void CMidiMeasure::insertAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
 {
+    if (holdEnd(event, false))
+        return;
     auto place = std::upper_bound(m_events.begin(), m_events.end(), event, EventLess);
     auto anchorBack = std::find(std::make_reverse_iterator(place), m_events.rend(), anchor);
     auto anchorAt = anchorBack == m_events.rend() ? place : std::next(anchorBack).base();
     if (anchorAt != place && !EventLess(anchor, event))
         place = anchorAt + 1;
     m_events.insert(place, event);
+}
+
+bool CMidiMeasure::holdEnd(CMidiTrackEvent* event, bool inList)
+{
+    auto* end = m_holdingEnds ? vl::exactCast<CMidiDurationEndEvent>(event) : nullptr;
+    if (!end)
+        return false;
+    if (!end->m_heldOrder) {
+        if (inList) {
+            auto back = std::find(m_events.rbegin(), m_events.rend(), event);
+            if (back == m_events.rend())
+                return true;
+            m_events.erase(std::next(back).base());
+        }
+        m_heldEnds.push_back(end);
+    }
+    end->m_heldOrder = ++m_lastHeldOrder;
+    return true;
+}
+
+bool CMidiMeasure::dropHeldEnd(CMidiTrackEvent* event)
+{
+    auto* end = m_heldEnds.empty() ? nullptr : vl::exactCast<CMidiDurationEndEvent>(event);
+    if (!end || !end->m_heldOrder)
+        return false;
+    // Held by this measure's render, not another's.
+    auto held = std::find(m_heldEnds.begin(), m_heldEnds.end(), end);
+    if (held == m_heldEnds.end())
+        return false;
+    end->m_heldOrder = 0;
+    m_heldEnds.erase(held);
+    return true;
+}
+
+void CMidiMeasure::placeHeldEnds()
+{
+    m_holdingEnds = false;
+    SortEvents();
+    std::sort(m_heldEnds.begin(), m_heldEnds.end(),
+              [](const CMidiDurationEndEvent* a, const CMidiDurationEndEvent* b) {
+                  return a->m_heldOrder < b->m_heldOrder;
+              });
+    for (CMidiDurationEndEvent* end : m_heldEnds) {
+        end->m_heldOrder = 0;
+        insertAfter(end, end->GetStart());
+    }
+    m_heldEnds.clear();
+    m_lastHeldOrder = 0;
 }
 
 void CMidiMeasure::SortEvents()
@@ -231,6 +283,8 @@ void CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy)
         song->OnEventRemoved(event);
     if (m_leaving && m_leaving->take(event)) {
         // Already out of the list (see DistributeEvents).
+    } else if (dropHeldEnd(event)) {
+        // Held out of the list by a render.
     } else {
         auto at = std::find(m_events.begin(), m_events.end(), event);
         if (at == m_events.end())
@@ -474,6 +528,8 @@ std::vector<CMidiTrackEvent*> CMidiMeasure::refreshedEvents() const
 
 void CMidiMeasure::Refresh(bool withGroups)
 {
+    // The ends are held from the first note's refresh on; ApplyGroups places them.
+    m_holdingEnds = withGroups && m_track;
     for (CMidiTrackEvent* event : refreshedEvents())
         event->RefreshFromScore();
     if (withGroups)
@@ -518,6 +574,7 @@ void CMidiMeasure::ApplyGroups()
 {
     if (!m_track)
         return;
+    m_holdingEnds = true;
     // The track's styles act before the groups and again after them.
     CMidiStylesGroup* styles = &m_track->GetStylesGroup();
     const bool styled = !styles->GetStyles().empty();
@@ -534,7 +591,7 @@ void CMidiMeasure::ApplyGroups()
         ResolveNoteOverlaps();
         RemoveDuplicateTempos();
     }
-    SortEvents();
+    placeHeldEnds();
 }
 
 void CMidiMeasure::removeGenerated(CMidiTrackEvent* event)

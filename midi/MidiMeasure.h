@@ -10,6 +10,7 @@
 #include <vector>
 
 class CDrumPattern;
+class CMidiDurationEndEvent;
 class CMeasure;
 class CMidiEvent;
 class CMidiInstrument;
@@ -55,7 +56,8 @@ public:
     bool AddEvent(CMidiTrackEvent* event);
     // Moves an event whose time changed to its place; equal events keep their order.
     void RepositionEvent(CMidiTrackEvent* event);
-    // The same, but never before `anchor` (an end event follows its note when both sort equal).
+    // The same, but never before `anchor` (an end event follows its note when both sort equal). During a
+    // render the end waits out of the list until the render ends (see m_heldEnds).
     void RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
     void SortEvents();
     // Takes the event out and deletes it when asked.
@@ -142,6 +144,14 @@ private:
     void repositionAt(std::size_t from);
     // In its place among the others, never before `anchor` (RepositionAfter's rule for an event not yet in).
     void insertAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
+    // Holds an end event while a render holds ends (takes it out of the list when `inList`); false when the
+    // event is no end or no render holds ends.
+    bool holdEnd(CMidiTrackEvent* event, bool inList);
+    // False when the event is not held.
+    bool dropHeldEnd(CMidiTrackEvent* event);
+    // Ends the render: the list in order, then each held end in its place behind its note, in the order
+    // of the ends' last placements.
+    void placeHeldEnds();
     // The events a refresh reads again from the score, in order.
     std::vector<CMidiTrackEvent*> refreshedEvents() const;
     // Counts (delta 1) or uncounts (-1) a channel event's instrument on the track.
@@ -163,6 +173,13 @@ private:
         bool take(const CMidiTrackEvent* event);
     };
     LeavingEvents* m_leaving = nullptr;
+    // A render changes a note's time and length several times (its score, a style, each group). Its end
+    // event is placed once, when the render ends; until then it is held out of the list, numbered by its
+    // last placement, so that ends of one tick keep the order that placing each at once, behind its
+    // equals, gives.
+    std::vector<CMidiDurationEndEvent*> m_heldEnds;
+    std::uint32_t m_lastHeldOrder = 0;
+    bool m_holdingEnds = false;
     std::vector<CMidiNoteGroup*> m_groups;
     int m_lowestKey = -1;
     int m_highestKey = -1;

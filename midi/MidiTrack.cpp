@@ -385,15 +385,16 @@ void CMidiTrack::SetNoteSpan(CMidiNote* note, int duration)
     if (!measure || measure->GetTrack() != this || !m_part)
         return;
     duration = std::max(duration, 0);
-    const long long end = static_cast<long long>(note->GetAbsoluteTime()) + duration;
-    // Only a note that ends beyond the last system needs the search that appends systems.
+    int room = measure->GetLength() - note->GetTime();
+    // Only a note that ends beyond the last system needs the search that appends systems; one that ends in
+    // its own system (as a render's mostly do) ends before the last system's end.
     const CMidiSystem* last = m_part->GetLastSystem();
-    if (!last || last->GetEndTime() + 1LL <= end)
+    const long long end = static_cast<long long>(note->GetAbsoluteTime()) + duration;
+    if (!last || (duration > room && last->GetEndTime() + 1LL <= end))
         m_part->GetOrAppendSystemAt(static_cast<int>(std::min<long long>(end, INT_MAX)), true);
 
     CMidiNote* piece = note;
     int remaining = duration;
-    int room = measure->GetLength() - note->GetTime();
     while (remaining > room && room >= 1) {
         CMidiMeasure* following = piece->GetMeasure()->GetNext();
         if (!following)

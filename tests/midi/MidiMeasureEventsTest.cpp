@@ -1,7 +1,9 @@
+#include "midi/DurationEvent.h"
 #include "midi/Midi.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
+#include "midi/MidiOrder.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
@@ -9,10 +11,12 @@
 #include "tests/elements/ScoreGrid.h"
 #include "score/records/DrumPattern.h"
 #include "tests/midi/MidiInstrumentCheck.h"
+#include "tests/midi/MidiLinkCheck.h"
 #include "tests/midi/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -196,6 +200,65 @@ TEST(CMidiMeasure, InsertEventAfterBringsTheEndEventAlong)
     ASSERT_NE(a->GetEndEvent(), nullptr);
     EXPECT_GT(at(a), at(b));
     EXPECT_EQ(at(a->GetEndEvent()), at(a) + 1);
+}
+
+namespace {
+
+// A group whose render gives notes of the measure new lengths, one step after another; a length of -1
+// deletes the note.
+class LengthSteps : public CMidiNoteGroup
+{
+public:
+    LengthSteps() : CMidiNoteGroup(1, 902) {}
+    void Render(CMidiMeasure*) override
+    {
+        for (const auto& [note, length] : steps)
+            if (length < 0)
+                note->GetMeasure()->RemoveEvent(note, true);
+            else
+                note->SetDuration(length);
+    }
+    std::vector<std::pair<CMidiNote*, int>> steps;
+};
+
+} // namespace
+
+TEST(CMidiMeasure, NoteOffsOfOneTickKeepTheOrderOfTheirLastPlacementThroughARender)
+{
+    // Notes of keys 60, 62, 64 starting at 0, 50 and 20 all end at 100: their note-offs sort equal. A
+    // render gives them lengths step by step; each note-off goes behind its equals when placed, so those
+    // the render left alone come first, then the others in the order of their last placements.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> steps; // (note index, length)
+        std::vector<int> keys;                   // of the note-offs at 100, in order
+    };
+    const Case cases[] = {
+        {"each once", {{2, 70}, {0, 90}, {0, 100}, {1, 50}, {2, 80}}, {62, 60, 64}},
+        {"back and forth", {{0, 90}, {2, 70}, {1, 40}, {0, 100}, {1, 50}, {2, 80}}, {60, 62, 64}},
+        {"one moved, two left", {{1, 40}, {1, 50}}, {60, 64, 62}},
+        {"moved away", {{0, 90}, {2, 70}, {2, 80}}, {62, 64}},
+        {"deleted while held", {{0, 90}, {0, 100}, {2, 70}, {0, -1}, {2, 80}}, {62, 64}},
+    };
+    for (const Case& c : cases) {
+        MeasureFixture f;
+        CMidiNote* notes[] = {f.note(0, 100, 60), f.note(50, 50, 62), f.note(20, 80, 64)};
+        LengthSteps group;
+        for (const auto& [index, length] : c.steps)
+            group.steps.emplace_back(notes[index], length);
+        f.measure->RegisterGroup(&group);
+        f.measure->ApplyGroups();
+        f.measure->UnregisterGroup(&group);
+        std::vector<int> keys;
+        const std::vector<CMidiTrackEvent*>& events = f.measure->GetEvents();
+        for (const CMidiTrackEvent* event : events)
+            if (auto* end = dynamic_cast<const CMidiDurationEndEvent*>(event); end && end->GetTime() == 100)
+                keys.push_back(static_cast<const CMidiNote*>(end->GetStart())->GetKey());
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), EventLess)) << c.name;
+        EXPECT_EQ(vl::test::checkSongLinks(*f.song), "") << c.name;
+    }
 }
 
 TEST(CMidiMeasure, FillDrumPatternPlaysThePatternBarByBar)
