@@ -96,11 +96,13 @@ struct LineGap
 };
 
 // The line's rows at a column that bounds a gap, relative to the line's row there: the inked rows about
-// it, or false where the column holds more than a line's thickness (a stroke or head beside the gap).
+// it, or false where the column holds more than a line's thickness (a stroke or head beside the gap) or
+// ink that runs on out of the rows about the line (the end of a barline that the break bit off with it).
 bool lineRowsBeside(const PageRows& rows, int x, int y, int band, int& top, int& bottom)
 {
     int first = 0, last = 0;
-    if (!rows.inkedRows(x, y - band - 1, y + band + 1, first, last) || last - first >= 2 * band)
+    if (!rows.inkedRows(x, y - band - 1, y + band + 1, first, last) || last - first >= 2 * band ||
+        (first == y - band - 1 && rows.ink(x, first - 1)) || (last == y + band + 1 && rows.ink(x, last + 1)))
         return false;
     top = first - y;
     bottom = last - y;
