@@ -256,9 +256,9 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         SetRect16(trace, sx, top, std::max(sr, sx + 1), bottom);
         TPoint16 topEnd, bottomEnd;
         // A scan that broke a staff line where a barline crosses it leaves a gap of about half a space
-        // plus the line's thickness in the stroke; a stem does not run on past its head.
-        const int lineThickness = w / std::max(1, TStaveRecord::ValidLineCount(at));
-        const int gap = ld / 2 + lineThickness;
+        // plus the line's thickness in the stroke (the plain one: a blurred line that read thin still took
+        // its rows of the stroke); a stem does not run on past its head.
+        const int gap = ld / 2 + plainLine;
         m_runs.TraceVerticalLine(trace, gap, topEnd, bottomEnd);
         // Salt noise pierces a thin stroke in every column, so that no one column carries it far: its
         // reach is then read over all its columns together.

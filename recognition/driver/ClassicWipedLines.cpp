@@ -57,6 +57,41 @@ bool traceStroke(const CRunLengthImage& runs, int x, int y, int gap, std::span<c
     return true;
 }
 
+// The narrowest run through column x in rows [top, bottom): the stroke's own width, where no line or head
+// widens it. 0 when no row there inks x.
+int narrowestRun(const CRunLengthImage& runs, int x, int top, int bottom)
+{
+    int narrowest = 0;
+    for (int y = top; y < bottom; ++y) {
+        int start = 0, end = 0;
+        if (runs.FindRunInRow(x, y, start, end) == 0 && (narrowest == 0 || end - start < narrowest))
+            narrowest = end - start;
+    }
+    return narrowest;
+}
+
+// Whether the stroke through column x, `width` wide, widens from its end at `row` going in (`inward` 1
+// down, -1 up), as a stem's does into its head or beam: a beam's or a head's width d / 6 + 1 rows in, a
+// hollow head's rim up to half a distance d in (only a head's width there, off the rows around `wiped`
+// where what is left of a wiped line may bulge as wide). A thick barline is half a distance wide all
+// along: only a widening past its own width tells.
+bool widensInward(const CRunLengthImage& runs, int x, int row, int inward, int d, int width, int wiped)
+{
+    const int headRow = d / 6 + 1;
+    for (int k = 1; k <= std::max(headRow, d / 2); ++k) {
+        const int y = row + inward * k;
+        if (k != headRow && std::abs(y - wiped) <= headRow)
+            continue;
+        for (int dx = -1; dx <= 1; ++dx) {
+            int start = 0, end = 0;
+            const int run = runs.FindRunInRow(x + dx, y, start, end) == 0 ? end - start : 0;
+            if (2 * run >= d && run >= width + d / 4 && (k == headRow || run < 2 * d))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The mean gap between a record's outer lines over its slices: on a bowed page the finder's distance of
 // a stave reads short, its slices keep the lines' rows.
 int SliceLineGap(const TStaveRecord& record)
@@ -144,17 +179,13 @@ int CPageRecognizer::CountStrokeEnds(const TStaveRecord& record, int above, int 
         // A barline of a joined system runs on through the gap to the next stave: that end tells nothing.
         const int beyond = (missing + 1) * d;
         // A barline's end off the lines found stands free past what is left of a wiped line there; a
-        // stem's ends in its head or beam, which may stand where wiped lines would, run wide further in.
+        // stem's ends in its head or beam, which may stand where wiped lines would.
+        const int width = narrowestRun(m_runs, x, first, last);
         const auto free = [&](int row, int line, int inward) {
             if (std::abs(row - line) <= d / 4 || std::abs(row - line) > beyond)
                 return true;
-            for (int dx = -1; dx <= 1; ++dx) {
-                int runStart = 0, runEnd = 0;
-                if (m_runs.FindRunInRow(x + dx, row + inward * (d / 6 + 1), runStart, runEnd) == 0 &&
-                    2 * (runEnd - runStart) >= d)
-                    return false;
-            }
-            return true;
+            const int wiped = line - inward * d * ((std::abs(row - line) + d / 2) / d);
+            return !widensInward(m_runs, x, row, inward, d, width, wiped);
         };
         if (!free(start, first, 1) || !free(end - 1, last, -1))
             continue;

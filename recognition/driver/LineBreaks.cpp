@@ -97,13 +97,16 @@ struct LineGap
 
 // The line's rows at a column that bounds a gap, relative to the line's row there: the inked rows about
 // it, or false where the column holds more than a line's thickness (a stroke or head beside the gap).
-bool lineRowsBeside(const PageRows& rows, int x, int y, int band, int& top, int& bottom)
+// `runsOn` tells whether that ink runs on out of the rows about the line.
+bool lineRowsBeside(const PageRows& rows, int x, int y, int band, int& top, int& bottom, bool& runsOn)
 {
     int first = 0, last = 0;
     if (!rows.inkedRows(x, y - band - 1, y + band + 1, first, last) || last - first >= 2 * band)
         return false;
     top = first - y;
     bottom = last - y;
+    runsOn =
+        (first == y - band - 1 && rows.ink(x, first - 1)) || (last == y + band + 1 && rows.ink(x, last + 1));
     return true;
 }
 
@@ -204,17 +207,20 @@ void mendGap(PageRows& rows, const TStaveRecord& record, int line, const LineGap
     yl += shift;
     yr += shift;
     int top = 0, bottom = 0, otherTop = 0, otherBottom = 0;
-    const bool left = lineRowsBeside(rows, gap.left - 1, yl, band, top, bottom);
-    const bool right = lineRowsBeside(rows, gap.right, yr, band, otherTop, otherBottom);
+    bool leftRunsOn = false, rightRunsOn = false;
+    const bool left = lineRowsBeside(rows, gap.left - 1, yl, band, top, bottom, leftRunsOn);
+    const bool right = lineRowsBeside(rows, gap.right, yr, band, otherTop, otherBottom, rightRunsOn);
     // Where a beam lies along the line on both sides, the rows it inks on both are drawn across; where
     // other strokes stand on both sides, the line is drawn three rows thick; else the thinner side is the
-    // line alone.
+    // line alone. A side whose ink runs on out of the rows about the line, rows off the other side's, is
+    // the end of a barline that the break bit off with the line: the other side is the line.
+    const bool apart = left && right && std::abs(top - otherTop) > 1 && leftRunsOn != rightRunsOn;
     if (!left && !right) {
         if (!beamAcrossGap(rows, gap, yl, yr, band, lineDistanceOf(record), top, bottom)) {
             top = -1;
             bottom = 1;
         }
-    } else if (!left || (right && otherBottom - otherTop < bottom - top)) {
+    } else if (!left || (apart ? leftRunsOn : right && otherBottom - otherTop < bottom - top)) {
         top = otherTop;
         bottom = otherBottom;
     }

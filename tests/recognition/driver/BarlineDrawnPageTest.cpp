@@ -552,7 +552,9 @@ TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
 // note's stem stops a few rows short of the bottom line, and on a LilyPond page turned two degrees and
 // levelled one does half a space short of a bottom line that lost a pixel under it, and each stays none; on
 // the second MuseScore page a white speck cut the third barline across over six rows of the highest space,
-// four rows under the top line, and it stays one. Each stave keeps its three barlines inside.
+// four rows under the top line, and it stays one; on a blurred MuseScore page a break took eleven rows of
+// the third barline over a middle line the blur wiped, and it stays one. Each stave keeps its three
+// barlines inside.
 TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
 {
     struct Case
@@ -565,7 +567,8 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
                           Case{"lilypond-white-speck-just-above-bottom-line.tif", 649, true},
                           Case{"musescore-white-specks-stem-short-of-the-line.tif", 2115, false},
                           Case{"lilypond-tilted-half-stem-short-of-a-line-lost-a-pixel.tif", 2192, false},
-                          Case{"musescore-white-speck-across-highest-space.tif", 1864, true}}) {
+                          Case{"musescore-white-speck-across-highest-space.tif", 1864, true},
+                          Case{"musescore-blurred-barline-broken-over-a-wiped-middle-line.tif", 1797, true}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         EXPECT_EQ(inner.size(), 3u);

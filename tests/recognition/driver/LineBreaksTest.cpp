@@ -134,6 +134,19 @@ TEST(MendLineBreaks, FollowsTheLineWhereTheSlicesPlaceItOff)
     EXPECT_FALSE(page.ink(63, 57));
 }
 
+// A break took the top line from the barline on, with the barline's top rows: the barline's last column
+// holds ink only two rows below the line's row, where the stroke goes on. That is no row of the line: the
+// line is inked across the break on its own rows, as beside it, not along the barline's bitten end.
+TEST(MendLineBreaks, InksABreakBesideABarlineBittenWithItOnTheLinesRows)
+{
+    StavePage page;
+    page.fill(100, 17, 108, 21, false);
+    EXPECT_EQ(page.mend(), 1);
+    for (int x : {103, 105, 108})
+        EXPECT_TRUE(page.columnInked(x, 19, 21)) << x;
+    EXPECT_FALSE(page.ink(105, 23));
+}
+
 // A beam half a space thick lies along the top line, as a tilted scan's beams over a line do; a break as
 // tall as the beam cut it with the line. The rows the beam inks on both sides are inked across, so that it
 // joins its stems again; nothing above or below it is.

@@ -1279,6 +1279,35 @@ TEST(PagePreparation, SeatsTheWipedLinesOfAThinnedStaveByItsBarlinesNotItsStems)
     }
 }
 
+// Staves of blurred 200-dpi MuseScore pages turned level (tests/data/recognition/staves) whose bottom line
+// was wiped out. The guitar staff's barlines that tell are a start repeat's thick line, half a distance
+// wide from end to end; the other stave's stems that mislead are a half note's, ending in the top of its
+// hollow head above the stave. The wiped line is placed below the four left, not above them.
+TEST(PagePreparation, SeatsAWipedBottomLineByThickBarlinesNotHalfNoteStems)
+{
+    struct WipedBelow
+    {
+        const char* file;
+        int top, bottom; // the printed rows of the stave's outer lines
+    };
+    const WipedBelow cases[] = {
+        {"musescore-guitar-blurred-line-wiped-below-repeat.tif", 119, 199},
+        {"musescore-blurred-line-wiped-below-half-note.tif", 104, 184},
+    };
+    for (const WipedBelow& c : cases) {
+        SCOPED_TRACE(c.file);
+        CPageRecognizer recognizer;
+        ASSERT_NE(prepareStavesFile(recognizer, c.file), 0);
+        const TStaveRecord& record = recognizer.GetStaveBlock()->records[0];
+        ASSERT_GE(record.ValidSliceCount(), 3);
+        for (int j = 0; j < record.ValidSliceCount(); ++j) {
+            ASSERT_EQ(record.slices[j].lineCount, 5) << "slice " << j;
+            EXPECT_NEAR(record.slices[j].lineY[0], c.top, 3) << "slice " << j;
+            EXPECT_NEAR(record.slices[j].lineY[4], c.bottom, 3) << "slice " << j;
+        }
+    }
+}
+
 // MuseScore piano pages whose staff lines a blur or a thinning wiped out everywhere, levelled and scaled as
 // the run does it: the stubs that the stems and barlines keep of the lines find every stave, none in the
 // gaps between the staves of a system, each on its printed rows where it crosses the page's middle.
