@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -144,6 +145,51 @@ TEST(ClefCorpus, SpecksUnderATrebleClefAreNoOctaveFigure)
     vl::test::prepare(dirty, page);
     DeleteImage(page);
     EXPECT_EQ(StartClefWithOctave(dirty, record, rect, kClefG2), kClefG2);
+}
+
+// A speck of dirt a blank row under an octave treble clef's figure leaves the figure read: the ink under
+// the clef is cut at that blank row, where the figure alone is no taller than one.
+TEST(ClefCorpus, ASpeckUnderAnOctaveFigureLeavesItRead)
+{
+    const std::string dir = vl::test::omrDir();
+    if (dir.empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string folder = dir + "/dev-l4-002/";
+    const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
+    const auto octave =
+        std::find_if(staves.begin(), staves.end(), [](const StaveTruth& t) { return t.clefKind == 7; });
+    ASSERT_NE(octave, staves.end());
+    const std::size_t s = std::size_t(octave - staves.begin());
+    CPageRecognizer clean;
+    ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
+    TStaveRecord record;
+    ASSERT_TRUE(corpusStaveRecord(clean, staves, s, false, record));
+    TRect16 rect;
+    ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
+    ASSERT_EQ(StartClefWithOctave(clean, record, rect, kClefG2), kClefG2OctaveDown);
+    RasterImage* page = vl::test::loadPage(folder + "page-1.tif");
+    ASSERT_NE(page, nullptr);
+    const TStaveSlice& slice = record.slices[0];
+    const int bottom = slice.lineY[4], middle = (rect.left + rect.right) / 2;
+    const int lineX = (record.left + record.right) / 2;
+    const int ink = (GetImageRow(page, slice.lineY[0])[lineX / 8] >> (7 - lineX % 8)) & 1;
+    const auto inked = [&](int y) {
+        const std::uint8_t* row = GetImageRow(page, y);
+        for (int x = middle - record.lineDistance / 2; x <= middle + record.lineDistance / 2; ++x)
+            if (((row[x / 8] >> (7 - x % 8)) & 1) == ink)
+                return true;
+        return false;
+    };
+    // The figure's last row: the first blank row past ink, three spaces down at most.
+    int last = bottom + 3 * record.lineDistance;
+    while (last > bottom && !inked(last))
+        --last;
+    ASSERT_GT(last, bottom + record.lineDistance);
+    SetBitsInRect(page, middle - 4, last + 2, 9, 9, ink);
+    CPageRecognizer dirty;
+    vl::test::prepare(dirty, page);
+    DeleteImage(page);
+    EXPECT_EQ(StartClefWithOctave(dirty, record, rect, kClefG2), kClefG2OctaveDown);
 }
 
 TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)
