@@ -117,34 +117,64 @@ TEST(ClefCorpus, StartClefsOfALargeStaffSize)
     }
 }
 
+namespace {
+
+// The first stave of a clean corpus page whose truth clef is `clefKind`: its record from the truth's line
+// rows, its start clef's box, read as a treble clef, and the clef with its octave read there.
+void readTrebleStave(const std::string& folder, int clefKind, TStaveRecord& record, TRect16& rect,
+                     int& octave)
+{
+    const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
+    const auto stave = std::find_if(staves.begin(), staves.end(),
+                                    [&](const StaveTruth& t) { return t.clefKind == clefKind; });
+    ASSERT_NE(stave, staves.end());
+    CPageRecognizer clean;
+    ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
+    ASSERT_TRUE(corpusStaveRecord(clean, staves, std::size_t(stave - staves.begin()), false, record));
+    ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
+    octave = StartClefWithOctave(clean, record, rect, kClefG2);
+}
+
+// Whether pixel (x, y) of the page holds the bit value `ink`.
+bool pixelIs(RasterImage* page, int x, int y, int ink)
+{
+    return ((GetImageRow(page, y)[x / 8] >> (7 - x % 8)) & 1) == ink;
+}
+
+// The start clef's octave read on the page with 9-pixel specks of ink whose top left corners are `specks`.
+int octaveWithSpecks(RasterImage* page, const TStaveRecord& record, const TRect16& rect,
+                     const std::vector<std::pair<int, int>>& specks)
+{
+    const int lineX = (record.left + record.right) / 2;
+    const int ink = pixelIs(page, lineX, record.slices[0].lineY[0], 1) ? 1 : 0;
+    for (const auto& [x, y] : specks)
+        SetBitsInRect(page, x, y, 9, 9, ink);
+    CPageRecognizer dirty;
+    vl::test::prepare(dirty, page);
+    DeleteImage(page);
+    return StartClefWithOctave(dirty, record, rect, kClefG2);
+}
+
+} // namespace
+
 // Specks of dirt under a treble clef's tail are no octave figure: a figure inks all its rows.
 TEST(ClefCorpus, SpecksUnderATrebleClefAreNoOctaveFigure)
 {
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
-    const std::string folder = dir + "/dev-l1-001/";
-    const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
-    ASSERT_FALSE(staves.empty());
-    CPageRecognizer clean;
-    ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
     TStaveRecord record;
-    ASSERT_TRUE(corpusStaveRecord(clean, staves, 0, false, record));
     TRect16 rect;
-    ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
-    RasterImage* page = vl::test::loadPage(folder + "page-1.tif");
+    int octave = 0;
+    ASSERT_NO_FATAL_FAILURE(readTrebleStave(dir + "/dev-l1-001/", 1, record, rect, octave));
+    ASSERT_EQ(octave, kClefG2);
+    RasterImage* page = vl::test::loadPage(dir + "/dev-l1-001/page-1.tif");
     ASSERT_NE(page, nullptr);
-    const TStaveSlice& slice = record.slices[0];
-    const int space = record.lineDistance, bottom = slice.lineY[4], middle = (rect.left + rect.right) / 2;
-    const int lineX = (record.left + record.right) / 2;
-    const int ink = (GetImageRow(page, slice.lineY[0])[lineX / 8] >> (7 - lineX % 8)) & 1;
+    const int space = record.lineDistance, bottom = record.slices[0].lineY[4],
+              middle = (rect.left + rect.right) / 2;
     // Two specks a space and a half under the bottom line, four blank rows apart.
-    for (const int depth : {3 * space / 2, 3 * space / 2 + 13})
-        SetBitsInRect(page, middle - 4, bottom + depth - 4, 9, 9, ink);
-    CPageRecognizer dirty;
-    vl::test::prepare(dirty, page);
-    DeleteImage(page);
-    EXPECT_EQ(StartClefWithOctave(dirty, record, rect, kClefG2), kClefG2);
+    const int depth = bottom + 3 * space / 2 - 4;
+    EXPECT_EQ(octaveWithSpecks(page, record, rect, {{middle - 4, depth}, {middle - 4, depth + 13}}), kClefG2);
 }
 
 // A speck of dirt a blank row under an octave treble clef's figure leaves the figure read: the ink under
@@ -154,42 +184,29 @@ TEST(ClefCorpus, ASpeckUnderAnOctaveFigureLeavesItRead)
     const std::string dir = vl::test::omrDir();
     if (dir.empty())
         GTEST_SKIP() << "no corpus";
-    const std::string folder = dir + "/dev-l4-002/";
-    const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
-    const auto octave =
-        std::find_if(staves.begin(), staves.end(), [](const StaveTruth& t) { return t.clefKind == 7; });
-    ASSERT_NE(octave, staves.end());
-    const std::size_t s = std::size_t(octave - staves.begin());
-    CPageRecognizer clean;
-    ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
     TStaveRecord record;
-    ASSERT_TRUE(corpusStaveRecord(clean, staves, s, false, record));
     TRect16 rect;
-    ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
-    ASSERT_EQ(StartClefWithOctave(clean, record, rect, kClefG2), kClefG2OctaveDown);
-    RasterImage* page = vl::test::loadPage(folder + "page-1.tif");
+    int octave = 0;
+    ASSERT_NO_FATAL_FAILURE(readTrebleStave(dir + "/dev-l4-002/", 7, record, rect, octave));
+    ASSERT_EQ(octave, kClefG2OctaveDown);
+    RasterImage* page = vl::test::loadPage(dir + "/dev-l4-002/page-1.tif");
     ASSERT_NE(page, nullptr);
-    const TStaveSlice& slice = record.slices[0];
-    const int bottom = slice.lineY[4], middle = (rect.left + rect.right) / 2;
+    const int space = record.lineDistance, bottom = record.slices[0].lineY[4],
+              middle = (rect.left + rect.right) / 2;
     const int lineX = (record.left + record.right) / 2;
-    const int ink = (GetImageRow(page, slice.lineY[0])[lineX / 8] >> (7 - lineX % 8)) & 1;
+    const int ink = pixelIs(page, lineX, record.slices[0].lineY[0], 1) ? 1 : 0;
     const auto inked = [&](int y) {
-        const std::uint8_t* row = GetImageRow(page, y);
-        for (int x = middle - record.lineDistance / 2; x <= middle + record.lineDistance / 2; ++x)
-            if (((row[x / 8] >> (7 - x % 8)) & 1) == ink)
+        for (int x = middle - space / 2; x <= middle + space / 2; ++x)
+            if (pixelIs(page, x, y, ink))
                 return true;
         return false;
     };
-    // The figure's last row: the first blank row past ink, three spaces down at most.
-    int last = bottom + 3 * record.lineDistance;
+    // The figure's last inked row, three spaces under the bottom line at most.
+    int last = bottom + 3 * space;
     while (last > bottom && !inked(last))
         --last;
-    ASSERT_GT(last, bottom + record.lineDistance);
-    SetBitsInRect(page, middle - 4, last + 2, 9, 9, ink);
-    CPageRecognizer dirty;
-    vl::test::prepare(dirty, page);
-    DeleteImage(page);
-    EXPECT_EQ(StartClefWithOctave(dirty, record, rect, kClefG2), kClefG2OctaveDown);
+    ASSERT_GT(last, bottom + space);
+    EXPECT_EQ(octaveWithSpecks(page, record, rect, {{middle - 4, last + 2}}), kClefG2OctaveDown);
 }
 
 TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)
@@ -214,7 +231,8 @@ TEST(ClefCorpus, MeasureClefChangesOfCleanPages)
         GTEST_SKIP() << "no corpus";
     int measures = 0, changes = 0;
     std::map<int, int> kinds;
-    forEachCorpusPage(false, [&](const auto& page, CPageRecognizer& recognizer, const std::vector<StaveTruth>&) {
+    forEachCorpusPage(false, [&](const auto& page, CPageRecognizer& recognizer,
+                                 const std::vector<StaveTruth>&) {
         const TStaveBlock* block = recognizer.GetStaveBlock();
         const TBarlineList* table = recognizer.GetBarlines() ? recognizer.GetBarlineTable() : nullptr;
         if (!block || !table)
