@@ -119,94 +119,83 @@ TEST(ClefCorpus, StartClefsOfALargeStaffSize)
 
 namespace {
 
-// The first stave of a clean corpus page whose truth clef is `clefKind`: its record from the truth's line
-// rows, its start clef's box, read as a treble clef, and the clef with its octave read there.
-void readTrebleStave(const std::string& folder, int clefKind, TStaveRecord& record, TRect16& rect,
-                     int& octave)
+// The first stave of a clean corpus page whose truth clef is `clefKind`, read as a treble clef, and the page
+// to strew specks of ink on under it.
+struct TrebleStave
 {
-    const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
-    const auto stave = std::find_if(staves.begin(), staves.end(),
-                                    [&](const StaveTruth& t) { return t.clefKind == clefKind; });
-    ASSERT_NE(stave, staves.end());
-    CPageRecognizer clean;
-    ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
-    ASSERT_TRUE(corpusStaveRecord(clean, staves, std::size_t(stave - staves.begin()), false, record));
-    ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
-    octave = StartClefWithOctave(clean, record, rect, kClefG2);
-}
+    TStaveRecord record;
+    TRect16 rect;
+    int octave = 0; // the clef with its octave read on the clean page
+    RasterImage* page = nullptr;
+    int space = 0, bottom = 0, middle = 0, ink = 0;
+    ~TrebleStave() { DeleteImage(page); }
 
-// Whether pixel (x, y) of the page holds the bit value `ink`.
-bool pixelIs(RasterImage* page, int x, int y, int ink)
-{
-    return ((GetImageRow(page, y)[x / 8] >> (7 - x % 8)) & 1) == ink;
-}
-
-// The start clef's octave read on the page with 9-pixel specks of ink whose top left corners are `specks`.
-int octaveWithSpecks(RasterImage* page, const TStaveRecord& record, const TRect16& rect,
-                     const std::vector<std::pair<int, int>>& specks)
-{
-    const int lineX = (record.left + record.right) / 2;
-    const int ink = pixelIs(page, lineX, record.slices[0].lineY[0], 1) ? 1 : 0;
-    for (const auto& [x, y] : specks)
-        SetBitsInRect(page, x, y, 9, 9, ink);
-    CPageRecognizer dirty;
-    vl::test::prepare(dirty, page);
-    DeleteImage(page);
-    return StartClefWithOctave(dirty, record, rect, kClefG2);
-}
+    void Read(const std::string& folder, int clefKind)
+    {
+        const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
+        const auto stave = std::find_if(staves.begin(), staves.end(),
+                                        [&](const StaveTruth& t) { return t.clefKind == clefKind; });
+        ASSERT_NE(stave, staves.end());
+        CPageRecognizer clean;
+        ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
+        ASSERT_TRUE(corpusStaveRecord(clean, staves, std::size_t(stave - staves.begin()), false, record));
+        ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
+        octave = StartClefWithOctave(clean, record, rect, kClefG2);
+        page = vl::test::loadPage(folder + "page-1.tif");
+        ASSERT_NE(page, nullptr);
+        space = record.lineDistance;
+        bottom = record.slices[0].lineY[4];
+        middle = (rect.left + rect.right) / 2;
+        ink = Pixel((record.left + record.right) / 2, record.slices[0].lineY[0]);
+    }
+    int Pixel(int x, int y) const { return (GetImageRow(page, y)[x / 8] >> (7 - x % 8)) & 1; }
+    // The clef with its octave read on the page with 9-pixel specks whose top left corners are `specks`.
+    int OctaveWithSpecks(const std::vector<std::pair<int, int>>& specks)
+    {
+        for (const auto& [x, y] : specks)
+            SetBitsInRect(page, x, y, 9, 9, ink);
+        CPageRecognizer dirty;
+        vl::test::prepare(dirty, page);
+        return StartClefWithOctave(dirty, record, rect, kClefG2);
+    }
+};
 
 } // namespace
 
 // Specks of dirt under a treble clef's tail are no octave figure: a figure inks all its rows.
 TEST(ClefCorpus, SpecksUnderATrebleClefAreNoOctaveFigure)
 {
-    const std::string dir = vl::test::omrDir();
-    if (dir.empty())
+    if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    TStaveRecord record;
-    TRect16 rect;
-    int octave = 0;
-    ASSERT_NO_FATAL_FAILURE(readTrebleStave(dir + "/dev-l1-001/", 1, record, rect, octave));
-    ASSERT_EQ(octave, kClefG2);
-    RasterImage* page = vl::test::loadPage(dir + "/dev-l1-001/page-1.tif");
-    ASSERT_NE(page, nullptr);
-    const int space = record.lineDistance, bottom = record.slices[0].lineY[4],
-              middle = (rect.left + rect.right) / 2;
+    TrebleStave t;
+    ASSERT_NO_FATAL_FAILURE(t.Read(vl::test::omrDir() + "/dev-l1-001/", 1));
+    ASSERT_EQ(t.octave, kClefG2);
     // Two specks a space and a half under the bottom line, four blank rows apart.
-    const int depth = bottom + 3 * space / 2 - 4;
-    EXPECT_EQ(octaveWithSpecks(page, record, rect, {{middle - 4, depth}, {middle - 4, depth + 13}}), kClefG2);
+    const int y = t.bottom + 3 * t.space / 2 - 4;
+    EXPECT_EQ(t.OctaveWithSpecks({{t.middle - 4, y}, {t.middle - 4, y + 13}}), kClefG2);
 }
 
 // A speck of dirt a blank row under an octave treble clef's figure leaves the figure read: the ink under
 // the clef is cut at that blank row, where the figure alone is no taller than one.
 TEST(ClefCorpus, ASpeckUnderAnOctaveFigureLeavesItRead)
 {
-    const std::string dir = vl::test::omrDir();
-    if (dir.empty())
+    if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    TStaveRecord record;
-    TRect16 rect;
-    int octave = 0;
-    ASSERT_NO_FATAL_FAILURE(readTrebleStave(dir + "/dev-l4-002/", 7, record, rect, octave));
-    ASSERT_EQ(octave, kClefG2OctaveDown);
-    RasterImage* page = vl::test::loadPage(dir + "/dev-l4-002/page-1.tif");
-    ASSERT_NE(page, nullptr);
-    const int space = record.lineDistance, bottom = record.slices[0].lineY[4],
-              middle = (rect.left + rect.right) / 2;
-    const int lineX = (record.left + record.right) / 2;
-    const int ink = pixelIs(page, lineX, record.slices[0].lineY[0], 1) ? 1 : 0;
+    TrebleStave t;
+    ASSERT_NO_FATAL_FAILURE(t.Read(vl::test::omrDir() + "/dev-l4-002/", 7));
+    ASSERT_EQ(t.octave, kClefG2OctaveDown);
     const auto inked = [&](int y) {
-        for (int x = middle - space / 2; x <= middle + space / 2; ++x)
-            if (pixelIs(page, x, y, ink))
+        for (int x = t.middle - t.space / 2; x <= t.middle + t.space / 2; ++x)
+            if (t.Pixel(x, y) == t.ink)
                 return true;
         return false;
     };
     // The figure's last inked row, three spaces under the bottom line at most.
-    int last = bottom + 3 * space;
-    while (last > bottom && !inked(last))
+    int last = t.bottom + 3 * t.space;
+    while (last > t.bottom && !inked(last))
         --last;
-    ASSERT_GT(last, bottom + space);
-    EXPECT_EQ(octaveWithSpecks(page, record, rect, {{middle - 4, last + 2}}), kClefG2OctaveDown);
+    ASSERT_GT(last, t.bottom + t.space);
+    EXPECT_EQ(t.OctaveWithSpecks({{t.middle - 4, last + 2}}), kClefG2OctaveDown);
 }
 
 TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)
