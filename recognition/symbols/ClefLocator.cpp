@@ -422,6 +422,41 @@ int LocateStaveStartClef(const CPageRecognizer& recognizer, const TStaveRecord& 
     return kind;
 }
 
+namespace {
+
+// The rows of ink under a treble clef, counted from the band's top: the first, the figure's first (past
+// three blank rows or more) and the last, and the last inked row before the ink stops.
+struct TFigureRows
+{
+    int first = -1, figure = -1, last = -1, inked = -1;
+};
+
+// The ink runs from the first inked row of the band while no more than a few blank rows part its pieces (a
+// blank row or two may part the figure from the tail). A speck of dirt a blank row under the figure makes it
+// taller than `tallest` rows: it is then cut at the last blank row that leaves it no taller.
+TFigureRows figureRows(const std::vector<std::int16_t>& counts, int rows, int space, int tallest)
+{
+    TFigureRows ink, cut;
+    for (int i = 0; i < rows; ++i) {
+        if (counts[std::size_t(i)] < 2)
+            continue;
+        if (ink.last >= 0 && i > ink.last + 1 + space / 4)
+            break;
+        if (ink.last >= 0 && i > ink.last + 1 && ink.last - ink.first < tallest)
+            cut = ink;
+        ink.first = ink.first < 0 ? i : ink.first;
+        ink.figure = ink.figure < 0 || i > ink.last + 3 ? i : ink.figure;
+        ink.last = i;
+    }
+    const int inked = ink.last;
+    if (ink.last - ink.first >= tallest && cut.last >= 0)
+        ink = cut;
+    ink.inked = inked;
+    return ink;
+}
+
+} // namespace
+
 int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& record, const TRect16& clef,
                         int kind, bool* hidden)
 {
@@ -445,20 +480,11 @@ int StartClefWithOctave(const CPageRecognizer& recognizer, const TStaveRecord& r
     std::vector<std::int16_t> counts(std::size_t(std::max(below.bottom - below.top, below.right - below.left)));
     int minimum = 0, maximum = 0, mean = 0;
     runs.ProjectRows(below, minimum, maximum, mean, counts.data());
-    int first = -1, last = -1, figure = -1;
-    for (int i = 0; i < below.bottom - below.top; ++i)
-        if (counts[std::size_t(i)] >= 2) {
-            // Ink after more than a few blank rows is something else below the figure (a blank row or
-            // two may part the figure from the tail).
-            if (last >= 0 && i > last + 1 + space / 4)
-                break;
-            first = first < 0 ? i : first;
-            figure = figure < 0 || i > last + 3 ? i : figure;
-            last = i;
-        }
+    const TFigureRows rows = figureRows(counts, below.bottom - below.top, space, 8 * space / 5);
+    const int first = rows.first, last = rows.last, figure = rows.figure;
     const int high = first < 0 ? 0 : last - first + 1;
     if (hidden)
-        *hidden = last == below.bottom - below.top - 1;
+        *hidden = rows.inked == below.bottom - below.top - 1;
     if (high < 3 * space / 5 || high > 8 * space / 5)
         return kind;
     // The figure itself, below the last three blank rows or more (MuseScore parts it from the tail; a thin

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -116,34 +117,85 @@ TEST(ClefCorpus, StartClefsOfALargeStaffSize)
     }
 }
 
+namespace {
+
+// The first stave of a clean corpus page whose truth clef is `clefKind`, read as a treble clef, and the page
+// to strew specks of ink on under it.
+struct TrebleStave
+{
+    TStaveRecord record;
+    TRect16 rect;
+    int octave = 0; // the clef with its octave read on the clean page
+    RasterImage* page = nullptr;
+    int space = 0, bottom = 0, middle = 0, ink = 0;
+    ~TrebleStave() { DeleteImage(page); }
+
+    void Read(const std::string& folder, int clefKind)
+    {
+        const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
+        const auto stave = std::find_if(staves.begin(), staves.end(),
+                                        [&](const StaveTruth& t) { return t.clefKind == clefKind; });
+        ASSERT_NE(stave, staves.end());
+        CPageRecognizer clean;
+        ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
+        ASSERT_TRUE(corpusStaveRecord(clean, staves, std::size_t(stave - staves.begin()), false, record));
+        ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
+        octave = StartClefWithOctave(clean, record, rect, kClefG2);
+        page = vl::test::loadPage(folder + "page-1.tif");
+        ASSERT_NE(page, nullptr);
+        space = record.lineDistance;
+        bottom = record.slices[0].lineY[4];
+        middle = (rect.left + rect.right) / 2;
+        ink = Pixel((record.left + record.right) / 2, record.slices[0].lineY[0]);
+    }
+    int Pixel(int x, int y) const { return (GetImageRow(page, y)[x / 8] >> (7 - x % 8)) & 1; }
+    // The clef with its octave read on the page with 9-pixel specks whose top left corners are `specks`.
+    int OctaveWithSpecks(const std::vector<std::pair<int, int>>& specks)
+    {
+        for (const auto& [x, y] : specks)
+            SetBitsInRect(page, x, y, 9, 9, ink);
+        CPageRecognizer dirty;
+        vl::test::prepare(dirty, page);
+        return StartClefWithOctave(dirty, record, rect, kClefG2);
+    }
+};
+
+} // namespace
+
 // Specks of dirt under a treble clef's tail are no octave figure: a figure inks all its rows.
 TEST(ClefCorpus, SpecksUnderATrebleClefAreNoOctaveFigure)
 {
-    const std::string dir = vl::test::omrDir();
-    if (dir.empty())
+    if (vl::test::omrDir().empty())
         GTEST_SKIP() << "no corpus";
-    const std::string folder = dir + "/dev-l1-001/";
-    const std::vector<StaveTruth> staves = readStaves(folder + "page-1.json");
-    ASSERT_FALSE(staves.empty());
-    CPageRecognizer clean;
-    ASSERT_TRUE(preparePage(clean, folder + "page-1.tif"));
-    TStaveRecord record;
-    ASSERT_TRUE(corpusStaveRecord(clean, staves, 0, false, record));
-    TRect16 rect;
-    ASSERT_EQ(LocateStaveStartClef(clean, record, rect), kClefG2);
-    RasterImage* page = vl::test::loadPage(folder + "page-1.tif");
-    ASSERT_NE(page, nullptr);
-    const TStaveSlice& slice = record.slices[0];
-    const int space = record.lineDistance, bottom = slice.lineY[4], middle = (rect.left + rect.right) / 2;
-    const int lineX = (record.left + record.right) / 2;
-    const int ink = (GetImageRow(page, slice.lineY[0])[lineX / 8] >> (7 - lineX % 8)) & 1;
+    TrebleStave t;
+    ASSERT_NO_FATAL_FAILURE(t.Read(vl::test::omrDir() + "/dev-l1-001/", 1));
+    ASSERT_EQ(t.octave, kClefG2);
     // Two specks a space and a half under the bottom line, four blank rows apart.
-    for (const int depth : {3 * space / 2, 3 * space / 2 + 13})
-        SetBitsInRect(page, middle - 4, bottom + depth - 4, 9, 9, ink);
-    CPageRecognizer dirty;
-    vl::test::prepare(dirty, page);
-    DeleteImage(page);
-    EXPECT_EQ(StartClefWithOctave(dirty, record, rect, kClefG2), kClefG2);
+    const int y = t.bottom + 3 * t.space / 2 - 4;
+    EXPECT_EQ(t.OctaveWithSpecks({{t.middle - 4, y}, {t.middle - 4, y + 13}}), kClefG2);
+}
+
+// A speck of dirt a blank row under an octave treble clef's figure leaves the figure read: the ink under
+// the clef is cut at that blank row, where the figure alone is no taller than one.
+TEST(ClefCorpus, ASpeckUnderAnOctaveFigureLeavesItRead)
+{
+    if (vl::test::omrDir().empty())
+        GTEST_SKIP() << "no corpus";
+    TrebleStave t;
+    ASSERT_NO_FATAL_FAILURE(t.Read(vl::test::omrDir() + "/dev-l4-002/", 7));
+    ASSERT_EQ(t.octave, kClefG2OctaveDown);
+    const auto inked = [&](int y) {
+        for (int x = t.middle - t.space / 2; x <= t.middle + t.space / 2; ++x)
+            if (t.Pixel(x, y) == t.ink)
+                return true;
+        return false;
+    };
+    // The figure's last inked row, three spaces under the bottom line at most.
+    int last = t.bottom + 3 * t.space;
+    while (last > t.bottom && !inked(last))
+        --last;
+    ASSERT_GT(last, t.bottom + t.space);
+    EXPECT_EQ(t.OctaveWithSpecks({{t.middle - 4, last + 2}}), kClefG2OctaveDown);
 }
 
 TEST(ClefCorpus, StartClefsOfDegradedPagesAreMeasured)
@@ -168,7 +220,8 @@ TEST(ClefCorpus, MeasureClefChangesOfCleanPages)
         GTEST_SKIP() << "no corpus";
     int measures = 0, changes = 0;
     std::map<int, int> kinds;
-    forEachCorpusPage(false, [&](const auto& page, CPageRecognizer& recognizer, const std::vector<StaveTruth>&) {
+    forEachCorpusPage(false, [&](const auto& page, CPageRecognizer& recognizer,
+                                 const std::vector<StaveTruth>&) {
         const TStaveBlock* block = recognizer.GetStaveBlock();
         const TBarlineList* table = recognizer.GetBarlines() ? recognizer.GetBarlineTable() : nullptr;
         if (!block || !table)
