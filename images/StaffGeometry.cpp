@@ -129,6 +129,15 @@ struct TiltStrips
     double middle = 0.0;
 };
 
+// The strips of the range that hold any ink.
+int inkedStrips(const StripProfiles& profiles, const TiltStrips& strips)
+{
+    int inked = 0;
+    for (int s = strips.first; s < strips.last; ++s)
+        inked += profiles.inked[std::size_t(s)].first <= profiles.inked[std::size_t(s)].second;
+    return inked;
+}
+
 // How sharply the rows of ink stand out when the strips are moved along a slope of `degrees` (rows
 // falling to the right for positive degrees): the sum of the squared row counts. A strip moved by a
 // fraction of a row shares its counts between the two rows it falls on (in 1/256).
@@ -287,12 +296,16 @@ double MeasurePageTilt(const RasterImage* bilevel, int ink, double maxDegrees)
     double fine = search(TiltStrips{0, strips, width / 2.0});
     // A page bowed on the scanner's glass tilts the two halves of its lines opposite ways, and the best
     // alignment of the whole page then follows one half. Where the halves' own tilts differ, their mean,
-    // in which a bow cancels and a turn stays, is the page's tilt.
+    // in which a bow cancels and a turn stays, is the page's tilt. A half with ink in fewer strips than
+    // a tilt needs (a short last system leaves the page's right half blank) aligns as well at any slope
+    // and tells nothing.
     if (strips >= 2 * kLeastTiltStrips) {
         const int half = strips / 2;
-        const double left = search(TiltStrips{0, half, half * kGeometryStripWidth / 2.0});
-        const double right = search(TiltStrips{half, strips, (half + strips) * kGeometryStripWidth / 2.0});
-        if (std::abs(left - right) > kBowedHalves)
+        const TiltStrips leftHalf{0, half, half * kGeometryStripWidth / 2.0};
+        const TiltStrips rightHalf{half, strips, (half + strips) * kGeometryStripWidth / 2.0};
+        const double left = search(leftHalf), right = search(rightHalf);
+        if (inkedStrips(profiles, leftHalf) >= kLeastTiltStrips &&
+            inkedStrips(profiles, rightHalf) >= kLeastTiltStrips && std::abs(left - right) > kBowedHalves)
             fine = (left + right) / 2.0;
     }
     // Rows falling to the right are a clockwise turn: a negative angle.
