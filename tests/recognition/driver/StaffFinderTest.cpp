@@ -600,29 +600,31 @@ TEST(PagePreparation, AShortLastSystemIsFoundWithTheLineItsClefCuts)
     EXPECT_EQ(TStaveRecord::ValidLineCount(block.records[5].slices[0]), 5);
 }
 
-// The last page of a MuseScore piano piece (tests/data/recognition/staves, its top rows): one system of two
-// measures a third of the page wide at its left, the page's right half blank. A blank half aligns as well at
-// any slope, and its tilt, taken for a bow against the other half's, turned the page by four degrees, where
-// no stave was found. The page stays level and both staves are found.
-TEST(PagePreparation, AShortSystemBesideABlankHalfPageKeepsThePageLevel)
+// The last page of a MuseScore piano piece (tests/data/recognition/staves): one system of two measures a
+// third of the page wide at its left, the page's right half blank (its top rows) or strewn with specks (the
+// whole page, speckled). Such a half aligns about as well at any slope, and its tilt, taken for a bow
+// against the other half's, turned the page by four degrees, where no stave was found. The page stays
+// level and both staves are found.
+TEST(PagePreparation, AShortSystemBesideAHalfPageWithoutLinesKeepsThePageLevel)
 {
-    CGear holder;
-    vl::TPageLevelling done;
-    ASSERT_TRUE(vl::test::loadLevelled(
-        holder,
-        vl::test::sourceDir() +
-            "/tests/data/recognition/staves/musescore-short-system-at-the-left-of-a-blank-page.tif",
-        done));
-    EXPECT_FALSE(done.turned);
-    EXPECT_NEAR(done.tiltDegrees, 0.0, 0.05);
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 2);
-    for (int s = 0; s < 2; ++s) {
-        EXPECT_EQ(TStaveRecord::ValidLineCount(block.records[s].slices[0]), 5) << "stave " << s;
-        EXPECT_LT(block.records[s].left, 140) << "stave " << s;
-        EXPECT_GT(block.records[s].right, 1050) << "stave " << s;
+    for (const char* name : {"musescore-short-system-at-the-left-of-a-blank-page.tif",
+                             "musescore-speckled-page-short-system-at-the-left.tif"}) {
+        CGear holder;
+        vl::TPageLevelling done;
+        ASSERT_TRUE(vl::test::loadLevelled(
+            holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + name, done))
+            << name;
+        EXPECT_FALSE(done.turned) << name;
+        EXPECT_NEAR(done.tiltDegrees, 0.0, 0.05) << name;
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0) << name;
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), 2) << name;
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(TStaveRecord::ValidLineCount(block.records[s].slices[0]), 5) << name << " stave " << s;
+            EXPECT_LT(block.records[s].left, 140) << name << " stave " << s;
+            EXPECT_GT(block.records[s].right, 1050) << name << " stave " << s;
+        }
     }
 }
 
