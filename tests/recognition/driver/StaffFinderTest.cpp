@@ -1372,19 +1372,29 @@ TEST(PagePreparation, FindsTheStavesOfPagesWithEveryLineWipedFromTheirStubs)
     }
 }
 
-// The top half of a LilyPond piano page turned 1.7 degrees, blurred and noisy, whose staff lines and most
-// barlines were wiped: the few strokes left that pair cannot seat its eight staves, and a reading of notes
-// on guessed staves is worse than none, so no stave is found.
+// A LilyPond piano page turned 1.7 degrees, blurred and noisy, whose staff lines and most barlines were
+// wiped: a reading of notes on guessed staves is worse than none, so no stave is found.
 TEST(PagePreparation, RefusesTheStubsOfAPageWhoseBarlinesWereWipedWithItsLines)
 {
-    CGear holder;
-    vl::TPageLevelling done;
-    const std::string file =
-        "/tests/data/recognition/staves/lilypond-noisy-tilted-half-page-lines-and-barlines-wiped.tif";
-    ASSERT_TRUE(vl::test::loadLevelled(holder, vl::test::sourceDir() + file, done));
-    CPageRecognizer recognizer;
-    vl::test::prepare(recognizer, *holder.GetImageHandle());
-    EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 0);
+    const char* const files[] = {
+        // The top half: the few strokes left that pair cannot seat its eight staves, and the letters of
+        // the title, on five rows at even gaps, are spaced unlike the stubs.
+        "lilypond-noisy-tilted-half-page-lines-and-barlines-wiped.tif",
+        // The whole page, levelled by its true tilt: the strokes that pair are the stems of beamed pairs
+        // and the two strokes of a double barline, which seat a stave or two of each system but cross it
+        // at one place only.
+        "lilypond-noisy-tilted-page-lines-and-barlines-wiped.tif",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        CGear holder;
+        vl::TPageLevelling done;
+        ASSERT_TRUE(vl::test::loadLevelled(
+            holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + file, done));
+        CPageRecognizer recognizer;
+        vl::test::prepare(recognizer, *holder.GetImageHandle());
+        EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 0);
+    }
 }
 
 // Pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
