@@ -26,6 +26,10 @@ constexpr int kGeometryStripWidth = 8 * kStripBytes;
 // (the whole page to a hundredth): halves further apart than this are bowed.
 constexpr int kLeastTiltStrips = 4;
 constexpr double kBowedHalves = 0.3;
+// A half's staff lines align at its own tilt far better than a degree aside (a bowed half's by a quarter
+// and more), where specks align about as well (a twentieth).
+constexpr double kAsideDegrees = 1.0;
+constexpr double kSharpHalfAlignment = 1.15;
 // A row's weighted count over every strip is summed in 32 bits (so that the sums run several rows at a
 // time): at most 64 pixels of a strip in 1/256 each.
 constexpr int kMostTiltStrips = std::numeric_limits<std::int32_t>::max() / (kGeometryStripWidth * 256);
@@ -287,12 +291,21 @@ double MeasurePageTilt(const RasterImage* bilevel, int ink, double maxDegrees)
     double fine = search(TiltStrips{0, strips, width / 2.0});
     // A page bowed on the scanner's glass tilts the two halves of its lines opposite ways, and the best
     // alignment of the whole page then follows one half. Where the halves' own tilts differ, their mean,
-    // in which a bow cancels and a turn stays, is the page's tilt.
+    // in which a bow cancels and a turn stays, is the page's tilt. A half whose rows align at its own
+    // tilt hardly better than a degree aside has no lines to tell it (a short last system leaves the
+    // page's right half blank, or strewn with specks only): it aligns about as well at any slope.
     if (strips >= 2 * kLeastTiltStrips) {
         const int half = strips / 2;
-        const double left = search(TiltStrips{0, half, half * kGeometryStripWidth / 2.0});
-        const double right = search(TiltStrips{half, strips, (half + strips) * kGeometryStripWidth / 2.0});
-        if (std::abs(left - right) > kBowedHalves)
+        const TiltStrips leftHalf{0, half, half * kGeometryStripWidth / 2.0};
+        const TiltStrips rightHalf{half, strips, (half + strips) * kGeometryStripWidth / 2.0};
+        const double left = search(leftHalf), right = search(rightHalf);
+        std::vector<std::int32_t> rows(static_cast<std::size_t>(height));
+        const auto tells = [&](const TiltStrips& range, double tilt) {
+            const double aside = std::max(alignment(profiles, range, height, tilt - kAsideDegrees, rows),
+                                          alignment(profiles, range, height, tilt + kAsideDegrees, rows));
+            return alignment(profiles, range, height, tilt, rows) > kSharpHalfAlignment * aside;
+        };
+        if (std::abs(left - right) > kBowedHalves && tells(leftHalf, left) && tells(rightHalf, right))
             fine = (left + right) / 2.0;
     }
     // Rows falling to the right are a clockwise turn: a negative angle.

@@ -72,6 +72,23 @@ bool followsFarther(const TStaveBlock& reading, const TStaveBlock& best)
     return longer;
 }
 
+// Whether a stave of the block has its lines at `dist8` (1/8 rows), or at twice or half of it, within an
+// eighth of it.
+bool anyStaveAtDistance(const TStaveBlock& block, int dist8)
+{
+    for (int s = 0; s < block.ValidCount(); ++s) {
+        const TStaveSlice& slice = block.records[s].slices[0];
+        const int lines = TStaveRecord::ValidLineCount(slice);
+        if (lines < 2)
+            continue;
+        const int stave8 = 8 * (slice.lineY[lines - 1] - slice.lineY[0]) / (lines - 1);
+        for (const int d8 : {dist8, 2 * dist8, dist8 / 2})
+            if (8 * std::abs(stave8 - d8) <= d8)
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CPageRecognizer::CPageRecognizer(IQuestionSink* questions)
@@ -337,6 +354,10 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
         if (m_stubStaves)
             return 1;
         *m_staveBlock = best;
+        // The letters of a title can stand on five rows at even gaps: on a page whose lines were wiped, a
+        // reading none of whose staves is spaced as the stubs stand found such rows, and no stave.
+        if (m_stubDistance8 > 0 && !anyStaveAtDistance(best, m_stubDistance8))
+            m_staveBlock->Clear();
     }
     return bestFound;
 }

@@ -334,6 +334,9 @@ private:
     std::unique_ptr<TStaveBlock> m_staveBlock;
     // The page's staves were found from the stubs of their wiped lines.
     bool m_stubStaves = false;
+    // The line distance (in 1/8 rows) at which the stubs of the last reading by stubs stood; 0 where they
+    // showed none.
+    int m_stubDistance8 = 0;
     std::unique_ptr<TWorkStave[]> m_workStaves;
     // Projection scratch of the line-end steps; grows to the longest window asked for.
     std::vector<std::int16_t> m_scratch;

@@ -134,6 +134,9 @@ constexpr int kBarlineSlack = 2;
 constexpr int kLeastBarlines = 3;
 // The strokes sharing both ends with another that a stave seated from the stubs asks for on the page.
 constexpr int kLeastPairedPerStave = 4;
+// The places along a stave seated from the stubs where its barlines cross it: a system's opening line and
+// its closing barline at least.
+constexpr int kLeastBarlinePlaces = 2;
 
 // An upright stroke in sheared rows, its columns side by side taken once.
 struct Stroke
@@ -320,6 +323,21 @@ std::vector<int> barlineTops(const std::vector<Stroke>& paired, int dist8)
     return tops;
 }
 
+// The places along the stave with `top` and `span` where paired strokes cross it from its top line to its
+// bottom line: the strokes of a double barline, a stroke apart, stand at one place.
+int barlinePlaces(const std::vector<Stroke>& paired, int top, int span)
+{
+    std::vector<int> lefts;
+    for (const Stroke& s : paired)
+        if (s.Crosses(top, span))
+            lefts.push_back(s.left);
+    std::sort(lefts.begin(), lefts.end());
+    int places = 0;
+    for (std::size_t k = 0; k < lefts.size(); ++k)
+        places += k == 0 || lefts[k] - lefts[k - 1] > span;
+    return places;
+}
+
 // The stubs on the rows of the lines of the staves with `tops` at `dist8`.
 constexpr int kDistanceReach = 8;
 long stubsOnLines(const std::vector<int>& excess, const std::vector<int>& tops, int dist8)
@@ -336,6 +354,7 @@ long stubsOnLines(const std::vector<int>& excess, const std::vector<int>& tops, 
 
 int CPageRecognizer::FindStavesByStubs()
 {
+    m_stubDistance8 = 0;
     const int w = m_info.width, h = m_info.height, dpi = std::max<int>(m_dpi, 1);
     const int strip = std::max(8, dpi / 10);
     if (w / strip < 8 || h < dpi || !m_staveBlock)
@@ -354,6 +373,7 @@ int CPageRecognizer::FindStavesByStubs()
     addRowExcess(thin.Sheared(shear, w), reach, excess);
     const std::vector<Stroke> paired = pairedStrokes(strokes);
     const int combDist8 = combDistance(excess, dpi);
+    m_stubDistance8 = combDist8;
     // The distance with most stave-long barlines whose systems' barlines agree; where there is none,
     // barlines that all span systems seat the staves at the distance near the stubs' at which their lines'
     // rows hold the most stubs, the lower staves hanging from the barlines' ends.
@@ -381,6 +401,13 @@ int CPageRecognizer::FindStavesByStubs()
     if (tops.empty() || std::ssize(paired) < kLeastPairedPerStave * std::ssize(tops))
         return 0;
     const int span = (4 * dist8 + 4) / 8;
+    // Where most staves are crossed by barlines at one place only (a double barline's two strokes), the
+    // few strokes that pair were no barlines of the page's staves, or most barlines were lost: the seats
+    // are guessed.
+    if (2 * std::count_if(tops.begin(), tops.end(), [&](int top) {
+            return barlinePlaces(paired, top, span) >= kLeastBarlinePlaces;
+        }) < std::ssize(tops))
+        return 0;
     // Each stave runs along the strips its band inks; a title's line of words stands out too, but runs
     // along a part of the page's staves.
     std::vector<std::pair<int, int>> sides;

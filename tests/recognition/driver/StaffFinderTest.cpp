@@ -600,6 +600,34 @@ TEST(PagePreparation, AShortLastSystemIsFoundWithTheLineItsClefCuts)
     EXPECT_EQ(TStaveRecord::ValidLineCount(block.records[5].slices[0]), 5);
 }
 
+// The last page of a MuseScore piano piece (tests/data/recognition/staves): one system of two measures a
+// third of the page wide at its left, the page's right half blank (its top rows) or strewn with specks (the
+// whole page, speckled). Such a half aligns about as well at any slope, and its tilt, taken for a bow
+// against the other half's, turned the page by four degrees, where no stave was found. The page stays
+// level and both staves are found.
+TEST(PagePreparation, AShortSystemBesideAHalfPageWithoutLinesKeepsThePageLevel)
+{
+    for (const char* name : {"musescore-short-system-at-the-left-of-a-blank-page.tif",
+                             "musescore-speckled-page-short-system-at-the-left.tif"}) {
+        CGear holder;
+        vl::TPageLevelling done;
+        ASSERT_TRUE(vl::test::loadLevelled(
+            holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + name, done))
+            << name;
+        EXPECT_FALSE(done.turned) << name;
+        EXPECT_NEAR(done.tiltDegrees, 0.0, 0.05) << name;
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0) << name;
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), 2) << name;
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(TStaveRecord::ValidLineCount(block.records[s].slices[0]), 5) << name << " stave " << s;
+            EXPECT_LT(block.records[s].left, 140) << name << " stave " << s;
+            EXPECT_GT(block.records[s].right, 1050) << name << " stave " << s;
+        }
+    }
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);
@@ -1373,19 +1401,29 @@ TEST(PagePreparation, FindsTheStavesOfPagesWithEveryLineWipedFromTheirStubs)
     }
 }
 
-// The top half of a LilyPond piano page turned 1.7 degrees, blurred and noisy, whose staff lines and most
-// barlines were wiped: the few strokes left that pair cannot seat its eight staves, and a reading of notes
-// on guessed staves is worse than none, so no stave is found.
+// A LilyPond piano page turned 1.7 degrees, blurred and noisy, whose staff lines and most barlines were
+// wiped: a reading of notes on guessed staves is worse than none, so no stave is found.
 TEST(PagePreparation, RefusesTheStubsOfAPageWhoseBarlinesWereWipedWithItsLines)
 {
-    CGear holder;
-    vl::TPageLevelling done;
-    const std::string file =
-        "/tests/data/recognition/staves/lilypond-noisy-tilted-half-page-lines-and-barlines-wiped.tif";
-    ASSERT_TRUE(vl::test::loadLevelled(holder, vl::test::sourceDir() + file, done));
-    CPageRecognizer recognizer;
-    vl::test::prepare(recognizer, *holder.GetImageHandle());
-    EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 0);
+    const char* const files[] = {
+        // The top half: the few strokes left that pair cannot seat its eight staves, and the letters of
+        // the title, on five rows at even gaps, are spaced unlike the stubs.
+        "lilypond-noisy-tilted-half-page-lines-and-barlines-wiped.tif",
+        // The whole page, levelled by its true tilt: the strokes that pair are the stems of beamed pairs
+        // and the two strokes of a double barline, which seat a stave or two of each system but cross it
+        // at one place only.
+        "lilypond-noisy-tilted-page-lines-and-barlines-wiped.tif",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        CGear holder;
+        vl::TPageLevelling done;
+        ASSERT_TRUE(vl::test::loadLevelled(
+            holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + file, done));
+        CPageRecognizer recognizer;
+        vl::test::prepare(recognizer, *holder.GetImageHandle());
+        EXPECT_EQ(recognizer.GetStaveBlock()->ValidCount(), 0);
+    }
 }
 
 // Pages scanned with several kinds of damage at once (tests/data/recognition/staves), levelled
