@@ -24,6 +24,14 @@ int sliceBottom(const TStaveSlice& s)
     return n > 0 ? s.lineY[n - 1] : 0;
 }
 
+// The widest stroke a stave's barline may be: a sixteenth of an inch (u is a 64th), or a staff space on
+// staves printed larger than that, whose thick lines grow with them (a page enlarged from a coarse scan
+// or a wrongly tagged one has such staves at the stages' resolution).
+int widestBarline(int u, int lineDistance)
+{
+    return std::max(4 * u, lineDistance);
+}
+
 } // namespace
 
 TClampedProjection& CPageRecognizer::Profile(int i) const
@@ -61,9 +69,9 @@ static void widen(const TClampedProjection& p, int t, int& first, int& last)
 }
 
 // The classifier of the per-stave search: -1 (or 0 for the single-stave form) when no column reaches
-// t; else 2 thin, 4 thick, 0 rejected, with the stroke's left x and width.
-static int classifyStaveStroke(const TClampedProjection& p, int t, int widenT, int u, bool single, int& left,
-                               int& width)
+// t; else 2 thin, 4 thick, 0 rejected (as wide as `widest` or wider), with the stroke's left x and width.
+static int classifyStaveStroke(const TClampedProjection& p, int t, int widenT, int u, int widest, bool single,
+                               int& left, int& width)
 {
     int first = 0, last = 0;
     if (!findCore(p, 0, p.length, t, first, last))
@@ -86,7 +94,7 @@ static int classifyStaveStroke(const TClampedProjection& p, int t, int widenT, i
     width = last - first + 1;
     if (width < 2 * u)
         return 2;
-    if (width >= 4 * u)
+    if (width >= widest)
         return 0;
     int full = 0;
     for (int i = first; i <= last; ++i)
@@ -245,7 +253,7 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
         t = std::max(t, 2 * ld);
     const int widenT = m_dpi > 192 ? t - t / 16 : (t - t / 16) / 16;
     int sx = 0, sw = 0;
-    const int cls = classifyStaveStroke(p, t, widenT, u, single, sx, sw);
+    const int cls = classifyStaveStroke(p, t, widenT, u, widestBarline(u, ld), single, sx, sw);
     if (cls < 0)
         return 0;
     record = {std::int16_t(sx), std::int16_t(top), std::int16_t(sx + sw), std::int16_t(top + X), record.kind};
@@ -745,7 +753,7 @@ int CPageRecognizer::GetBarlines()
                 }
                 const int inner = c;
                 for (; k < runs.Count() && c < kBarlineSlots; ++k) {
-                    if (runs.Length(k) >= 4 * u)
+                    if (runs.Length(k) >= widestBarline(u, ld))
                         continue;
                     TBarlineRecord& slot = list.slots[c];
                     const bool last = k + 1 == runs.Count();

@@ -457,9 +457,11 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
     // On a guitar page the tablature's distance may win the page, the notes' standing at two thirds of
     // it, so a pair three of the notes' distances apart is two of the tablature's too, and a pair two of
     // them apart (a beam across the middle of the page hid the line between) falls inside the window of
-    // distances: a next gap at the notes' distance tells that the pair belongs to a staff of notes.
-    const bool notesNext =
-        std::abs(3 * nextGap - 2 * pageDistance) <= L / 4 + 1 && wipedLineGaps(dist, nextGap, L, 1) >= 2;
+    // distances: a next gap at the notes' distance tells that the pair belongs to a staff of notes. The
+    // gap is read within the rule's slack of two thirds of the page's distance (on a coarse scan enlarged
+    // it may be two pixels off, and the page's distance may lie between the two kinds of stave).
+    const bool notesNext = std::abs(3 * nextGap - 2 * pageDistance) <= 3 * (L / 4 + 1) &&
+                           wipedLineGaps(dist, nextGap, L, 1) >= 2;
     const int pairWiped = wipedLineGaps(dist, notesNext ? nextGap : pageDistance, L, 1);
     SetLineFromLongRun(stave, 4, cand(i), s6);
     // The window of distances takes twice the distance too; on a straight page a pair that far apart has

@@ -218,6 +218,37 @@ TEST(BarlineKinds, StartRepeatOpensTheFirstMeasure)
     }
 }
 
+// A thick line grows with its staves: where they are large for the page's resolution (a coarse scan
+// enlarged, a scan tagged with a wrong resolution) it is a sixteenth of an inch wide or more, yet narrower
+// than a staff space. A start repeat and a repeat between two measures drawn with one keep their kinds.
+TEST(BarlineKinds, ThickLineOfLargeStavesKeepsItsRepeat)
+{
+    struct Case
+    {
+        const char* name;
+        int dpi, thick;
+    };
+    for (const Case& c : {Case{"250 dpi", 250, 12}, Case{"300 dpi", 300, 17}}) {
+        SCOPED_TRACE(c.name);
+        DrawnPage page(2480, 600);
+        const int top = 200;
+        page.stave(200, 2280, top, kDistance, kThickness);
+        for (const int x : {200, 2276})
+            bar(page, x, 4, top);
+        bar(page, 300, c.thick, top);
+        bar(page, 306 + c.thick, 4, top);
+        dots(page, 316 + c.thick, top);
+        dots(page, 1184, top);
+        bar(page, 1200, 4, top);
+        bar(page, 1210, c.thick, top);
+        const Lines lines = recognize(page, c.dpi);
+        ASSERT_TRUE(lines.ok);
+        ASSERT_EQ(lines.kinds.size(), 1u);
+        EXPECT_EQ(lines.kinds[0], (std::vector<int>{CBarlineChunk::kLeftRepeat, CBarlineChunk::kRightRepeat,
+                                                    CBarlineChunk::kSingle}));
+    }
+}
+
 TEST(BarlineKinds, LegacyCodesMapToScoreKinds)
 {
     const std::pair<int, int> table[] = {{128, 1}, {129, 1}, {131, 2}, {132, 3}, {136, 4}, {137, 5}, {139, 6},

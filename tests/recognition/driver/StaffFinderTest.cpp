@@ -539,31 +539,36 @@ TEST(PagePreparation, GuitarTablaturesThatLostStringsKeepTheirSixLines)
 }
 
 // Two guitar systems of a MuseScore page scanned at 150 dpi (tests/data/recognition/staves), levelled as
-// recognition levels it: the second tablature's top string, a pixel thin, left no pixel at all, so that
-// its five strings read as an even stave of five lines with none wiped. Spaced like the first tablature
-// under a staff of notes at two thirds of its distance, it gets its sixth line above, where the barlines'
-// heads stand.
-TEST(PagePreparation, AGuitarTablatureThatLostAStringWholeKeepsItsSixLines)
+// recognition levels it. In one, the second tablature's top string, a pixel thin, left no pixel at all, so
+// that its five strings read as an even stave of five lines with none wiped. Spaced like the first
+// tablature under a staff of notes at two thirds of its distance, it gets its sixth line above, where the
+// barlines' heads stand. In the other, the second staff of notes lost its second and third lines whole:
+// its first two lines found stand three of its distances apart, and the gap below them, read two pixels
+// wide on the enlarged page, lies off two thirds of the page's distance (which lies between the notes' and
+// the tablature's); the gap still tells a staff of notes, whose two wiped lines are placed between.
+TEST(PagePreparation, AGuitarPageThatLostLinesWholeKeepsItsStaves)
 {
-    CGear holder;
-    vl::TPageLevelling done;
-    ASSERT_TRUE(vl::test::loadLevelled(
-        holder,
-        vl::test::sourceDir() + "/tests/data/recognition/staves/musescore-guitar-150dpi-string-lost.tif",
-        done));
-    CPageRecognizer recognizer;
-    ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 4);
-    for (int s = 0; s < 4; s += 2) {
-        EXPECT_TRUE(IsEvenStave(block.records[s], 5)) << "stave " << s;
-        ASSERT_TRUE(IsTablatureStave(block.records[s + 1])) << "stave " << s + 1;
-        const TStaveSlice& notes = block.records[s].slices[0];
-        const TStaveSlice& strings = block.records[s + 1].slices[0];
-        // The top string stands as far under the staff of notes in both systems.
-        EXPECT_NEAR(strings.lineY[0] - notes.lineY[4],
-                    block.records[1].slices[0].lineY[0] - block.records[0].slices[0].lineY[4], 4)
-            << "stave " << s + 1;
+    for (const char* name :
+         {"musescore-guitar-150dpi-string-lost.tif", "musescore-guitar-150dpi-middle-lines-wiped.tif"}) {
+        SCOPED_TRACE(name);
+        CGear holder;
+        vl::TPageLevelling done;
+        ASSERT_TRUE(vl::test::loadLevelled(
+            holder, vl::test::sourceDir() + "/tests/data/recognition/staves/" + name, done));
+        CPageRecognizer recognizer;
+        ASSERT_NE(vl::test::prepare(recognizer, *holder.GetImageHandle()), 0);
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), 4);
+        for (int s = 0; s < 4; s += 2) {
+            EXPECT_TRUE(IsEvenStave(block.records[s], 5)) << "stave " << s;
+            ASSERT_TRUE(IsTablatureStave(block.records[s + 1])) << "stave " << s + 1;
+            const TStaveSlice& notes = block.records[s].slices[0];
+            const TStaveSlice& strings = block.records[s + 1].slices[0];
+            // The top string stands as far under the staff of notes in both systems.
+            EXPECT_NEAR(strings.lineY[0] - notes.lineY[4],
+                        block.records[1].slices[0].lineY[0] - block.records[0].slices[0].lineY[4], 4)
+                << "stave " << s + 1;
+        }
     }
 }
 
