@@ -223,18 +223,24 @@ StaffSpace MeasureStaffSpace(const RasterImage* bilevel, int ink)
     int linesInTwoSpaces = kThinLinesInTwoSpaces;
     if (std::abs(grownBest - best) > 2 && grownScore > 2 * bestScore)
         findPeak(linesInTwoSpaces = kGrownLinesInTwoSpaces);
-    // Where a scan lost whole stretches of lines, a column's neighbouring runs are often two spaces
-    // apart: a peak at half the distance that holds a third of the best's pairs and stands out of the
-    // pairs around it (specks give a smooth spread) is the space.
-    int half = 0;
-    for (int i = std::max(6, best / 2 - 2); i <= best / 2 + 2; ++i)
-        if (!half || scoreAt(i) > scoreAt(half))
-            half = i;
-    long around = 0;
-    for (int i : {half - 6, half - 5, half - 4, half + 4, half + 5, half + 6})
-        around += i >= 1 ? scoreAt(i) : 0;
-    if (half && best >= 12 && 3 * scoreAt(half) >= bestScore && scoreAt(half) >= 4 * (around / 6))
-        best = half;
+    // Where a scan lost whole stretches of lines, a column's neighbouring runs are often two spaces apart
+    // (three where a blur kept a stave's first and fourth lines alone): a peak at half (or a third of) the
+    // distance that holds a third of the best's pairs and stands out of the pairs around it (specks give a
+    // smooth spread) is the space.
+    for (const int parts : {2, 3}) {
+        int part = 0;
+        for (int i = std::max(6, best / parts - 2); i <= best / parts + 2; ++i)
+            if (!part || scoreAt(i) > scoreAt(part))
+                part = i;
+        long around = 0;
+        for (int i : {part - 6, part - 5, part - 4, part + 4, part + 5, part + 6})
+            around += i >= 1 ? scoreAt(i) : 0;
+        if (part && best >= 6 * parts && 3 * scoreAt(part) >= bestScore &&
+            scoreAt(part) >= 4 * (around / 6)) {
+            best = part;
+            break;
+        }
+    }
     // A guitar page's tablature staves stand a space and a half apart and give more pairs than the staves
     // of notes above them (five gaps to four): a peak at two thirds of the best that holds half its pairs
     // or more (on other pages it holds a few hundredths at most) is the space of the notes, the one the

@@ -959,11 +959,12 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     return systems ? n - 1 : 0;
 }
 
-int CPageRecognizer::JoinStaveSystems(TStaveBlock& block)
+int CPageRecognizer::JoinStaveSystems(TStaveBlock& block, bool splitSideBySide)
 {
     const int systems = GetSystems();
     DropBackwardSlices(block);
     MeasurePageSkew(block);
-    SplitSideBySideSystems(block);
+    if (splitSideBySide)
+        SplitSideBySideSystems(block);
     return systems;
 }

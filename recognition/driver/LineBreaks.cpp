@@ -388,6 +388,27 @@ bool lineDotNear(const PageRows& rows, const TStaveRecord& record, int line, int
     return false;
 }
 
+// Whether column x meets, within `reach` rows on from row `from` stepping by `step`, ink that goes on for a
+// quarter of the distance `dist`: a head or a beam, not a piece of a line.
+bool solidInkOn(const PageRows& rows, int x, int from, int step, int reach, int dist)
+{
+    const int met = rows.nearestInk(x, from, step, reach);
+    if (met < 0)
+        return false;
+    int run = 1;
+    while (run < dist / 4 && rows.ink(x, met + run * step))
+        ++run;
+    return run >= dist / 4;
+}
+
+// Whether a lone dot on row y at column x lies between a head and a beam (or two heads of a chord) within
+// `reach` above and below it: a stem that crossed only one line on its way.
+bool strokeOnBothSides(const PageRows& rows, int x, int y, int reach, int dist)
+{
+    return solidInkOn(rows, x, y - reach / 4, -1, reach, dist) &&
+           solidInkOn(rows, x, y + reach / 4, 1, reach, dist);
+}
+
 } // namespace
 
 int DrawStemTraces(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves)
@@ -403,22 +424,25 @@ int DrawStemTraces(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& s
     std::vector<Stretch> stretches;
     for (int s = 0; s < std::min(staves.ValidCount(), kMaxStaves); ++s) {
         const TStaveRecord& record = staves.records[s];
-        const int dist = lineDistanceOf(record), most = std::max(3, dist / 4);
+        // A blur leaves of a crossing the stem's stub and the line's about it, up to half a space each way.
+        const int dist = lineDistanceOf(record), most = std::max(3, dist / 2), reach = 3 * dist / 2;
         if (record.ValidSliceCount() < 1 || dist <= 0)
             continue;
         const int lines = TStaveRecord::ValidLineCount(record.slices[0]);
-        for (int line = 0; line + 1 < lines; ++line)
+        for (int line = 0; line < lines; ++line)
             for (int x = std::max(record.left, 0); x < std::min<int>(record.right, info.width); ++x) {
                 TraceDot upper, lower;
                 int y = 0;
                 if (!lineRowAt(record, line, x, y) || !traceDotAt(rows, x, y, most, upper))
                     continue;
                 const int middle = (upper.left + upper.right) / 2;
-                if (lineDotNear(rows, record, line + 1, middle, most, lower)) {
-                    const int half = std::max(0, (upper.right - upper.left - 1) / 2);
-                    stretches.push_back(Stretch{middle - half / 2, middle - half / 2 + std::max(1, half),
-                                                upper.row, lower.row, 3 * dist / 2});
-                }
+                const int half = std::max(0, (upper.right - upper.left - 1) / 2);
+                const int left = middle - half / 2, right = left + std::max(1, half);
+                if (line + 1 < lines && lineDotNear(rows, record, line + 1, middle, most, lower) &&
+                    std::abs((lower.left + lower.right) / 2 - middle) <= 1)
+                    stretches.push_back(Stretch{left, right, upper.row, lower.row, reach});
+                else if (strokeOnBothSides(rows, middle, upper.row, reach, dist))
+                    stretches.push_back(Stretch{left, right, upper.row, upper.row, reach});
                 x = upper.right;
             }
     }

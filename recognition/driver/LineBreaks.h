@@ -20,8 +20,10 @@ int MendLineBreaks(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& s
 // lines drawn.
 int DrawStaveLines(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);
 
-// Draws the stems a thinning wiped out inside the staves, where their crossings with two neighbouring lines
-// are left as dots one above the other, from the one dot to the other and on to the head or beam within a
-// distance and a half beyond, in place on the page's rows; the number of stretches drawn. Done before the
-// lines are drawn again, which would hide the dots.
+// Draws the stems a thinning or a blur wiped out inside the staves, where their crossings with two
+// neighbouring lines are left as dots (a blur's small crosses) one right above the other, from the one dot to
+// the other and on to the head or beam within a distance and a half beyond, and where a stem crossed one line
+// alone, from its dot to the head and the beam that stand within that reach above and below it; in place on
+// the page's rows; the number of stretches drawn. Done before the lines are drawn again, which would hide
+// the dots.
 int DrawStemTraces(const TPageBitmapInfo& info, BYTE* bits, const TStaveBlock& staves);

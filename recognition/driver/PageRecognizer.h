@@ -191,8 +191,8 @@ public:
     // Classic finder: staves.
     int AssembleStaves(TLongRunList& list);
     // The staves found joined into systems, their backward slices dropped, the page's skew measured and
-    // systems standing side by side split; GetSystems' result.
-    int JoinStaveSystems(TStaveBlock& block);
+    // (unless `splitSideBySide` is false) systems standing side by side split; GetSystems' result.
+    int JoinStaveSystems(TStaveBlock& block, bool splitSideBySide = true);
     // The lines of the stave whose first pair is candidates `first` and `first` + 1; a line above it is
     // taken only below `ceiling`, the bottom line of the stave above.
     int GroupStaveLines(int first, TWorkStave& stave, TLongRunList& list, int ceiling = 0);

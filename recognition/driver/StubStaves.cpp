@@ -465,7 +465,9 @@ int CPageRecognizer::FindStavesByStubs()
     }
     if (block.ValidCount() == 0)
         return 0;
-    JoinStaveSystems(block);
+    // A stretch of a system where no stroke crossed the wiped lines (a long note in every stave) is as white
+    // as the gap between systems standing side by side: the staves run on across it.
+    JoinStaveSystems(block, false);
     // The staves follow the tilt they were found at: a turn and a second reading would find the page
     // levelled again by a tilt that its wiped lines could not tell.
     block.pageSkew = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -98,16 +99,25 @@ TEST(PageStaffGeometry, StaffSpacesFromTenToFortyPixelsUnderTiltAndNoise)
     }
 }
 
-TEST(PageStaffGeometry, StavesThatLostTheirSecondAndFourthLinesOverMostOfTheirLength)
+// A scan that wiped some lines of every stave over most of their length: the second and fourth (the lines
+// left stand two spaces apart), or all but the first and fourth (a blur that left them three apart).
+TEST(PageStaffGeometry, StavesThatLostLinesOverMostOfTheirLength)
 {
-    StaffLayout layout;
-    ImagePtr page = vl::test::staffPage(layout);
-    for (int top = layout.firstStaff; top + 4 * layout.spacing < layout.height * 9 / 10;
-         top += 8 * layout.spacing)
-        for (int line : {1, 3})
-            SetBitsInRect(page.get(), layout.width / 10, top + line * layout.spacing, layout.width * 6 / 10,
-                          layout.thickness, 1);
-    EXPECT_NEAR(MeasureStaffSpace(page.get(), kInk).space, layout.spacing, 0.3);
+    struct Case
+    {
+        std::vector<int> lost;
+        int tenthsLost; // of the page's width, from its first tenth on
+    };
+    for (const Case& c : {Case{{1, 3}, 6}, Case{{1, 2, 4}, 7}}) {
+        StaffLayout layout;
+        ImagePtr page = vl::test::staffPage(layout);
+        for (int top = layout.firstStaff; top + 4 * layout.spacing < layout.height * 9 / 10;
+             top += 8 * layout.spacing)
+            for (const int line : c.lost)
+                SetBitsInRect(page.get(), layout.width / 10, top + line * layout.spacing,
+                              layout.width * c.tenthsLost / 10, layout.thickness, 1);
+        EXPECT_NEAR(MeasureStaffSpace(page.get(), kInk).space, layout.spacing, 0.3) << c.lost.size();
+    }
 }
 
 // Guitar systems: a five-line staff over a six-line tablature staff a space and a half apart, whose five

@@ -255,3 +255,58 @@ TEST(DrawStemTraces, JoinsTheDotsOfAStemOnNeighbouringLinesDownToItsHead)
     EXPECT_FALSE(page.ink(121, 50));
     EXPECT_FALSE(page.ink(121, 70));
 }
+
+namespace {
+
+// What a blur leaves of a stem two rows wide crossing a line at `row`: a cross of the stem's stub and the
+// line's, eight rows high and eight columns wide, about the stem's columns `x` and `x + 1`.
+void blurredCrossing(StavePage& page, int x, int row)
+{
+    page.fill(x, row - 4, x + 1, row + 3, true);
+    page.fill(x - 3, row - 1, x + 4, row, true);
+}
+
+} // namespace
+
+// A blurred page kept of a stem only crosses where it crossed the lines, and of a stem that crossed a single
+// line between its head and its beam, that one cross: the crosses of neighbouring lines are joined down to
+// the head, and a lone cross with a head and a beam within reach above and below it is joined to both.
+TEST(DrawStemTraces, JoinsTheBlurredCrossesOfStemsAndALoneCrossBetweenHeadAndBeam)
+{
+    StavePage page;
+    page.fill(0, 0, StavePage::kWidth - 1, StavePage::kHeight - 1, false);
+    page.setEnds(StavePage::kLeft, StavePage::kRight);
+    blurredCrossing(page, 66, 40);
+    blurredCrossing(page, 66, 60);
+    page.fill(54, 66, 67, 78, true); // its head, low in the space under the third line
+    blurredCrossing(page, 140, 20);
+    page.fill(128, 30, 141, 42, true); // a head on the second line
+    page.fill(140, 2, 170, 10, true);  // and the beam over the stave
+    // The pair, the pair's lower cross lying between its upper one and the head, and the lone cross.
+    EXPECT_EQ(page.drawStems(), 3);
+    if (page.columnInked(66, 40, 66)) {
+        EXPECT_FALSE(page.ink(66, 30));
+    } else {
+        ADD_FAILURE() << "the stem down to its head";
+    }
+    EXPECT_TRUE(page.columnInked(140, 10, 30)) << "the lone cross's stem from the beam to the head";
+}
+
+// A rest's slanted stroke crosses a line as a dot, and its foot lies on the next line a few columns aside: no
+// stem is drawn between them, nor from a lone dot to the bare pieces of lines above and below it.
+TEST(DrawStemTraces, DrawsNoStemThroughARestsSlantedStrokeOrBetweenPiecesOfLines)
+{
+    StavePage page;
+    page.fill(0, 0, StavePage::kWidth - 1, StavePage::kHeight - 1, false);
+    page.setEnds(StavePage::kLeft, StavePage::kRight);
+    for (int y = 33; y <= 52; ++y)
+        page.fill(72 - (y - 33) / 3, y, 74 - (y - 33) / 3, y, true);
+    page.fill(62, 59, 70, 61, true); // its foot on the third line
+    blurredCrossing(page, 140, 60);
+    page.fill(130, 39, 151, 41, true); // pieces of the lines over and under the dot
+    page.fill(130, 79, 151, 81, true);
+    EXPECT_EQ(page.drawStems(), 0);
+    EXPECT_FALSE(page.ink(71, 50));
+    EXPECT_FALSE(page.ink(140, 50));
+    EXPECT_FALSE(page.ink(140, 70));
+}

@@ -1378,6 +1378,19 @@ TEST(PagePreparation, FindsTheStavesOfPagesWithEveryLineWipedFromTheirStubs)
           {2454, 2538},
           {2824, 2906},
           {3042, 3126}}},
+        // Thinned piano page whose fourth system holds a stretch of long notes in both staves, where no
+        // stroke crosses the wiped lines: its staves run on across it, not split as two systems side by side.
+        {"musescore-thinned-piano-page-long-notes-every-line-wiped.tif",
+         {{263, 346},
+          {482, 565},
+          {878, 961},
+          {1096, 1180},
+          {1492, 1576},
+          {1711, 1794},
+          {2107, 2190},
+          {2326, 2409},
+          {2721, 2805},
+          {2940, 3024}}},
         // Thinned, one system: the rows of most stubs stood half a distance over the cello's stave, which
         // its barlines' ends seat.
         {"musescore-thinned-duo-system-every-line-wiped.tif", {{264, 346}, {482, 565}}},
