@@ -212,9 +212,10 @@ void separateTwoVoices(CMeasure& measure, CUndoTransaction* transaction, bool by
         placeBySide(columns, transaction);
 }
 
-// A beam's stems are one voice. Where a beamed stem shares its column with a stemless note (a whole note of
-// the other voice) and the beam's other stems all hold another slot, the stem takes that slot and the
-// stemless note its own: read the other way, the beam's first note would sound in the other voice.
+// A beam's stems are one voice. Where a beamed stem shares its column with an unbeamed note (a whole note
+// of the other voice, or a longer note on its own stem) and the beam's other stems all hold another slot,
+// the stem takes that slot and the other note its own: read the other way, the beam's first note would
+// sound in the other voice and take the other note's length.
 void keepBeamsInOneVoice(CMeasure& measure, CUndoTransaction* transaction)
 {
     const auto stemTag = vl::makeTag("stem");
@@ -239,7 +240,7 @@ void keepBeamsInOneVoice(CMeasure& measure, CUndoTransaction* transaction)
             if (target < 0 || target == slot)
                 continue;
             const CDurationChunk* holder = event->GetVoiceElement(target);
-            if (holder && (holder->GetTag() != stemTag || holder->GetDurationCode() >= 3))
+            if (holder && (holder->GetTag() != stemTag || holder->GetBeam()))
                 continue;
             element->ChangeVoice(transaction, target);
             break;

@@ -203,12 +203,14 @@ bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveCont
     if (!IsOwnGraceGroup(held) || !regionBeside(main, context, region))
         return false;
     // Columns only: a flag ending just above the stave's top line, where the region's rows begin, still
-    // leads to the main group.
+    // leads to the main group. The region takes in the held group's rows from above: a grace note on a
+    // ledger line over a main note above the stave ends above the main group's rows.
     const TRect32 box = held.GroupBox();
     const int reach = std::max(box.right, held.flagBox.right);
     if (box.right > main.GroupBox().left || reach <= region.left)
         return false;
     region.left = std::min(region.left, box.left);
+    region.top = std::min(region.top, box.top);
     // A flagged note with a head under three quarters of the stave's heads is a grace note, whatever the
     // classifier makes of the lines and the slash through its flag.
     const TRect32& head = held.heads[0].rect;

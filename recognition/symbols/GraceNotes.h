@@ -38,7 +38,7 @@ bool IsOwnGraceGroup(const CLocStem& held);
 // The grace note just left of `main` when it is the held note group `held` (IsOwnGraceGroup), standing
 // left of the main group and reaching into the columns of the region beside it with its box or its flag
 // (at any row): its stem may stand outside that region, which then reaches left over the held group's
-// columns. The shape test and the classifier decide as for any region; the rectangle and code as
-// FindGraceNote gives them.
+// columns and up over its rows. The shape test and the classifier decide as for any region; the rectangle
+// and code as FindGraceNote gives them.
 bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveContext& context, TRect32& rect,
                     int& code, const vl::TThreeClassModel* model = nullptr);

@@ -347,6 +347,61 @@ void CLocMgrBeam::joinBeams()
     }
 }
 
+// Where two staves' beams lie over each other, a stem of the beam nearer its heads may run on across the
+// white between the beams into the other, which its trace then followed: a stem that meets its beam only
+// across a white gap of a few rows, beyond which another beam crosses it, is that other beam's, and it
+// ends there.
+void CLocMgrBeam::moveBridgedStems()
+{
+    const CRunLengthImage& runs = m_owner->Recognizer().GetRunLengthImage();
+    const int height = int(runs.GetInfo().height);
+    const auto bandOf = [](const TLocBeamLine& line, int x, int& top, int& thickness) {
+        thickness = std::max(std::abs(line.thickness), 1);
+        top = std::min(line.YAt(x), line.YAt(x) + line.thickness);
+    };
+    // The beam, other than `skip`, whose band at x has its edge facing away from the heads at row y.
+    const auto beamAt = [&](int x, int y, int side, std::size_t skip) -> std::size_t {
+        for (std::size_t j = 0; j < m_beams.size(); ++j) {
+            const TLocBeamLine line = LineOf(m_beams[j]);
+            int top = 0, thickness = 0;
+            bandOf(line, x, top, thickness);
+            const int edge = side == 0 ? top : top + thickness;
+            if (j != skip && x >= line.x1 && x <= line.x2 && std::abs(edge - y) <= (thickness + 1) / 2)
+                return j;
+        }
+        return m_beams.size();
+    };
+    for (std::size_t b = 0; b < m_beams.size(); ++b) {
+        for (int k = 0; k < m_beams[b].Count();) {
+            int stave = 0, index = 0, side = 0;
+            m_beams[b].GetStem(k, stave, index, side);
+            CLocStem& stem = m_beams[b].StemRecordAt(k);
+            const int x = (stem.stem.left + stem.stem.right) / 2;
+            int top = 0, thickness = 0;
+            bandOf(LineOf(m_beams[b]), x, top, thickness);
+            // The beam's run in the stem's column must end within half a thickness of the band's edge toward
+            // the heads, and white follow it there.
+            int bandStart = 0, bandEnd = 0, whiteStart = 0, whiteEnd = 0;
+            const int middle = top + thickness / 2;
+            bool bridged = middle >= 0 && middle < height && runs.FindRunInColumn(x, middle, bandStart, bandEnd) == 0;
+            const int next = side == 0 ? bandEnd : bandStart - 1;
+            bridged = bridged &&
+                      (side == 0 ? bandEnd <= top + thickness + thickness / 2 : bandStart >= top - thickness / 2) &&
+                      next >= 0 && next < height && runs.FindRunInColumn(x, next, whiteStart, whiteEnd) != 0 &&
+                      whiteEnd - whiteStart >= 3 && whiteEnd - whiteStart <= thickness;
+            const int beyond = side == 0 ? whiteEnd : whiteStart;
+            const std::size_t other = bridged ? beamAt(x, beyond, side, b) : m_beams.size();
+            if (other == m_beams.size() || m_beams[other].HasStem(stave, index)) {
+                ++k;
+                continue;
+            }
+            stem.ClipStem(side == 0 ? beyond : stem.stem.top, side == 0 ? stem.stem.bottom : beyond);
+            m_beams[other].AddStem(stave, index, side);
+            m_beams[b].RemoveStem(k);
+        }
+    }
+}
+
 void CLocMgrBeam::trimToStems()
 {
     for (CLocBeamPage& beam : m_beams) {
@@ -588,6 +643,7 @@ void CLocMgrBeam::Sort()
         return;
     collectCrossingStems();
     joinBeams();
+    moveBridgedStems();
     trimToStems();
     prune();
     attach();

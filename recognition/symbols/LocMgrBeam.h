@@ -65,6 +65,7 @@ private:
     void addSegments();
     void collectCrossingStems();
     void joinBeams();
+    void moveBridgedStems();
     void trimToStems();
     void prune();
     void attach();

@@ -1,6 +1,7 @@
 // Editing columns as a whole: splitting voices into columns of their own, voice numbers, empty voices,
 // copy marks and the collected voices.
 
+#include "elements/BeamChunkData.h"
 #include "elements/ClefChunk.h"
 #include "elements/NoteChunk.h"
 #include "elements/RestChunk.h"
@@ -11,6 +12,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "tests/elements/VoiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -607,4 +609,49 @@ TEST(ColumnEditing, FoldedColumnsOfOneVoiceKeepTheFirstSlot)
     EXPECT_EQ(down->GetVoiceSlot(), 0);
     EXPECT_EQ(upLater->GetVoiceSlot(), 0);
     EXPECT_EQ(down->GetVerticalEvent()->GetTime(), up->GetLength(true));
+}
+
+// A beam's first eighth read beside another voice's unbeamed note (a half or a quarter on a stem pointing
+// down, a whole note): the beamed stem takes the slot of the beam's other stems and the other note its
+// own, so the beam's second eighth follows the first an eighth later. A beamed neighbour of the other voice
+// keeps the slots as read.
+TEST(ColumnEditing, ABeamsFirstStemBesideAnotherVoicesNoteKeepsTheBeamsVoice)
+{
+    const struct
+    {
+        const char* name;
+        int code;
+        bool otherBeamed;
+    } cases[] = {{"half", 3, false}, {"quarter", 4, false}, {"whole", 2, false}, {"beamed eighth", 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceFixture fixture;
+        CStemChunk* other = scannedStem(fixture, 100, 4000, 100, c.code, false, 2);
+        CStemChunk* first = scannedStem(fixture, 110, 4100, 102, 5, true, 9);
+        CStemChunk* second = scannedStem(fixture, 120, 10000, 200, 5, true, 9);
+        CStemChunk* otherNext = scannedStem(fixture, 130, 16000, 300, 5, false, 2);
+        ASSERT_TRUE(other && first && second && otherNext);
+        CStaff* staff = fixture.measure->GetStaff();
+        CBeamChunkData* beam = CBeamChunkData::CreateInStaff(nullptr, staff);
+        beam->AddStem(first);
+        beam->AddStem(second);
+        if (c.otherBeamed) {
+            CBeamChunkData* otherBeam = CBeamChunkData::CreateInStaff(nullptr, staff);
+            otherBeam->AddStem(other);
+            otherBeam->AddStem(otherNext);
+        }
+        // The fold numbers the folded column's voice after the kept one's: the beamed stem reads as
+        // another voice than its beam's second stem.
+        inStep(fixture, [&](CUndoTransaction* t) {
+            fixture.measure->MergeCloseVerticalEvents(t);
+            return 0;
+        });
+        ASSERT_EQ(first->GetVerticalEvent(), other->GetVerticalEvent());
+        const bool together = first->GetVoiceSlot() == second->GetVoiceSlot();
+        EXPECT_EQ(together, !c.otherBeamed);
+        if (!c.otherBeamed) {
+            EXPECT_NE(other->GetVoiceSlot(), first->GetVoiceSlot());
+            EXPECT_EQ(second->GetVerticalEvent()->GetTime(), first->GetLength(true));
+        }
+    }
 }

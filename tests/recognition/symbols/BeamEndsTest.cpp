@@ -4,6 +4,7 @@
 // sides that disagree in slope give nothing, and the beam entries follow stems removed from or inserted
 // into a stave's list.
 #include "recognition/symbols/BeamEnds.h"
+#include "elements/BeamChunkData.h"
 #include "elements/NoteChunk.h"
 #include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
@@ -377,6 +378,41 @@ TEST(BeamEnds, AShortSegmentTiltedByAMarkJoinsTheLongOnesLine)
     ASSERT_GE(chords.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(chords[i]->GetDurationCode(), 5) << i;
+}
+
+namespace {
+
+// The first beamed chord of the staff holding the pitch.
+const CStemChunk* beamedChordWith(const CRecogPageResult& result, int staff, int midi)
+{
+    for (const CStemChunk* chord : vl::test::staffChords(result, staff)) {
+        const auto& notes = chord->GetNotes();
+        if (chord->GetBeam() && std::any_of(notes.begin(), notes.end(), [&](const CNoteChunk* note) {
+                return note->GetMidiPitch(false) == midi;
+            }))
+            return chord;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Two staves' beams lying over each other (Gonville, a grand staff's system cut from one of its pages): in
+// the second measure the bass's G sharp rises to its beam just under the treble's, and its stem's trace ran
+// on across the white between them into the treble's beam. The G sharp keeps its own beam with the two
+// sixteenths after it and stays an eighth (code 5); the treble's beam holds its two F sharps alone.
+TEST(BeamEnds, AStemReachingAnotherStavesBeamAcrossAGapKeepsItsOwn)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeEngravedPage("beams-of-two-staves-over-each-other-gonville.tif", result));
+    // The page's notes read as on a treble stave without a key: the bass's G sharp is an E (76), the
+    // treble's F sharp an F (65).
+    const CStemChunk* bass = beamedChordWith(result, 1, 76);
+    const CStemChunk* treble = beamedChordWith(result, 0, 65);
+    ASSERT_TRUE(bass && treble);
+    EXPECT_EQ(bass->GetDurationCode(), 5);
+    EXPECT_EQ(bass->GetBeam()->GetStems().size(), 3u);
+    EXPECT_EQ(treble->GetBeam()->GetStems().size(), 2u);
 }
 
 // A band of beams merged by the lines in their gaps holds as many beams as its height allows: beams about

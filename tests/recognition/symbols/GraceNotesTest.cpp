@@ -588,7 +588,9 @@ TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
 // reads a step low, and its position is left unchecked, code 0); a slashed grace across the lines,
 // small-headed, which the classifier refuses; a sixteenth grace before a stem-down dotted quarter whose
 // flag ends a row above the stave, where the region beside the main note begins; a sixteenth grace on the
-// ledger line below the treble stave, whose flag the main head's accidental search took for a flat.
+// ledger line below the treble stave, whose flag the main head's accidental search took for a flat. Cut
+// from a MuseScore page: a slashed grace over the ledger line above the treble stave before a high eighth,
+// which ends above the main group's rows (its head, too, reads a step low: code 0).
 TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
 {
     const std::string dir = vl::test::omrDir();
@@ -602,7 +604,8 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
                  {engraved + "grace-over-another-voices-note.tif", 1, 720, 0},
                  {engraved + "slashed-grace-across-the-lines.tif", 1, 1202, 130},
                  {engraved + "grace-flag-above-the-stave.tif", 1, 674, 136},
-                 {engraved + "grace-flag-taken-for-a-flat.tif", 0, 1715, 126}};
+                 {engraved + "grace-flag-taken-for-a-flat.tif", 0, 1715, 126},
+                 {engraved + "grace-on-a-ledger-line-over-a-high-note-musescore.tif", 0, 1068, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         if (dir.empty() && c.page.rfind(engraved, 0) != 0)
