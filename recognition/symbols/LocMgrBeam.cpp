@@ -383,12 +383,14 @@ void CLocMgrBeam::moveBridgedStems()
             // the heads, and white follow it there.
             int bandStart = 0, bandEnd = 0, whiteStart = 0, whiteEnd = 0;
             const int middle = top + thickness / 2;
-            bool bridged = middle >= 0 && middle < height && runs.FindRunInColumn(x, middle, bandStart, bandEnd) == 0;
+            bool bridged =
+                middle >= 0 && middle < height && runs.FindRunInColumn(x, middle, bandStart, bandEnd) == 0;
             const int next = side == 0 ? bandEnd : bandStart - 1;
-            bridged = bridged &&
-                      (side == 0 ? bandEnd <= top + thickness + thickness / 2 : bandStart >= top - thickness / 2) &&
-                      next >= 0 && next < height && runs.FindRunInColumn(x, next, whiteStart, whiteEnd) != 0 &&
-                      whiteEnd - whiteStart >= 3 && whiteEnd - whiteStart <= thickness;
+            bridged =
+                bridged &&
+                (side == 0 ? bandEnd <= top + thickness + thickness / 2 : bandStart >= top - thickness / 2) &&
+                next >= 0 && next < height && runs.FindRunInColumn(x, next, whiteStart, whiteEnd) != 0 &&
+                whiteEnd - whiteStart >= 3 && whiteEnd - whiteStart <= thickness;
             const int beyond = side == 0 ? whiteEnd : whiteStart;
             const std::size_t other = bridged ? beamAt(x, beyond, side, b) : m_beams.size();
             if (other == m_beams.size() || m_beams[other].HasStem(stave, index)) {

@@ -594,12 +594,13 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
         int barline; // the barline the speck cut, or the stem, at its left edge
         bool kept;
     };
-    for (const Case& c : {Case{"lilypond-white-speck-across-barline.tif", 1462, true},
-                          Case{"lilypond-white-speck-just-above-bottom-line.tif", 649, true},
-                          Case{"musescore-white-specks-stem-short-of-the-line.tif", 2115, false},
-                          Case{"lilypond-tilted-half-stem-short-of-a-line-lost-a-pixel.tif", 2192, false},
-                          Case{"musescore-white-speck-across-highest-space.tif", 1864, true},
-                          Case{"musescore-blurred-barline-broken-over-a-wiped-middle-line.tif", 1797, true}}) {
+    for (const Case& c :
+         {Case{"lilypond-white-speck-across-barline.tif", 1462, true},
+          Case{"lilypond-white-speck-just-above-bottom-line.tif", 649, true},
+          Case{"musescore-white-specks-stem-short-of-the-line.tif", 2115, false},
+          Case{"lilypond-tilted-half-stem-short-of-a-line-lost-a-pixel.tif", 2192, false},
+          Case{"musescore-white-speck-across-highest-space.tif", 1864, true},
+          Case{"musescore-blurred-barline-broken-over-a-wiped-middle-line.tif", 1797, true}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         EXPECT_EQ(inner.size(), 3u);
