@@ -350,13 +350,14 @@ int CPageRecognizer::PreparePage(const BYTE* bits)
     // keep may show more staves than the lines left.
     m_stubStaves = false;
     if (InkedLinePercent(best) < kWipedLinesPercent) {
-        m_stubStaves = FindStavesByStubs() > best.ValidCount();
+        int stubDistance8 = 0;
+        m_stubStaves = FindStavesByStubs(&stubDistance8) > best.ValidCount();
         if (m_stubStaves)
             return 1;
         *m_staveBlock = best;
         // The letters of a title can stand on five rows at even gaps: on a page whose lines were wiped, a
         // reading none of whose staves is spaced as the stubs stand found such rows, and no stave.
-        if (m_stubDistance8 > 0 && !anyStaveAtDistance(best, m_stubDistance8))
+        if (stubDistance8 > 0 && !anyStaveAtDistance(best, stubDistance8))
             m_staveBlock->Clear();
     }
     return bestFound;

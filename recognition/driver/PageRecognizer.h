@@ -130,7 +130,9 @@ public:
     int FindStavesBySegments();
     // Staves of a page whose staff lines were all wiped out, found from the stubs that the stems, barlines
     // and clefs crossing them keep on their rows; the number of staves found.
-    int FindStavesByStubs();
+    // `stubDistance8`, when given, takes the line distance (1/8 rows) at which the stubs stood, 0 where they
+    // showed none.
+    int FindStavesByStubs(int* stubDistance8 = nullptr);
     // Joins the staves into systems; 1 on success.
     int GetSystems();
     // 1 accepted, 0 rejected, -1 or -2 when one side of the bar is much darker.
@@ -334,9 +336,6 @@ private:
     std::unique_ptr<TStaveBlock> m_staveBlock;
     // The page's staves were found from the stubs of their wiped lines.
     bool m_stubStaves = false;
-    // The line distance (in 1/8 rows) at which the stubs of the last reading by stubs stood; 0 where they
-    // showed none.
-    int m_stubDistance8 = 0;
     std::unique_ptr<TWorkStave[]> m_workStaves;
     // Projection scratch of the line-end steps; grows to the longest window asked for.
     std::vector<std::int16_t> m_scratch;

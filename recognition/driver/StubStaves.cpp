@@ -352,9 +352,10 @@ long stubsOnLines(const std::vector<int>& excess, const std::vector<int>& tops, 
 
 } // namespace
 
-int CPageRecognizer::FindStavesByStubs()
+int CPageRecognizer::FindStavesByStubs(int* stubDistance8)
 {
-    m_stubDistance8 = 0;
+    if (stubDistance8)
+        *stubDistance8 = 0;
     const int w = m_info.width, h = m_info.height, dpi = std::max<int>(m_dpi, 1);
     const int strip = std::max(8, dpi / 10);
     if (w / strip < 8 || h < dpi || !m_staveBlock)
@@ -373,7 +374,8 @@ int CPageRecognizer::FindStavesByStubs()
     addRowExcess(thin.Sheared(shear, w), reach, excess);
     const std::vector<Stroke> paired = pairedStrokes(strokes);
     const int combDist8 = combDistance(excess, dpi);
-    m_stubDistance8 = combDist8;
+    if (stubDistance8)
+        *stubDistance8 = combDist8;
     // The distance with most stave-long barlines whose systems' barlines agree; where there is none,
     // barlines that all span systems seat the staves at the distance near the stubs' at which their lines'
     // rows hold the most stubs, the lower staves hanging from the barlines' ends.
