@@ -42,5 +42,5 @@ void CMidiSlur::Render(CMidiMeasure* measure)
             vl::perf::setPlayedLength(note, static_cast<int>(length), &Generated());
     }
     Generated().EndRun();
-    deleteUncovered();
+    Generated().DeleteUncovered();
 }

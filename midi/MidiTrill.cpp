@@ -69,5 +69,5 @@ void CMidiTrill::Render(CMidiMeasure* measure)
         vl::perf::joinWrittenContinuation(*previous, continuation);
     }
     Generated().EndRun();
-    deleteUncovered();
+    Generated().DeleteUncovered();
 }
