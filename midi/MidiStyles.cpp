@@ -316,16 +316,17 @@ void CMidiStylesGroup::Render(CMidiMeasure* measure)
             group->Render(measure);
 }
 
+// By index, not over a copy: a style that left the list while the measure rendered is not called.
 void CMidiStylesGroup::BeforeMeasure(CMidiMeasure* measure)
 {
-    for (CMidiStyle* style : std::vector<CMidiStyle*>(m_styles))
-        style->BeforeMeasure(measure);
+    for (std::size_t i = 0; i < m_styles.size(); ++i)
+        m_styles[i]->BeforeMeasure(measure);
 }
 
 void CMidiStylesGroup::AfterMeasure(CMidiMeasure* measure)
 {
-    for (CMidiStyle* style : std::vector<CMidiStyle*>(m_styles))
-        style->AfterMeasure(measure);
+    for (std::size_t i = 0; i < m_styles.size(); ++i)
+        m_styles[i]->AfterMeasure(measure);
 }
 
 void UpdateSongStyles(CMidi& song, bool swing, bool randomizer, int timeAmount, int velocityAmount)
