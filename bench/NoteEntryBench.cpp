@@ -38,6 +38,13 @@ constexpr int kNoteEntrySystems = 400;
     relaid->GetSystem()->Respace(nullptr);
 }
 
+// The click alone, for the same reason.
+[[gnu::noinline]] void noteEntryClick(CVelmora4View* view, LPARAM where)
+{
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, where);
+    view->SendMessage(WM_LBUTTONUP, 0, where);
+}
+
 void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
 {
     vl::bench::BenchWindow opened(state, kNoteEntryStaves, kNoteEntrySystems);
@@ -80,8 +87,7 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
         const int before = opened.doc.GetUndoList().GetUndoCount();
         auto start = std::chrono::steady_clock::now();
         double cpu = vl::bench::threadSeconds();
-        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, where);
-        view->SendMessage(WM_LBUTTONUP, 0, where);
+        noteEntryClick(view, where);
         clickSeconds += vl::bench::secondsSince(start);
         clickCpu += vl::bench::threadSeconds() - cpu;
         inserted += opened.doc.GetUndoList().GetUndoCount() - before;

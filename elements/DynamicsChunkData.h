@@ -74,7 +74,7 @@ private:
     std::int32_t m_voice = -1;
 };
 
-class CHairpinChunkData : public CDynamicsChunkData
+class CHairpinChunkData final : public CDynamicsChunkData
 {
 public:
     static constexpr std::uint32_t kHairpinBasePitch = 0x08801300;
@@ -128,7 +128,7 @@ private:
     std::int32_t m_opening = kDefaultOpening;
 };
 
-class CCrescendoChunkData : public CDynamicsChunkData
+class CCrescendoChunkData final : public CDynamicsChunkData
 {
 public:
     static constexpr UINT kCrescendoCommand = 16506;

@@ -12,7 +12,7 @@ class CStemChunk;
 class CUndoTransaction;
 class CVerticalEventChunk;
 
-class CTrillChunkData : public CLineChunkData
+class CTrillChunkData final : public CLineChunkData
 {
 public:
     static constexpr unsigned kValueSetting = 1030;

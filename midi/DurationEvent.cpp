@@ -659,6 +659,10 @@ void CMidiNote::UpdateEndEvent()
         DropEndEvent();
         return;
     }
+    // A note of no tie that has its end in its own measure keeps it: a render changes such notes many times.
+    if (!m_tieNext && !m_tiePrev && GetEndEvent() && GetEndEvent()->GetMeasure() == GetMeasure() &&
+        !(GetPeer() && GetDuration() < 1))
+        return;
     CMidiNote* last = GetTieEnd();
     // A score note of no length plays nothing and needs no note-off.
     const bool needsEnd = !(GetPeer() && GetTiedDuration(0) < 1);

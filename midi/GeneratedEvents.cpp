@@ -2,6 +2,7 @@
 
 #include "midi/DurationEvent.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiNoteGroup.h"
 #include "midi/MidiOrder.h"
 
 #include <algorithm>
@@ -109,6 +110,16 @@ void CGeneratedEvents::DeleteOutside(const std::vector<CMidiMeasure*>& measures)
             outside.push_back(event);
     }
     destroy(outside);
+}
+
+void CGeneratedEvents::DeleteUncovered()
+{
+    // Most groups generate nothing, and a render asks after every one of them.
+    if (m_events.empty() || !m_owner)
+        return;
+    std::vector<CMidiMeasure*> measures;
+    m_owner->GetMeasures(measures);
+    DeleteOutside(measures);
 }
 
 void CGeneratedEvents::DeleteInMeasure(const CMidiMeasure* measure)

@@ -41,6 +41,8 @@ public:
     void EndRun();
     // Deletes every entry whose measure is not one of these (and entries in no measure).
     void DeleteOutside(const std::vector<CMidiMeasure*>& measures);
+    // Deletes the entries outside the measures the owner's GetMeasures gives; an empty list asks nothing.
+    void DeleteUncovered();
     void DeleteInMeasure(const CMidiMeasure* measure);
     void DeleteAll();
     // Deletes one entry (a note with its forward tie chain).

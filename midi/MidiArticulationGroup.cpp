@@ -54,10 +54,3 @@ CMidiArticulationNoteAddingGroup::~CMidiArticulationNoteAddingGroup()
 {
     m_generated.DeleteAll();
 }
-
-void CMidiArticulationNoteAddingGroup::deleteUncovered()
-{
-    std::vector<CMidiMeasure*> measures;
-    GetMeasures(measures);
-    m_generated.DeleteOutside(measures);
-}

@@ -45,9 +45,6 @@ public:
     const CGeneratedEvents& Generated() const { return m_generated; }
     bool IsBusy() const { return m_generated.IsBusy(); }
 
-protected:
-    void deleteUncovered();
-
 private:
     CGeneratedEvents m_generated{this, true};
 };

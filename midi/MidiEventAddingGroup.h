@@ -32,10 +32,6 @@ public:
     const CGeneratedEvents& Generated() const { return m_generated; }
     bool IsBusy() const { return m_generated.IsBusy(); }
 
-protected:
-    // Deletes what lies in measures GetMeasures no longer gives.
-    void deleteUncovered();
-
 private:
     CGeneratedEvents m_generated{this, false};
 };
@@ -50,9 +46,6 @@ public:
     CGeneratedEvents& Generated() { return m_generated; }
     const CGeneratedEvents& Generated() const { return m_generated; }
     bool IsBusy() const { return m_generated.IsBusy(); }
-
-protected:
-    void deleteUncovered();
 
 private:
     CGeneratedEvents m_generated{this, true};

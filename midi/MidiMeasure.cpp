@@ -190,10 +190,12 @@ void CMidiMeasure::repositionAt(std::size_t from)
     m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(to), event);
 }
 
-void CMidiMeasure::RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
+void CMidiMeasure::RepositionAfter(CMidiDurationEndEvent* event, const CMidiTrackEvent* anchor)
 {
-    if (holdEnd(event, true))
+    if (m_holdingEnds) {
+        holdEnd(event, true);
         return;
+    }
     // Searched from the back: an event placed after its anchor was mostly just added at the end.
     auto back = std::find(m_events.rbegin(), m_events.rend(), event);
     if (back == m_events.rend())
@@ -224,17 +226,22 @@ bool CMidiMeasure::holdEnd(CMidiTrackEvent* event, bool inList)
     auto* end = m_holdingEnds ? vl::exactCast<CMidiDurationEndEvent>(event) : nullptr;
     if (!end)
         return false;
+    holdEnd(end, inList);
+    return true;
+}
+
+void CMidiMeasure::holdEnd(CMidiDurationEndEvent* end, bool inList)
+{
     if (!end->m_heldOrder) {
         if (inList) {
-            auto back = std::find(m_events.rbegin(), m_events.rend(), event);
+            auto back = std::find(m_events.rbegin(), m_events.rend(), end);
             if (back == m_events.rend())
-                return true;
+                return;
             m_events.erase(std::next(back).base());
         }
         m_heldEnds.push_back(end);
     }
     end->m_heldOrder = ++m_lastHeldOrder;
-    return true;
 }
 
 bool CMidiMeasure::dropHeldEnd(CMidiTrackEvent* event)

@@ -56,9 +56,9 @@ public:
     bool AddEvent(CMidiTrackEvent* event);
     // Moves an event whose time changed to its place; equal events keep their order.
     void RepositionEvent(CMidiTrackEvent* event);
-    // The same, but never before `anchor` (an end event follows its note when both sort equal). During a
-    // render the end waits out of the list until the render ends (see m_heldEnds).
-    void RepositionAfter(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
+    // A note-off to its place, never before `anchor` (an end event follows its note when both sort equal).
+    // During a render the end waits out of the list until the render ends (see m_heldEnds).
+    void RepositionAfter(CMidiDurationEndEvent* end, const CMidiTrackEvent* anchor);
     void SortEvents();
     // Takes the event out and deletes it when asked.
     void RemoveEvent(CMidiTrackEvent* event, bool destroy);
@@ -147,6 +147,7 @@ private:
     // Holds an end event while a render holds ends (takes it out of the list when `inList`); false when the
     // event is no end or no render holds ends.
     bool holdEnd(CMidiTrackEvent* event, bool inList);
+    void holdEnd(CMidiDurationEndEvent* end, bool inList);
     // False when the event is not held.
     bool dropHeldEnd(CMidiTrackEvent* event);
     // Ends the render: the list in order, then each held end in its place behind its note, in the order

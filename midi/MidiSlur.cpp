@@ -4,6 +4,7 @@
 #include "midi/DurationEvent.h"
 #include "midi/MidiMeasure.h"
 #include "midi/PerformanceRender.h"
+#include "platform/core/ExactCast.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ bool CMidiSlur::RemoveNote(CMidiNote* note)
 
 void CMidiSlur::Render(CMidiMeasure* measure)
 {
-    const auto* slur = dynamic_cast<const CSlurChunkData*>(GetPeer());
+    const auto* slur = vl::exactCast<CSlurChunkData>(GetPeer());
     if (!slur) {
         Generated().DeleteAll();
         return;
@@ -42,5 +43,5 @@ void CMidiSlur::Render(CMidiMeasure* measure)
             vl::perf::setPlayedLength(note, static_cast<int>(length), &Generated());
     }
     Generated().EndRun();
-    deleteUncovered();
+    Generated().DeleteUncovered();
 }

@@ -42,5 +42,5 @@ void CMidiStaccatoTenuto::Render(CMidiMeasure* measure)
             vl::perf::setPlayedLength(note, length, &Generated());
     }
     Generated().EndRun();
-    deleteUncovered();
+    Generated().DeleteUncovered();
 }

@@ -71,7 +71,7 @@ void CMidiStemOrnament::Render(CMidiMeasure* measure)
         vl::perf::joinWrittenContinuation(*previous, continuation);
     }
     Generated().EndRun();
-    deleteUncovered();
+    Generated().DeleteUncovered();
 }
 
 std::vector<CMidiStemOrnament::Figure> CMidiMordent::figure(const CMidiNote& note, int d) const

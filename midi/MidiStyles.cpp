@@ -178,19 +178,18 @@ void CMidiRandomStyle::BeforeMeasure(CMidiMeasure* measure)
     const CMeasure* score = measure ? measure->GetScoreMeasure() : nullptr;
     if (!score)
         return;
-    // The elements of each voice slot in column order, gathered in one walk; the notes are then shifted
-    // slot by slot, which fixes the order in which they draw from the generator.
-    std::vector<const CDurationChunk*> slots[CVerticalEventChunk::kSlots];
-    for (const CMeasureChunk* chunk : score->GetChunks())
-        if (chunk->GetTag() == vl::makeTag("vert"))
-            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                if (const CDurationChunk* element =
-                        static_cast<const CVerticalEventChunk*>(chunk)->GetVoiceElement(slot))
-                    slots[slot].push_back(element);
+    // The notes are shifted slot by slot, each slot's elements in column order, which fixes the order in
+    // which they draw from the generator; a walk over the columns for each slot gathers nothing.
     const double timeAmount = std::min<std::uint32_t>(m_timeAmount, 1u << 20);
     const double velocityAmount = std::min<std::uint32_t>(m_velocityAmount, 1000u);
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-        for (const CDurationChunk* element : slots[slot]) {
+        for (const CMeasureChunk* chunk : score->GetChunks()) {
+            const CDurationChunk* element =
+                chunk->GetTag() == vl::makeTag("vert")
+                    ? static_cast<const CVerticalEventChunk*>(chunk)->GetVoiceElement(slot)
+                    : nullptr;
+            if (!element)
+                continue;
             for (const CNoteBaseChunk* head = element->GetFirstNote(); head;
                  head = element->GetNextNote(head)) {
                 CMidiNote* note = vl::perf::twinOf(head);
@@ -317,16 +316,17 @@ void CMidiStylesGroup::Render(CMidiMeasure* measure)
             group->Render(measure);
 }
 
+// By index, not over a copy: a style that left the list while the measure rendered is not called.
 void CMidiStylesGroup::BeforeMeasure(CMidiMeasure* measure)
 {
-    for (CMidiStyle* style : std::vector<CMidiStyle*>(m_styles))
-        style->BeforeMeasure(measure);
+    for (std::size_t i = 0; i < m_styles.size(); ++i)
+        m_styles[i]->BeforeMeasure(measure);
 }
 
 void CMidiStylesGroup::AfterMeasure(CMidiMeasure* measure)
 {
-    for (CMidiStyle* style : std::vector<CMidiStyle*>(m_styles))
-        style->AfterMeasure(measure);
+    for (std::size_t i = 0; i < m_styles.size(); ++i)
+        m_styles[i]->AfterMeasure(measure);
 }
 
 void UpdateSongStyles(CMidi& song, bool swing, bool randomizer, int timeAmount, int velocityAmount)

@@ -174,7 +174,7 @@ void CMidiAccelerando::Render(CMidiMeasure* measure)
         }
     }
     Generated().EndRun();
-    deleteUncovered();
+    Generated().DeleteUncovered();
 }
 
 // ---- fermata

@@ -387,11 +387,13 @@ void CMidiTrack::SetNoteSpan(CMidiNote* note, int duration)
     duration = std::max(duration, 0);
     int room = measure->GetLength() - note->GetTime();
     // Only a note that ends beyond the last system needs the search that appends systems; one that ends in
-    // its own system (as a render's mostly do) ends before the last system's end.
+    // its own measure (as a render's mostly do) ends before the last system's end.
     const CMidiSystem* last = m_part->GetLastSystem();
-    const long long end = static_cast<long long>(note->GetAbsoluteTime()) + duration;
-    if (!last || (duration > room && last->GetEndTime() + 1LL <= end))
-        m_part->GetOrAppendSystemAt(static_cast<int>(std::min<long long>(end, INT_MAX)), true);
+    if (!last || duration > room) {
+        const long long end = static_cast<long long>(note->GetAbsoluteTime()) + duration;
+        if (!last || last->GetEndTime() + 1LL <= end)
+            m_part->GetOrAppendSystemAt(static_cast<int>(std::min<long long>(end, INT_MAX)), true);
+    }
 
     CMidiNote* piece = note;
     int remaining = duration;

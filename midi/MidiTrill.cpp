@@ -7,6 +7,7 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiTrack.h"
 #include "midi/PerformanceRender.h"
+#include "platform/core/ExactCast.h"
 
 #include <cmath>
 
@@ -15,7 +16,7 @@ namespace {
 // The key one diatonic step above the written note's head, spelled with the accidental.
 int upperKeyOf(const CMidiNote& note, int accidental)
 {
-    const auto* head = dynamic_cast<const CNoteChunk*>(note.GetPeer());
+    const auto* head = vl::exactCast<CNoteChunk>(note.GetPeer());
     if (!head)
         return vl::perf::clamp7(note.GetKey() + 2);
     return vl::perf::clamp7(
@@ -26,7 +27,7 @@ int upperKeyOf(const CMidiNote& note, int accidental)
 
 void CMidiTrill::Render(CMidiMeasure* measure)
 {
-    const auto* trill = dynamic_cast<const CTrillChunkData*>(GetPeer());
+    const auto* trill = vl::exactCast<CTrillChunkData>(GetPeer());
     CMidi* song = measure->GetSong();
     if (!trill || !song) {
         Generated().DeleteAll();
@@ -69,5 +70,5 @@ void CMidiTrill::Render(CMidiMeasure* measure)
         vl::perf::joinWrittenContinuation(*previous, continuation);
     }
     Generated().EndRun();
-    deleteUncovered();
+    Generated().DeleteUncovered();
 }

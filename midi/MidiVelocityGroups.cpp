@@ -9,13 +9,15 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiTrack.h"
 #include "midi/PerformanceRender.h"
+#include "platform/core/ExactCast.h"
 #include "score/TypeTag.h"
 
 #include <algorithm>
 
 void CMidiCrescendo::Render(CMidiMeasure* measure)
 {
-    const auto* hairpin = dynamic_cast<const CDynamicsChunkData*>(GetPeer());
+    const auto* hairpin =
+        vl::likelyCast<CDynamicsChunkData, CHairpinChunkData, CCrescendoChunkData>(GetPeer());
     if (!hairpin || GetNotes().empty())
         return;
     const long long begin = hairpin->GetBeginVelocity();

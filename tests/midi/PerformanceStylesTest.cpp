@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -181,6 +182,43 @@ TEST(PerformanceStyles, RandomStyleRepeatsForASeedAndStaysBelowItsAmounts)
         }
     }
     EXPECT_GT(moved, 1000);
+}
+
+TEST(PerformanceStyles, RandomStyleDrawsVoiceByVoiceThenColumnByColumn)
+{
+    // Two columns, each with a note in voice slots 0 and 1; a draw of time then one of velocity per note.
+    PerformanceScore score{1, 1};
+    struct Placed
+    {
+        int slot;
+        std::uint32_t position;
+        int tick;
+    };
+    const Placed placed[] = {{1, 200, 340}, {0, 100, 100}, {1, 100, 110}, {0, 200, 330}};
+    std::vector<std::pair<const Placed*, CMidiNote*>> notes;
+    for (const Placed& p : placed) {
+        CStemChunk* stem = score.AddStem(score.at(0, 0), p.position, PerformanceScore::kMiddleLine, p.slot,
+                                         kEighth);
+        notes.emplace_back(&p, score.twin(PerformanceScore::Head(stem), 0, 60 + p.slot, p.tick, 10, 64));
+    }
+    UpdateSongStyles(*score.song(), false, true, 40, 1);
+    auto* style = dynamic_cast<CMidiRandomStyle*>(
+        score.song()->GetStylesGroup().FindStyle(CMidiRandomStyle::kOrderKey));
+    ASSERT_NE(style, nullptr);
+    style->Seed(4242);
+    score.render(0);
+
+    CMidiRandomStyle probe(40, 1);
+    probe.Seed(4242);
+    std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first->slot, a.first->position) < std::pair(b.first->slot, b.first->position);
+    });
+    for (const auto& [p, note] : notes) {
+        const double r = probe.NextRandom() / 16384.0 - 1;
+        probe.NextRandom();
+        const int dt = static_cast<int>(40 * (r >= 0 ? 1 : -1) * r * r);
+        EXPECT_EQ(note->GetTime(), p->tick + dt) << "slot " << p->slot << " at " << p->position;
+    }
 }
 
 TEST(PerformanceStyles, RandomShiftBeforeTheSystemStartIsReflected)
