@@ -38,7 +38,7 @@ int CPageRecognizer::CollectLongRuns(TLongRunList& list)
     list = TLongRunList();
     const int w = m_info.width, h = m_info.height, u = m_pageUnit, s6 = m_dpiSixth;
     const int W = 2 * s6;
-    const int x0 = w / 2 - W;
+    const int x0 = m_finderMiddle - W;
     int y = 4 * u;
     while (y < s6 + 2 * u && y < h && RowInk(y) > 3 * w / 4)
         ++y;

@@ -357,13 +357,13 @@ void CPageRecognizer::SetLineFromLongRun(TWorkStave& stave, int slot, const TLon
 
 bool CPageRecognizer::ProbeLineInBand(int row, int rows, TLongRun& found, int* scanned)
 {
-    const int w = m_info.width, h = m_info.height;
+    const int h = m_info.height;
     for (int k = 0; k < rows; ++k) {
         const int y = row + k;
         if (y < 0 || y >= h)
             break;
         TLongRun probe[2];
-        ScanLineBand(y, probe, 2, m_dpiSixth, w / 2);
+        ScanLineBand(y, probe, 2, m_dpiSixth, m_finderMiddle);
         if (probe[0].w[kRunsCount] >= 1) {
             found = probe[1];
             found.w[kRunSlope] = std::int16_t(candidateSlope(found));

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -408,7 +410,7 @@ int CPageRecognizer::FindStaves()
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     if (settings && settings->GetSettingBool(kSettingSegmentFinder))
         return FindStavesBySegments();
-    const int found = FindStavesClassic();
+    const int found = FindStavesClassic(m_info.width / 2);
     if (!m_staveBlock)
         return found;
     // The classic finder takes only lines that cross the page's middle, so a short piece, an example of
@@ -419,6 +421,16 @@ int CPageRecognizer::FindStaves()
     const TStaveBlock classic = *m_staveBlock;
     m_staveBlock->Clear();
     const int bySegments = FindStavesBySegments();
+    // Neither finder read a stave: a short system standing to one side whose lines a blur or a thinning
+    // mostly wiped keeps too few lines for the segment finder, while the classic finder places wiped
+    // lines. It looks for them again where the page's long strokes stand.
+    if (classic.ValidCount() == 0 && m_staveBlock->ValidCount() == 0) {
+        const int middle = LongStrokesMiddle();
+        if (std::abs(middle - m_info.width / 2) > 2 * m_dpiSixth) {
+            m_staveBlock->Clear();
+            return FindStavesClassic(middle);
+        }
+    }
     if (bySegments != 0 && classic.ValidCount() == 0)
         return bySegments;
     const TStaveBlock segments = *m_staveBlock;
@@ -436,8 +448,26 @@ int CPageRecognizer::FindStaves()
     return found;
 }
 
-int CPageRecognizer::FindStavesClassic()
+int CPageRecognizer::LongStrokesMiddle() const
 {
+    std::vector<int> centres;
+    const int leastLength = 4 * m_dpiSixth;
+    for (int y = 0; y < m_info.height; ++y) {
+        const std::span<const std::uint16_t> pairs = RunPairs(m_runs.GetRowRecord(y));
+        for (std::size_t k = 0; k + 1 < pairs.size(); k += 2)
+            if (pairs[k + 1] - pairs[k] >= leastLength)
+                centres.push_back((pairs[k] + pairs[k + 1]) / 2);
+    }
+    if (centres.empty())
+        return m_info.width / 2;
+    auto median = centres.begin() + std::ptrdiff_t(centres.size() / 2);
+    std::nth_element(centres.begin(), median, centres.end());
+    return *median;
+}
+
+int CPageRecognizer::FindStavesClassic(int middle)
+{
+    m_finderMiddle = middle;
     if (!m_staveBlock)
         return 0;
     try {

@@ -126,7 +126,11 @@ public:
     // The mean share of the staves' lines that has ink, in percent over every line of every stave.
     int InkedLinePercent(const TStaveBlock& block) const;
     int FindStaves();
-    int FindStavesClassic();
+    // The classic finder's reading, its candidate lines crossing column `middle`.
+    int FindStavesClassic(int middle);
+    // The middle column of the page's long horizontal strokes (the median of their centres), the page's
+    // middle where it has none.
+    int LongStrokesMiddle() const;
     int FindStavesBySegments();
     // Staves of a page whose staff lines were all wiped out, found from the stubs that the stems, barlines
     // and clefs crossing them keep on their rows; the number of staves found.
@@ -330,6 +334,8 @@ private:
     std::int16_t m_pageUnit = 0;
     std::int16_t m_dpiSixth = 0;
     std::unique_ptr<TLongRunList> m_longRuns;
+    // The column the classic finder's candidate lines cross, set for each of its readings.
+    int m_finderMiddle = 0;
     std::unique_ptr<TBarlineList[]> m_barlines;
     std::unique_ptr<TBarlineList[]> m_spaceBarlines;
     TPageBitmapInfo m_info;

@@ -633,6 +633,27 @@ TEST(PagePreparation, AShortSystemBesideAHalfPageWithoutLinesKeepsThePageLevel)
     }
 }
 
+// The same kind of last page (one piano system of two measures a third of the page wide, at its left),
+// blurred or thinned until most of its lines are wiped: no line crosses the page's middle, and the lines
+// left are too few for the segment finder. The classic finder looks for them where the page's long
+// strokes stand and places the wiped ones, so both staves are found whole.
+TEST(PagePreparation, AShortSystemWhoseLinesWereMostlyWipedIsFoundAtItsSide)
+{
+    for (const char* name : {"musescore-blurred-short-last-system-lines-wiped.tif",
+                             "musescore-thinned-short-last-system-lines-wiped.tif"}) {
+        CGear holder;
+        CPageRecognizer recognizer;
+        ASSERT_TRUE(prepareLevelledStavesFile(holder, recognizer, name)) << name;
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), 2) << name;
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(TStaveRecord::ValidLineCount(block.records[s].slices[0]), 5) << name << " stave " << s;
+            EXPECT_LT(block.records[s].left, 200) << name << " stave " << s;
+            EXPECT_GT(block.records[s].right, 900) << name << " stave " << s;
+        }
+    }
+}
+
 TEST(PagePreparation, RejectsATextBlockBySolidArea)
 {
     DrawnPage page(2480, 1400);
