@@ -410,7 +410,7 @@ int CPageRecognizer::FindStaves()
     const IPropertiesOwner* settings = IPropertiesOwner::GetProgramSettings();
     if (settings && settings->GetSettingBool(kSettingSegmentFinder))
         return FindStavesBySegments();
-    const int found = FindStavesClassic(m_info.width / 2);
+    const int found = FindStavesClassic();
     if (!m_staveBlock)
         return found;
     // The classic finder takes only lines that cross the page's middle, so a short piece, an example of
@@ -428,7 +428,7 @@ int CPageRecognizer::FindStaves()
         const int middle = LongStrokesMiddle();
         if (std::abs(middle - m_info.width / 2) > 2 * m_dpiSixth) {
             m_staveBlock->Clear();
-            return FindStavesClassic(middle);
+            return FindStavesClassicAt(middle);
         }
     }
     if (bySegments != 0 && classic.ValidCount() == 0)
@@ -465,7 +465,7 @@ int CPageRecognizer::LongStrokesMiddle() const
     return *median;
 }
 
-int CPageRecognizer::FindStavesClassic(int middle)
+int CPageRecognizer::FindStavesClassicAt(int middle)
 {
     m_finderMiddle = middle;
     if (!m_staveBlock)

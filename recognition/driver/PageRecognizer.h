@@ -126,8 +126,10 @@ public:
     // The mean share of the staves' lines that has ink, in percent over every line of every stave.
     int InkedLinePercent(const TStaveBlock& block) const;
     int FindStaves();
-    // The classic finder's reading, its candidate lines crossing column `middle`.
-    int FindStavesClassic(int middle);
+    // The classic finder's reading, its candidate lines crossing the page's middle column, or column
+    // `middle`.
+    int FindStavesClassic() { return FindStavesClassicAt(m_info.width / 2); }
+    int FindStavesClassicAt(int middle);
     // The middle column of the page's long horizontal strokes (the median of their centres), the page's
     // middle where it has none.
     int LongStrokesMiddle() const;
