@@ -353,10 +353,15 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const int inside = 4 * missing <= ld ? plainLine : 2 * missing < ld ? 2 * plainLine + 1 : 0;
     const bool specked = inside > 0 && colMax(sx, seatedTop, sr, seatedTop + inside) == inside &&
                          colMax(sx, seatedBottom + 1 - inside, sr, seatedBottom + 1) == inside;
-    if (!specked &&
-        (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
-         2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <
-             2 * reach - u - shortfall(seatedBottom)))
+    // Where half a space of rows or more is missing, the stroke must run on unbroken into each outer
+    // line: a speck under a sharp's stroke, with the line below it, inks as many rows as a barline would.
+    const auto reached = [&](int from) {
+        if (2 * missing < ld)
+            return colMax(sx, from, sr, from + reach);
+        return q.Rows(m_runs, sx, from, sr, from + reach) ? q.InkedSpan(2) : 0;
+    };
+    if (!specked && (2 * reached(seatedTop) < 2 * reach - u - shortfall(seatedTop) ||
+                     2 * reached(seatedBottom + 1 - reach) < 2 * reach - u - shortfall(seatedBottom)))
         return 0;
     // 10. The stroke ends above and below the stave.
     const int el = sx - u, er = sr + std::max(2, u / 2);

@@ -3,6 +3,7 @@
 #include "recognition/driver/RunLengthImage.h"
 #include "recognition/driver/StaveBlock.h"
 #include "recognition/symbols/FuzzyScore.h"
+#include "recognition/symbols/HeadPatch.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/PixelRun.h"
 #include "recognition/symbols/StemHeads.h"
@@ -475,7 +476,9 @@ bool TestHollowHead(TLocNote& slot, const CRunLengthImage& runs, const TStaveCon
     return true;
 }
 
-bool TestFilledHead(TLocNote& slot, const CRunLengthImage& runs, const TStaveContext& metrics)
+namespace {
+
+bool filledHeadShape(TLocNote& slot, const CRunLengthImage& runs, const TStaveContext& metrics)
 {
     const TRect32 r = slot.rect;
     const int w = r.right - r.left, h = r.bottom - r.top, Wf = metrics.first.mean, H = metrics.height;
@@ -596,6 +599,36 @@ bool TestFilledHead(TLocNote& slot, const CRunLengthImage& runs, const TStaveCon
     slot.kind = kHeadFilled;
     slot.score = score;
     return true;
+}
+
+// A white speck that pierced the head leaves a hole less than half the head's height across, where a
+// half note's hollow reaches most of it: the head is read again with such holes filled, over its
+// surroundings the shape test reads. A candidate narrower than three quarters of a filled head, or less
+// than half ink, is none whatever its holes.
+bool speckedFilledHead(TLocNote& slot, const CRunLengthImage& runs, const TStaveContext& metrics)
+{
+    const TRect32 r = slot.rect;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (4 * w < 3 * metrics.first.mean || 2 * BoxInkShare(runs, r) < 1.0)
+        return false;
+    const CHeadPatch patch(
+        runs, {r.left - w / 8 - 2, r.top - h / 2 - 2, r.right + w / 8 + 2, r.bottom + h / 2 + 2}, r, h / 2);
+    if (patch.Filled() == 0)
+        return false;
+    TLocNote local = slot;
+    local.rect = {r.left - patch.Left(), r.top - patch.Top(), r.right - patch.Left(), r.bottom - patch.Top()};
+    if (!filledHeadShape(local, patch.Runs(), metrics))
+        return false;
+    slot.kind = local.kind;
+    slot.score = local.score;
+    return true;
+}
+
+} // namespace
+
+bool TestFilledHead(TLocNote& slot, const CRunLengthImage& runs, const TStaveContext& metrics)
+{
+    return filledHeadShape(slot, runs, metrics) || speckedFilledHead(slot, runs, metrics);
 }
 
 bool TLocNote::Build(const CRunLengthImage& runs, bool left, int code, const TRect32& candidate,

@@ -610,6 +610,18 @@ TEST(BarlineKinds, WhiteSpecksCutBarlinesNotStems)
     }
 }
 
+// A speckled LilyPond stave (lilypond-speck-under-a-sharps-stroke.tif): the right stroke of a sharp before
+// a beamed pair runs from the top line to a space above the bottom line, and a speck in the lowest space,
+// with the bottom line under it, inks as many rows below as a barline would. The stroke leaves a space of
+// rows unfilled and makes no measure; the stave keeps its two barlines inside.
+TEST(BarlineKinds, SpeckUnderASharpsStrokeIsNoBarline)
+{
+    const std::vector<int> inner = innerBarlines("lilypond-speck-under-a-sharps-stroke.tif");
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_NEAR(inner[0], 1155, 10);
+    EXPECT_NEAR(inner[1], 1757, 10);
+}
+
 // Staves of pages scanned at a tilt and blurred, levelled as the run does it
 // (tests/data/recognition/barlines): beside the barline's end a line lies a row or two off the stave's slice
 // and steps into the space next to it, and the stroke strays a column toward that side. The line's row fills

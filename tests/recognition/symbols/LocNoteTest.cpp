@@ -6,6 +6,7 @@
 #include "elements/StemChunk.h"
 #include "recognition/driver/PageRecognizer.h"
 #include "recognition/run/RecogPageResult.h"
+#include "recognition/symbols/HeadPatch.h"
 #include "recognition/symbols/LocExc.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/StemHeads.h"
@@ -453,6 +454,62 @@ TEST(LocNote, PinholesDoNotSplitAFilledHead)
                     EXPECT_LT(slot.score, plain.score - 0.1);
                 }
             }
+}
+
+// A white speck of a scan pierces a filled head with a round hole, in its middle or toward its stem,
+// where the head alone would no longer pass as filled: the head is still read filled, both sides of the
+// stem, on a line and in a space.
+TEST(LocNote, WhiteSpeckHoleInAFilledHeadKeepsItFilled)
+{
+    for (const auto& [space, radius] : {std::pair{17, 3}, {23, 4}})
+        for (const auto& [position, left] : {std::pair{131, true}, {132, false}})
+            for (const int toStem : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "space " << space << " position " << position
+                                                << (toStem ? " toward the stem" : " in the middle"));
+                HeadPage page(space, 20);
+                const HeadPage::Placed placed = page.head(kLocNoteFilledHead, 8 * space, position, left);
+                const TRect32& c = placed.candidate;
+                const int stemSide = left ? placed.stem.left - radius - 3 : placed.stem.right + radius + 2;
+                const int cx =
+                    toStem ? stemSide
+                           : (left ? placed.stem.left - page.Wf / 2 : placed.stem.right + page.Wf / 2);
+                const int cy = (c.top + c.bottom) / 2;
+                for (int dy = -radius; dy <= radius; ++dy)
+                    for (int dx = -radius; dx <= radius; ++dx)
+                        if (dx * dx + dy * dy <= radius * radius)
+                            page.glyphs.image.setPixel(cx + dx, cy + dy, qRgb(255, 255, 255));
+                page.prepare();
+                TLocNote slot;
+                EXPECT_TRUE(slot.Build(page.runs(), left, position, c, placed.stem, page.metrics));
+                EXPECT_EQ(slot.kind, kHeadFilled);
+            }
+}
+
+// Only white holes inside the head's own box are filled: the bowl of a dynamic's letter set against a
+// head reaches out of it and stays white, as does a hole wider than the largest asked.
+TEST(LocNote, HeadPatchFillsOnlyHolesInsideTheHead)
+{
+    HeadPage page(20, 20, false);
+    page.glyphs.fill(200, 200, 60, 40);
+    const auto hole = [&](int left, int top, int size) {
+        for (int y = top; y < top + size; ++y)
+            for (int x = left; x < left + size; ++x)
+                page.glyphs.image.setPixel(x, y, qRgb(255, 255, 255));
+    };
+    hole(210, 210, 6);  // inside the head's box
+    hole(232, 210, 6);  // across its right edge
+    hole(215, 225, 12); // inside but too wide
+    page.prepare();
+    const TRect32 head{205, 205, 235, 238};
+    const CHeadPatch patch(page.runs(), {195, 195, 270, 245}, head, 10);
+    ASSERT_EQ(patch.Filled(), 1);
+    const auto inked = [&](int x, int y) {
+        int start = 0, end = 0;
+        return patch.Runs().FindRunInRow(x - patch.Left(), y - patch.Top(), start, end) == 0;
+    };
+    EXPECT_TRUE(inked(212, 212));
+    EXPECT_FALSE(inked(234, 212));
+    EXPECT_FALSE(inked(220, 230));
 }
 
 // Candidates the tests cannot measure are refused without reading outside the page: an empty one, one
