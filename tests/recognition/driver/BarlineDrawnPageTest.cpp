@@ -508,8 +508,9 @@ TEST(BarlineKinds, HalfNoteStemAcrossASmallStaveMakesNoMeasure)
 // at each step, and where a step meets a barline every line reads thicker beside it than the stave's
 // plain weight; on the first stave a blot of dirt is stuck to the barline's left side in the second
 // space, with a dot of dirt farther out in the third. On the last two the lines left of a barline read
-// thicker, or a blur broke them there, so that its sides differ by a page unit and a half of ink. Each
-// stave keeps its barlines inside.
+// thicker, or a blur broke them there, so that its sides differ by a page unit and a half of ink. On the
+// fifth a blur broke the lines into dashes over most of the stave, so that its plain weight reads as two
+// lines, while beside the first barline all five run whole. Each stave keeps its barlines inside.
 TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
 {
     struct Case
@@ -521,7 +522,8 @@ TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
     for (const Case& c : {Case{"musescore-tilted-dirt-beside-barline.tif", 1820, 3},
                           Case{"musescore-tilted-lines-thick-at-barline.tif", 1199, 3},
                           Case{"musescore-200dpi-lines-thicker-left-of-barline.tif", 876, 2},
-                          Case{"musescore-200dpi-lines-broken-left-of-barline.tif", 1738, 3}}) {
+                          Case{"musescore-200dpi-lines-broken-left-of-barline.tif", 1738, 3},
+                          Case{"musescore-200dpi-lines-blurred-into-dashes.tif", 893, 2}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         ASSERT_EQ(inner.size(), c.barlines);
