@@ -353,6 +353,15 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const int inside = 4 * missing <= ld ? plainLine : 2 * missing < ld ? 2 * plainLine + 1 : 0;
     const bool specked = inside > 0 && colMax(sx, seatedTop, sr, seatedTop + inside) == inside &&
                          colMax(sx, seatedBottom + 1 - inside, sr, seatedBottom + 1) == inside;
+    // No barline crosses a beam: a stroke that misses more rows than a speck cuts, with a beam across one
+    // of its ends (thicker than a line by a third of a space out to a space on both sides), is a stem or
+    // an accidental's stroke under the beam, its gaps bridged by dirt.
+    const auto beamAcross = [&](int end) {
+        const int t = end - ld / 2, b = end + ld / 2 + 1, thick = plainLine + ld / 3;
+        return colMin(sx - ld, t, sx - u, b) >= thick && colMin(sr + u, t, sr + ld, b) >= thick;
+    };
+    if (2 * missing > ld && (beamAcross(seatedTop) || beamAcross(seatedBottom)))
+        return 0;
     if (!specked &&
         (2 * colMax(sx, seatedTop, sr, seatedTop + reach) < 2 * reach - u - shortfall(seatedTop) ||
          2 * colMax(sx, seatedBottom + 1 - reach, sr, seatedBottom + 1) <

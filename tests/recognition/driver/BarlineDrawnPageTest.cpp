@@ -558,8 +558,10 @@ TEST(BarlineKinds, SpeckStuckBesideABarlinesLowerEndKeepsIt)
 // 150 dpi one levelled and scaled as the run does it): a stem whose head stands in an outer space or on an
 // outer line reaches from one outer line to the other. A half note's hollow beside its stem holds only the
 // lines, as clean columns past a speck of dirt do. On a 14 pt LilyPond stave an eighth's stem runs from its
-// head on the bottom line up to a beam along the top line. No stem is a barline; each stave keeps its
-// barlines.
+// head on the bottom line up to a beam along the top line. On a LilyPond page turned two and a half degrees,
+// levelled and specked, a natural under a beam along the top line has its left stroke up into the second
+// space, and dots of dirt under the beam bridge the space and a half between. No stem or stroke under a beam is a
+// barline; each stave keeps its barlines.
 TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
 {
     struct Case
@@ -570,7 +572,8 @@ TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
     };
     for (const Case& c : {Case{"lilypond-broken-lines-half-note-stem.tif", 1340, 3},
                           Case{"lilypond-150dpi-stems-beside-heads-on-the-top-line.tif", 763, 3},
-                          Case{"lilypond-beamed-stem-across-14pt-stave.tif", 2029, 2}}) {
+                          Case{"lilypond-beamed-stem-across-14pt-stave.tif", 2029, 2},
+                          Case{"lilypond-turned-specked-natural-under-a-beam.tif", 2013, 2}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         EXPECT_EQ(inner.size(), c.barlines);
