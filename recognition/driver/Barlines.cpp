@@ -474,12 +474,10 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const bool nextClose = run + 1 < runs.Count() && 2 * (runs.Start(run + 1) - runEnd) < 3 * u;
     bool skipRest = false;
     if (single) {
-        // Beside the stroke only the lines: half as much again as their thickness, or half a space more
-        // where a blur wiped a line and thinned the others, so that the stave's thickness reads low. Where
-        // a blur broke the lines into dashes, most columns cross a few of them and the thickness reads
-        // low too: each line counts at least the half page unit a line is thick.
-        const int lines = std::max(w, lineCount * (u / 2));
-        const int sideLimit = std::max(3 * lines, 2 * w + ld / 2);
+        // Beside the stroke only the lines: half as much again as their thickness (each line at least half
+        // a page unit thick, where a blur broke them into dashes), or half a space more where a blur wiped
+        // a line and thinned the others, so that the stave's thickness reads low.
+        const int sideLimit = std::max(3 * PlainLineWeight(*stave, lineCount, u), 2 * w + ld / 2);
         if (2 * sl > sideLimit || 2 * srMin > sideLimit)
             return 0;
     } else {
