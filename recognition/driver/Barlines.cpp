@@ -353,6 +353,15 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const int inside = 4 * missing <= ld ? plainLine : 2 * missing < ld ? 2 * plainLine + 1 : 0;
     const bool specked = inside > 0 && colMax(sx, seatedTop, sr, seatedTop + inside) == inside &&
                          colMax(sx, seatedBottom + 1 - inside, sr, seatedBottom + 1) == inside;
+    // No barline crosses a beam: a stroke that misses more rows than a speck cuts, with a beam across one
+    // of its ends (thicker than a line by a third of a space out to a space on both sides), is a stem or
+    // an accidental's stroke under the beam, its gaps bridged by dirt.
+    const auto beamAcross = [&](int end) {
+        const int t = end - ld / 2, b = end + ld / 2 + 1, thick = plainLine + ld / 3;
+        return colMin(sx - ld, t, sx - u, b) >= thick && colMin(sr + u, t, sr + ld, b) >= thick;
+    };
+    if (2 * missing > ld && (beamAcross(seatedTop) || beamAcross(seatedBottom)))
+        return 0;
     // Where half a space of rows or more is missing, the stroke must run on unbroken into each outer
     // line: a speck under a sharp's stroke, with the line below it, inks as many rows as a barline would.
     const auto reached = [&](int from) {
@@ -470,9 +479,10 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
     const bool nextClose = run + 1 < runs.Count() && 2 * (runs.Start(run + 1) - runEnd) < 3 * u;
     bool skipRest = false;
     if (single) {
-        // Beside the stroke only the lines: half as much again as their thickness, or half a space more
-        // where a blur wiped a line and thinned the others, so that the stave's thickness reads low.
-        const int sideLimit = std::max(3 * w, 2 * w + ld / 2);
+        // Beside the stroke only the lines: half as much again as their thickness (each line at least half
+        // a page unit thick, where a blur broke them into dashes), or half a space more where a blur wiped
+        // a line and thinned the others, so that the stave's thickness reads low.
+        const int sideLimit = std::max(3 * PlainLineWeight(*stave, lineCount, u), 2 * w + ld / 2);
         if (2 * sl > sideLimit || 2 * srMin > sideLimit)
             return 0;
     } else {

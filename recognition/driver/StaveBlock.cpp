@@ -16,6 +16,11 @@ int TStaveRecord::ValidLineCount(const TStaveSlice& slice)
     return std::clamp(slice.lineCount, 0, kMaxSliceLines);
 }
 
+int PlainLineWeight(const TStaveRecord& record, int lines, int pageUnit)
+{
+    return std::max(record.lineThickness, lines * (pageUnit / 2));
+}
+
 TStaveSlice& TStaveRecord::LastSlice()
 {
     return slices[std::max(ValidSliceCount() - 1, 0)];

@@ -96,6 +96,11 @@ int GetStaveSliceAtX(TStaveSlice& slice, const TStaveRecord& record);
 // The same on the block's current record; 0 with no lines when the current index names no record.
 int GetCurrentStaveSliceAtX(const TStaveBlock& block, TStaveSlice& slice);
 
+// The stave's plain column weight (its lineThickness, the ink of a column crossing only its lines), read no
+// lower than `lines` lines of half a page unit each: where a blur broke the lines into dashes, most columns
+// cross a few of them and the weight reads low.
+int PlainLineWeight(const TStaveRecord& record, int lines, int pageUnit);
+
 // A stave of `lines` lines at even gaps on most slices and that many lines on every slice.
 bool IsEvenStave(const TStaveRecord& record, int lines);
 // A tablature stave: six lines at even gaps.

@@ -309,7 +309,7 @@ int CountFlags(const CPageRecognizer& recognizer, const TRect32& stem, int direc
     const int lines = TStaveRecord::ValidLineCount(record->slices[0]);
     TFlagStem trace{stem.right, stem.top, stem.bottom - stem.top, std::max(stem.right - stem.left, 1),
                     direction, context.height, lines, record->lineDistance,
-                    std::max(record->lineThickness, 1)};
+                    std::max(PlainLineWeight(*record, lines, recognizer.GetPageUnit()), 1)};
     trace.headRoom = std::clamp(headRoom, 0, std::max(record->lineDistance, 0));
     if (lines == 5) {
         const TFiveLines five = FiveLinesAt(*record, stem.right);

@@ -112,17 +112,15 @@ bool stemRunsOn(const CRunLengthImage& image, const TRect16& sign, int H, std::i
     return runsThrough(centre - outer) || runsThrough(centre + inner);
 }
 
-// A lone sign after a barline has nothing but the barline and dust to its left: a note head there, as wide as
-// a space, in the rows around the sign's foot, makes the sign the head's stem (a half note's, read as a
-// flat).
-bool headBeforeSign(const CRunLengthImage& image, int barline, const TRect16& sign, int H)
+// Whether a note head, as wide as a space, stands in columns [left, right) over half a space of rows in
+// [top, bottom): rows whose ink, from its first to its last pixel there, spans a space; a row with a stave
+// line across all the columns counts for none.
+bool headInBand(const CRunLengthImage& image, int left, int right, int top, int bottom, int space)
 {
-    const int space = std::max(H / 4, 2);
-    const int left = std::max(barline + 2, sign.left - 2 * space), right = sign.left;
     if (right - left < space)
         return false;
     int wide = 0;
-    for (int y = sign.bottom - space / 2; y < sign.bottom + 3 * space / 2; ++y) {
+    for (int y = top; y < bottom; ++y) {
         int first = -1, last = -1;
         for (int x = left; x < right;) {
             const TPixelRun run = TPixelRun::InRow(image, x, y);
@@ -139,6 +137,19 @@ bool headBeforeSign(const CRunLengthImage& image, int barline, const TRect16& si
         wide += first >= 0 && last - first >= space;
     }
     return 2 * wide >= space;
+}
+
+// A lone sign after a barline has nothing but the barline and dust to its left, nor a head right of its
+// stroke above it: a note head in the rows around the sign's foot, left of it, makes the sign the head's
+// stem up, and one over the rows above the sign, right of its stroke, the head's stem down (a half note's,
+// read as a flat either way).
+bool headBesideSign(const CRunLengthImage& image, int barline, const TRect16& sign, int H)
+{
+    const int space = std::max(H / 4, 2);
+    return headInBand(image, std::max(barline + 2, sign.left - 2 * space), sign.left, sign.bottom - space / 2,
+                      sign.bottom + 3 * space / 2, space) ||
+           headInBand(image, sign.left + space / 4, sign.left + 7 * space / 4, sign.top - 2 * space,
+                      sign.top - space / 2, space);
 }
 
 } // namespace
@@ -327,7 +338,7 @@ int FindSignatureChangeAtBarline(const CPageRecognizer& recognizer, CPageLocaliz
     int K = FindKeySignature(recognizer, 0, clef, slots + 1, record, P);
     if (K > 0 && (stemRunsOn(recognizer.GetRunLengthImage(), slots[1], y4 - y0, P) ||
                   (N == 0 && keyCount(K) == 1 &&
-                   headBeforeSign(recognizer.GetRunLengthImage(), x, slots[1], y4 - y0))))
+                   headBesideSign(recognizer.GetRunLengthImage(), x, slots[1], y4 - y0))))
         K = 0;
 
     bool change = false;

@@ -508,8 +508,9 @@ TEST(BarlineKinds, HalfNoteStemAcrossASmallStaveMakesNoMeasure)
 // at each step, and where a step meets a barline every line reads thicker beside it than the stave's
 // plain weight; on the first stave a blot of dirt is stuck to the barline's left side in the second
 // space, with a dot of dirt farther out in the third. On the last two the lines left of a barline read
-// thicker, or a blur broke them there, so that its sides differ by a page unit and a half of ink. Each
-// stave keeps its barlines inside.
+// thicker, or a blur broke them there, so that its sides differ by a page unit and a half of ink. On the
+// fifth a blur broke the lines into dashes over most of the stave, so that its plain weight reads as two
+// lines, while beside the first barline all five run whole. Each stave keeps its barlines inside.
 TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
 {
     struct Case
@@ -521,7 +522,8 @@ TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
     for (const Case& c : {Case{"musescore-tilted-dirt-beside-barline.tif", 1820, 3},
                           Case{"musescore-tilted-lines-thick-at-barline.tif", 1199, 3},
                           Case{"musescore-200dpi-lines-thicker-left-of-barline.tif", 876, 2},
-                          Case{"musescore-200dpi-lines-broken-left-of-barline.tif", 1738, 3}}) {
+                          Case{"musescore-200dpi-lines-broken-left-of-barline.tif", 1738, 3},
+                          Case{"musescore-200dpi-lines-blurred-into-dashes.tif", 893, 2}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         ASSERT_EQ(inner.size(), c.barlines);
@@ -556,8 +558,10 @@ TEST(BarlineKinds, SpeckStuckBesideABarlinesLowerEndKeepsIt)
 // 150 dpi one levelled and scaled as the run does it): a stem whose head stands in an outer space or on an
 // outer line reaches from one outer line to the other. A half note's hollow beside its stem holds only the
 // lines, as clean columns past a speck of dirt do. On a 14 pt LilyPond stave an eighth's stem runs from its
-// head on the bottom line up to a beam along the top line. No stem is a barline; each stave keeps its
-// barlines.
+// head on the bottom line up to a beam along the top line. On a LilyPond page turned two and a half degrees,
+// levelled and specked, a natural under a beam along the top line has its left stroke up into the second
+// space, and dots of dirt under the beam bridge the space and a half between. No stem or stroke under a beam is a
+// barline; each stave keeps its barlines.
 TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
 {
     struct Case
@@ -568,7 +572,8 @@ TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
     };
     for (const Case& c : {Case{"lilypond-broken-lines-half-note-stem.tif", 1340, 3},
                           Case{"lilypond-150dpi-stems-beside-heads-on-the-top-line.tif", 763, 3},
-                          Case{"lilypond-beamed-stem-across-14pt-stave.tif", 2029, 2}}) {
+                          Case{"lilypond-beamed-stem-across-14pt-stave.tif", 2029, 2},
+                          Case{"lilypond-turned-specked-natural-under-a-beam.tif", 2013, 2}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         EXPECT_EQ(inner.size(), c.barlines);

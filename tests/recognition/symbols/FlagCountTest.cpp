@@ -87,13 +87,14 @@ Counted countOn(const FlagPage& p, const TRect32& stem, int direction, bool hymn
     return PreparedFlagPage(p).count(stem, direction, hymnal);
 }
 
-// The duration codes of the chords holding `pitch` on the first stave of a page of
-// tests/data/recognition/engraved, left to right; none when the page is not recognized.
+// The duration codes of the chords holding `pitch` on the first stave of a page of tests/data/recognition
+// (in engraved/ unless the name gives its folder), left to right; none when the page is not recognized.
 std::vector<int> codesOfPitchOnTheFirstStave(const std::string& page, int pitch)
 {
     CRecogPageResult result{nullptr, 0};
     std::vector<int> codes;
-    if (!vl::test::recognizeEngravedPage(page, result))
+    const std::string path = page.find('/') == std::string::npos ? "engraved/" + page : page;
+    if (!vl::test::recognizeDataPage(path, result))
         return codes;
     for (const CStemChunk* chord : vl::test::staffChords(result, 0))
         for (const CNoteChunk* note : chord->GetNotes())
@@ -374,4 +375,15 @@ TEST(FlagCount, ADynamicsFWhoseStrokeCrossesUnderTheStemIsNoFlag)
 {
     EXPECT_EQ(codesOfPitchOnTheFirstStave("dynamic-across-a-stems-end-under-its-crossbar-musescore.tif", 65),
               (std::vector<int>{4, 4, 4}));
+}
+
+// A stave cut from a MuseScore page scanned at 200 dpi, a degree off and blurred, levelled and scaled as
+// the run does it (tests/data/recognition/barlines): the blur broke the lines into dashes, so that the
+// stave's plain weight reads as two lines. The E's eighths stem down inside the stave, and each flag meets
+// its stem in rows merged with the fourth line: it is traced on past them, and both E's stay eighths
+// (code 5).
+TEST(FlagCount, AFlagMeetingItsStemAtALineOfDashesIsTraced)
+{
+    EXPECT_EQ(codesOfPitchOnTheFirstStave("barlines/musescore-200dpi-lines-blurred-into-dashes.tif", 76),
+              (std::vector<int>{5, 5}));
 }

@@ -99,7 +99,7 @@ TEST(LocStemNotes, FlagsAreCountedOnUnbeamedStemsWithFilledHeads)
         std::vector<TRect32> stems{
             p.up(150, 130),                       // a quarter
             p.up(250, 130, kLocStemNotesFlagUp1), // an eighth
-            p.up(350, 129, kFlagUp2),             // a sixteenth: the flag tracer takes its two flags for one
+            p.up(350, 129, kFlagUp2),             // a sixteenth: two flags
             p.down(450, 134),                     // a quarter, stem down
             p.up(550, 130, 0, true),              // a half
         };
@@ -110,7 +110,7 @@ TEST(LocStemNotes, FlagsAreCountedOnUnbeamedStemsWithFilledHeads)
         stems.push_back(b);
         p.locate(stems);
 
-        const int flags[] = {0, 1, 1, 0, 0, 0, 0};
+        const int flags[] = {0, 1, 2, 0, 0, 0, 0};
         for (int i = 0; i < 7; ++i) {
             SCOPED_TRACE(i);
             ASSERT_EQ(p.stem(i).headCount, 1);

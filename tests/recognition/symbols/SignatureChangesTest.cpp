@@ -366,7 +366,10 @@ std::vector<std::vector<int>> measureKeys(const CRecogPageResult& result)
 // Lines in C of MuseScore pages scanned tilted and noisy at 200 dpi, a half note's stem right after a barline
 // read as a lone flat: a stem with its head on a ledger line over the stave runs on far above a flat's
 // reach; a stem that ends within a flat's reach has its head on the bottom line left of it, between it and
-// the barline, where a lone sign has nothing. No key change is read there.
+// the barline, where a lone sign has nothing; on a bass stave turned three degrees and blurred (levelled and
+// scaled as the run does it), a half G's stem runs down from its head in the top space to the bottom line,
+// the head right of the stroke over the rows above the sign, where a lone flat has nothing either. No key
+// change is read there.
 TEST(SignatureChanges, AStemRunningOnAboveTheStaveIsNoKeyChange)
 {
     const struct
@@ -374,7 +377,8 @@ TEST(SignatureChanges, AStemRunningOnAboveTheStaveIsNoKeyChange)
         const char* name;
         std::size_t measures;
     } cases[] = {{"half-note-stem-after-a-barline-musescore.tif", 16},
-                 {"half-note-after-a-barline-200dpi-musescore.tif", 8}};
+                 {"half-note-after-a-barline-200dpi-musescore.tif", 8},
+                 {"half-note-stem-down-after-a-barline-200dpi-musescore.tif", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CRecogPageResult result{nullptr, 0};
