@@ -80,16 +80,19 @@ int crossingBarPoints(const CRunLengthImage& runs, int x0, int y0, int x1, int y
     return points;
 }
 
-// Between the strokes, around the centre row: ink spread unevenly over the columns.
+// Between the strokes, around the centre row: ink spread unevenly over the columns. Whether the band is
+// flat is judged with both stroke columns in it: with only the left one, a band of one-pixel strokes read
+// as filled and flat or not by which column the right stroke's peak fell on.
 int betweenPoints(const CRunLengthImage& runs, int l, int r, int yc, int c, std::int16_t* P, bool& flat)
 {
-    const TProjection p = ProjectColumnsOf(runs, l, yc - c / 4, r, yc + c / 4, P);
+    const TProjection both = ProjectColumnsOf(runs, l, yc - c / 4, r + 1, yc + c / 4, P);
     // Strokes grown thick fill the band, so their columns cannot rise over the mean: only the gap between
     // the two bars still tells the sign from a solid block.
-    const bool filled = p.maximum >= 2 * (c / 4);
-    flat = filled ? p.minimum >= p.mean - 1 : twoStrokeFlat(p);
+    const bool filled = both.maximum >= 2 * (c / 4);
+    flat = filled ? both.minimum >= both.mean - 1 : twoStrokeFlat(both);
     if (flat)
         return 0;
+    const TProjection p = ProjectColumnsOf(runs, l, yc - c / 4, r, yc + c / 4, P);
     int points = 0;
     if (p.maximum > p.maximum / 8 + p.minimum)
         points += 2;
