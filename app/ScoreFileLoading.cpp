@@ -14,11 +14,11 @@
 namespace vl {
 namespace {
 
-// A read score takes about this many times its file's size in memory (with the file's bytes, just under
-// ten on the 100-page score), and its song about this many. Room beyond what the score takes is not free:
-// the reservation makes huge pages at every block's bounds at once, and its thread faults the whole room
-// in while the score is built.
-constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 11;
+// The room made for a read score and for its song, in times the file's size. The 100-page score takes 8.4
+// times its file (which is mapped, not copied). Room beyond what the score takes is not free: the
+// reservation's thread faults the whole room in while the score is built. Less room costs more: the rest
+// comes in small pages (at nine times, the 100-page score's reading thread takes three times the faults).
+constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 10;
 constexpr std::uintmax_t kScoreFileLoadingSongBytes = 8;
 // An imported MusicXML file takes about this many times its size: its element tree and the score.
 constexpr std::uintmax_t kScoreFileLoadingMusicXmlBytes = 16;
