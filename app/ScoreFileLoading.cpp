@@ -6,6 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
+#include "score/ScoreReadStream.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -36,12 +37,17 @@ std::size_t scoreFileLoadingRoomFor(const CString& path, std::uintmax_t perByte)
     return error ? 0 : scoreFileLoadingRoom(bytes, perByte);
 }
 
-// The room is made on the thread that reads: a worker allocates from an arena of its own.
+// The room is made on the thread that reads: a worker allocates from an arena of its own. The file is taken
+// first: mapping it while the room's thread faults the room in waits for that thread (1 ms before, up to
+// 60 ms after on a busy machine).
 std::unique_ptr<CScore> readScoreFileWithRoom(const CString& path, IScoreHost* document, CString& message,
                                               std::uintmax_t fileBytes)
 {
+    CScoreReadStream stream(path, document);
+    if (!takeScoreFile(stream, message))
+        return nullptr;
     const HeapReservation room(scoreFileLoadingRoom(fileBytes, kScoreFileLoadingScoreBytes));
-    return readScoreFile(path, document, message);
+    return readScoreFrom(stream, document, message);
 }
 
 struct ScoreFileLoadingJob
