@@ -6,6 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "score/Score.h"
 #include "score/ScoreFile.h"
+#include "score/ScoreReadStream.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,11 +15,11 @@
 namespace vl {
 namespace {
 
-// A read score takes about this many times its file's size in memory (with the file's bytes, just under
-// ten on the 100-page score), and its song about this many. Room beyond what the score takes is not free:
-// the reservation makes huge pages at every block's bounds at once, and its thread faults the whole room
-// in while the score is built.
-constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 11;
+// The room made for a read score and for its song, in times the file's size. The 100-page score takes 8.4
+// times its file (which is mapped, not copied). Room beyond what the score takes is not free: the
+// reservation's thread faults the whole room in while the score is built. Less room costs more: the rest
+// comes in small pages (at nine times, the 100-page score's reading thread takes three times the faults).
+constexpr std::uintmax_t kScoreFileLoadingScoreBytes = 10;
 constexpr std::uintmax_t kScoreFileLoadingSongBytes = 8;
 // An imported MusicXML file takes about this many times its size: its element tree and the score.
 constexpr std::uintmax_t kScoreFileLoadingMusicXmlBytes = 16;
@@ -36,12 +37,17 @@ std::size_t scoreFileLoadingRoomFor(const CString& path, std::uintmax_t perByte)
     return error ? 0 : scoreFileLoadingRoom(bytes, perByte);
 }
 
-// The room is made on the thread that reads: a worker allocates from an arena of its own.
+// The room is made on the thread that reads: a worker allocates from an arena of its own. The file is taken
+// first: mapping it while the room's thread faults the room in waits for that thread (1 ms before, up to
+// 60 ms after on a busy machine).
 std::unique_ptr<CScore> readScoreFileWithRoom(const CString& path, IScoreHost* document, CString& message,
                                               std::uintmax_t fileBytes)
 {
+    CScoreReadStream stream(path, document);
+    if (!takeScoreFile(stream, message))
+        return nullptr;
     const HeapReservation room(scoreFileLoadingRoom(fileBytes, kScoreFileLoadingScoreBytes));
-    return readScoreFile(path, document, message);
+    return readScoreFrom(stream, document, message);
 }
 
 struct ScoreFileLoadingJob

@@ -15,13 +15,22 @@ namespace vl {
 
 std::unique_ptr<CScore> readScoreFile(const CString& path, IScoreHost* document, CString& message)
 {
-    // A save of this file that was killed may have left its temporary beside it.
-    ReplacingFile::removeStale(path.str());
     CScoreReadStream stream(path, document);
-    if (!stream.LoadFile()) {
-        message.LoadString(IDS_SCORE_UNREADABLE);
-        return nullptr;
-    }
+    return takeScoreFile(stream, message) ? readScoreFrom(stream, document, message) : nullptr;
+}
+
+bool takeScoreFile(CScoreReadStream& stream, CString& message)
+{
+    // A save of this file that was killed may have left its temporary beside it.
+    ReplacingFile::removeStale(stream.GetFileName().str());
+    if (stream.LoadFile())
+        return true;
+    message.LoadString(IDS_SCORE_UNREADABLE);
+    return false;
+}
+
+std::unique_ptr<CScore> readScoreFrom(CScoreReadStream& stream, IScoreHost* document, CString& message)
+{
     auto score = std::make_unique<CScore>();
     if (!score->LoadFromStream(document, stream, message))
         return nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CScore;
+class CScoreReadStream;
 class IScoreHost;
 
 namespace vl {
@@ -15,6 +16,10 @@ namespace vl {
 // document). Null when the file cannot be read, is not a score file, is of a version this program
 // cannot read, or is damaged; `message` then says why, for the user.
 std::unique_ptr<CScore> readScoreFile(const CString& path, IScoreHost* document, CString& message);
+// The two steps of readScoreFile, for a caller with work between them: the file named by the stream taken
+// whole into it (false, with the message, when it cannot be read), then the score read from it.
+bool takeScoreFile(CScoreReadStream& stream, CString& message);
+std::unique_ptr<CScore> readScoreFrom(CScoreReadStream& stream, IScoreHost* document, CString& message);
 // Writes the score with its document's settings and palette state. False, with the message, when it
 // cannot be framed or written; the file that was there is then untouched.
 bool writeScoreFile(const CScore& score, const CString& path, CString& message);

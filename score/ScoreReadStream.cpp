@@ -38,12 +38,21 @@ bool CScoreReadStream::LoadFile()
     m_file.reset();
     m_bytes = nullptr;
     m_position = m_limit = m_size = 0;
+    // Positions are 32-bit: a file the stream cannot address is not a score file.
+    m_mapped =
+        vl::MappedFile(m_fileName.str(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+    if (m_mapped.data()) {
+        m_bytes = m_mapped.data();
+        m_size = static_cast<int>(m_mapped.size());
+        m_limit = m_size;
+        return true;
+    }
+    // A file that cannot be mapped (an empty one among them) is read into a buffer.
     std::FILE* file = std::fopen(m_fileName.c_str(), "rb");
     if (!file)
         return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(file) : -1;
-    // Positions are 32-bit: a file the stream cannot address is not a score file.
     ok = ok && size >= 0 && size <= std::numeric_limits<std::int32_t>::max() &&
          std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {

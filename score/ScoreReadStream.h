@@ -6,6 +6,7 @@
 // A read that needs bytes beyond it reads nothing, yields zero, moves the position to the limit and marks
 // the stream as failed; the flag stays until the stream is dropped, so a loader checks it once at the end.
 
+#include "platform/core/MappedFile.h"
 #include "platform/core/String.h"
 #include "platform/core/Types.h"
 #include "score/DrumSetMap.h"
@@ -32,7 +33,8 @@ public:
     // Over a copy of what a write stream holds; it reads as a current file although no header was written.
     static CScoreReadStream FromWriteStream(const CScoreWriteStream& source, IScoreHost* document);
 
-    // Reads the whole named file into memory; false when it cannot be opened or read.
+    // Takes the whole named file into memory (mapped, or read when it cannot be); false when it cannot be
+    // opened or read.
     bool LoadFile();
     // The 4-byte file tag and the u16 version at the current position; false when fewer than 6 bytes remain.
     bool ReadHeader();
@@ -185,9 +187,10 @@ private:
     void markShort(int n);
 
     CString m_fileName;
-    // Bytes handed in, or a file's bytes read into a buffer that is not cleared first (a score runs to
-    // megabytes); m_bytes points at whichever holds them.
+    // Bytes handed in, a file's bytes mapped, or read into a buffer that is not cleared first (a score runs
+    // to megabytes); m_bytes points at whichever holds them.
     std::vector<BYTE> m_buffer;
+    vl::MappedFile m_mapped;
     std::unique_ptr<BYTE[]> m_file;
     const BYTE* m_bytes = nullptr;
     int m_size = 0;

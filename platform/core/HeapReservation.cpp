@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/mman.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -96,11 +97,9 @@ std::uintptr_t mappingStartOf(std::uintptr_t address)
 
 // Advises huge pages over the whole huge pages of `span`, from the huge page it starts in when its mapping
 // holds all of that page: a worker's arena starts its heap there, with the library's bookkeeping, and its
-// 512 small pages faulted in one by one cost several times one huge page. The library wrote that bookkeeping
-// and each block's bounds before, faulting in small pages there: those huge pages are added to `gather`,
-// each once. Returns the advised range (empty when the advice was refused).
-HeapSpan adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks,
-                         std::vector<std::uintptr_t>& gather)
+// 512 small pages faulted in one by one cost several times one huge page. Returns the advised range (empty
+// when the advice was refused).
+HeapSpan adviseHugePages(const HeapSpan& span)
 {
     const std::uintptr_t down = span.begin & ~(kHeapHugePage - 1);
     const std::uintptr_t first =
@@ -108,35 +107,19 @@ HeapSpan adviseHugePages(const HeapSpan& span, const std::vector<void*>& blocks,
     const std::uintptr_t last = span.end & ~(kHeapHugePage - 1);
     if (last <= first || ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
         return {};
-    // Blocks taken one after another share the page of the bound between them. The list has its room
-    // already: a list grown now would lie above the blocks and keep the heap from trimming.
-    for (void* block : blocks)
-        for (const auto bound : {reinterpret_cast<std::uintptr_t>(block),
-                                 reinterpret_cast<std::uintptr_t>(block) + kHeapBlock}) {
-            const std::uintptr_t page = bound & ~(kHeapHugePage - 1);
-            if (page >= first && page < last && (gather.empty() || gather.back() != page))
-                gather.push_back(page);
-        }
     return {first, last, span.taken};
 }
 
-// Readies the huge pages of `spans` for the document's building, span by span until asked to stop:
-// gathers the small pages already written in each (contents kept), then faults in the rest. Neither
-// changes what memory holds: a page already there, with the library's bookkeeping or the document's first
-// objects, keeps it, and one not yet there reads as zeros either way. A gathering waits on every processor
-// and each fault of fresh memory on the host, so both are done here, on another processor, while the
-// building goes on.
-void prepareHugePages(const std::stop_token& stop, const std::vector<HeapSpan>& spans,
-                      const std::vector<std::uintptr_t>& gather)
+// Faults in the huge pages of `spans` for the document's building, span by span until asked to stop. This
+// changes nothing memory holds: a page already there, with the library's bookkeeping or the document's
+// first objects, keeps it, and one not yet there reads as zeros either way. Each fault of fresh memory
+// waits on the host, so the faults are taken here, on another processor, while the building goes on.
+void prepareHugePages(const std::stop_token& stop, const std::vector<HeapSpan>& spans)
 {
-    for (const HeapSpan& span : spans) {
-        for (const std::uintptr_t page : gather)
-            if (page >= span.begin && page < span.end && !stop.stop_requested())
-                ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_COLLAPSE);
+    for (const HeapSpan& span : spans)
         for (std::uintptr_t page = span.begin; page < span.end && !stop.stop_requested();
              page += kHeapHugePage)
             ::madvise(reinterpret_cast<void*>(page), kHeapHugePage, MADV_POPULATE_WRITE);
-    }
 }
 
 } // namespace
@@ -161,8 +144,6 @@ HeapReservation::HeapReservation(std::size_t bytes)
     blocks.reserve(bytes / kHeapBlock + 1);
     std::vector<HeapSpan> advised;
     advised.reserve(blocks.capacity());
-    std::vector<std::uintptr_t> gather;
-    gather.reserve(2 * blocks.capacity());
     for (std::size_t taken = 0; taken < bytes; taken += kHeapBlock) {
         void* block = std::malloc(kHeapBlock);
         if (!block)
@@ -173,7 +154,7 @@ HeapReservation::HeapReservation(std::size_t bytes)
         return;
     // Advice changes no memory's contents, whoever allocates it later.
     for (const HeapSpan& span : heapSpansOf(blocks))
-        if (const HeapSpan range = adviseHugePages(span, blocks, gather); range.end > range.begin) {
+        if (const HeapSpan range = adviseHugePages(span); range.end > range.begin) {
             advised.push_back(range);
             m_advised += range.end - range.begin;
         }
@@ -187,12 +168,17 @@ HeapReservation::HeapReservation(std::size_t bytes)
     blocks.pop_back();
     for (void* block : blocks)
         std::free(block);
+    // The library wrote each block's bounds before the advice, faulting in small pages there, and a huge
+    // page that holds small pages is faulted in 4 KiB at a time. The freed blocks have joined into free
+    // blocks whose insides the library no longer reads: trimmed, under the library's own lock, a bound's
+    // huge page gives its small pages and their table back, and its next fault takes it whole.
+    ::malloc_trim(0);
     // The building thread starts at once; the memory is readied beside it. Without a thread to spare the
     // advice stays, and the building faults the memory in itself.
     if (advised.empty())
         return;
     try {
-        m_populating = std::jthread(prepareHugePages, std::move(advised), std::move(gather));
+        m_populating = std::jthread(prepareHugePages, std::move(advised));
     } catch (const std::system_error&) {
     }
 }

@@ -5,7 +5,7 @@
 // by the expected size and asks for transparent huge pages there, so the same memory arrives in a few
 // thousand faults: it must be made on the thread that builds the document. It sets no allocator option,
 // so the library's own tuning and other threads' allocations go on as before. When it ends, the heap
-// trims what was not used as it always does. The huge pages are gathered and faulted in by a thread of
+// trims what was not used as it always does. The huge pages are faulted in by a thread of
 // the reservation's own while the document is built, on another processor, rather than by the thread
 // that builds it. With a sanitizer's allocator it does nothing.
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +34,21 @@ std::string mappingFlags(const void* address)
             inside = begin <= at && at < end;
         else if (inside && line.rfind("VmFlags:", 0) == 0)
             return line;
+    }
+    return {};
+}
+
+// The address range of the mapping in /proc/self/maps that holds `address` (empty when none does).
+std::pair<std::uintptr_t, std::uintptr_t> mappingRange(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t begin = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> begin >> dash >> end && begin <= at && at < end)
+            return {begin, end};
     }
     return {};
 }
@@ -110,4 +128,32 @@ TEST(HeapReservation, GrowsTheHeapOfItsThreadWithHugePageAdvice)
     }
     // Tiny requests ask for nothing.
     EXPECT_EQ(vl::HeapReservation(4096).advisedBytes(), 0u);
+}
+
+// The library writes at the bounds of the blocks the reservation takes before their huge-page advice, and
+// a huge page that holds small pages is faulted in a small page at a time. When the reservation is made,
+// no huge page inside a worker's heap, past the first with the library's bookkeeping, is partly there: each
+// is either not faulted in yet or faulted in whole.
+TEST(HeapReservation, LeavesNoHugePagePartlyFaultedIn)
+{
+    if (!heapReservationExpectsAdvice())
+        GTEST_SKIP() << "no huge pages to ask for";
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    constexpr std::size_t kSmallPerHuge = kHuge / 4096;
+    std::vector<std::size_t> partly;
+    std::thread([&partly] {
+        const vl::HeapReservation room(std::size_t{64} << 20);
+        const auto probe = std::make_unique<char[]>(64);
+        const auto [begin, end] = mappingRange(probe.get());
+        std::vector<unsigned char> resident(kSmallPerHuge);
+        for (std::uintptr_t page = (begin + kHuge) & ~(kHuge - 1); page + kHuge <= end; page += kHuge)
+            if (::mincore(reinterpret_cast<void*>(page), kHuge, resident.data()) == 0) {
+                const auto there = static_cast<std::size_t>(
+                    std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+                if (there != 0 && there != kSmallPerHuge)
+                    partly.push_back(there);
+            }
+    }).join();
+    EXPECT_TRUE(partly.empty()) << partly.size() << " huge pages partly there, the first with "
+                                << (partly.empty() ? 0 : partly.front()) << " small pages";
 }
