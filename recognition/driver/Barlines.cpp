@@ -435,6 +435,25 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
             }
             return true;
         };
+        // A hollow head's ring touches the lines above and below where its hollow stands tallest: the
+        // band runs on toward them by up to a line's plain thickness, through rows clear of ink from a
+        // head's width out to two spaces (a line broken or stepping beside the stroke holds ink there).
+        const auto clearBeyond = [&](int y) {
+            for (int d = ld + ld / 4; d < 2 * ld; ++d) {
+                const int x = side < 0 ? edge - 1 - d : edge + d;
+                if (x >= 0 && x < pageW && inkAt(x, y))
+                    return false;
+            }
+            return true;
+        };
+        const auto bandEnd = [&](int row, int step) {
+            for (int n = 0; n < plainLine && row >= from && row < to && !lineRow(row) && clearBeyond(row);
+                 ++n)
+                row += step;
+            return row;
+        };
+        top = bandEnd(top - 1, -1) + 1;
+        bottom = bandEnd(bottom, 1);
         std::vector<char> inked(std::size_t(out), 0);
         for (int y = top; y < bottom; ++y)
             if (!lineRow(y))

@@ -208,6 +208,23 @@ int StaveBlockPlace(const TStaveBlock& block, const TStaveRecord& record)
     return block.ValidCount();
 }
 
+// Whether the block's staves at `overlapping`, which a tablature stave of the other reading overlaps, are
+// five-line readings of it: one stave, or staves that overlap one another as no two staves of a page do.
+bool ReadsTablatureAsFiveLines(const TStaveBlock& block, const std::vector<int>& overlapping,
+                               const TStaveRecord& record)
+{
+    if (!IsTablatureStave(record))
+        return false;
+    for (const int s : overlapping) {
+        if (IsTablatureStave(block.records[s]))
+            return false;
+        for (const int t : overlapping)
+            if (t != s && !StavesOverlap(block.records[s], block.records[t]))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool StavesOverlap(const TStaveRecord& a, const TStaveRecord& b)
@@ -223,26 +240,31 @@ bool StavesOverlap(const TStaveRecord& a, const TStaveRecord& b)
 
 int AddMissingStaves(TStaveBlock& block, const TStaveBlock& other)
 {
-    const int own = block.ValidCount();
+    int own = block.ValidCount();
     std::array<int, kMaxStaves> columnFlags{};
     std::vector<const TStaveRecord*> missing;
     int changed = 0;
     for (int o = 0; o < other.ValidCount(); ++o) {
         const TStaveRecord& record = other.records[o];
-        int overlapped = 0, at = -1;
+        std::vector<int> overlapping;
         for (int s = 0; s < own; ++s)
-            if (StavesOverlap(block.records[s], record)) {
-                ++overlapped;
-                at = s;
-            }
-        if (overlapped == 0) {
+            if (StavesOverlap(block.records[s], record))
+                overlapping.push_back(s);
+        if (overlapping.empty()) {
             missing.push_back(&record);
-        } else if (overlapped == 1 && IsTablatureStave(record) && !IsTablatureStave(block.records[at])) {
-            // The block read a six-line stave as five lines.
-            block.records[at] = record;
+        } else if (ReadsTablatureAsFiveLines(block, overlapping, record)) {
+            // The block read a six-line stave as five lines, or twice: its lower five lines, and its upper
+            // lines with wiped lines put between them at half its distance.
+            block.records[overlapping[0]] = record;
+            for (auto s = overlapping.rbegin(); s + 1 != overlapping.rend(); ++s) {
+                std::copy(block.records + *s + 1, block.records + own, block.records + *s);
+                std::copy(columnFlags.begin() + *s + 1, columnFlags.begin() + own, columnFlags.begin() + *s);
+                --own;
+            }
+            block.count = own;
             ++changed;
-        } else if (overlapped == 1) {
-            columnFlags[std::size_t(at)] = record.splitFlags;
+        } else if (overlapping.size() == 1) {
+            columnFlags[std::size_t(overlapping[0])] = record.splitFlags;
         }
     }
     // Staves are judged by the block's spacing once its six-line staves stand read as tablature.

@@ -112,6 +112,7 @@ bool HasTablatureStave(const TStaveBlock& block);
 bool StavesOverlap(const TStaveRecord& a, const TStaveRecord& b);
 // Completes the block with another reading of the page: a stave of `other` that no stave of the block
 // overlaps is added in its place on the page when it is a stave of five even lines or tablature spaced
-// like the block's own staves, and a tablature stave replaces the block's five-line reading of it.
+// like the block's own staves, and a tablature stave replaces the block's five-line reading of it (or
+// its two readings, overlapping one another, where the block took its lines twice).
 // Without a change the block stays as it was. Returns the number of records added or replaced.
 int AddMissingStaves(TStaveBlock& block, const TStaveBlock& other);

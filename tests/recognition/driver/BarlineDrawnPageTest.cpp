@@ -492,15 +492,28 @@ TEST(BarlineKinds, SmallCClefMakesNoMeasure)
     EXPECT_EQ(innerBarlines("lilypond-alto-clef-14pt.tif").size(), 3u);
 }
 
-// A stave engraved by LilyPond at a 14 pt staff size (lilypond-half-stem-across-14pt-stave.tif, four
-// measures): the first measure's half E flat in the top space has its stem down to the bottom line, so
-// the stroke spans the stave, its hollow head beside the top end. The stem is no barline: the three
-// barlines inside are found, the first right of the half.
-TEST(BarlineKinds, HalfNoteStemAcrossASmallStaveMakesNoMeasure)
+// Staves of four measures whose half notes have their stems across the stave, the hollow head beside one
+// end. Engraved by LilyPond at a 14 pt staff size (lilypond-half-stem-across-14pt-stave.tif): the first
+// measure's half E flat in the top space has its stem down to the bottom line. Scanned at 200 dpi, blurred,
+// levelled and scaled as the run does it (lilypond-200dpi-blurred-half-stem-ring-broken-at-the-lines.tif):
+// the last measure's half A in the bottom space has its stem up to the top line, and its thin ring reaches
+// the clean rows between the lines only beside the hollow, which crosses them. Neither stem is a barline:
+// the three barlines inside are found, the last left of the half.
+TEST(BarlineKinds, HalfNoteStemAcrossTheStaveMakesNoMeasure)
 {
-    const std::vector<int> inner = innerBarlines("lilypond-half-stem-across-14pt-stave.tif");
-    ASSERT_EQ(inner.size(), 3u);
-    EXPECT_NEAR(inner[0], 680, 10);
+    struct Case
+    {
+        const char* file;
+        std::size_t index; // the barline next to the half note
+        int left;
+    };
+    for (const Case& c : {Case{"lilypond-half-stem-across-14pt-stave.tif", 0, 680},
+                          Case{"lilypond-200dpi-blurred-half-stem-ring-broken-at-the-lines.tif", 2, 2060}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int> inner = innerBarlines(c.file);
+        ASSERT_EQ(inner.size(), 3u);
+        EXPECT_NEAR(inner[c.index], c.left, 10);
+    }
 }
 
 // Staves of MuseScore pages scanned at 200 dpi and a tilt, levelled and scaled as the run does it
