@@ -77,32 +77,6 @@ TLongRun runShifted(const TLongRun& run, int rows)
     return shifted;
 }
 
-// A line that strays from its stave on some slice set back between its neighbours, or at its inner
-// neighbour's gap for a top or bottom line, where those lines keep the slice's commonest gap within
-// `slack` rows: on a bowed page one line's trace can follow a sign riding on it to the stave's end while
-// its parallel lines hold.
-void evenStrayLines(TStaveRecord& record, int lines, int slack)
-{
-    if (lines < 4)
-        return;
-    for (int j = 0; j < record.ValidSliceCount(); ++j) {
-        std::int32_t* y = record.slices[j].lineY;
-        std::array<int, kMaxSliceLines> gaps{};
-        for (int l = 1; l < lines; ++l)
-            gaps[std::size_t(l - 1)] = y[l] - y[l - 1];
-        std::nth_element(gaps.begin(), gaps.begin() + (lines - 1) / 2, gaps.begin() + (lines - 1));
-        const int gap = gaps[std::size_t((lines - 1) / 2)];
-        const auto holds = [&](int l) { return std::abs(y[l] - y[l - 1] - gap) <= slack; };
-        if (!holds(1) && holds(2))
-            y[0] = y[1] - (y[2] - y[1]);
-        for (int l = 1; l + 1 < lines; ++l)
-            if (!holds(l) && !holds(l + 1) && std::abs(y[l + 1] - y[l - 1] - 2 * gap) <= slack)
-                y[l] = (y[l - 1] + y[l + 1]) / 2;
-        if (!holds(lines - 1) && holds(lines - 2))
-            y[lines - 1] = y[lines - 2] + (y[lines - 2] - y[lines - 3]);
-    }
-}
-
 // The distance traced from the lines' middle rows drifts with a bowed page's curve, a few pixels either
 // way from stave to stave, while the slices' own gaps hold: a stave whose distance lies more than a pixel
 // off the median of its slices' gaps takes that median, which the systems, barlines and symbols measure
@@ -804,17 +778,10 @@ int CPageRecognizer::ExportWorkStave(TStaveBlock& block, const TWorkStave& stave
     if (right - left < w / 8)
         return 0;
     const int minimumGap = std::min((dist + 1) / 2, 2 * u);
-    const auto crossing = [&] {
-        for (int j = 0; j < n; ++j)
-            for (int l = 1; l < lines; ++l)
-                if (candidate.slices[j].lineY[l] - candidate.slices[j].lineY[l - 1] < minimumGap)
-                    return true;
-        return false;
-    };
     // Lines closer than that cross, unless one line's trace strayed alone (a bowed page) and is set back.
-    if (crossing())
-        evenStrayLines(candidate, lines, std::max(2, dist / 4));
-    if (crossing())
+    if (LinesCross(candidate, lines, minimumGap))
+        EvenStrayLines(candidate, lines, std::max(2, dist / 4));
+    if (LinesCross(candidate, lines, minimumGap))
         return 0;
     // A text block or picture whose rows look like lines is mostly ink between its slices.
     int dark = 0;

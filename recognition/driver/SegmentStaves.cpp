@@ -917,6 +917,11 @@ void TSegmentFinder::ExportSegmentStave(const TSegmentStave& stave, int distance
     for (int l = 0; l < lines; ++l)
         ExportLineRows(*stave.lines[std::size_t(l)], record, l, 2 * record.lineThickness + 2);
     lines = RestoreWipedString(record, lines);
+    // Lines closer than half a distance on a slice cross: one line's piece at the stave's end there was a
+    // clef's stroke a space astray (a guitar stave's fourth line took the curl on the third), and it is set
+    // back between the lines beside it.
+    if (LinesCross(record, lines, (distance + 1) / 2))
+        EvenStrayLines(record, lines, std::max(2, distance / 4));
     if (lines >= 2) {
         long sum = 0;
         for (int j = 0; j < kMaxStaveSlices; ++j)

@@ -488,6 +488,34 @@ TEST(SegmentFinder, ExportWithKnotsAtOneX)
     EXPECT_EQ(record.slices[8].lineY[0], 61);
 }
 
+// A line whose piece at the stave's left end is a clef's stroke a space toward the stave's middle (a
+// guitar stave's fourth line took the treble clef's curl on the third) is exported at its own row there,
+// for an inner line between its neighbours and an outer one beyond the next two; the other lines keep
+// theirs.
+TEST(SegmentFinder, ExportPutsAStrayLineEndBackOnItsRow)
+{
+    for (const int stray : {0, 1, 3, 4}) {
+        SCOPED_TRACE(stray);
+        HandStaves h;
+        std::vector<TStaffLineCandidate*> lines;
+        for (int l = 0; l < 5; ++l)
+            lines.push_back(h.Line(200, 1200, 300 + 24 * l));
+        const int toward = stray < 2 ? 22 : -22;
+        TStaffLineCandidate& line = *lines[std::size_t(stray)];
+        line.segments = {TInkSegment{200, 300 + 24 * stray + toward, 240, 302 + 24 * stray + toward},
+                         TInkSegment{250, 300 + 24 * stray, 1200, 302 + 24 * stray}};
+        line.UpdateMeanRow();
+        h.finder->AddStave(lines);
+        TStaveBlock block;
+        ASSERT_EQ(h.finder->ExportSegmentStaves(block), 1);
+        const TStaveSlice& slice = block.records[0].slices[0];
+        ASSERT_EQ(slice.lineCount, 5);
+        for (int l = 0; l < 5; ++l) {
+            EXPECT_NEAR(slice.lineY[l], 301 + 24 * l, 2) << "line " << l;
+        }
+    }
+}
+
 // More than 36 staves: the first 36 are exported.
 TEST(SegmentFinder, ExportKeepsTheFirstThirtySixStaves)
 {
