@@ -919,8 +919,9 @@ void TSegmentFinder::ExportSegmentStave(const TSegmentStave& stave, int distance
     lines = RestoreWipedString(record, lines);
     // Lines closer than half a distance on a slice cross: one line's piece at the stave's end there was a
     // clef's stroke a space astray (a guitar stave's fourth line took the curl on the third), and it is set
-    // back between the lines beside it.
-    if (LinesCross(record, lines, (distance + 1) / 2))
+    // back between the lines beside it. Only where the lines keep even gaps elsewhere: a slur traced under
+    // a stave as a line of its own leaves the bottom line as it goes and must not be set at a line's gap.
+    if (LinesCross(record, lines, (distance + 1) / 2) && IsEvenStave(record, lines))
         EvenStrayLines(record, lines, std::max(2, distance / 4));
     if (lines >= 2) {
         long sum = 0;

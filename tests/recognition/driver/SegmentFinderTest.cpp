@@ -491,7 +491,7 @@ TEST(SegmentFinder, ExportWithKnotsAtOneX)
 // A line whose piece at the stave's left end is a clef's stroke a space toward the stave's middle (a
 // guitar stave's fourth line took the treble clef's curl on the third) is exported at its own row there,
 // for an inner line between its neighbours and an outer one beyond the next two; the other lines keep
-// theirs.
+// theirs. The line's own run is broken a little further on (a note's stem), as on a page.
 TEST(SegmentFinder, ExportPutsAStrayLineEndBackOnItsRow)
 {
     for (const int stray : {0, 1, 3, 4}) {
@@ -503,7 +503,8 @@ TEST(SegmentFinder, ExportPutsAStrayLineEndBackOnItsRow)
         const int toward = stray < 2 ? 22 : -22;
         TStaffLineCandidate& line = *lines[std::size_t(stray)];
         line.segments = {TInkSegment{200, 300 + 24 * stray + toward, 240, 302 + 24 * stray + toward},
-                         TInkSegment{250, 300 + 24 * stray, 1200, 302 + 24 * stray}};
+                         TInkSegment{241, 300 + 24 * stray, 300, 302 + 24 * stray},
+                         TInkSegment{304, 300 + 24 * stray, 1200, 302 + 24 * stray}};
         line.UpdateMeanRow();
         h.finder->AddStave(lines);
         TStaveBlock block;
@@ -514,6 +515,31 @@ TEST(SegmentFinder, ExportPutsAStrayLineEndBackOnItsRow)
             EXPECT_NEAR(slice.lineY[l], 301 + 24 * l, 2) << "line " << l;
         }
     }
+}
+
+// A slur traced as a sixth line under a stave starts a few rows under the bottom line and leaves it: the
+// lines cross at the stave's left end, but the stave's gaps are uneven on most slices, so nothing is set
+// at a line's gap and every line keeps the rows it was traced at.
+TEST(SegmentFinder, ExportLeavesASlurUnderTheStaveWhereItWasTraced)
+{
+    HandStaves h;
+    std::vector<TStaffLineCandidate*> lines;
+    for (int l = 0; l < 5; ++l)
+        lines.push_back(h.Line(200, 1200, 300 + 24 * l));
+    TStaffLineCandidate* slur = h.Line(200, 400, 404);
+    slur->segments.insert(slur->segments.end(), {TInkSegment{401, 412, 700, 414}, TInkSegment{701, 425, 1000, 427},
+                                                 TInkSegment{1001, 436, 1200, 438}});
+    slur->UpdateMeanRow();
+    lines.push_back(slur);
+    h.finder->AddStave(lines);
+    TStaveBlock block;
+    ASSERT_EQ(h.finder->ExportSegmentStaves(block), 1);
+    const TStaveSlice& slice = block.records[0].slices[0];
+    ASSERT_EQ(slice.lineCount, 6);
+    for (int l = 0; l < 5; ++l) {
+        EXPECT_NEAR(slice.lineY[l], 301 + 24 * l, 1) << "line " << l;
+    }
+    EXPECT_NEAR(slice.lineY[5], 405, 1);
 }
 
 // More than 36 staves: the first 36 are exported.
