@@ -58,6 +58,14 @@ int wipedLineGaps(int gap, int distance, int L, int placed)
     return 0;
 }
 
+// How many rows beyond a line distance a line may stand below a stave's bottom line and still be its
+// own: a stave's lines keep their distance within a pixel or two (three on large staves), and the next
+// stave's top line on a crowded page of large staves, a distance and a sixth below, lies farther.
+int crowdedStaveSlack(int distance)
+{
+    return distance / 16 + 2;
+}
+
 // The candidate `step` of `steps` from `above` to `below`.
 TLongRun runBetween(const TLongRun& above, const TLongRun& below, int step, int steps)
 {
@@ -483,9 +491,9 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
             if (4 * (cand(c).w[kRunRightX] - cand(c).w[kRunLeftX]) < firstPairLength)
                 continue;
             const int g = mid(c) - mid(p) - slopeCorrection(cand(p), cand(c), s);
-            // Once the stave holds five lines, a candidate farther than a distance on is the next stave's:
-            // large staves on a crowded page stand a distance and a quarter apart.
-            if (slot >= 9 && g - dist > L / 4 + 1)
+            // Once the stave holds five lines, a candidate farther than a distance on is the next stave's,
+            // which on a crowded page of large staves stands but a few rows farther.
+            if (slot >= 9 && g - dist > std::min(L / 4 + 1, crowdedStaveSlack(dist)))
                 break;
             bool accept = false;
             // A distance measured on the first gap alone may be off by more than the rule allows over
@@ -563,11 +571,14 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
         first = above;
     }
     stave.w[kWsFirst] = std::int16_t(first);
-    // 9. Lines below.
+    // 9. Lines below; below five lines, none farther than the stave's own would stand.
     while (slot < 11) {
-        const int row = middleY(stave.Slot(slot - 1)) - L / 4 + dist;
+        const int bottom = middleY(stave.Slot(slot - 1));
+        const int row = bottom - L / 4 + dist;
         TLongRun probe;
         if (row + L + 4 > h || !ProbeStaveLine(row, L / 2 + 2, spanLeft, spanRight, probe))
+            break;
+        if (slot >= 9 && probe.w[kRunMiddleY] - bottom - dist > crowdedStaveSlack(dist))
             break;
         SetLineFromLongRun(stave, slot, probe, s6);
         ++slot;
@@ -907,7 +918,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
                 i = lastCandidateAbove(list, i, count, bottom + dist / 2);
                 // A line a distance below is the stave's own (a sixth it dropped); large staves on a crowded
                 // page stand closer than the page-wide gap.
-                nextStaveGap = std::min(s6 - s6 / 4, dist + dist / 8 + 1);
+                nextStaveGap = std::min(s6 - s6 / 4, dist + crowdedStaveSlack(dist));
                 ceiling = bottom;
             }
             if (i >= count)
