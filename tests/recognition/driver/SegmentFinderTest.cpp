@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -378,6 +379,45 @@ TEST(SegmentFinder, InnerLineSplittingASpaceTable)
         h.finder->AddStave(lines);
         h.finder->DropSplittingInnerLines();
         EXPECT_EQ(LineCounts(*h.finder), std::vector<int>{c.left}) << c.rows.size();
+    }
+}
+
+// A staff line the chaining broke in two lies in its stave as two lines on one row, side by side: the
+// right piece joins the left one, also where the left piece followed a head onto the next line for a
+// stretch, and where two lines of the stave are broken; the stave keeps its five lines.
+TEST(SegmentFinder, JoinsAStaffLineBrokenInTwo)
+{
+    struct Case
+    {
+        std::vector<int> broken;
+        bool detour;
+    };
+    for (const Case& c : {Case{{2}, false}, Case{{2}, true}, Case{{1, 3}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.broken.size() << " broken, detour " << c.detour);
+        HandStaves h;
+        std::vector<TStaffLineCandidate*> lines;
+        for (int l = 0; l < 5; ++l) {
+            const int row = 300 + 24 * l;
+            if (std::find(c.broken.begin(), c.broken.end(), l) == c.broken.end()) {
+                lines.push_back(h.Line(200, 1200, row));
+                continue;
+            }
+            TStaffLineCandidate* left = h.Line(200, 239, row);
+            for (int x = 240; x < 600; x += 40) {
+                const int at = c.detour && x == 440 ? row + 24 : row;
+                left->segments.push_back(TInkSegment{x, at, x + 39, at + 2});
+            }
+            left->UpdateMeanRow();
+            lines.push_back(left);
+            lines.push_back(h.Line(800, 1200, row));
+        }
+        h.finder->AddStave(lines);
+        h.finder->JoinBrokenStaveLines();
+        ASSERT_EQ(LineCounts(*h.finder), std::vector<int>{5});
+        for (const TStaffLineCandidate* line : h.finder->Staves().front()->lines) {
+            EXPECT_EQ(line->Bounds().left, 200);
+            EXPECT_EQ(line->Bounds().right, 1200);
+        }
     }
 }
 
