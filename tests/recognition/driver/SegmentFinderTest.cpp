@@ -528,6 +528,24 @@ TEST(SegmentFinder, ExportWithKnotsAtOneX)
     EXPECT_EQ(record.slices[8].lineY[0], 61);
 }
 
+// Five lines of a stave 24 rows apart, from column 200 to 1200.
+std::vector<TStaffLineCandidate*> EvenStaveLines(HandStaves& h)
+{
+    std::vector<TStaffLineCandidate*> lines;
+    for (int l = 0; l < 5; ++l)
+        lines.push_back(h.Line(200, 1200, 300 + 24 * l));
+    return lines;
+}
+
+// The lines taken as one stave and exported: the record's first slice.
+TStaveSlice ExportedFirstSlice(HandStaves& h, const std::vector<TStaffLineCandidate*>& lines)
+{
+    h.finder->AddStave(lines);
+    TStaveBlock block;
+    EXPECT_EQ(h.finder->ExportSegmentStaves(block), 1);
+    return block.records[0].slices[0];
+}
+
 // A line whose piece at the stave's left end is a clef's stroke a space toward the stave's middle (a
 // guitar stave's fourth line took the treble clef's curl on the third) is exported at its own row there,
 // for an inner line between its neighbours and an outer one beyond the next two; the other lines keep
@@ -537,19 +555,14 @@ TEST(SegmentFinder, ExportPutsAStrayLineEndBackOnItsRow)
     for (const int stray : {0, 1, 3, 4}) {
         SCOPED_TRACE(stray);
         HandStaves h;
-        std::vector<TStaffLineCandidate*> lines;
-        for (int l = 0; l < 5; ++l)
-            lines.push_back(h.Line(200, 1200, 300 + 24 * l));
+        const std::vector<TStaffLineCandidate*> lines = EvenStaveLines(h);
         const int toward = stray < 2 ? 22 : -22;
         TStaffLineCandidate& line = *lines[std::size_t(stray)];
         line.segments = {TInkSegment{200, 300 + 24 * stray + toward, 240, 302 + 24 * stray + toward},
                          TInkSegment{241, 300 + 24 * stray, 300, 302 + 24 * stray},
                          TInkSegment{304, 300 + 24 * stray, 1200, 302 + 24 * stray}};
         line.UpdateMeanRow();
-        h.finder->AddStave(lines);
-        TStaveBlock block;
-        ASSERT_EQ(h.finder->ExportSegmentStaves(block), 1);
-        const TStaveSlice& slice = block.records[0].slices[0];
+        const TStaveSlice slice = ExportedFirstSlice(h, lines);
         ASSERT_EQ(slice.lineCount, 5);
         for (int l = 0; l < 5; ++l) {
             EXPECT_NEAR(slice.lineY[l], 301 + 24 * l, 2) << "line " << l;
@@ -563,18 +576,14 @@ TEST(SegmentFinder, ExportPutsAStrayLineEndBackOnItsRow)
 TEST(SegmentFinder, ExportLeavesASlurUnderTheStaveWhereItWasTraced)
 {
     HandStaves h;
-    std::vector<TStaffLineCandidate*> lines;
-    for (int l = 0; l < 5; ++l)
-        lines.push_back(h.Line(200, 1200, 300 + 24 * l));
+    std::vector<TStaffLineCandidate*> lines = EvenStaveLines(h);
     TStaffLineCandidate* slur = h.Line(200, 400, 404);
-    slur->segments.insert(slur->segments.end(), {TInkSegment{401, 412, 700, 414}, TInkSegment{701, 425, 1000, 427},
-                                                 TInkSegment{1001, 436, 1200, 438}});
+    slur->segments.insert(slur->segments.end(),
+                          {TInkSegment{401, 412, 700, 414}, TInkSegment{701, 425, 1000, 427},
+                           TInkSegment{1001, 436, 1200, 438}});
     slur->UpdateMeanRow();
     lines.push_back(slur);
-    h.finder->AddStave(lines);
-    TStaveBlock block;
-    ASSERT_EQ(h.finder->ExportSegmentStaves(block), 1);
-    const TStaveSlice& slice = block.records[0].slices[0];
+    const TStaveSlice slice = ExportedFirstSlice(h, lines);
     ASSERT_EQ(slice.lineCount, 6);
     for (int l = 0; l < 5; ++l) {
         EXPECT_NEAR(slice.lineY[l], 301 + 24 * l, 1) << "line " << l;
