@@ -58,6 +58,14 @@ int wipedLineGaps(int gap, int distance, int L, int placed)
     return 0;
 }
 
+// How many rows beyond a line distance a line may stand below a stave's bottom line and still be its
+// own: a stave's lines keep their distance within a pixel or two (three on large staves), and the next
+// stave's top line on a crowded page of large staves, a distance and a sixth below, lies farther.
+int crowdedStaveSlack(int distance)
+{
+    return distance / 16 + 2;
+}
+
 // The candidate `step` of `steps` from `above` to `below`.
 TLongRun runBetween(const TLongRun& above, const TLongRun& below, int step, int steps)
 {
@@ -75,32 +83,6 @@ TLongRun runShifted(const TLongRun& run, int rows)
     for (const int word : {kRunLeftY, kRunRightY, kRunMiddleY, kRunSecondMiddleY})
         shifted.w[word] = std::int16_t(run.w[word] + rows);
     return shifted;
-}
-
-// A line that strays from its stave on some slice set back between its neighbours, or at its inner
-// neighbour's gap for a top or bottom line, where those lines keep the slice's commonest gap within
-// `slack` rows: on a bowed page one line's trace can follow a sign riding on it to the stave's end while
-// its parallel lines hold.
-void evenStrayLines(TStaveRecord& record, int lines, int slack)
-{
-    if (lines < 4)
-        return;
-    for (int j = 0; j < record.ValidSliceCount(); ++j) {
-        std::int32_t* y = record.slices[j].lineY;
-        std::array<int, kMaxSliceLines> gaps{};
-        for (int l = 1; l < lines; ++l)
-            gaps[std::size_t(l - 1)] = y[l] - y[l - 1];
-        std::nth_element(gaps.begin(), gaps.begin() + (lines - 1) / 2, gaps.begin() + (lines - 1));
-        const int gap = gaps[std::size_t((lines - 1) / 2)];
-        const auto holds = [&](int l) { return std::abs(y[l] - y[l - 1] - gap) <= slack; };
-        if (!holds(1) && holds(2))
-            y[0] = y[1] - (y[2] - y[1]);
-        for (int l = 1; l + 1 < lines; ++l)
-            if (!holds(l) && !holds(l + 1) && std::abs(y[l + 1] - y[l - 1] - 2 * gap) <= slack)
-                y[l] = (y[l - 1] + y[l + 1]) / 2;
-        if (!holds(lines - 1) && holds(lines - 2))
-            y[lines - 1] = y[lines - 2] + (y[lines - 2] - y[lines - 3]);
-    }
 }
 
 // The distance traced from the lines' middle rows drifts with a bowed page's curve, a few pixels either
@@ -509,9 +491,9 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
             if (4 * (cand(c).w[kRunRightX] - cand(c).w[kRunLeftX]) < firstPairLength)
                 continue;
             const int g = mid(c) - mid(p) - slopeCorrection(cand(p), cand(c), s);
-            // Once the stave holds five lines, a candidate farther than a distance on is the next stave's:
-            // large staves on a crowded page stand a distance and a quarter apart.
-            if (slot >= 9 && g - dist > L / 4 + 1)
+            // Once the stave holds five lines, a candidate farther than a distance on is the next stave's,
+            // which on a crowded page of large staves stands but a few rows farther.
+            if (slot >= 9 && g - dist > std::min(L / 4 + 1, crowdedStaveSlack(dist)))
                 break;
             bool accept = false;
             // A distance measured on the first gap alone may be off by more than the rule allows over
@@ -589,11 +571,14 @@ int CPageRecognizer::GroupStaveLines(int i, TWorkStave& stave, TLongRunList& lis
         first = above;
     }
     stave.w[kWsFirst] = std::int16_t(first);
-    // 9. Lines below.
+    // 9. Lines below; below five lines, none farther than the stave's own would stand.
     while (slot < 11) {
-        const int row = middleY(stave.Slot(slot - 1)) - L / 4 + dist;
+        const int bottom = middleY(stave.Slot(slot - 1));
+        const int row = bottom - L / 4 + dist;
         TLongRun probe;
         if (row + L + 4 > h || !ProbeStaveLine(row, L / 2 + 2, spanLeft, spanRight, probe))
+            break;
+        if (slot >= 9 && probe.w[kRunMiddleY] - bottom - dist > crowdedStaveSlack(dist))
             break;
         SetLineFromLongRun(stave, slot, probe, s6);
         ++slot;
@@ -804,17 +789,10 @@ int CPageRecognizer::ExportWorkStave(TStaveBlock& block, const TWorkStave& stave
     if (right - left < w / 8)
         return 0;
     const int minimumGap = std::min((dist + 1) / 2, 2 * u);
-    const auto crossing = [&] {
-        for (int j = 0; j < n; ++j)
-            for (int l = 1; l < lines; ++l)
-                if (candidate.slices[j].lineY[l] - candidate.slices[j].lineY[l - 1] < minimumGap)
-                    return true;
-        return false;
-    };
     // Lines closer than that cross, unless one line's trace strayed alone (a bowed page) and is set back.
-    if (crossing())
-        evenStrayLines(candidate, lines, std::max(2, dist / 4));
-    if (crossing())
+    if (LinesCross(candidate, lines, minimumGap))
+        EvenStrayLines(candidate, lines, std::max(2, dist / 4));
+    if (LinesCross(candidate, lines, minimumGap))
         return 0;
     // A text block or picture whose rows look like lines is mostly ink between its slices.
     int dark = 0;
@@ -940,7 +918,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
                 i = lastCandidateAbove(list, i, count, bottom + dist / 2);
                 // A line a distance below is the stave's own (a sixth it dropped); large staves on a crowded
                 // page stand closer than the page-wide gap.
-                nextStaveGap = std::min(s6 - s6 / 4, dist + dist / 8 + 1);
+                nextStaveGap = std::min(s6 - s6 / 4, dist + crowdedStaveSlack(dist));
                 ceiling = bottom;
             }
             if (i >= count)

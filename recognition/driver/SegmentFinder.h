@@ -97,6 +97,10 @@ public:
     // An inner line that cuts one space of an otherwise even stave in two is no staff line (a clef's or a
     // slur's stroke chained along a space): it is dropped.
     void DropSplittingInnerLines();
+    // Two lines of a stave on one row, side by side, are one staff line the chaining broke in two (a
+    // trace that left its line along a head or a beam stepping to the next one): the right piece joins the
+    // left one.
+    void JoinBrokenStaveLines();
     void RankStaves();
     void GroupStaveColumns();
     void SetSplitFlags();
@@ -144,6 +148,8 @@ private:
     void ExtractSegments(const TInkSegment& piece);
     void ChainSegments();
     bool SplitStaveAtGap(TSegmentStave& stave);
+    // Joins the first two lines of the stave that lie on one row side by side; false when none do.
+    bool JoinBrokenStaveLine(TSegmentStave& stave);
     TGapLine FindGapLine(int left, int right, double target, int tolerance, double maximum, double above,
                          double below);
     void TakeGapLine(const TGapLine& found);

@@ -157,6 +157,7 @@ bool TSegmentFinder::RunSegmentFinder()
     CompleteStaves();
     MergeNeighbourStaves();
     DropShortOuterLines();
+    JoinBrokenStaveLines();
     DropSplittingInnerLines();
     RankStaves();
     std::stable_sort(m_staves.begin(), m_staves.end(), [](const auto& a, const auto& b) {
@@ -673,6 +674,41 @@ void TSegmentFinder::DropSplittingInnerLines()
     RemoveMarked();
 }
 
+bool TSegmentFinder::JoinBrokenStaveLine(TSegmentStave& stave)
+{
+    if (stave.LineCount() < 3)
+        return false;
+    const auto row = [&stave](int k) { return stave.lines[std::size_t(k)]->meanRow; };
+    // The stave's commonest space, which a second broken line does not change.
+    std::vector<double> gaps;
+    for (int k = 1; k < stave.LineCount(); ++k)
+        gaps.push_back(row(k) - row(k - 1));
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    const double space = gaps[gaps.size() / 2];
+    for (int i = 1; i < stave.LineCount(); ++i) {
+        // Rows within a third of a space, ends overlapping by less than one.
+        TStaffLineCandidate* left = stave.lines[std::size_t(i - 1)];
+        TStaffLineCandidate* right = stave.lines[std::size_t(i)];
+        if (left->Bounds().left > right->Bounds().left)
+            std::swap(left, right);
+        if (3 * (row(i) - row(i - 1)) >= space || left->Bounds().right >= right->Bounds().left + space)
+            continue;
+        MergeLineInto(*left, *right);
+        DeleteLine(right);
+        SortLines(stave);
+        return true;
+    }
+    return false;
+}
+
+void TSegmentFinder::JoinBrokenStaveLines()
+{
+    for (auto& s : m_staves)
+        while (s && JoinBrokenStaveLine(*s)) {
+        }
+    RemoveMarked();
+}
+
 void TSegmentFinder::RankStaves()
 {
     for (auto& s : m_staves) {
@@ -917,6 +953,12 @@ void TSegmentFinder::ExportSegmentStave(const TSegmentStave& stave, int distance
     for (int l = 0; l < lines; ++l)
         ExportLineRows(*stave.lines[std::size_t(l)], record, l, 2 * record.lineThickness + 2);
     lines = RestoreWipedString(record, lines);
+    // Lines closer than half a distance on a slice cross: one line's piece at the stave's end there was a
+    // clef's stroke a space astray (a guitar stave's fourth line took the curl on the third), and it is set
+    // back between the lines beside it. Only where the lines keep even gaps elsewhere: a slur traced under
+    // a stave as a line of its own leaves the bottom line as it goes and must not be set at a line's gap.
+    if (LinesCross(record, lines, (distance + 1) / 2) && IsEvenStave(record, lines))
+        EvenStrayLines(record, lines, std::max(2, distance / 4));
     if (lines >= 2) {
         long sum = 0;
         for (int j = 0; j < kMaxStaveSlices; ++j)

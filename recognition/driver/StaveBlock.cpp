@@ -227,6 +227,37 @@ bool ReadsTablatureAsFiveLines(const TStaveBlock& block, const std::vector<int>&
 
 } // namespace
 
+void EvenStrayLines(TStaveRecord& record, int lines, int slack)
+{
+    if (lines < 4)
+        return;
+    for (int j = 0; j < record.ValidSliceCount(); ++j) {
+        std::int32_t* y = record.slices[j].lineY;
+        std::array<int, kMaxSliceLines> gaps{};
+        for (int l = 1; l < lines; ++l)
+            gaps[std::size_t(l - 1)] = y[l] - y[l - 1];
+        std::nth_element(gaps.begin(), gaps.begin() + (lines - 1) / 2, gaps.begin() + (lines - 1));
+        const int gap = gaps[std::size_t((lines - 1) / 2)];
+        const auto holds = [&](int l) { return std::abs(y[l] - y[l - 1] - gap) <= slack; };
+        if (!holds(1) && holds(2))
+            y[0] = y[1] - (y[2] - y[1]);
+        for (int l = 1; l + 1 < lines; ++l)
+            if (!holds(l) && !holds(l + 1) && std::abs(y[l + 1] - y[l - 1] - 2 * gap) <= slack)
+                y[l] = (y[l - 1] + y[l + 1]) / 2;
+        if (!holds(lines - 1) && holds(lines - 2))
+            y[lines - 1] = y[lines - 2] + (y[lines - 2] - y[lines - 3]);
+    }
+}
+
+bool LinesCross(const TStaveRecord& record, int lines, int gap)
+{
+    for (int j = 0; j < record.ValidSliceCount(); ++j)
+        for (int l = 1; l < std::min(lines, kMaxSliceLines); ++l)
+            if (record.slices[j].lineY[l] - record.slices[j].lineY[l - 1] < gap)
+                return true;
+    return false;
+}
+
 bool StavesOverlap(const TStaveRecord& a, const TStaveRecord& b)
 {
     const int left = std::max(a.left, b.left), right = std::min(a.right, b.right);

@@ -107,6 +107,14 @@ bool IsEvenStave(const TStaveRecord& record, int lines);
 bool IsTablatureStave(const TStaveRecord& record);
 bool HasTablatureStave(const TStaveBlock& block);
 
+// A line that strays from its stave on some slice is set back between its neighbours, or at its inner
+// neighbour's gap for a top or bottom line, where those lines keep the slice's commonest gap within
+// `slack` rows: on a bowed page one line's trace can follow a sign riding on it to the stave's end, and a
+// clef's stroke can lead a line's first piece a space astray, while its parallel lines hold.
+void EvenStrayLines(TStaveRecord& record, int lines, int slack);
+// Whether two of the first `lines` lines stand closer than `gap` rows on some slice: they cross.
+bool LinesCross(const TStaveRecord& record, int lines, int gap);
+
 // Whether two records lie on one stave of the page: their extents overlap and, at the middle of the
 // overlap, so do the rows from their top to their bottom lines (within half a line distance).
 bool StavesOverlap(const TStaveRecord& a, const TStaveRecord& b);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -381,6 +382,45 @@ TEST(SegmentFinder, InnerLineSplittingASpaceTable)
     }
 }
 
+// A staff line the chaining broke in two lies in its stave as two lines on one row, side by side: the
+// right piece joins the left one, also where the left piece followed a head onto the next line for a
+// stretch, and where two lines of the stave are broken; the stave keeps its five lines.
+TEST(SegmentFinder, JoinsAStaffLineBrokenInTwo)
+{
+    struct Case
+    {
+        std::vector<int> broken;
+        bool detour;
+    };
+    for (const Case& c : {Case{{2}, false}, Case{{2}, true}, Case{{1, 3}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.broken.size() << " broken, detour " << c.detour);
+        HandStaves h;
+        std::vector<TStaffLineCandidate*> lines;
+        for (int l = 0; l < 5; ++l) {
+            const int row = 300 + 24 * l;
+            if (std::find(c.broken.begin(), c.broken.end(), l) == c.broken.end()) {
+                lines.push_back(h.Line(200, 1200, row));
+                continue;
+            }
+            TStaffLineCandidate* left = h.Line(200, 239, row);
+            for (int x = 240; x < 600; x += 40) {
+                const int at = c.detour && x == 440 ? row + 24 : row;
+                left->segments.push_back(TInkSegment{x, at, x + 39, at + 2});
+            }
+            left->UpdateMeanRow();
+            lines.push_back(left);
+            lines.push_back(h.Line(800, 1200, row));
+        }
+        h.finder->AddStave(lines);
+        h.finder->JoinBrokenStaveLines();
+        ASSERT_EQ(LineCounts(*h.finder), std::vector<int>{5});
+        for (const TStaffLineCandidate* line : h.finder->Staves().front()->lines) {
+            EXPECT_EQ(line->Bounds().left, 200);
+            EXPECT_EQ(line->Bounds().right, 1200);
+        }
+    }
+}
+
 TEST(SegmentFinder, IsThinLineTable)
 {
     DrawnPage page(1400, 1000);
@@ -486,6 +526,69 @@ TEST(SegmentFinder, ExportWithKnotsAtOneX)
         EXPECT_LE(record.slices[j].lineY[0], 61);
     }
     EXPECT_EQ(record.slices[8].lineY[0], 61);
+}
+
+// Five lines of a stave 24 rows apart, from column 200 to 1200.
+std::vector<TStaffLineCandidate*> EvenStaveLines(HandStaves& h)
+{
+    std::vector<TStaffLineCandidate*> lines;
+    for (int l = 0; l < 5; ++l)
+        lines.push_back(h.Line(200, 1200, 300 + 24 * l));
+    return lines;
+}
+
+// The lines taken as one stave and exported: the record's first slice.
+TStaveSlice ExportedFirstSlice(HandStaves& h, const std::vector<TStaffLineCandidate*>& lines)
+{
+    h.finder->AddStave(lines);
+    TStaveBlock block;
+    EXPECT_EQ(h.finder->ExportSegmentStaves(block), 1);
+    return block.records[0].slices[0];
+}
+
+// A line whose piece at the stave's left end is a clef's stroke a space toward the stave's middle (a
+// guitar stave's fourth line took the treble clef's curl on the third) is exported at its own row there,
+// for an inner line between its neighbours and an outer one beyond the next two; the other lines keep
+// theirs. The line's own run is broken a little further on (a note's stem), as on a page.
+TEST(SegmentFinder, ExportPutsAStrayLineEndBackOnItsRow)
+{
+    for (const int stray : {0, 1, 3, 4}) {
+        SCOPED_TRACE(stray);
+        HandStaves h;
+        const std::vector<TStaffLineCandidate*> lines = EvenStaveLines(h);
+        const int toward = stray < 2 ? 22 : -22;
+        TStaffLineCandidate& line = *lines[std::size_t(stray)];
+        line.segments = {TInkSegment{200, 300 + 24 * stray + toward, 240, 302 + 24 * stray + toward},
+                         TInkSegment{241, 300 + 24 * stray, 300, 302 + 24 * stray},
+                         TInkSegment{304, 300 + 24 * stray, 1200, 302 + 24 * stray}};
+        line.UpdateMeanRow();
+        const TStaveSlice slice = ExportedFirstSlice(h, lines);
+        ASSERT_EQ(slice.lineCount, 5);
+        for (int l = 0; l < 5; ++l) {
+            EXPECT_NEAR(slice.lineY[l], 301 + 24 * l, 2) << "line " << l;
+        }
+    }
+}
+
+// A slur traced as a sixth line under a stave starts a few rows under the bottom line and leaves it: the
+// lines cross at the stave's left end, but the stave's gaps are uneven on most slices, so nothing is set
+// at a line's gap and every line keeps the rows it was traced at.
+TEST(SegmentFinder, ExportLeavesASlurUnderTheStaveWhereItWasTraced)
+{
+    HandStaves h;
+    std::vector<TStaffLineCandidate*> lines = EvenStaveLines(h);
+    TStaffLineCandidate* slur = h.Line(200, 400, 404);
+    slur->segments.insert(slur->segments.end(),
+                          {TInkSegment{401, 412, 700, 414}, TInkSegment{701, 425, 1000, 427},
+                           TInkSegment{1001, 436, 1200, 438}});
+    slur->UpdateMeanRow();
+    lines.push_back(slur);
+    const TStaveSlice slice = ExportedFirstSlice(h, lines);
+    ASSERT_EQ(slice.lineCount, 6);
+    for (int l = 0; l < 5; ++l) {
+        EXPECT_NEAR(slice.lineY[l], 301 + 24 * l, 1) << "line " << l;
+    }
+    EXPECT_NEAR(slice.lineY[5], 405, 1);
 }
 
 // More than 36 staves: the first 36 are exported.

@@ -211,15 +211,16 @@ TEST(PagePreparation, TrimsSixAndSevenLinesToFive)
                  2280, 20, 2);
 }
 
-// Large staves pressed together on a crowded page (a choir engraved at 26 pt on a page too short for it)
-// stand a distance and a quarter to two distances apart. Each is found on its own five lines: none takes
-// in its neighbour's lines, and none loses its top line to the gap kept after the stave above.
+// Large staves pressed together on a crowded page (a choir engraved at 26 pt on a page too short for it,
+// or the last system of a piano piece squeezed onto the page) stand a distance and a sixth to two
+// distances apart. Each is found on its own five lines: none takes in its neighbour's lines, and none
+// loses its top line to the gap kept after the stave above.
 TEST(PagePreparation, FindsLargeStavesStandingCloseTogether)
 {
     DrawnPage page(2480, 1200);
     std::vector<std::vector<int>> rows;
     int top = 200;
-    for (const int gap : {34, 40, 50, 0}) {
+    for (const int gap : {32, 34, 40, 50, 0}) {
         rows.push_back(page.stave(200, 2280, top, 27, 3));
         top += 4 * 27 + gap;
     }
