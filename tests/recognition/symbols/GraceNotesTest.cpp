@@ -346,6 +346,7 @@ TEST(GraceNotes, PositionCodeOfARectangleAboveOnAndBelowTheStave)
         {90, 137},  {80, 138},  {79, 138},  {70, 139},   {60, 140}, // above the top line: 132 + 5 on
         {190, 127}, {200, 126}, {201, 126}, {210, 125},              // below the bottom line: 132 - 5 down
         {186, 127}, {184, 128},
+        {84, 138},  {74, 139},  {85, 138},  {196, 126}, {206, 125}, {195, 127}, // beyond: the nearest
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
