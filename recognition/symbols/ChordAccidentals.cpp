@@ -356,9 +356,10 @@ bool flagAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int
 
 // A grace note whose stem goes down carries its head on the top of the stem, right of it, and its flag at
 // the foot, where the accidental search beside the main head takes it for a flat's bowl. True when over
-// the three quarters of a space below the top of the stem at column x (its run through row y) a quarter space of rows off
-// the stave's lines holds a run through the stem reaching half a space right of it, no further than a
-// space and a half, and at most half a space left of it (a stave line or beam reaches further both ways).
+// the space below the top of the stem at column x (its run through row y) a sixth of a space of rows off
+// the stave's lines holds a run through the stem reaching three eighths of a space right of it, no further
+// than a space and a half, and at most half a space left of it (a stave line or beam reaches further both
+// ways); a flat's stem ends alone.
 bool headAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int x, int y)
 {
     const int H = at.H, h4 = H / 4, h8 = H / 8, h16 = H / 16;
@@ -368,13 +369,13 @@ bool headAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int
     if (top > y)
         return false;
     int wide = 0;
-    for (int row = top; row < top + h8 + h16; ++row) {
+    for (int row = top; row < top + h4; ++row) {
         int start = 0, end = 0;
-        if (!onStaveLine(at, row) && runs.FindRunInRow(x, row, start, end) == 0 && end - x >= h8 &&
+        if (!onStaveLine(at, row) && runs.FindRunInRow(x, row, start, end) == 0 && end - x >= h16 + H / 32 &&
             end - x <= h4 + h8 && x - start <= h8)
             ++wide;
     }
-    return wide >= h16;
+    return 3 * wide >= h8;
 }
 
 } // namespace
@@ -406,7 +407,7 @@ int FindFlat(const CRunLengthImage& runs, const TAccidentalSearch& at, TAccident
     while (i > 0 && P[i - 1] >= p.mean)
         --i;
     left += i;
-    if (flagAtStemTop(runs, at, left, yc - h4) || headAtStemTop(runs, at, left, yc - h4))
+    if (flagAtStemTop(runs, at, left, yc - h4) || headAtStemTop(runs, at, left, yc))
         return 0;
     int right = std::min(left + h2 + h8, xl);
     p = ProjectColumnsOf(runs, left, yc - h4, right, yc + h4, P);
