@@ -288,17 +288,18 @@ int FindSharpOrNatural(const CRunLengthImage& runs, const TAccidentalSearch& at,
 namespace {
 
 // The top of the stem at column x: of the quarter space from x, the column whose run through row y rises
-// highest (a stave line's row holds every column); x moves to it. y + 1 when none of them is black there.
-int stemTopAt(const CRunLengthImage& runs, const TAccidentalSearch& at, int& x, int y)
+// highest (a stave line's row holds every column); x moves to it. False when none of them is black there
+// or the stave is under 16 pixels high.
+bool stemTopAt(const CRunLengthImage& runs, const TAccidentalSearch& at, int& x, int y, int& top)
 {
-    int top = y + 1;
+    top = y + 1;
     const int first = x;
     for (int column = first; column <= first + at.H / 16; ++column) {
         int start = 0, end = 0;
         if (runs.FindRunInColumn(column, y, start, end) == 0 && start < top)
             top = start, x = column;
     }
-    return top;
+    return at.H / 16 >= 1 && top <= y;
 }
 
 // True when the row lies on one of the stave's five lines there.
@@ -319,12 +320,10 @@ bool onStaveLine(const TAccidentalSearch& at, int row)
 // over and not counted.
 bool flagAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int x, int y)
 {
+    int top = 0;
+    if (!stemTopAt(runs, at, x, y, top))
+        return false;
     const int H = at.H, h4 = H / 4, h8 = H / 8, h16 = H / 16;
-    if (h16 < 1)
-        return false;
-    const int top = stemTopAt(runs, at, x, y);
-    if (top > y)
-        return false;
     int left = x - h4, right = x + h4;
     for (int row = top; row < top + h8; ++row) {
         int start = 0, end = 0;
@@ -362,12 +361,10 @@ bool flagAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int
 // ways); a flat's stem ends alone.
 bool headAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int x, int y)
 {
+    int top = 0;
+    if (!stemTopAt(runs, at, x, y, top))
+        return false;
     const int H = at.H, h4 = H / 4, h8 = H / 8, h16 = H / 16;
-    if (h16 < 1)
-        return false;
-    const int top = stemTopAt(runs, at, x, y);
-    if (top > y)
-        return false;
     int wide = 0;
     for (int row = top; row < top + h4; ++row) {
         int start = 0, end = 0;
