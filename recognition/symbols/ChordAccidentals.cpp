@@ -356,20 +356,28 @@ bool flagAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int
 // A grace note whose stem goes down carries its head on the top of the stem, right of it, and its flag at
 // the foot, where the accidental search beside the main head takes it for a flat's bowl. True when over
 // the space below the top of the stem at column x (its run through row y) a sixth of a space of rows off
-// the stave's lines holds a run through the stem reaching three eighths of a space right of it, no further
-// than a space and a half, and at most half a space left of it (a stave line or beam reaches further both
-// ways); a flat's stem ends alone.
+// the stave's lines holds a run through the stem reaching three eighths of a space past the stem's own
+// width right of x, no further than a space and a half, and at most half a space left of it (a stave line
+// or beam reaches further both ways); a flat's stem ends alone, however thick a blurred page draws it.
 bool headAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int x, int y)
 {
     int top = 0;
     if (!stemTopAt(runs, at, x, y, top))
         return false;
     const int H = at.H, h4 = H / 4, h8 = H / 8, h16 = H / 16;
+    // The stem's own width: its narrowest run right of x off the lines from half a space to a space below
+    // its top, under the head.
+    int stem = h4;
+    for (int row = top + h8; row <= top + h4; ++row) {
+        int start = 0, end = 0;
+        if (!onStaveLine(at, row) && runs.FindRunInRow(x, row, start, end) == 0)
+            stem = std::min(stem, end - x);
+    }
     int wide = 0;
     for (int row = top; row < top + h4; ++row) {
         int start = 0, end = 0;
-        if (!onStaveLine(at, row) && runs.FindRunInRow(x, row, start, end) == 0 && end - x >= h16 + H / 32 &&
-            end - x <= h4 + h8 && x - start <= h8)
+        if (!onStaveLine(at, row) && runs.FindRunInRow(x, row, start, end) == 0 &&
+            end - x >= stem + h16 + H / 32 && end - x <= h4 + h8 && x - start <= h8)
             ++wide;
     }
     return 3 * wide >= h8;
