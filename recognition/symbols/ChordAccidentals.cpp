@@ -287,6 +287,30 @@ int FindSharpOrNatural(const CRunLengthImage& runs, const TAccidentalSearch& at,
 
 namespace {
 
+// The top of the stem at column x: of the quarter space from x, the column whose run through row y rises
+// highest (a stave line's row holds every column); x moves to it. False when none of them is black there
+// or the stave is under 16 pixels high.
+bool stemTopAt(const CRunLengthImage& runs, const TAccidentalSearch& at, int& x, int y, int& top)
+{
+    top = y + 1;
+    const int first = x;
+    for (int column = first; column <= first + at.H / 16; ++column) {
+        int start = 0, end = 0;
+        if (runs.FindRunInColumn(column, y, start, end) == 0 && start < top)
+            top = start, x = column;
+    }
+    return at.H / 16 >= 1 && top <= y;
+}
+
+// True when the row lies on one of the stave's five lines there.
+bool onStaveLine(const TAccidentalSearch& at, int row)
+{
+    for (int k = 0; k < 5; ++k)
+        if (std::abs(row - (at.linesTop + k * (at.linesBottom - at.linesTop) / 4)) <= at.H / 32)
+            return true;
+    return false;
+}
+
 // A flat's stem rises alone a space and more above its bowl; a grace note's stem carries its flag from its
 // top, which the accidental search beside the main head takes for a bowl. True when over the space below
 // the top of the stem at column x (its run through row y) a quarter space of rows in a row holds ink right
@@ -296,37 +320,22 @@ namespace {
 // over and not counted.
 bool flagAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int x, int y)
 {
-    const int H = at.H, h4 = H / 4, h8 = H / 8, h16 = H / 16, h32 = H / 32;
-    if (h16 < 1)
+    int top = 0;
+    if (!stemTopAt(runs, at, x, y, top))
         return false;
-    // The stem's column: of the quarter space from x, the one whose run through row y rises highest (a
-    // stave line's row holds every column).
-    int top = y + 1;
-    for (int column = x; column <= x + h16; ++column) {
-        int start = 0, end = 0;
-        if (runs.FindRunInColumn(column, y, start, end) == 0 && start < top)
-            top = start, x = column;
-    }
-    if (top > y)
-        return false;
+    const int H = at.H, h4 = H / 4, h8 = H / 8, h16 = H / 16;
     int left = x - h4, right = x + h4;
     for (int row = top; row < top + h8; ++row) {
         int start = 0, end = 0;
         if (runs.FindRunInRow(x, row, start, end) == 0 && end - start < right - left)
             left = start, right = end;
     }
-    const auto onLine = [&](int row) {
-        for (int k = 0; k < 5; ++k)
-            if (std::abs(row - (at.linesTop + k * (at.linesBottom - at.linesTop) / 4)) <= h32)
-                return true;
-        return false;
-    };
     // The flag's rows follow one another, a speck's do not; and the flag hangs from the stem, where the
     // neighbouring stem of a double flat stands apart.
     int flagged = 0, rows = 0;
     bool joined = false;
     for (int row = top, seen = 0; seen < h4; ++row) {
-        if (onLine(row))
+        if (onStaveLine(at, row))
             continue;
         const std::uint16_t* record = runs.GetRowRecord(row);
         if (CountInkInSpan(left - 1 - h8, left - 1, record) > 0) {
@@ -342,6 +351,36 @@ bool flagAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int
         ++seen;
     }
     return joined && flagged >= h16;
+}
+
+// A grace note whose stem goes down carries its head on the top of the stem, right of it, and its flag at
+// the foot, where the accidental search beside the main head takes it for a flat's bowl. True when over
+// the space below the top of the stem at column x (its run through row y) a sixth of a space of rows off
+// the stave's lines holds a run through the stem reaching three eighths of a space past the stem's own
+// width right of x, no further than a space and a half, and at most half a space left of it (a stave line
+// or beam reaches further both ways); a flat's stem ends alone, however thick a blurred page draws it.
+bool headAtStemTop(const CRunLengthImage& runs, const TAccidentalSearch& at, int x, int y)
+{
+    int top = 0;
+    if (!stemTopAt(runs, at, x, y, top))
+        return false;
+    const int H = at.H, h4 = H / 4, h8 = H / 8, h16 = H / 16;
+    // The stem's own width: its narrowest run right of x off the lines from half a space to a space below
+    // its top, under the head.
+    int stem = h4;
+    for (int row = top + h8; row <= top + h4; ++row) {
+        int start = 0, end = 0;
+        if (!onStaveLine(at, row) && runs.FindRunInRow(x, row, start, end) == 0)
+            stem = std::min(stem, end - x);
+    }
+    int wide = 0;
+    for (int row = top; row < top + h4; ++row) {
+        int start = 0, end = 0;
+        if (!onStaveLine(at, row) && runs.FindRunInRow(x, row, start, end) == 0 &&
+            end - x >= stem + h16 + H / 32 && end - x <= h4 + h8 && x - start <= h8)
+            ++wide;
+    }
+    return 3 * wide >= h8;
 }
 
 } // namespace
@@ -373,7 +412,7 @@ int FindFlat(const CRunLengthImage& runs, const TAccidentalSearch& at, TAccident
     while (i > 0 && P[i - 1] >= p.mean)
         --i;
     left += i;
-    if (flagAtStemTop(runs, at, left, yc - h4))
+    if (flagAtStemTop(runs, at, left, yc - h4) || headAtStemTop(runs, at, left, yc))
         return 0;
     int right = std::min(left + h2 + h8, xl);
     p = ProjectColumnsOf(runs, left, yc - h4, right, yc + h4, P);

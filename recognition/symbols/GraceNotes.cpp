@@ -48,10 +48,11 @@ int StaffPositionOfRect(const TStaveRecord& stave, const TRect32& rect)
         return 0;
     const int yc = (rect.top + rect.bottom) / 2;
     const int T = slice.lineY[0], B = slice.lineY[L - 1];
+    // Beyond the stave the nearest whole number of half spaces, on equal distances the upper place.
     if (yc < T - hs)
-        return 132 + L + ((T - hs) - yc) / hs;
+        return 132 + L + ((T - hs) - yc + hs / 2) / hs;
     if (yc > B + hs)
-        return 132 - L - (yc - (B + hs)) / hs;
+        return 132 - L - (yc - (B + hs) + (hs - 1) / 2) / hs;
     // The nearest place from the space below the bottom line up to the space above the top line, lines
     // and spaces in turn (rows doubled so that a space's middle stays whole); on equal distances the
     // upper place.
@@ -159,6 +160,26 @@ bool regionBeside(const CLocStem& group, const TStaveContext& context, TRect32& 
     return true;
 }
 
+// The foot of the grace's head: the shape test's region ends below the rows holding ink, and a head
+// resting on a line (a ledger line under a grace above the stave, a stave line under one in a space) takes
+// the line's rows along. Rows at the foot whose run through the stem's column is longer than any over the
+// third of a space from two thirds of a space above the region's end are such a line's, up to a third of a space of
+// them, when a row no longer than those stands above them.
+int headFoot(const CRunLengthImage& runs, const TRect32& region, int x, int space)
+{
+    const auto run = [&](int y) {
+        int start = 0, end = 0;
+        return runs.FindRunInRow(x, y, start, end) == 0 ? end - start : 0;
+    };
+    int head = 0;
+    for (int y = region.bottom - 1 - 2 * space / 3; y <= region.bottom - 1 - space / 3; ++y)
+        head = std::max(head, run(y));
+    int foot = region.bottom;
+    while (3 * (region.bottom - foot) < space && foot - 1 > region.top && run(foot - 1) > head)
+        --foot;
+    return run(foot - 1) <= head ? foot : region.bottom;
+}
+
 // The shape test, then the classifier on the narrowed region unless the grace's head is known to be small;
 // the grace note's rectangle and its head's code.
 bool classifyRegion(const CLocStem& group, TRect32 region, const TStaveContext& context, TRect32& rect,
@@ -174,10 +195,11 @@ bool classifyRegion(const CLocStem& group, TRect32 region, const TStaveContext& 
     if (!smallHead && classifier.Classify(image.get()) == '0')
         return false;
     rect = region;
-    // The head at the foot of the grace stem.
+    // The head at the foot of the grace stem, the region's middle column.
     const int wh = context.second.mean;
-    code = StaffPositionOfRect(*context.stave, TRect32{region.left, region.bottom - wh / 2, region.right,
-                                                       region.bottom});
+    const int foot = headFoot(group.Owner()->Recognizer().GetRunLengthImage(), region, region.left + wh / 2,
+                              context.stave->lineDistance);
+    code = StaffPositionOfRect(*context.stave, TRect32{region.left, foot - wh / 2, region.right, foot});
     return code != 0;
 }
 
@@ -192,7 +214,7 @@ bool CLocStem::FindGraceNote(const TStaveContext& context, TRect32& rect, int& c
 
 bool IsOwnGraceGroup(const CLocStem& held)
 {
-    return held.headCount == 1 && held.direction > 0 && held.flagCount > 0 && !held.ends[0].HasBeams() &&
+    return held.headCount == 1 && held.direction != 0 && held.flagCount > 0 && !held.ends[0].HasBeams() &&
            !held.ends[1].HasBeams();
 }
 
@@ -215,6 +237,13 @@ bool FindGraceGroup(const CLocStem& main, const CLocStem& held, const TStaveCont
     // classifier makes of the lines and the slash through its flag.
     const TRect32& head = held.heads[0].rect;
     const bool smallHead = 4 * (head.right - head.left) < 3 * context.first.mean;
+    if (held.direction < 0) {
+        // A stem going down holds its head at its top, where the shape test looks for the flag: the small
+        // head the stem search found gives the place.
+        rect = box;
+        code = smallHead ? StaffPositionOfRect(*context.stave, head) : 0;
+        return code != 0;
+    }
     return classifyRegion(main, region, context, rect, code, model, smallHead);
 }
 

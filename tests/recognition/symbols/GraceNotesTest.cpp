@@ -346,6 +346,7 @@ TEST(GraceNotes, PositionCodeOfARectangleAboveOnAndBelowTheStave)
         {90, 137},  {80, 138},  {79, 138},  {70, 139},   {60, 140}, // above the top line: 132 + 5 on
         {190, 127}, {200, 126}, {201, 126}, {210, 125},              // below the bottom line: 132 - 5 down
         {186, 127}, {184, 128},
+        {84, 138},  {74, 139},  {85, 138},  {196, 126}, {206, 125}, {195, 127}, // beyond: the nearest
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
@@ -584,13 +585,17 @@ TEST(GraceNotesCorpus, ANeighbourNoteIsNoGraceNoteAndASmallHeadHeldAsANoteIsOne)
 // late). dev-l4-006's stands before a flat, its stem beyond the region beside the main group; the region
 // beside dev-l4-002's main note cuts its sixteenth's stem at the stem's last column. Systems cut from
 // LilyPond pages (tests/data/recognition/engraved): a slashed grace before a quarter over another voice's
-// note, whose own group is not the next in the stave's list (its head on the ledger line above the stave
-// reads a step low, and its position is left unchecked, code 0); a slashed grace across the lines,
-// small-headed, which the classifier refuses; a sixteenth grace before a stem-down dotted quarter whose
-// flag ends a row above the stave, where the region beside the main note begins; a sixteenth grace on the
-// ledger line below the treble stave, whose flag the main head's accidental search took for a flat. Cut
-// from a MuseScore page: a slashed grace over the ledger line above the treble stave before a high eighth,
-// which ends above the main group's rows (its head, too, reads a step low: code 0).
+// note, whose own group is not the next in the stave's list (its head on the ledger line above the
+// stave); a slashed grace across the lines, small-headed, which the classifier refuses; a sixteenth grace
+// before a stem-down dotted quarter whose flag ends a row above the stave, where the region beside the
+// main note begins; a sixteenth grace on the ledger line below the treble stave, whose flag the main
+// head's accidental search took for a flat; a slashed grace resting on the ledger line above the treble
+// stave, which the head's foot takes along (read a step low, on the ledger line, until the foot left the
+// line's rows); a sixteenth grace with its stem going down in the bass stave's lower voice, its small head
+// on the middle line (read as a sixteenth note, every later note of its measure late). Cut from a
+// MuseScore page: a slashed grace over the ledger line above the treble stave before a high eighth, which
+// ends above the main group's rows (its head read a step low while the places beyond the stave were
+// counted down to the whole half space instead of the nearest).
 TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
 {
     const std::string dir = vl::test::omrDir();
@@ -601,11 +606,13 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
         int stave, stemX, code;
     } cases[] = {{dir + "/dev-l4-006/page-1.tif", 3, 1004, 134},
                  {dir + "/dev-l4-002/page-1.tif", 1, 2107, 126},
-                 {engraved + "grace-over-another-voices-note.tif", 1, 720, 0},
+                 {engraved + "grace-over-another-voices-note.tif", 1, 720, 138},
                  {engraved + "slashed-grace-across-the-lines.tif", 1, 1202, 130},
                  {engraved + "grace-flag-above-the-stave.tif", 1, 674, 136},
                  {engraved + "grace-flag-taken-for-a-flat.tif", 0, 1715, 126},
-                 {engraved + "grace-on-a-ledger-line-over-a-high-note-musescore.tif", 0, 1068, 0}};
+                 {engraved + "grace-resting-on-a-ledger-line.tif", 0, 1150, 139},
+                 {engraved + "sixteenth-grace-going-down.tif", 1, 1508, 132},
+                 {engraved + "grace-on-a-ledger-line-over-a-high-note-musescore.tif", 0, 1068, 139}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         if (dir.empty() && c.page.rfind(engraved, 0) != 0)
@@ -621,9 +628,7 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
             return r.stave == c.stave && r.rect.left <= c.stemX && r.rect.right > c.stemX;
         });
         ASSERT_NE(grace, found.end());
-        if (c.code != 0) {
-            EXPECT_EQ(grace->value, c.code);
-        }
+        EXPECT_EQ(grace->value, c.code);
         for (const auto& stem : committed) {
             EXPECT_FALSE(stem.stave == c.stave && stem.rect.left <= c.stemX && stem.rect.right > c.stemX)
                 << "a note group at " << stem.rect.left << " position " << stem.code;
@@ -631,22 +636,28 @@ TEST(GraceNotesCorpus, AGraceNoteOnItsOwnStemIsNoNoteGroup)
     }
 }
 
-// A grace note's flag hangs from the top of its stem, where a flat's stem rises alone above its bowl: the
-// dotted quarter after the grace (LilyPond, the ledger-line C before a D under the treble stave) keeps no
-// accidental, and the real flat further on in the bass stave keeps its sign.
+// A grace note's flag hangs from the top of its stem, where a flat's stem rises alone above its bowl, and
+// a grace stem going down carries its head on its top: the main note after the grace keeps no accidental
+// (LilyPond: the dotted quarter, the ledger-line C before a D under the treble stave; the quarter Bs of the
+// bass stave's lower voice, after a slashed grace and a sixteenth grace going down, each on the middle
+// line), and the real flat further on in the first page's bass stave keeps its sign.
 TEST(GraceNotesCorpus, AGraceFlagIsNoFlatOfTheMainNote)
 {
-    const std::string page =
-        vl::test::sourceDir() + "/tests/data/recognition/engraved/grace-flag-taken-for-a-flat.tif";
-    std::vector<GraceKeepingLocalizer::Shape> committed;
-    ASSERT_TRUE(vl::test::runCorpusPage<GraceKeepingLocalizer>(
-        page, nullptr, [&](GraceKeepingLocalizer& localizer) { committed = localizer.committed; }));
+    const std::string engraved = vl::test::sourceDir() + "/tests/data/recognition/engraved/";
     const struct
     {
+        const char* page;
         int stave, stemX, code, accidental;
-    } cases[] = {{0, 1782, 127, 0}, {1, 1984, 135, kAccFlat}};
+    } cases[] = {{"grace-flag-taken-for-a-flat.tif", 0, 1782, 127, 0},
+                 {"grace-flag-taken-for-a-flat.tif", 1, 1984, 135, kAccFlat},
+                 {"grace-going-down-taken-for-a-flat.tif", 1, 596, 130, 0},
+                 {"sixteenth-grace-going-down.tif", 1, 1536, 130, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stemX);
+        SCOPED_TRACE(std::string(c.page) + " " + std::to_string(c.stemX));
+        std::vector<GraceKeepingLocalizer::Shape> committed;
+        ASSERT_TRUE(vl::test::runCorpusPage<GraceKeepingLocalizer>(
+            engraved + c.page, nullptr,
+            [&](GraceKeepingLocalizer& localizer) { committed = localizer.committed; }));
         const auto main = std::find_if(committed.begin(), committed.end(), [&](const auto& stem) {
             return stem.stave == c.stave && stem.rect.left <= c.stemX && stem.rect.right > c.stemX;
         });
