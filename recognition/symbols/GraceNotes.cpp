@@ -163,8 +163,8 @@ bool regionBeside(const CLocStem& group, const TStaveContext& context, TRect32& 
 // The foot of the grace's head: the shape test's region ends below the rows holding ink, and a head
 // resting on a line (a ledger line under a grace above the stave, a stave line under one in a space) takes
 // the line's rows along. Rows at the foot whose run through the stem's column is longer than any over the
-// third of a space from two thirds of a space above the region's end are such a line's, up to a third of a space of
-// them, when a row no longer than those stands above them.
+// third of a space from two thirds of a space above the region's end are such a line's, up to a third of a
+// space of them, when a row no longer than those stands above them.
 int headFoot(const CRunLengthImage& runs, const TRect32& region, int x, int space)
 {
     const auto run = [&](int y) {

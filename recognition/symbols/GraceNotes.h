@@ -16,7 +16,8 @@ struct TThreeClassModel;
 
 // The staff position code (128 the bottom line of five, one more per half space upward) of the
 // rectangle's centre, from the stave's lines at the centre's x: the nearest line or space on the stave,
-// or beyond it the nearest of the half spaces counted from its outer space. 0 when the stave has no lines there or spaces under 2 pixels.
+// or beyond it the nearest of the half spaces counted from its outer space. 0 when the stave has no lines
+// there or spaces under 2 pixels.
 int StaffPositionOfRect(const TStaveRecord& stave, const TRect32& rect);
 
 // 1 when the region holds a grace-note shape: enough ink, a stem 1.5 to 3.1 spaces long, and with the

@@ -573,8 +573,8 @@ TEST(BarlineKinds, SpeckStuckBesideABarlinesLowerEndKeepsIt)
 // lines, as clean columns past a speck of dirt do. On a 14 pt LilyPond stave an eighth's stem runs from its
 // head on the bottom line up to a beam along the top line. On a LilyPond page turned two and a half degrees,
 // levelled and specked, a natural under a beam along the top line has its left stroke up into the second
-// space, and dots of dirt under the beam bridge the space and a half between. No stem or stroke under a beam is a
-// barline; each stave keeps its barlines.
+// space, and dots of dirt under the beam bridge the space and a half between. No stem or stroke under a beam
+// is a barline; each stave keeps its barlines.
 TEST(BarlineKinds, StemsOfHeadsAtTheStavesEdgeAreNoBarlines)
 {
     struct Case
