@@ -241,6 +241,24 @@ bool inkPixel(const RasterImage* image, int ink, int x, int y)
     return set == (ink != 0);
 }
 
+// Turns the runs of the components marked in `fill` to ink.
+void inkComponents(RasterImage* bilevel, int ink, const InkComponentRuns& found,
+                   const std::vector<bool>& fill)
+{
+    for (const auto& run : found.runs) {
+        if (!fill[std::size_t(run.component)])
+            continue;
+        BYTE* row = GetImageRow(bilevel, run.y);
+        for (int x = run.start; x < run.end; ++x) {
+            const BYTE mask = BYTE(0x80 >> (x & 7));
+            if (ink)
+                row[x >> 3] |= mask;
+            else
+                row[x >> 3] = BYTE(row[x >> 3] & ~mask);
+        }
+    }
+}
+
 int findRoot(std::vector<int>& parent, int i)
 {
     while (parent[std::size_t(i)] != i) {
@@ -410,17 +428,25 @@ int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall, int reach
             ++filled;
         }
     }
-    for (const auto& run : found.runs) {
-        if (!fill[std::size_t(run.component)])
-            continue;
-        BYTE* row = GetImageRow(bilevel, run.y);
-        for (int x = run.start; x < run.end; ++x) {
-            const BYTE mask = BYTE(0x80 >> (x & 7));
-            if (ink)
-                row[x >> 3] |= mask;
-            else
-                row[x >> 3] = BYTE(row[x >> 3] & ~mask);
+    inkComponents(bilevel, ink, found, fill);
+    return filled;
+}
+
+int FillEnclosedPaper(RasterImage* bilevel, int ink, int left, int top, int right, int bottom, int largest)
+{
+    if (!IsBilevelImage(bilevel))
+        return -1;
+    const InkComponentRuns found = labelComponents(bilevel, ink, false, false);
+    std::vector<bool> fill(found.components.size(), false);
+    int filled = 0;
+    for (std::size_t i = 0; i < found.components.size(); ++i) {
+        const InkComponent& c = found.components[i];
+        if (c.left >= left && c.top >= top && c.right < right && c.bottom < bottom &&
+            c.right - c.left < largest && c.bottom - c.top < largest) {
+            fill[i] = true;
+            ++filled;
         }
     }
+    inkComponents(bilevel, ink, found, fill);
     return filled;
 }

@@ -35,3 +35,9 @@ int CountClearSpecks(const RasterImage* bilevel, int ink, int largest, int clear
 // beam; 0 for none): a head's ring and the strokes of signs and letters end sooner. The holes filled, or -1
 // for an image that is not bilevel.
 int FillPinholes(RasterImage* bilevel, int ink, int largest, int wall, int reach);
+
+// Fills the paper components (pixels touching at sides) that lie wholly in the box from (`left`, `top`) up
+// to (`right`, `bottom`), not including them, and span fewer than `largest` pixels across and down: the holes
+// a speck pierced in a filled shape the box holds. The components filled, or -1 for an image that is not
+// bilevel.
+int FillEnclosedPaper(RasterImage* bilevel, int ink, int left, int top, int right, int bottom, int largest);

@@ -30,8 +30,6 @@ public:
     int Top() const { return m_top; }
 
 private:
-    int fillHoles(const TRect32& head, int largest);
-
     TPageBitmapInfo m_info;
     std::int16_t m_dpiSixth = 0, m_pageUnit = 0;
     std::unique_ptr<CImage> m_image;
