@@ -209,14 +209,19 @@ int StaveBlockPlace(const TStaveBlock& block, const TStaveRecord& record)
 }
 
 // Whether the block's staves at `overlapping`, which a tablature stave of the other reading overlaps, are
-// five-line readings of it: one stave, or staves that overlap one another as no two staves of a page do.
+// five-line readings of it: one stave, or staves that overlap one another as no two staves of a page do,
+// which reach no farther than it. Where a five-line stave reaches two distances or more beyond the six
+// lines at either end, the sixth is a line of its own passing by (a hairpin's leg under the bottom line,
+// in spacing with the stave's lines for a while), and the five lines stand.
 bool ReadsTablatureAsFiveLines(const TStaveBlock& block, const std::vector<int>& overlapping,
                                const TStaveRecord& record)
 {
     if (!IsTablatureStave(record))
         return false;
+    const int reach = 2 * record.lineDistance;
     for (const int s : overlapping) {
-        if (IsTablatureStave(block.records[s]))
+        const TStaveRecord& own = block.records[s];
+        if (IsTablatureStave(own) || own.left + reach <= record.left || own.right - reach >= record.right)
             return false;
         for (const int t : overlapping)
             if (t != s && !StavesOverlap(block.records[s], block.records[t]))

@@ -89,6 +89,13 @@ TEST(StaveBlock, AddsTheStavesItLacksInTheirPlace)
          {staveBlockRecord(150, 2300, 800, 20, 6)},
          1,
          "150@500x5 150@800x6"},
+        // A hairpin under a stave, its upper leg a line's distance below the bottom line for most of the
+        // stave's width, gave the other reading a sixth line there: the five lines reach on to the clef.
+        {"five lines with a hairpin's leg under them",
+         {upper, staveBlockRecord(150, 2300, 800)},
+         {staveBlockRecord(310, 2300, 800, 20, 6)},
+         0,
+         "150@500x5 150@800x5"},
         // On a bowed page the block took the upper tablature lines, a space and a half apart, for
         // every other line of a stave and the lower five lines for another.
         {"a tablature stave read twice",
