@@ -3,7 +3,12 @@
 // system, lay the part's pages out again and refresh the cursor. Against it, in the same run, the one-note
 // re-layout of the layout benchmark (a value change and its system's respacing). The counter "ratio" is
 // click over re-layout (wall clock; "cpu_ratio" the same in the thread's processor time); each click is
-// undone outside the timing.
+// undone outside the timing. Each round times the value change there and back (the eighth to a quarter and
+// back), and the re-layout is half of that, so that every click finds the score as the first did and the
+// two directions count alike. One round runs untimed first: the process's first click would otherwise be
+// timed cold (its code never run, the column's measures out of the caches) while every re-layout follows a
+// click over the same column. The counters are medians over the timed rounds, so that one slow round on a
+// shared machine does not decide the figure.
 
 #include "BenchClock.h"
 #include "BenchWindow.h"
@@ -24,7 +29,6 @@
 #include "view/Velmora4ViewCommands.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
 
@@ -81,39 +85,43 @@ void BM_NoteEntryClickVsOneNoteRelayout(benchmark::State& state)
     CMeasure* relaid = grid.GetSystem(kNoteEntrySystems / 2)->GetMeasureAt(kNoteEntryStaves / 2);
     auto* edited = static_cast<CVerticalEventChunk*>(relaid->FindFirstChunkByTag(vl::makeTag("vert")));
     CDurationChunk* note = edited ? edited->GetVoiceElement(0) : nullptr;
-    double clickSeconds = 0, relayoutSeconds = 0, clickCpu = 0, relayoutCpu = 0;
+    const auto undoClicks = [&](int before) {
+        while (opened.doc.GetUndoList().GetUndoCount() > before)
+            view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+    };
+    const auto thereAndBack = [&] {
+        if (!note)
+            return;
+        noteEntryOneNoteRelayout(note, relaid);
+        noteEntryOneNoteRelayout(note, relaid);
+    };
+    const int untouched = opened.doc.GetUndoList().GetUndoCount();
+    noteEntryClick(view, where);
+    thereAndBack();
+    undoClicks(untouched);
+
+    vl::bench::PartTimes clicking, relaying;
     int inserted = 0;
     for (auto _ : state) {
         const int before = opened.doc.GetUndoList().GetUndoCount();
-        auto start = std::chrono::steady_clock::now();
-        double cpu = vl::bench::threadSeconds();
-        noteEntryClick(view, where);
-        clickSeconds += vl::bench::secondsSince(start);
-        clickCpu += vl::bench::threadSeconds() - cpu;
+        clicking.time([&] { noteEntryClick(view, where); });
         inserted += opened.doc.GetUndoList().GetUndoCount() - before;
-
-        if (note) {
-            start = std::chrono::steady_clock::now();
-            cpu = vl::bench::threadSeconds();
-            noteEntryOneNoteRelayout(note, relaid);
-            relayoutSeconds += vl::bench::secondsSince(start);
-            relayoutCpu += vl::bench::threadSeconds() - cpu;
-        }
+        relaying.time(thereAndBack);
         state.PauseTiming();
-        while (opened.doc.GetUndoList().GetUndoCount() > before)
-            view->SendMessage(WM_COMMAND, vl::viewcmd::kUndo, 0);
+        undoClicks(before);
         state.ResumeTiming();
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["click_ms"] = clickSeconds / runs * 1000.0;
-    state.counters["one_note_ms"] = relayoutSeconds / runs * 1000.0;
-    state.counters["ratio"] = relayoutSeconds > 0 ? clickSeconds / relayoutSeconds : 0;
-    state.counters["click_cpu_ms"] = clickCpu / runs * 1000.0;
-    state.counters["one_note_cpu_ms"] = relayoutCpu / runs * 1000.0;
-    state.counters["cpu_ratio"] = relayoutCpu > 0 ? clickCpu / relayoutCpu : 0;
+    // Two re-layouts a round.
+    state.counters["click_ms"] = clicking.wallMedian() * 1000.0;
+    state.counters["one_note_ms"] = relaying.wallMedian() / 2 * 1000.0;
+    state.counters["ratio"] = note ? clicking.wallOver(relaying) * 2 : 0;
+    state.counters["click_cpu_ms"] = clicking.cpuMedian() * 1000.0;
+    state.counters["one_note_cpu_ms"] = relaying.cpuMedian() / 2 * 1000.0;
+    state.counters["cpu_ratio"] = note ? clicking.cpuOver(relaying) * 2 : 0;
     state.counters["steps"] = inserted / runs;
     palette.Reset();
 }
-BENCHMARK(BM_NoteEntryClickVsOneNoteRelayout)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NoteEntryClickVsOneNoteRelayout)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace

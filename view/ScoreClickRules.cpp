@@ -165,21 +165,23 @@ void clickNote(CScoreCursor& cursor, const ScoreClick& click)
     if (raw > row->GetTopStep() + margin || raw < row->GetBottomStep() - margin)
         return;
     const std::uint32_t tag = click.tag();
+    // The head and beam look come from the palette as the press read it, as the value did.
+    const edit::NoteEntry note =
+        click.tools.noteEntry(edit::NoteValue(code), edit::StaffStep(step), click.dots(), click.hidden);
     if (!click.touched()) {
         if (click.tablature)
             cursor.InsertTabNoteAt(click.point.docX, code, step, click.dots(), click.left);
         else
-            cursor.InsertNoteAt(click.point.docX, code, step, click.dots(), click.left,
-                                click.tools.isCurrent(ClickTools::kGraceTool), click.hidden);
+            cursor.InsertNoteAt(click.point.docX, note, click.left,
+                                click.tools.isCurrent(ClickTools::kGraceTool));
         return;
     }
     if (tag == makeTag("vert") && click.tablature)
         cursor.InsertTabNote(clickAs<CVerticalEventChunk>(click), code, step, click.dots(), click.left);
     else if (tag == makeTag("vert"))
-        cursor.InsertNote(clickAs<CVerticalEventChunk>(click), code, step, click.dots(), click.left,
-                          click.hidden);
+        cursor.InsertNote(clickAs<CVerticalEventChunk>(click), note, click.left);
     else if (tag == makeTag("stem"))
-        cursor.ChangeNote(clickAs<CStemChunk>(click), code, step, click.dots(), false, click.hidden);
+        cursor.ChangeNote(clickAs<CStemChunk>(click), note, false);
     else if (tag == makeTag("tnot"))
         cursor.FlashElement(click.touched(), false);
     // A left press clears the part's marks when it is done (a walk over every measure); a right press

@@ -339,10 +339,9 @@ public:
     int GetStepAt(int py) const { return m_hitTest.stepAt(m_row, py); }
 
     // --- Edit commands (ScoreCursorEdit.cpp): each one undo step ---
-    CStemChunk* InsertNoteAt(LONG x, int code, std::uint32_t step, int dots, bool stemUp, bool grace,
-                             bool hidden);
-    CStemChunk* InsertNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool stemUp,
-                           bool hidden);
+    // The note commands take the note as the click's reading of the palette made it.
+    CStemChunk* InsertNoteAt(LONG x, const vl::edit::NoteEntry& note, bool stemUp, bool grace);
+    CStemChunk* InsertNote(CVerticalEventChunk* event, const vl::edit::NoteEntry& note, bool stemUp);
     void InsertTabNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool upper);
     void InsertTabNoteAt(LONG x, int code, std::uint32_t step, int dots, bool upper);
     CNoteChunk* AddNotehead(CStemChunk* stem, std::uint32_t step);
@@ -353,7 +352,7 @@ public:
     void DeleteNote(CStemChunk* stem);
     void DeleteNoteOnly(CDurationChunk* stem);
     void ChangeNoteDuration(CDurationChunk* stem, int code, int dots);
-    void ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip, bool hidden);
+    void ChangeNote(CStemChunk* stem, const vl::edit::NoteEntry& note, bool flip);
     CRestChunk* InsertRestAt(LONG x, int code, std::uint32_t step, int dots, bool upper, bool hidden);
     CRestChunk* InsertRest(CVerticalEventChunk* event, int code, std::uint32_t step, int dots, bool hidden,
                            bool upper);

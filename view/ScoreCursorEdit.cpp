@@ -34,13 +34,6 @@ vl::edit::RestEntry restEntry(int code, std::uint32_t step, int dots, bool hidde
             .hidden = hidden};
 }
 
-// A note click's entry with the look the palette's notehead and beam tools give it.
-vl::edit::NoteEntry noteEntry(int code, std::uint32_t step, int dots, bool hidden)
-{
-    return CScoreCursor::paletteTools().noteEntry(vl::edit::NoteValue(code), vl::edit::StaffStep(step), dots,
-                                                  hidden);
-}
-
 } // namespace
 
 // --- What the commands work on ----------------------------------------------------------------------
@@ -69,19 +62,15 @@ CStemChunk* CScoreCursor::afterNoteEntry(const vl::edit::EnteredNote& entered)
     return entered.stem;
 }
 
-CStemChunk* CScoreCursor::InsertNoteAt(LONG x, int code, std::uint32_t step, int dots, bool stemUp,
-                                       bool grace, bool hidden)
+CStemChunk* CScoreCursor::InsertNoteAt(LONG x, const vl::edit::NoteEntry& note, bool stemUp, bool grace)
 {
     const vl::view::MeasureHit hit = measureAt(ScoreHitTest::headColumnX(m_row, x, grace));
-    return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time,
-                                                 noteEntry(code, step, dots, hidden), stemUp, grace));
+    return afterNoteEntry(vl::edit::insertNoteAt(editContext(), hit.measure, hit.time, note, stemUp, grace));
 }
 
-CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, int code, std::uint32_t step, int dots,
-                                     bool stemUp, bool hidden)
+CStemChunk* CScoreCursor::InsertNote(CVerticalEventChunk* event, const vl::edit::NoteEntry& note, bool stemUp)
 {
-    return afterNoteEntry(
-        vl::edit::insertNote(editContext(), event, noteEntry(code, step, dots, hidden), stemUp));
+    return afterNoteEntry(vl::edit::insertNote(editContext(), event, note, stemUp));
 }
 
 void CScoreCursor::afterTabNoteEntry(CTabulatureNoteChunk* note)
@@ -135,10 +124,9 @@ void CScoreCursor::ChangeNoteDuration(CDurationChunk* stem, int code, int dots)
     vl::edit::changeNoteDuration(editContext(), stem, vl::edit::NoteValue(code), dots);
 }
 
-void CScoreCursor::ChangeNote(CStemChunk* stem, int code, std::uint32_t step, int dots, bool flip,
-                              bool hidden)
+void CScoreCursor::ChangeNote(CStemChunk* stem, const vl::edit::NoteEntry& note, bool flip)
 {
-    afterNoteEntry(vl::edit::changeNote(editContext(), stem, noteEntry(code, step, dots, hidden), flip));
+    afterNoteEntry(vl::edit::changeNote(editContext(), stem, note, flip));
 }
 
 // --- Rests ----------------------------------------------------------------------------------------------

@@ -68,6 +68,7 @@
 #include "tests/view/ScoreWindowFixture.h"
 #include "view/InPlaceTextEditor.h"
 #include "view/NoteEntryPreview.h"
+#include "view/PaletteToolState.h"
 #include "view/ScoreCursor.h"
 #include "view/Velmora4View.h"
 #include "view/Velmora4ViewCommands.h"
@@ -349,6 +350,13 @@ protected:
         EXPECT_EQ(savedBytes(), edited) << what << ": redo";
         command(vl::viewcmd::kUndo);
         EXPECT_EQ(savedBytes(), saved) << what << ": second undo";
+    }
+
+    // A note as a click with the palette as it stands enters it.
+    static vl::edit::NoteEntry paletteNote(int code, std::uint32_t step)
+    {
+        return CScoreCursor::paletteTools().noteEntry(vl::edit::NoteValue(code), vl::edit::StaffStep(step), 0,
+                                                      false);
     }
 
     ProgramSettings program;
@@ -897,9 +905,9 @@ TEST_F(ScoreClick, TwoEighthsWithLeftBeamAreBeamed)
     EXPECT_TRUE(palette.IsChecked(16412));
     // Flipping the beam's first stem flips every stem of the beam; the second stem alone does nothing.
     const bool down = first->IsStemDown();
-    cursor()->ChangeNote(second, 5, 0x88005, 0, true, false);
+    cursor()->ChangeNote(second, paletteNote(5, 0x88005), true);
     EXPECT_EQ(first->IsStemDown(), down);
-    cursor()->ChangeNote(first, 5, 0x88004, 0, true, false);
+    cursor()->ChangeNote(first, paletteNote(5, 0x88004), true);
     EXPECT_NE(first->IsStemDown(), down);
     EXPECT_NE(second->IsStemDown(), down);
 }
@@ -1217,7 +1225,7 @@ TEST_F(ScoreClick, APressFindingNoMeasureRecordsNothing)
     const int steps = undo().GetUndoCount();
     // A press that finds no measure opens and closes its step: nothing is recorded.
     const int left = cursor()->GetCursorRow() ? 0 : 0;
-    EXPECT_EQ(cursor()->InsertNoteAt(-100000 + left, 4, 0x88004, 0, true, false, false), nullptr);
+    EXPECT_EQ(cursor()->InsertNoteAt(-100000 + left, paletteNote(4, 0x88004), true, false), nullptr);
     EXPECT_EQ(undo().GetUndoCount(), steps);
     EXPECT_EQ(document->GetTransaction().GetNestingLevel(), 0);
 }
