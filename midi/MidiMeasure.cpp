@@ -517,6 +517,7 @@ void CMidiMeasure::RegisterGroup(CMidiNoteGroup* group)
     if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
         return;
     m_groups.push_back(group);
+    ++m_groupChanges;
     vl::stableSortSmall(m_groups.begin(), m_groups.end(),
                         [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
                             if (a->GetOrderKey() != b->GetOrderKey())
@@ -530,8 +531,10 @@ void CMidiMeasure::UnregisterGroup(CMidiNoteGroup* group)
     if (!group || group->RemoveMeasure(this))
         return;
     auto at = std::find(m_groups.begin(), m_groups.end(), group);
-    if (at != m_groups.end())
+    if (at != m_groups.end()) {
         m_groups.erase(at);
+        ++m_groupChanges;
+    }
 }
 
 void CMidiMeasure::RemoveAllGroups()
@@ -635,10 +638,12 @@ void CMidiMeasure::ApplyGroups()
     const bool styled = !styles->GetStyles().empty();
     if (styled)
         styles->BeforeMeasure(this);
-    // Rendering may register or drop groups, so walk a copy.
+    // Rendering may register or drop groups, so walk a copy; while the list is as it was, each group of
+    // the copy is still in it.
     const std::vector<CMidiNoteGroup*> groups = m_groups;
+    const std::uint32_t changes = m_groupChanges;
     for (CMidiNoteGroup* group : groups)
-        if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
+        if (m_groupChanges == changes || std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
             group->Render(this);
     if (styled)
         styles->AfterMeasure(this);

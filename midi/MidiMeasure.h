@@ -189,6 +189,8 @@ private:
     bool m_holdingEnds = false;
     bool m_holdingListEnds = false;
     std::vector<CMidiNoteGroup*> m_groups;
+    // Counts the groups' registrations and removals, so that a render knows its list unchanged.
+    std::uint32_t m_groupChanges = 0;
     int m_lowestKey = -1;
     int m_highestKey = -1;
     bool m_repeatLast = false;
