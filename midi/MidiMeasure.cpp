@@ -255,7 +255,8 @@ void CMidiMeasure::holdListEnds()
     std::uint32_t order = 0;
     auto kept = m_events.begin();
     for (CMidiTrackEvent* event : m_events) {
-        auto* end = vl::exactCast<CMidiDurationEndEvent>(event);
+        // The status first: a type comparison of the other events costs a comparison of their names.
+        auto* end = event->GetStatus() == kNoteOff ? vl::exactCast<CMidiDurationEndEvent>(event) : nullptr;
         if (end && SortsAmongNoteOffs(end)) {
             end->m_heldOrder = ++order;
             m_heldEnds.push_back(end);
