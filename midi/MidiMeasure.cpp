@@ -232,6 +232,8 @@ bool CMidiMeasure::holdEnd(CMidiTrackEvent* event, bool inList)
 
 void CMidiMeasure::holdEnd(CMidiDurationEndEvent* end, bool inList)
 {
+    if (inList && !end->m_heldOrder && !m_holdingListEnds)
+        holdListEnds();
     if (!end->m_heldOrder) {
         if (inList) {
             auto back = std::find(m_events.rbegin(), m_events.rend(), end);
@@ -242,6 +244,27 @@ void CMidiMeasure::holdEnd(CMidiDurationEndEvent* end, bool inList)
         m_heldEnds.push_back(end);
     }
     end->m_heldOrder = ++m_lastHeldOrder;
+}
+
+void CMidiMeasure::holdListEnds()
+{
+    // Once a render moves one note it mostly moves them all: the list's note-offs are held at once, in
+    // one pass instead of a search of the list for each. Numbered in list order, below the numbers of
+    // placements, those the render leaves alone go back as they were: first among their equals.
+    m_holdingListEnds = true;
+    std::uint32_t order = 0;
+    auto kept = m_events.begin();
+    for (CMidiTrackEvent* event : m_events) {
+        // The status first: a type comparison of the other events costs a comparison of their names.
+        auto* end = event->GetStatus() == kNoteOff ? vl::exactCast<CMidiDurationEndEvent>(event) : nullptr;
+        if (end && SortsAmongNoteOffs(end)) {
+            end->m_heldOrder = ++order;
+            m_heldEnds.push_back(end);
+        } else {
+            *kept++ = event;
+        }
+    }
+    m_events.erase(kept, m_events.end());
 }
 
 bool CMidiMeasure::dropHeldEnd(CMidiTrackEvent* event)
@@ -261,17 +284,43 @@ bool CMidiMeasure::dropHeldEnd(CMidiTrackEvent* event)
 void CMidiMeasure::placeHeldEnds()
 {
     m_holdingEnds = false;
+    m_holdingListEnds = false;
+    m_lastHeldOrder = kFirstPlacementOrder;
     SortEvents();
-    std::sort(m_heldEnds.begin(), m_heldEnds.end(),
-              [](const CMidiDurationEndEvent* a, const CMidiDurationEndEvent* b) {
-                  return a->m_heldOrder < b->m_heldOrder;
-              });
-    for (CMidiDurationEndEvent* end : m_heldEnds) {
+    if (m_heldEnds.empty())
+        return;
+    // Note-offs that sort among note-offs alone never sort equal with their notes: placing each behind
+    // its equals in the order of their last placements is one merge of the ends, sorted so, into the
+    // list. The others (an end on its note's tick, a pedal's) go each behind its start.
+    auto plainEnd = std::partition(m_heldEnds.begin(), m_heldEnds.end(), SortsAmongNoteOffs);
+    // Among note-offs the order is the time's.
+    std::sort(m_heldEnds.begin(), plainEnd, [](const CMidiDurationEndEvent* a, const CMidiDurationEndEvent* b) {
+        return a->GetTime() != b->GetTime() ? a->GetTime() < b->GetTime() : a->m_heldOrder < b->m_heldOrder;
+    });
+    mergeFromBack(m_heldEnds.begin(), plainEnd);
+    std::sort(plainEnd, m_heldEnds.end(), [](const CMidiDurationEndEvent* a, const CMidiDurationEndEvent* b) {
+        return a->m_heldOrder < b->m_heldOrder;
+    });
+    for (auto at = plainEnd; at != m_heldEnds.end(); ++at)
+        insertAfter(*at, (*at)->GetStart());
+    for (CMidiDurationEndEvent* end : m_heldEnds)
         end->m_heldOrder = 0;
-        insertAfter(end, end->GetStart());
-    }
     m_heldEnds.clear();
-    m_lastHeldOrder = 0;
+}
+
+void CMidiMeasure::mergeFromBack(std::vector<CMidiDurationEndEvent*>::const_iterator first,
+                                 std::vector<CMidiDurationEndEvent*>::const_iterator last)
+{
+    // From the back, so that the list grows in place; an end goes behind the events it sorts equal with.
+    std::size_t from = m_events.size();
+    std::size_t to = from + static_cast<std::size_t>(last - first);
+    m_events.resize(to);
+    while (last != first) {
+        if (from > 0 && EventLess(*(last - 1), m_events[from - 1]))
+            m_events[--to] = m_events[--from];
+        else
+            m_events[--to] = *--last;
+    }
 }
 
 void CMidiMeasure::SortEvents()
@@ -469,6 +518,7 @@ void CMidiMeasure::RegisterGroup(CMidiNoteGroup* group)
     if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
         return;
     m_groups.push_back(group);
+    ++m_groupChanges;
     vl::stableSortSmall(m_groups.begin(), m_groups.end(),
                         [](const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
                             if (a->GetOrderKey() != b->GetOrderKey())
@@ -482,8 +532,10 @@ void CMidiMeasure::UnregisterGroup(CMidiNoteGroup* group)
     if (!group || group->RemoveMeasure(this))
         return;
     auto at = std::find(m_groups.begin(), m_groups.end(), group);
-    if (at != m_groups.end())
+    if (at != m_groups.end()) {
         m_groups.erase(at);
+        ++m_groupChanges;
+    }
 }
 
 void CMidiMeasure::RemoveAllGroups()
@@ -587,10 +639,12 @@ void CMidiMeasure::ApplyGroups()
     const bool styled = !styles->GetStyles().empty();
     if (styled)
         styles->BeforeMeasure(this);
-    // Rendering may register or drop groups, so walk a copy.
+    // Rendering may register or drop groups, so walk a copy; while the list is as it was, each group of
+    // the copy is still in it.
     const std::vector<CMidiNoteGroup*> groups = m_groups;
+    const std::uint32_t changes = m_groupChanges;
     for (CMidiNoteGroup* group : groups)
-        if (std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
+        if (m_groupChanges == changes || std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
             group->Render(this);
     if (styled)
         styles->AfterMeasure(this);

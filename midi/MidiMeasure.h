@@ -153,6 +153,11 @@ private:
     // Ends the render: the list in order, then each held end in its place behind its note, in the order
     // of the ends' last placements.
     void placeHeldEnds();
+    // Holds every note-off of the list that sorts among note-offs alone.
+    void holdListEnds();
+    // Merges ends in order into the list in order.
+    void mergeFromBack(std::vector<CMidiDurationEndEvent*>::const_iterator first,
+                       std::vector<CMidiDurationEndEvent*>::const_iterator last);
     // The events a refresh reads again from the score, in order.
     std::vector<CMidiTrackEvent*> refreshedEvents() const;
     // Counts (delta 1) or uncounts (-1) a channel event's instrument on the track.
@@ -179,9 +184,13 @@ private:
     // last placement, so that ends of one tick keep the order that placing each at once, behind its
     // equals, gives.
     std::vector<CMidiDurationEndEvent*> m_heldEnds;
-    std::uint32_t m_lastHeldOrder = 0;
+    static constexpr std::uint32_t kFirstPlacementOrder = 1u << 31;
+    std::uint32_t m_lastHeldOrder = kFirstPlacementOrder;
     bool m_holdingEnds = false;
+    bool m_holdingListEnds = false;
     std::vector<CMidiNoteGroup*> m_groups;
+    // Counts the groups' registrations and removals, so that a render knows its list unchanged.
+    std::uint32_t m_groupChanges = 0;
     int m_lowestKey = -1;
     int m_highestKey = -1;
     bool m_repeatLast = false;

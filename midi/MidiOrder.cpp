@@ -72,6 +72,11 @@ bool EventLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b)
     return lessAtTime(a, b, a->GetTime(), b->GetTime(), true);
 }
 
+bool SortsAmongNoteOffs(const CMidiTrackEvent* event)
+{
+    return tickRank(event) == 0;
+}
+
 bool EventLessBySecondTime(const CMidiTrackEvent* a, const CMidiTrackEvent* b)
 {
     return lessAtTime(a, b, a->GetTime2(), b->GetTime2(), false);

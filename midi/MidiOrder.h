@@ -10,6 +10,8 @@ class CMidiTrackEvent;
 // end-of-track event last. The note-off of a note of no length goes among the rest, so that it can follow
 // its note-on.
 bool EventLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b);
+// Whether the event goes among the note-offs of its tick: it sorts equal with none but them.
+bool SortsAmongNoteOffs(const CMidiTrackEvent* event);
 // The same on the second time, without the sustain-pedal rule.
 bool EventLessBySecondTime(const CMidiTrackEvent* a, const CMidiTrackEvent* b);
 // The index of each event's system first (null events last), then EventLess.

@@ -240,6 +240,8 @@ TEST(CMidiMeasure, NoteOffsOfOneTickKeepTheOrderOfTheirLastPlacementThroughARend
         {"one moved, two left", {{1, 40}, {1, 50}}, {60, 64, 62}},
         {"moved away", {{0, 90}, {2, 70}, {2, 80}}, {62, 64}},
         {"deleted while held", {{0, 90}, {0, 100}, {2, 70}, {0, -1}, {2, 80}}, {62, 64}},
+        // Its end on its own tick goes behind its note, the others among the note-offs as above.
+        {"one of no length", {{1, 0}, {0, 90}, {0, 100}}, {64, 60}},
     };
     for (const Case& c : cases) {
         MeasureFixture f;
@@ -257,6 +259,11 @@ TEST(CMidiMeasure, NoteOffsOfOneTickKeepTheOrderOfTheirLastPlacementThroughARend
                 keys.push_back(static_cast<const CMidiNote*>(end->GetStart())->GetKey());
         EXPECT_EQ(keys, c.keys) << c.name;
         EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), EventLess)) << c.name;
+        for (size_t i = 0; i < events.size(); ++i)
+            if (auto* end = dynamic_cast<const CMidiDurationEndEvent*>(events[i]);
+                end && end->GetTime() == end->GetStart()->GetTime()) {
+                EXPECT_TRUE(i > 0 && events[i - 1] == end->GetStart()) << c.name;
+            }
         EXPECT_EQ(vl::test::checkSongLinks(*f.song), "") << c.name;
     }
 }
