@@ -490,7 +490,9 @@ public:
     // Whether a piece of staff line in the line reaches over s's first column at rows apart from s's: a
     // staff line has one piece above each column, and a line chained on from a word before the stave (an
     // instrument's name) that took pieces of two staff lines would run on along both. Other pieces beside
-    // s (a clef's stroke, a head, a beam on the line) are a line's own ink and stop nothing.
+    // s (a clef's stroke, a head, a beam on the line) are a line's own ink and stop nothing. Where a clef
+    // or a key signature touches a line its pieces are up to twice as thick as a line starts: such a
+    // piece counts when s lies at least its height away, a staff space off, not a beam's step from it.
     bool RunsBeside(const TInkSegment& s, int thickest) const
     {
         for (const auto& [top, row] : m_rows) {
@@ -498,8 +500,9 @@ public:
                 continue;
             for (auto entry = row.rbegin(); entry != row.rend() && entry->right >= s.left; ++entry) {
                 const TInkSegment& t = (*m_all)[entry->segment];
-                if (t.right >= s.left && LineLike(t, thickest) &&
-                    (s.top > t.bottom + 1 || s.bottom < t.top - 1))
+                const int gap = std::max(s.top - t.bottom, t.top - s.bottom) - 1;
+                if (t.right >= s.left && LineLike(t, 2 * thickest) &&
+                    gap >= (t.Height() > thickest ? t.Height() : 1))
                     return true;
             }
         }

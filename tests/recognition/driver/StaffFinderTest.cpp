@@ -484,19 +484,38 @@ TEST(PagePreparation, ABowedIndentedStaveBeginsAfterTheWordBesideIt)
         EXPECT_NEAR(first.lineY[l] - first.lineY[l - 1], 23, 2) << "line " << l;
 }
 
-// The top of a LilyPond guitar page at 23 pt (tests/data/recognition/staves): the instrument's name stands
-// left of the stave at the height of its third and fourth lines, and its letters, the clef's strokes and
-// the heads chain on from one line to the other. The segment finder still reads five even lines over the
-// tablature's six.
+// LilyPond guitar pages (tests/data/recognition/staves): the instrument's name stands left of the first
+// stave at the height of its third and fourth lines, and its letters, the clef's strokes and the heads
+// chain on from one line to the other. The segment finder still reads five even lines over each
+// tablature's six:
+// - the top of a page at 23 pt: the chain steps from line to line on pieces of line thickness;
+// - a whole page at 14 pt, levelled as the run does it: the pieces the chain takes beside the lines are
+//   twice as thick as a line (the clef and the key signature touch them there); the page was lost with
+//   tablature on;
+// - a MuseScore page in Gonville whose beams lie in a space a few rows over a line: the line runs on
+//   under them.
 TEST(PagePreparation, NameBeforeTheLinesJoinsNoTwoLines)
 {
+    struct NamedPage
+    {
+        const char* name;
+        int systems;
+    };
     vl::test::SegmentFinderChosen setting;
-    CPageRecognizer recognizer;
-    ASSERT_NE(prepareStavesFile(recognizer, "lilypond-23pt-guitar-name-before-the-lines.tif"), 0);
-    const TStaveBlock& block = *recognizer.GetStaveBlock();
-    ASSERT_EQ(block.ValidCount(), 2);
-    EXPECT_TRUE(IsEvenStave(block.records[0], 5));
-    EXPECT_TRUE(IsTablatureStave(block.records[1]));
+    for (const NamedPage& page : {NamedPage{"lilypond-23pt-guitar-name-before-the-lines.tif", 1},
+                                  NamedPage{"lilypond-14pt-guitar-page-name-before-the-lines.tif", 4},
+                                  NamedPage{"musescore-gonville-guitar-page-beam-in-a-space.tif", 4}}) {
+        SCOPED_TRACE(page.name);
+        CGear holder;
+        CPageRecognizer recognizer;
+        ASSERT_TRUE(prepareLevelledStavesFile(holder, recognizer, page.name));
+        const TStaveBlock& block = *recognizer.GetStaveBlock();
+        ASSERT_EQ(block.ValidCount(), 2 * page.systems);
+        for (int s = 0; s < block.ValidCount(); s += 2) {
+            EXPECT_TRUE(IsEvenStave(block.records[s], 5)) << "stave " << s;
+            EXPECT_TRUE(IsTablatureStave(block.records[s + 1])) << "stave " << s + 1;
+        }
+    }
 }
 
 // Guitar systems of MuseScore pages that lost lines (tests/data/recognition/staves); every stave of notes
