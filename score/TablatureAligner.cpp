@@ -392,6 +392,34 @@ void CTablatureAligner::AlignMeasure(CUndoTransaction* transaction, CMeasure* ta
     }
 }
 
+std::int64_t CTablatureAligner::TablaturePlace(size_t index, std::int64_t notation) const
+{
+    if (index >= m_tablature.size())
+        return notation;
+    std::vector<std::pair<std::int64_t, std::int64_t>> partners; // notation place, tablature place
+    for (const auto& x : m_tablature[index]) {
+        const CEventPitchProfile* y = x->GetPartner();
+        const CVerticalEventChunk* fret = x->GetEvent();
+        const CVerticalEventChunk* column = y ? y->GetEvent() : nullptr;
+        if (fret && column && !fret->GetGrace() && !column->GetGrace())
+            partners.emplace_back(column->GetPosition(), fret->GetPosition());
+    }
+    if (partners.empty())
+        return notation;
+    std::sort(partners.begin(), partners.end());
+    const auto next = std::lower_bound(partners.begin(), partners.end(), std::make_pair(notation, INT64_MIN));
+    std::int64_t place = 0;
+    if (next == partners.begin() || next == partners.end()) {
+        const auto& nearest = next == partners.end() ? partners.back() : partners.front();
+        place = nearest.second + notation - nearest.first;
+    } else {
+        const auto& [n0, t0] = *(next - 1);
+        const auto& [n1, t1] = *next;
+        place = t0 + (notation - n0) * (t1 - t0) / (n1 - n0);
+    }
+    return std::clamp<std::int64_t>(place, 0, CMeasureChunk::kMeasureEnd);
+}
+
 void CTablatureAligner::AddNotationRests(CUndoTransaction* transaction, CMeasure* tablature, size_t index)
 {
     if (!tablature || index >= m_notation.size() || index >= m_tablature.size())
@@ -400,7 +428,7 @@ void CTablatureAligner::AddNotationRests(CUndoTransaction* transaction, CMeasure
     std::vector<std::int64_t> columns, frets;
     for (const auto& y : m_notation[index])
         if (placed(y->GetEvent()))
-            columns.push_back(std::int64_t(y->GetEvent()->GetPosition()));
+            columns.push_back(TablaturePlace(index, std::int64_t(y->GetEvent()->GetPosition())));
     for (const auto& x : m_tablature[index])
         if (placed(x->GetEvent()))
             frets.push_back(std::int64_t(x->GetEvent()->GetPosition()));
@@ -425,7 +453,7 @@ void CTablatureAligner::AddNotationRests(CUndoTransaction* transaction, CMeasure
         if (y->GetPartner() ||
             (!tablatureAlignerRestsOnly(*column) && (fretted[at] || tablatureAlignerInTuplet(*column))))
             continue;
-        CVerticalEventChunk* event = InsertVerticalEvent(transaction, tablature, column->GetPosition());
+        CVerticalEventChunk* event = InsertVerticalEvent(transaction, tablature, std::uint32_t(columns[at]));
         for (int slot = 0; event && slot < CVerticalEventChunk::kSlots; ++slot) {
             const CDurationChunk* element = column->GetVoiceElement(slot);
             CRestChunk* copy =
@@ -482,7 +510,7 @@ void CTablatureAligner::TimeUnpartneredFrets(CUndoTransaction* transaction, CMea
         std::int64_t until = notation->GetMeasureLength();
         for (const CVerticalEventChunk* column : notation->GetVerticalEvents())
             if (!column->GetGrace() && column->GetTime() >= 0 &&
-                column->GetPosition() > event->GetPosition()) {
+                TablaturePlace(index, column->GetPosition()) > std::int64_t(event->GetPosition())) {
                 until = column->GetTime();
                 break;
             }

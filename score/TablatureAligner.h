@@ -74,6 +74,11 @@ public:
     // False, nothing changed, when the staves do not match.
     bool Align(CUndoTransaction* transaction, CStaff& tablature, CStaff& notation);
     void AlignMeasure(CUndoTransaction* transaction, CMeasure* tablature, CMeasure* notation, size_t index);
+    // A notation column's place carried into the tablature measure of the same index: the two staves' places
+    // count from the end of their own signatures (a key signature is wider than a TAB clef), so a place
+    // between two partnered columns keeps its share of the way from one partner to the next, and one beyond
+    // them keeps its distance from the nearest; unchanged without partners.
+    std::int64_t TablaturePlace(size_t index, std::int64_t notation) const;
     // A tablature staff prints no rests, so where the notation rests in a column no fret stands under, the
     // tablature takes the same rests, hidden, and its frets keep the notation's times; so it does under a
     // column of notes (outside tuplets) that no fret column stands nearest to: the scan lost its frets.

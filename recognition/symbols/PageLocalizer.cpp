@@ -529,9 +529,10 @@ TNumberReader CPageLocalizer::PageNumberReader(const BITMAPINFOHEADER* page)
 {
     return [raster = rasterOnDemand(page)](const TRect32& r) {
         int nearest = -1;
-        const int value =
-            CTextRecognizer(nullptr).ReadNumber(raster(), RECT{r.left, r.top, r.right, r.bottom}, &nearest);
-        return TDigitReading(value, nearest);
+        const RECT box{r.left, r.top, r.right, r.bottom};
+        CTextRecognizer text(nullptr);
+        const int value = text.ReadNumber(raster(), box, &nearest);
+        return TDigitReading(value >= 0 ? value : text.ReadThickenedNumber(raster(), box), nearest);
     };
 }
 

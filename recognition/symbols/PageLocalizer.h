@@ -126,7 +126,8 @@ public:
     // chord to its bottom, the query's bottom lower than half a chord height above it.
     bool IsClaimedByGuitarChord(const TRect32& rect) const;
     // Octave labels and frets are read from the page image: the characters of a page rectangle, left to
-    // right, and a rectangle as one digit. The page is converted for a reader once, at its first read.
+    // right, and a rectangle as one digit (read again with its ink thickened where it reads as none). The
+    // page is converted for a reader once, at its first read.
     static TGlyphReader PageTextReader(const BITMAPINFOHEADER* page);
     static TNumberReader PageNumberReader(const BITMAPINFOHEADER* page);
     // An octave line's rectangle meets the rectangle.

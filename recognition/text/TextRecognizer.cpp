@@ -6,6 +6,7 @@
 #include "host/ProgressSink.h"
 #include "host/settings/PropertiesOwner.h"
 #include "images/ImageOps.h"
+#include "images/InkMorphology.h"
 #include "images/RasterImage.h"
 #include "recognition/classify/ClassifierModels.h"
 #include "recognition/driver/StaveBlock.h"
@@ -13,6 +14,7 @@
 #include "recognition/run/RecogPageResult.h"
 #include "recognition/symbols/PageLocalizer.h"
 #include "recognition/text/ChordSymbolParser.h"
+#include "recognition/text/ConnectedComponent.h"
 #include "recognition/text/LyricLines.h"
 #include "recognition/text/TextWordTable.h"
 #include "score/records/GuitarChunkData.h"
@@ -181,6 +183,29 @@ int CTextRecognizer::ReadNumber(const RasterImage* page, const RECT& rect, int* 
         return -1;
     }
     return value;
+}
+
+int CTextRecognizer::ReadThickenedNumber(const RasterImage* page, const RECT& rect)
+{
+    if (!page)
+        return -1;
+    CImage thickened;
+    thickened.Attach(CropImage(page, int(rect.left), int(rect.top), int(rect.right - rect.left),
+                               int(rect.bottom - rect.top)));
+    // The page keeps its ink as clear bits.
+    if (thickened.IsEmpty() || SmoothInk(thickened.GetRasterImage(), 0, 1, 1) < 0)
+        return -1;
+    CImage pieces(thickened.GetRasterImage());
+    invert(pieces);
+    int total = 0, largest = 0;
+    for (const CConnectedComponent& c : ExtractConnectedComponents(pieces)) {
+        total += c.pixelCount;
+        largest = std::max(largest, c.pixelCount);
+    }
+    // A digit's hairlines rejoin, and at most a dot of its ink stays apart.
+    if (3 * largest < 2 * total)
+        return -1;
+    return ReadNumber(thickened.GetRasterImage(), RECT{0, 0, thickened.GetWidth(), thickened.GetHeight()});
 }
 
 int CTextRecognizer::read(const BITMAPINFOHEADER* page, RECT box, ERead how, IProgressSink* progress,

@@ -48,6 +48,10 @@ public:
     // the reader refuses is nearest to (-1 for none).
     int ReadNumber(const BITMAPINFOHEADER* page, const RECT& rect, int* nearest = nullptr);
     int ReadNumber(const RasterImage* page, const RECT& rect, int* nearest = nullptr);
+    // The rectangle read as one digit with its ink thickened by a pixel on every side (a blurred, thinned or
+    // coarse scan breaks a serif digit's hairlines, and the pieces read as none), when the thickened ink is
+    // mostly one piece (specks beside a string line stay apart); else -1.
+    int ReadThickenedNumber(const RasterImage* page, const RECT& rect);
 
     // The end-of-page pass over the line list.
     void CommitPageText(CPageLocalizer& localizer);

@@ -357,6 +357,41 @@ TEST(CTablatureAligner, TablatureTakesTheNotationRestsHidden)
     EXPECT_GT(columns[2]->GetTime(), 0);
 }
 
+// The tablature's places count from the end of its TAB clef, the notation's from the end of a wider key
+// signature: each fret stands a quarter of the way further on than the note above it. The notation's rest
+// between the second and the third note goes in hidden between the second and the third fret (at its share of
+// the way between them), not before the second, and every column keeps the notation's time.
+TEST(CTablatureAligner, HiddenRestsKeepTheirPlaceBetweenTheFrets)
+{
+    GuitarPart f;
+    CMeasure* notation = f.at(0, 0);
+    CMeasure* tab = f.at(1, 0);
+    const std::vector<CStemChunk*> stems = f.AddEighths({6000, 10000, 18000});
+    f.AddRest(0, 0, 14000, 5);
+    f.Arrange();
+    notation->RecomputePitches();
+    const auto shifted = [](std::uint32_t position) { return 8192 + 3 * position / 4; };
+    for (CStemChunk* stem : stems)
+        f.AddTab(tab, shifted(stem->GetVerticalEvent()->GetPosition()),
+                 {stem->GetNotes().front()->GetMidiPitch(false)});
+
+    f.grid().AlignTablatureStaves();
+    notation->ComputeEventTimes();
+
+    const std::vector<CVerticalEventChunk*> columns = tab->GetVerticalEvents();
+    const std::vector<CVerticalEventChunk*> notationColumns = notation->GetVerticalEvents();
+    ASSERT_EQ(columns.size(), 4u);
+    ASSERT_EQ(notationColumns.size(), 4u);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(columns[i]->GetTime(), notationColumns[i]->GetTime());
+    }
+    auto* rest = dynamic_cast<CRestChunk*>(columns[2]->GetVoiceElement(0));
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(rest->IsHidden());
+    EXPECT_EQ(columns[2]->GetPosition(), shifted(14000));
+}
+
 // A column whose notation holds a note the tablature does not (a second voice's, or a mark read as a head)
 // pairs each fret with the note of its pitch class: the fret under a quarter F keeps the first voice and
 // takes the quarter, not the half of the low C below it.

@@ -3,7 +3,7 @@
 // eighth starts a chord of its own; a five-line stave, six lines with a halved gap, a measure narrower
 // than 2 (i + 1) and a reading that is no number give nothing, unless its ink matches a read fret's;
 // LilyPond's frets cut into the string line and MuseScore's on the bottom string are read whole, and so are
-// the frets of a bowed scan.
+// the frets of a bowed scan and of a blurred one.
 #include "recognition/symbols/TablatureReader.h"
 
 #include "elements/TabulatureNoteChunk.h"
@@ -491,6 +491,18 @@ TEST(TablatureReader, FretsOfABowedScanAreRead)
     ASSERT_TRUE(recognizedFrets("tablature-bowed-musescore.tif", read));
     const std::vector<TStringFret> expected{{1, 4}, {1, 3}, {1, 3}, {0, 4}, {1, 3},
                                             {0, 6}, {1, 6}, {2, 3}, {1, 4}, {1, 4}};
+    EXPECT_EQ(read, expected);
+}
+
+// A MuseScore guitar system cut from a blurred scan: the hairlines of the serif 5s and 3s (a 5's flag, a 3's
+// top bar) broke away from their strokes, the digit reader refused the pieces, and no read 5 stood on the page
+// to match them with. Read with their ink thickened by a pixel, every fret of both measures is read.
+TEST(TablatureReader, FretsOfABlurredScanAreRead)
+{
+    std::vector<TStringFret> read;
+    ASSERT_TRUE(recognizedFrets("tablature-blurred-musescore.tif", read));
+    const std::vector<TStringFret> expected{{2, 8}, {2, 6}, {3, 0}, {2, 1}, {2, 5}, {2, 3}, {3, 0}, {2, 1},
+                                            {2, 1}, {3, 0}, {2, 8}, {4, 4}, {5, 3}, {5, 4}, {5, 3}};
     EXPECT_EQ(read, expected);
 }
 
