@@ -269,7 +269,9 @@ int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::
     // end, while above it slurs and ties cross a stem up's flag and close loops of their own. The profile
     // runs from the stem's top, so the head is above a flag of a stem down: a loop closed by the next flag
     // toward the head is a ring of flags, as a sixteenth's may make, so only the first flag can be a
-    // letter's bowl, closed by ink that is no flag, or a letter's stroke drawn across the stem's end.
+    // letter's bowl, closed by ink that is no flag, or a letter's stroke drawn across the stem's end. Such a
+    // letter reaches about a line distance up beside the stem; a flag runs on twice as far, and stays a flag
+    // where a letter set under it touches its end.
     int count = 0, kept = 0, cursor = 0;
     while (cursor < n - 1 && count < kMaxFlags) {
         const int start = cursor + 1;
@@ -289,7 +291,7 @@ int CollectFlags(const CRunLengthImage& runs, const TFlagStem& stem, const std::
             (root < 0 || root >= n || 2 * profile[root] < profile[peak] ||
              !TraceFlag(runs, stem, root, profile[root], flag)))
             continue;
-        if (count++ == 0 && stem.direction == 0 &&
+        if (count++ == 0 && stem.direction == 0 && 2 * (flag.bottom - flag.top) < 3 * stem.lineDistance &&
             (EnclosesHole(runs, stem, flag) || StrokeCrossesStemDown(runs, stem, stem.top + peak)))
             continue;
         unite(flags, flag, kept == 0);

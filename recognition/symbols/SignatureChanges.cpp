@@ -112,14 +112,11 @@ bool stemRunsOn(const CRunLengthImage& image, const TRect16& sign, int H, std::i
     return runsThrough(centre - outer) || runsThrough(centre + inner);
 }
 
-// Whether a note head, as wide as a space, stands in columns [left, right) over half a space of rows in
-// [top, bottom): rows whose ink, from its first to its last pixel there, spans a space; a row with a stave
-// line across all the columns counts for none.
-bool headInBand(const CRunLengthImage& image, int left, int right, int top, int bottom, int space)
+// Rows of [top, bottom) whose ink in columns [left, right), from its first to its last pixel there, spans
+// `span` columns or more; a row with a stave line across all the columns counts for none.
+int rowsSpanning(const CRunLengthImage& image, int left, int right, int top, int bottom, int span)
 {
-    if (right - left < space)
-        return false;
-    int wide = 0;
+    int rows = 0;
     for (int y = top; y < bottom; ++y) {
         int first = -1, last = -1;
         for (int x = left; x < right;) {
@@ -134,9 +131,16 @@ bool headInBand(const CRunLengthImage& image, int left, int right, int top, int 
             }
             x = run.end;
         }
-        wide += first >= 0 && last - first >= space;
+        rows += first >= 0 && last - first >= span;
     }
-    return 2 * wide >= space;
+    return rows;
+}
+
+// Whether a note head, as wide as a space, stands in columns [left, right) over half a space of rows in
+// [top, bottom).
+bool headInBand(const CRunLengthImage& image, int left, int right, int top, int bottom, int space)
+{
+    return right - left >= space && 2 * rowsSpanning(image, left, right, top, bottom, space) >= space;
 }
 
 // A lone sign after a barline has nothing but the barline and dust to its left, nor a head right of its
@@ -150,6 +154,21 @@ bool headBesideSign(const CRunLengthImage& image, int barline, const TRect16& si
                       sign.bottom + 3 * space / 2, space) ||
            headInBand(image, sign.left + space / 4, sign.left + 7 * space / 4, sign.top - 2 * space,
                       sign.top - space / 2, space);
+}
+
+// A flat's stem rises thin over the half space above its bowl; a quarter rest whose lower hook reads as the
+// bowl has its thick zigzag there.
+bool thickAboveFlat(const CRunLengthImage& image, const TRect16& sign, int H)
+{
+    const int space = std::max(H / 4, 2);
+    return 4 * rowsSpanning(image, sign.left, sign.right, sign.top - space / 2, sign.top, space / 2) >= space;
+}
+
+// Whether the one sign of a key read after a barline is a note's or a rest's ink.
+bool loneSignIsNoteOrRest(const CRunLengthImage& image, int barline, const TRect16& sign, int key, int H)
+{
+    return headBesideSign(image, barline, sign, H) ||
+           ((key & kKeyFlats) != 0 && thickAboveFlat(image, sign, H));
 }
 
 } // namespace
@@ -336,9 +355,9 @@ int FindSignatureChangeAtBarline(const CPageRecognizer& recognizer, CPageLocaliz
         slots[1].right = slots[0].right = std::int16_t(slots[1].right + u);
     }
     int K = FindKeySignature(recognizer, 0, clef, slots + 1, record, P);
-    if (K > 0 && (stemRunsOn(recognizer.GetRunLengthImage(), slots[1], y4 - y0, P) ||
-                  (N == 0 && keyCount(K) == 1 &&
-                   headBesideSign(recognizer.GetRunLengthImage(), x, slots[1], y4 - y0))))
+    const CRunLengthImage& image = recognizer.GetRunLengthImage();
+    if (K > 0 && (stemRunsOn(image, slots[1], y4 - y0, P) ||
+                  (N == 0 && keyCount(K) == 1 && loneSignIsNoteOrRest(image, x, slots[1], K, y4 - y0))))
         K = 0;
 
     bool change = false;

@@ -377,6 +377,24 @@ TEST(FlagCount, ADynamicsFWhoseStrokeCrossesUnderTheStemIsNoFlag)
               (std::vector<int>{4, 4, 4}));
 }
 
+// A letter of a dynamic set under an eighth's stem down, as MuseScore sets it (a measure of a cello stave
+// cut from one of its pages, after the stave's clef and key): an f whose stroke crosses the stem's end,
+// under the A, and a p whose bowl closes a loop with the flag's end, under the F sharp. A letter alone
+// reaches about a line distance up the stem; each flag runs on twice that, and the notes stay eighths
+// (code 5).
+TEST(FlagCount, AFlagTouchedByALetterUnderItStaysAFlag)
+{
+    struct Case
+    {
+        const char* page;
+        int pitch;
+    };
+    for (const Case& c : {Case{"flag-touching-a-dynamics-f-musescore.tif", 45},
+                          Case{"flag-over-a-dynamics-p-musescore.tif", 42}}) {
+        EXPECT_EQ(codesOfPitchOnTheFirstStave(c.page, c.pitch), std::vector<int>{5}) << c.page;
+    }
+}
+
 // A stave cut from a MuseScore page scanned at 200 dpi, a degree off and blurred, levelled and scaled as
 // the run does it (tests/data/recognition/barlines): the blur broke the lines into dashes, so that the
 // stave's plain weight reads as two lines. The E's eighths stem down inside the stave, and each flag meets

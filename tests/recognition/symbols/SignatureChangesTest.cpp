@@ -368,9 +368,11 @@ std::vector<std::vector<int>> measureKeys(const CRecogPageResult& result)
 // reach; a stem that ends within a flat's reach has its head on the bottom line left of it, between it and
 // the barline, where a lone sign has nothing; on a bass stave turned three degrees and blurred (levelled and
 // scaled as the run does it), a half G's stem runs down from its head in the top space to the bottom line,
-// the head right of the stroke over the rows above the sign, where a lone flat has nothing either. No key
-// change is read there.
-TEST(SignatureChanges, AStemRunningOnAboveTheStaveIsNoKeyChange)
+// the head right of the stroke over the rows above the sign, where a lone flat has nothing either. On two
+// lines of a clean MuseScore page in the alto clef, a quarter rest right after a barline, its lower hook on
+// a flat's position, reads as a flat; its zigzag above the hook is no flat's thin stem. No key change is
+// read there.
+TEST(SignatureChanges, AStemOrARestAfterABarlineIsNoKeyChange)
 {
     const struct
     {
@@ -378,7 +380,8 @@ TEST(SignatureChanges, AStemRunningOnAboveTheStaveIsNoKeyChange)
         std::size_t measures;
     } cases[] = {{"half-note-stem-after-a-barline-musescore.tif", 16},
                  {"half-note-after-a-barline-200dpi-musescore.tif", 8},
-                 {"half-note-stem-down-after-a-barline-200dpi-musescore.tif", 4}};
+                 {"half-note-stem-down-after-a-barline-200dpi-musescore.tif", 4},
+                 {"quarter-rest-after-a-barline-alto-clef-musescore.tif", 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CRecogPageResult result{nullptr, 0};
