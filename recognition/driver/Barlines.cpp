@@ -533,7 +533,10 @@ int CPageRecognizer::TestBarlineCandidate(int run, int slot, int W, TBarlineReco
             if (2 * D <= 3 * u) {
                 if (2 * std::max(ml, mr) < yn - y1)
                     kind = 1;
-            } else if (std::max(sl, srMin) > w - D / 4 - u) {
+            } else if (std::max(sl, srMin) > w) {
+                // More than the lines on one side (a head's edge, a sign) and less on the other: a stem. A
+                // side holding no more than the lines beside one that lost some is a barline whose lines a
+                // blur broke into dashes on one side of it.
                 return 0;
             }
         }

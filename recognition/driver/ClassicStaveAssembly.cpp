@@ -931,6 +931,7 @@ int CPageRecognizer::AssembleStaves(TLongRunList& list)
     ExtendBrokenStaveEnds(block);
     SeatWipedLines(block);
     CompleteWipedTablature(block);
+    DropShortFaintStaves(block);
     fitLineDistances(block);
     const int systems = JoinStaveSystems(block);
     m_workStaves[0].w[0] = m_workStaves[0].w[1] = std::int16_t(n);

@@ -16,6 +16,9 @@ constexpr int kWipedStaveLines = 5;
 constexpr int kWipedInkPercent = 50;
 // Columns of barlines that end at a seat's outer lines, at the least, for the wiped lines to move there.
 constexpr int kWipedLeastStrokeColumns = 3;
+// A stave shorter than this many of its spaces must have its lines inked along this share of their length.
+constexpr int kCheckedStaveSpaces = 16;
+constexpr int kShortStaveInkPercent = 75;
 
 // The rows [start, end) of the stroke through ink at (x, y), followed across breaks of up to `gap` rows
 // and a column to either side: a thin barline scanned at a tilt and turned level steps sideways and
@@ -243,6 +246,23 @@ void CPageRecognizer::SeatWipedLines(TStaveBlock& block)
             }
         }
     }
+}
+
+void CPageRecognizer::DropShortFaintStaves(TStaveBlock& block) const
+{
+    const auto faint = [&](const TStaveRecord& record) {
+        const int lines = record.ValidSliceCount() > 0 ? TStaveRecord::ValidLineCount(record.slices[0]) : 0;
+        if (lines == 0 || record.right - record.left >= kCheckedStaveSpaces * record.lineDistance)
+            return false;
+        int ink = 0;
+        for (int l = 0; l < lines; ++l)
+            ink += LineInkPercent(record, l);
+        return ink < kShortStaveInkPercent * lines;
+    };
+    const int count = block.ValidCount();
+    const auto end = std::remove_if(block.records, block.records + count, faint);
+    block.count = int(end - block.records);
+    std::fill(end, block.records + count, TStaveRecord());
 }
 
 int CPageRecognizer::CountStrokeFeet(const TStaveRecord& record, bool below) const

@@ -283,6 +283,10 @@ public:
     // beyond it, is a tablature stave that lost its thinnest string: it gets the sixth line. So is a bowed one
     // that kept its five lines under a staff of notes at two thirds of its distance.
     void CompleteWipedTablature(TStaveBlock& block) const;
+    // A stave shorter than 16 of its spaces whose lines are under three quarters ink is dropped, as the
+    // segment finder drops one: a title's letters stand on rows a line distance apart, and the stubs of
+    // their stems complete them to five lines.
+    void DropShortFaintStaves(TStaveBlock& block) const;
     // Columns of strokes crossing a five-line record that end on its bottom line, or with `below` a line
     // distance under it, and then reach a distance over its top line too.
     int CountStrokeFeet(const TStaveRecord& record, bool below) const;

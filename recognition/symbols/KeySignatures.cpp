@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -81,36 +82,54 @@ bool timeSignatureAt(const CPageRecognizer& recognizer, const TRect16& rect, std
 
 // Ink wider than a stem in the middle of both the top and the bottom space within half a stave height
 // after the sign: the two digits of a time signature set close to the key. A note head there fills one
-// space only, its stem no more than a stroke of the other.
+// space only, its stem no more than a stroke of the other. At a barline, where a key seldom changes, the
+// two must share their columns, one digit over the other: the beam a head's stem leads to runs on right of
+// the head's columns.
 bool digitsBehind(const CPageRecognizer& recognizer, const TRect16& sign, std::int16_t* P,
-                  const TStaveRecord& record)
+                  const TStaveRecord& record, bool barline)
 {
     const Lines lines = sliceAt(record, sign.right);
     if (!lines.ok || TStaveRecord::ValidLineCount(lines.slice) != 5)
         return false;
     const int u = std::max(recognizer.GetPageUnit(), 1);
     const int left = sign.right + 1, right = left + lines.H / 2;
+    const CRunLengthImage& image = recognizer.GetRunLengthImage();
+    // The first and the last column inked in the middle of a space where it holds ink wider than a stem;
+    // none (last before first) otherwise.
     const auto wideInSpace = [&](int above, int below) {
         const int quarter = std::max(1, (below - above) / 4), centre = (above + below) / 2;
-        const TProjection rows = ProjectRowsOf(recognizer.GetRunLengthImage(), left, centre - quarter, right,
-                                               centre + quarter + 1, P);
-        return rows.length > 0 && rows.maximum > 2 * u;
+        const int top = centre - quarter, bottom = centre + quarter + 1;
+        const TProjection rows = ProjectRowsOf(image, left, top, right, bottom, P);
+        std::pair<int, int> columns{0, -1};
+        if (rows.length <= 0 || rows.maximum <= 2 * u)
+            return columns;
+        const TProjection inked = ProjectColumnsOf(image, left, top, right, bottom, P);
+        for (int i = 0; i < inked.length; ++i)
+            if (P[i] > 0) {
+                columns.first = columns.second < 0 ? i : columns.first;
+                columns.second = i;
+            }
+        return columns;
     };
     const int* y = lines.slice.lineY;
-    return wideInSpace(y[0], y[1]) && wideInSpace(y[3], y[4]);
+    const auto [topFirst, topLast] = wideInSpace(y[0], y[1]);
+    const auto [bottomFirst, bottomLast] = wideInSpace(y[3], y[4]);
+    const int shared = std::min(topLast, bottomLast) - std::max(topFirst, bottomFirst) + 1;
+    const int narrower = std::min(topLast - topFirst, bottomLast - bottomFirst) + 1;
+    return narrower > 0 && (!barline || 2 * shared >= narrower);
 }
 
 // A column within a sixth of the stave height after the sign holding most of a space's height of ink over
 // the sign's rows (the staff lines there hold much less): a note head, unless a time signature stands
 // there.
 bool headBehind(const CPageRecognizer& recognizer, const TRect16& sign, int H, std::int16_t* P,
-                const TStaveRecord& record)
+                const TStaveRecord& record, bool barline)
 {
     TRect16 behind;
     SetRect16(behind, sign.right + 1, sign.top, sign.right + 1 + std::max(2, H / 6), sign.bottom);
     int minimum = 0, maximum = 0, mean = 0;
     recognizer.GetRunLengthImage().ProjectColumns(behind, minimum, maximum, mean, P);
-    if (maximum < H / 5 || digitsBehind(recognizer, sign, P, record))
+    if (maximum < H / 5 || digitsBehind(recognizer, sign, P, record, barline))
         return false;
     TRect16 before = sign;
     return FindTimeSignatureAfter(recognizer, before, P, record) == 0;
@@ -228,7 +247,7 @@ int WalkKeySignature(const CPageRecognizer& recognizer, TRect16* entries, int ki
     // A key signature ends in a gap; an accidental with a head right behind it is the first note's own,
     // though it stands at a position of the key's row. Only the last one can be: behind each other one
     // stands the key's next accidental.
-    if (count > 0 && headBehind(recognizer, entries[count - 1], H, P, record))
+    if (count > 0 && headBehind(recognizer, entries[count - 1], H, P, record, barline))
         --count;
     return count;
 }

@@ -523,7 +523,9 @@ TEST(BarlineKinds, HalfNoteStemAcrossTheStaveMakesNoMeasure)
 // space, with a dot of dirt farther out in the third. On the last two the lines left of a barline read
 // thicker, or a blur broke them there, so that its sides differ by a page unit and a half of ink. On the
 // fifth a blur broke the lines into dashes over most of the stave, so that its plain weight reads as two
-// lines, while beside the first barline all five run whole. Each stave keeps its barlines inside.
+// lines, while beside the first barline all five run whole. On the sixth the dashes of the lines stop right
+// of the first barline, left of which four run whole (the top one wiped): its sides differ by two page
+// units, the heavier one no more than the lines. Each stave keeps its barlines inside.
 TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
 {
     struct Case
@@ -536,7 +538,8 @@ TEST(BarlineKinds, TiltedLowResolutionStavesKeepTheirBarlines)
                           Case{"musescore-tilted-lines-thick-at-barline.tif", 1199, 3},
                           Case{"musescore-200dpi-lines-thicker-left-of-barline.tif", 876, 2},
                           Case{"musescore-200dpi-lines-broken-left-of-barline.tif", 1738, 3},
-                          Case{"musescore-200dpi-lines-blurred-into-dashes.tif", 893, 2}}) {
+                          Case{"musescore-200dpi-lines-blurred-into-dashes.tif", 893, 2},
+                          Case{"musescore-200dpi-blurred-lines-dashed-right-of-barline.tif", 669, 3}}) {
         SCOPED_TRACE(c.file);
         const std::vector<int> inner = innerBarlines(c.file);
         ASSERT_EQ(inner.size(), c.barlines);

@@ -1536,6 +1536,11 @@ TEST(PagePreparation, FindsTheStavesOfDamagedScansOnTheirRows)
         // At 200 dpi, blurred and noisy, enlarged: the fourth and fifth staves kept two lines each, the
         // others dotted, likewise.
         {"lilypond-200dpi-blurred-staves-of-two-lines.tif", 9, 3, {962, 982, 1002, 1022, 1041}},
+        // Three degrees off, blurred and broken into dashes: the title's letters over the page's middle
+        // stand on three rows a line distance apart, and their stems' stubs complete them to five lines.
+        // That stave, fourteen spaces long and its lines a third ink, is none: every later stave and
+        // measure stood one down.
+        {"musescore-tilted-blurred-dashed-page-title-on-even-rows.tif", 10, 0, {471, 492, 513, 534, 555}},
     };
     for (const DamagedPage& page : pages) {
         SCOPED_TRACE(page.file);

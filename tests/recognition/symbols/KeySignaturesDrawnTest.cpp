@@ -1,7 +1,10 @@
 // Key signatures on drawn staves at the corpus's interlines against what stands at a key's positions and
 // is none: the first note's own sharp or flat right before its head (after the clef), a time signature set
 // close behind the key (as MuseScore sets it on first systems, whose digits fill the column after the last
-// accidental as a head would, and are the key's end, not a note's accidental), and a note whose
+// accidental as a head would, and are the key's end, not a note's accidental), a note's own sharp right
+// before its head in the bottom space whose stem goes up to a beam over the top space (ink in both spaces
+// as a time signature's, but the beam runs on right of the head's columns; after the clef, where a key is
+// the rule, the sign stays the key's), and a note whose
 // stem goes down from a head low on the stave right after a barline (on the corpus page dev-l2-001 an
 // engraved one was read as a flat: the test for a long stroke below a flat looked no further than the
 // bottom line; the drawn head is refused by the flat's shape score either way), while a real flat there
@@ -25,7 +28,7 @@ constexpr BYTE kKeySignaturesDrawnSharp = 0x72, kKeySignaturesDrawnFlat = 0x74;
 constexpr int kKeySignaturesDrawnLeft = 100, kKeySignaturesDrawnRight = 1100, kKeySignaturesDrawnTop = 150,
               kStart = 200;
 
-enum class After { Gap, Head, Digits, Nothing };
+enum class After { Gap, Head, BeamedHead, Digits, Nothing };
 
 struct Case
 {
@@ -56,8 +59,13 @@ int findKey(int space, const Case& c)
         x += box.width();
     }
     const double rx = 0.65 * space, ry = 0.45 * space;
-    if (c.after == After::Head)
+    if (c.after == After::Head || c.after == After::BeamedHead)
         page.ellipse(x + 0.25 * space + rx, y, rx, ry);
+    if (c.after == After::BeamedHead) {
+        const int stem = int(x + 0.25 * space + 2 * rx) - std::max(2, space / 8), top = y - int(3.5 * space);
+        page.fill(stem, top, std::max(2, space / 8), y - top);
+        page.fill(stem, top, 3 * space, space / 2);
+    }
     if (c.after == After::Gap)
         page.ellipse(x + 1.5 * space + rx, y, rx, ry);
     if (c.after == After::Digits) {
@@ -100,6 +108,12 @@ TEST(KeySignaturesDrawn, NotesRightAfterTheStartAreNoKey)
          false, 0, 4, 1 + kKeyFlats},
         {"alto clef: a head in the second space, stem down, after a barline", 0, 131, After::Nothing, true, 0,
          4, 0},
+        {"alto clef: a sharp on the bottom line, a gap, then its note, after a barline",
+         kKeySignaturesDrawnSharp, 128, After::Gap, false, 0, 4, 1 + kKeySharps},
+        {"alto clef: the note's own sharp on the bottom line, its stem up to a beam, after a barline",
+         kKeySignaturesDrawnSharp, 128, After::BeamedHead, false, 0, 4, 0},
+        {"alto clef: a key's sharp on the bottom line, a beamed head close behind, after the clef",
+         kKeySignaturesDrawnSharp, 128, After::BeamedHead, false, 1, 4, 1 + kKeySharps},
     };
     for (int space : {17, 23})
         for (const Case& c : cases)
