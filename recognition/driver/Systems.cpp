@@ -178,10 +178,11 @@ int CPageRecognizer::GetSystems()
             // Past where a bar may stand, staves that nearly touch have their clefs' tails reach across
             // most of the gap: the search starts no farther in.
             const int start = std::min<int>(box.rect.right, box.rect.left + far + u) - 1;
+            // The stroke is traced through the whole gap, as a bar runs on into both staves: a white speck
+            // near the box's edge leaves a piece inside it shorter than a quarter of the box.
             for (int x = box.valid ? start : -1; x >= box.rect.left && !stroke; --x)
                 if (profile[x - box.rect.left] >= reach &&
-                    4 * longestColumnRun(x, box.rect.top, box.rect.bottom, D / 2, boxHeight / 4) >
-                        3 * boxHeight) {
+                    4 * longestColumnRun(x, upBottom, loTop, D / 2, boxHeight / 4) > 3 * boxHeight) {
                     bar = x - u;
                     stroke = true;
                 }

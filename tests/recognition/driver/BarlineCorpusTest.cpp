@@ -284,12 +284,14 @@ TEST(SystemJoins, StavesNearlyTouchingStayOneSystem)
     }
 }
 
-// Piano pages whose systems of two staves are each joined at their start and at no other place.
+// Pages whose systems of two staves are each joined at their start and at no other place.
 // - The top of a LilyPond page scanned 4.85 degrees askew and turned level: the turn cut the page's corner
 //   off with the bar and brace at the first system's start. The bars across the gap between its staves
 //   still make them one system, as the second system's bar does.
 // - A clean LilyPond page at 23 pt: stems of ledgered notes and slurs cross the gap between two systems
 //   as bars would, but two whole systems make no system of four staves.
+// - The last system of a speckled MuseScore page: a white speck cuts the bar at its start two spaces under
+//   the upper stave, leaving less than a quarter of the looked-at gap above the cut.
 TEST(SystemJoins, PianoSystemsJoinTheirTwoStavesAlone)
 {
     const struct
@@ -299,6 +301,7 @@ TEST(SystemJoins, PianoSystemsJoinTheirTwoStavesAlone)
     } pages[] = {
         {"barlines/lilypond-turned-page-first-system-lost-its-start.tif", 4},
         {"barlines/lilypond-23pt-piano-page-ledgered-stems-between-systems.tif", 16},
+        {"barlines/musescore-white-speck-across-system-bar-under-top-stave.tif", 2},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.file);
