@@ -66,6 +66,7 @@ bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool t
     CPageRecognizer recognizer(&questions);
     TRecogPageJob job;
     job.tuplets = tuplets;
+    job.enlargement = levelling.scale;
     const bool recognized = recognizeImage(recognizer, image, job, result);
     DeleteImage(loaded);
     return recognized;
