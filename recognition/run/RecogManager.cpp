@@ -173,6 +173,7 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
         return false;
     job.imageHeader = holder.GetImageHeader();
     job.enlargement = levelling.scale;
+    job.clearSpecks = levelling.clearSpecks;
 
     job.pageWidth = m_list ? m_list->m_pageWidth : 0.0;
     job.pageHeight = m_list ? m_list->m_pageHeight : 0.0;

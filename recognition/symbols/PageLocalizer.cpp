@@ -963,8 +963,10 @@ int dotsFrom(const CLocStem& stem, int space)
 // middle keeps within a fifth of a space of that row, and it is printed about two fifths of a space across
 // (still three tenths on a thinned or resampled scan): a speck of dirt right of the heads seldom is both.
 constexpr int kHeadDotRows = 2 * kMaxStemHeads;
-// A page enlarged by more than this came from a resolution low enough for its dots to shrink.
+// A page enlarged by more than this came from a resolution low enough for its dots to shrink; one with
+// this many specks of dirt clear of its print is strewn with specks that enlarge with the dots.
 constexpr double kDotsShrunkEnlargement = 1.2;
+constexpr int kSpeckledPage = 40;
 
 struct THeadDotRows
 {
@@ -1165,9 +1167,9 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
     const TStaveBlock* block = m_recognizer.GetStaveBlock();
     const THeadDotRows rows = block ? headDotRows(stem, stave, from + space / 2, *block) : THeadDotRows();
     // On a page enlarged from a low resolution a dot lost its rim to the thresholding and reads a
-    // quarter of a space across; a speck of dirt is not enlarged with it on a page scanned at the stages'
-    // scale.
-    const int least = m_enlargement > kDotsShrunkEnlargement ? (space + 3) / 4 : -1;
+    // quarter of a space across; not on a speckled page, whose specks grew with it.
+    const int least =
+        m_enlargement > kDotsShrunkEnlargement && m_clearSpecks < kSpeckledPage ? (space + 3) / 4 : -1;
     THeadDotMarks onRows(RestMarks(), rows, space, least);
     IRestMarks& marks = rows.count > 0 ? static_cast<IRestMarks&>(onRows) : RestMarks();
     const int dots = CLocMgrRest::CountDots(marks, heads, space, limit);
