@@ -314,7 +314,7 @@ bool TTupletNumberReader::blankAcross(int left, int right, int y) const
 
 TRect32 TTupletNumberReader::GatherDigitPieces(const TRect32& box) const
 {
-    const int h = box.bottom - box.top, limit = 4 * h / 5;
+    const int h = box.bottom - box.top, limit = 3 * h / 4;
     const int width = m_runs.GetInfo().width, height = m_runs.GetInfo().height;
     if (box.top < 1 || box.bottom >= height || box.right - box.left >= limit)
         return box;

@@ -35,7 +35,7 @@ public:
     // distances tall are not read.
     int ReadDigitInBox(TRect32& box) const;
     // The box widened over the ink beside it that stands wholly in its rows, gaps up to a third of its
-    // height bridged, while four fifths of its height wide at most; the box itself when none.
+    // height bridged, while three quarters of its height wide at most; the box itself when none.
     TRect32 GatherDigitPieces(const TRect32& box) const;
     // True when ink joined to the digit's runs on past its side for a third of its height and ends near it,
     // as a letter cut by the box does.

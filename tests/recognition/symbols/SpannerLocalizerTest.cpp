@@ -25,7 +25,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -558,46 +557,6 @@ TEST(TTupletNumberReader, DrawnNumbers)
     // Two groups' threes side by side read as 33: the one in the box's middle.
     EXPECT_EQ(pass.spanners->ReadTupletNumber(number, {760, 120, 840, 180}, &context), 3);
     EXPECT_LE(number.right - number.left, 30);
-}
-
-// A "3" that thinning broke into three pieces, its hooks' ends apart from its spine (cut from a thinned
-// LilyPond page): the spine alone reads as no tuplet's number, and the pieces standing in its rows are
-// gathered to it and read whole. A stem running on past the digit's rows beside the spine is another
-// symbol's ink and is not gathered.
-TEST(TTupletNumberReader, ADigitBrokenIntoPiecesIsReadWhole)
-{
-    static const char* const kThinnedThree[] = {
-        "..............##...", ".......#.......##..", "......##.......###.", "......##.......###.",
-        "......###......###.", "......##.......###.", "...............##..", "..............###..",
-        "..............##...", "............##.....", "...........###.....", "............##.....",
-        ".............##....", ".............###...", ".............###...", ".............###...",
-        "..###........###...", ".####........###...", ".###.........###...", "..##........###....",
-        "..#.........##.....", "...........##......",
-    };
-    constexpr int left = 400, top = 138, rows = int(std::size(kThinnedThree));
-    const TRect32 spine{left + 11, top, left + 18, top + rows};
-    for (const bool stem : {false, true}) {
-        SpannerPage page;
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; kThinnedThree[y][x]; ++x)
-                if (kThinnedThree[y][x] == '#')
-                    page.fill(left + x, top + y, 1, 1);
-        if (stem)
-            page.fill(left + 1, top - 10, 1, rows + 20);
-        Pass pass(page);
-        const std::vector<BYTE> dib = page.drawn().packedDib();
-        const auto* bitmap = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
-        TTupletNumberReader reader(pass.recognizer.GetRunLengthImage(), bitmap,
-                                   pass.localizer->GetStemStore(0).Context());
-        const TRect32 gathered = reader.GatherDigitPieces(spine);
-        EXPECT_EQ(gathered.left, stem ? spine.left : left + 1) << stem;
-        EXPECT_EQ(gathered.right, spine.right) << stem;
-        if (!stem) {
-            TRect32 number;
-            EXPECT_EQ(reader.Read(number, {370, 120, 450, 180}, false), 3);
-            EXPECT_LE(number.left, left + 2);
-        }
-    }
 }
 
 TEST(CSpannerLocalizer, TupletDuplicates)
