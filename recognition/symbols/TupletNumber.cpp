@@ -7,8 +7,6 @@
 #include "recognition/text/TextRecognizer.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -266,69 +264,8 @@ int TTupletNumberReader::ReadDigitInBox(TRect32& box) const
         return -1;
     CTextRecognizer reader(nullptr);
     reader.RecognizeRect(m_bitmap, box.left, box.top, box.right, box.bottom);
-    const TRect32 measured = box;
     const int digit = FirstDigitOfWords(reader.GetResultList(), box);
-    if (digit >= 0 && CutFromWiderGlyph(box))
-        return -1;
-    if (digit > 1)
-        return digit;
-    // No tuplet is numbered 0 or 1: what reads so is a piece of a thinned digit, read again whole.
-    const TRect32 gathered = GatherDigitPieces(measured);
-    if (same(gathered, measured))
-        return digit;
-    const int whole =
-        reader.ReadNumber(m_bitmap, RECT{gathered.left, gathered.top, gathered.right, gathered.bottom});
-    if (whole < 2)
-        return digit;
-    box = gathered;
-    return whole;
-}
-
-int TTupletNumberReader::inkColumnsBeside(const TRect32& box, int from, int to, int step) const
-{
-    // The last inked column of [from, to) walked from `from` by `step`, gaps up to a third of the box's
-    // height bridged; from - step when none.
-    const int gap = (box.bottom - box.top) / 3;
-    const int left = std::min(from, to - step), right = std::max(from, to - step) + 1;
-    TRect16 rect{std::int16_t(left), std::int16_t(box.top), std::int16_t(right), std::int16_t(box.bottom)};
-    std::vector<std::int16_t> counts(std::size_t(std::max(right - left, 0)), 0);
-    int minimum = 0, maximum = 0, mean = 0;
-    m_runs.ProjectColumns(rect, minimum, maximum, mean, counts.data());
-    int last = from - step;
-    for (int x = from; x != to && std::abs(x - last) <= gap; x += step)
-        if (counts[std::size_t(x - left)] > 0)
-            last = x;
-    return last;
-}
-
-bool TTupletNumberReader::blankAcross(int left, int right, int y) const
-{
-    if (right <= left)
-        return true;
-    int s = 0, e = 0;
-    for (int x = left; x < right; x = e)
-        if (m_runs.FindRunInRow(x, y, s, e) == 0 || e <= x)
-            return false;
-    return true;
-}
-
-TRect32 TTupletNumberReader::GatherDigitPieces(const TRect32& box) const
-{
-    const int h = box.bottom - box.top, limit = 3 * h / 4;
-    const int width = m_runs.GetInfo().width, height = m_runs.GetInfo().height;
-    if (box.top < 1 || box.bottom >= height || box.right - box.left >= limit)
-        return box;
-    const int lo = std::max(box.right - limit, 0), hi = std::min(box.left + limit, width);
-    TRect32 gathered = box;
-    gathered.left = inkColumnsBeside(box, box.left - 1, lo - 1, -1);
-    gathered.right = inkColumnsBeside(box, box.right, hi, 1) + 1;
-    gathered.left = std::min(gathered.left, box.left);
-    gathered.right = std::max(gathered.right, box.right);
-    // The pieces stand wholly in the digit's rows: ink running on above or below is another symbol's.
-    for (const int y : {box.top - 1, box.bottom})
-        if (!blankAcross(gathered.left, box.left, y) || !blankAcross(box.right, gathered.right, y))
-            return box;
-    return gathered.right - gathered.left <= limit ? gathered : box;
+    return digit >= 0 && CutFromWiderGlyph(box) ? -1 : digit;
 }
 
 bool TTupletNumberReader::CutFromWiderGlyph(const TRect32& digit) const

@@ -34,9 +34,6 @@ public:
     // A digit read in the box (its word box into `box`), or -1; boxes under one or over three line
     // distances tall are not read.
     int ReadDigitInBox(TRect32& box) const;
-    // The box widened over the ink beside it that stands wholly in its rows, gaps up to a third of its
-    // height bridged, while three quarters of its height wide at most; the box itself when none.
-    TRect32 GatherDigitPieces(const TRect32& box) const;
     // True when ink joined to the digit's runs on past its side for a third of its height and ends near it,
     // as a letter cut by the box does.
     bool CutFromWiderGlyph(const TRect32& digit) const;
@@ -58,9 +55,6 @@ private:
     bool nearestRun(int x, int y, int& s, int& e) const;
     bool addRun(TBuild& box, int s, int e, int y, int searchLeft, int searchRight) const;
     bool acceptsRow(TBuild& box, int y, const TRect32& search) const;
-    int inkColumnsBeside(const TRect32& box, int from, int to, int step) const;
-    // True when row y holds no ink in [left, right).
-    bool blankAcross(int left, int right, int y) const;
 
     const CRunLengthImage& m_runs;
     const BITMAPINFOHEADER* m_bitmap;
