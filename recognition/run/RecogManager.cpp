@@ -172,6 +172,8 @@ bool CRecogManager::PreparePageImage(TRecogPageJob& job)
     if (vl::LevelAndScalePage(holder, levelling, job.skewSlope == 0, rescaledDpi) != 0)
         return false;
     job.imageHeader = holder.GetImageHeader();
+    job.enlargement = levelling.scale;
+    job.clearSpecks = levelling.clearSpecks;
 
     job.pageWidth = m_list ? m_list->m_pageWidth : 0.0;
     job.pageHeight = m_list ? m_list->m_pageHeight : 0.0;

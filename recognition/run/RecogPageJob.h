@@ -68,6 +68,11 @@ struct TRecogPageJob
     bool tuplets = false;
     // Set on the first attempt at a page, clear on the retry after rotation.
     bool firstAttempt = true;
+    // The factor the page was resampled by to the stages' scale (1 when it was not): above 1, a low
+    // resolution page whose small marks lost their rims to the thresholding.
+    double enlargement = 1.0;
+    // The specks of dirt standing clear of the print that the levelling counted.
+    std::int32_t clearSpecks = 0;
     // 0, or the skew the first attempt found: the page rises or falls a pixel per this many pixels.
     std::int32_t skewSlope = 0;
     CRecogItem* item = nullptr;

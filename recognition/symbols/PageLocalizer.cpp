@@ -964,6 +964,10 @@ int dotsFrom(const CLocStem& stem, int space)
 // middle keeps within a fifth of a space of that row, and it is printed about two fifths of a space across
 // (still three tenths on a thinned or resampled scan): a speck of dirt right of the heads seldom is both.
 constexpr int kHeadDotRows = 2 * kMaxStemHeads;
+// A page enlarged by more than this came from a resolution low enough for its dots to shrink; one with
+// this many specks of dirt clear of its print is strewn with specks that enlarge with the dots.
+constexpr double kDotsShrunkEnlargement = 1.2;
+constexpr int kSpeckledPage = 40;
 
 struct THeadDotRows
 {
@@ -1011,8 +1015,9 @@ THeadDotRows headDotRows(const CLocStem& stem, int stave, int x, const TStaveBlo
 class THeadDotMarks : public IRestMarks
 {
 public:
-    THeadDotMarks(IRestMarks& page, const THeadDotRows& rows, int space)
-        : m_page(page), m_rows(rows), m_space(space)
+    // A dot's smaller side is at least `least` pixels (by default three tenths of a space).
+    THeadDotMarks(IRestMarks& page, const THeadDotRows& rows, int space, int least = -1)
+        : m_page(page), m_rows(rows), m_space(space), m_least(least >= 0 ? least : (3 * space + 9) / 10)
     {
     }
     int FindFermata(const TLocMgrData& rest, TRect32& fermata) override
@@ -1033,7 +1038,7 @@ public:
             TRect32 seen;
             while (band.right > band.left && m_page.FindDot(band, minimum, maximum, seen)) {
                 const int least = std::min(seen.right - seen.left, seen.bottom - seen.top);
-                if (std::abs(seen.top + seen.bottom - 2 * row) <= 2 * space / 5 && 10 * least >= 3 * space) {
+                if (std::abs(seen.top + seen.bottom - 2 * row) <= 2 * space / 5 && least >= m_least) {
                     dot = seen;
                     found = true;
                     break;
@@ -1050,6 +1055,7 @@ private:
     IRestMarks& m_page;
     const THeadDotRows& m_rows;
     int m_space = 0;
+    int m_least = 0;
 };
 
 // The middle rows of the spaces of the stave nearest to the window's middle at its left (ledger spaces
@@ -1161,7 +1167,11 @@ int CPageLocalizer::CountHeadDots(const CLocStem& stem, int stave)
     }
     const TStaveBlock* block = m_recognizer.GetStaveBlock();
     const THeadDotRows rows = block ? headDotRows(stem, stave, from + space / 2, *block) : THeadDotRows();
-    THeadDotMarks onRows(RestMarks(), rows, space);
+    // On a page enlarged from a low resolution a dot lost its rim to the thresholding and reads a
+    // quarter of a space across; not on a speckled page, whose specks grew with it.
+    const int least =
+        m_enlargement > kDotsShrunkEnlargement && m_clearSpecks < kSpeckledPage ? (space + 3) / 4 : -1;
+    THeadDotMarks onRows(RestMarks(), rows, space, least);
     IRestMarks& marks = rows.count > 0 ? static_cast<IRestMarks&>(onRows) : RestMarks();
     const int dots = CLocMgrRest::CountDots(marks, heads, space, limit);
     if (dots > 0)

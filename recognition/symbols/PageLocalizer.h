@@ -61,6 +61,13 @@ public:
     // The blobs that the free-symbol passes of the page (this one, or the last one after the reset) tried in
     // pairs.
     int PairLoopBlobs() const { return m_pairLoopBlobs; }
+    // The factor the page was enlarged by before recognition and the specks of dirt clear of its print
+    // (TRecogPageJob::enlargement, clearSpecks).
+    void SetPageScan(double enlargement, int clearSpecks)
+    {
+        m_enlargement = enlargement;
+        m_clearSpecks = clearSpecks;
+    }
     bool FindClefAt(TRect32& rect) const;
 
     // The passes in the symbol stage's order.
@@ -237,6 +244,8 @@ private:
     std::unique_ptr<TJumpSignSearch> m_jumpSearch;
     int m_jumpStave = -1;
     int m_pairLoopBlobs = 0;
+    double m_enlargement = 1.0;
+    int m_clearSpecks = 0;
     // The page before erasing (the eraser's snapshot) and, while swapped in, the bitmap it stands for.
     std::unique_ptr<BYTE[]> m_saved;
     BITMAPINFOHEADER* m_swappedOut = nullptr;

@@ -511,6 +511,7 @@ int RecognizeSigns(CPageRecognizer& recognizer, CPageLocalizer& localizer, TStav
             throw Cancelled();
         result.ResetCursor(0);
         stage.step();
+        localizer.SetPageScan(job.enlargement, job.clearSpecks);
         localizer.ScanFreeSymbols(job, block, progress);
         stage.step();
         if (stage.cancelled())

@@ -551,16 +551,21 @@ namespace {
 
 // The notes of a small engraved page's stave, chord by chord in the stave's order, as pitch, duration code
 // and dots.
-std::vector<std::tuple<int, int, int>> engravedNotes(const char* page)
+std::vector<std::tuple<int, int, int>> staffNotes(const CRecogPageResult& result, int staff)
 {
     std::vector<std::tuple<int, int, int>> notes;
-    CRecogPageResult result{nullptr, 0};
-    if (!vl::test::recognizeEngravedPage(page, result))
-        return notes;
-    for (const CStemChunk* chord : vl::test::staffChords(result, 0))
+    for (const CStemChunk* chord : vl::test::staffChords(result, staff))
         for (const CNoteChunk* note : chord->GetNotes())
             notes.emplace_back(note->GetMidiPitch(false), chord->GetDurationCode(), chord->GetDots());
     return notes;
+}
+
+std::vector<std::tuple<int, int, int>> engravedNotes(const char* page)
+{
+    CRecogPageResult result{nullptr, 0};
+    if (!vl::test::recognizeEngravedPage(page, result))
+        return {};
+    return staffNotes(result, 0);
 }
 
 // The rests of each staff of a small engraved page, in the staff's order, as duration code and dots.
@@ -670,4 +675,21 @@ TEST(LocMgr, SpecksBesideHeadsAreNoDots)
                                                           {79, 4, 0}, {76, 4, 0}, {74, 3, 0}, {71, 3, 0},
                                                           {72, 3, 0}, {74, 4, 0}, {77, 4, 0}};
     EXPECT_EQ(engravedNotes("dirt-beside-heads-musescore.tif"), expected);
+}
+
+// A system of a MuseScore page scanned at 150 dpi (musescore-150dpi-dotted-eighth.tif), enlarged to the
+// stages' scale as every page is: the thresholding took the dots' rims, and the dotted quarter and the
+// dotted eighth of the lower stave keep their dots all the same; no other chord there takes one.
+TEST(LocMgr, DotsOfAPageEnlargedFromALowResolution)
+{
+    CRecogPageResult result{nullptr, 0};
+    ASSERT_TRUE(vl::test::recognizeDataPage("dots/musescore-150dpi-dotted-eighth.tif", result, false, true));
+    const std::vector<std::tuple<int, int, int>> notes = staffNotes(result, 1);
+    const auto dotted = [&](int code) {
+        return std::count_if(notes.begin(), notes.end(),
+                             [&](const auto& note) { return std::get<1>(note) == code && std::get<2>(note) == 1; });
+    };
+    EXPECT_EQ(dotted(4), 1) << "the dotted quarter";
+    EXPECT_EQ(dotted(5), 1) << "the dotted eighth after the grace note";
+    EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [](const auto& note) { return std::get<2>(note) > 0; }), 2);
 }

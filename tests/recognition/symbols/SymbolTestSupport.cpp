@@ -66,6 +66,8 @@ bool recognizeDataPage(const std::string& path, CRecogPageResult& result, bool t
     CPageRecognizer recognizer(&questions);
     TRecogPageJob job;
     job.tuplets = tuplets;
+    job.enlargement = levelling.scale;
+    job.clearSpecks = levelling.clearSpecks;
     const bool recognized = recognizeImage(recognizer, image, job, result);
     DeleteImage(loaded);
     return recognized;
