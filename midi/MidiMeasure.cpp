@@ -294,9 +294,11 @@ void CMidiMeasure::placeHeldEnds()
     // list. The others (an end on its note's tick, a pedal's) go each behind its start.
     auto plainEnd = std::partition(m_heldEnds.begin(), m_heldEnds.end(), SortsAmongNoteOffs);
     // Among note-offs the order is the time's.
-    std::sort(m_heldEnds.begin(), plainEnd, [](const CMidiDurationEndEvent* a, const CMidiDurationEndEvent* b) {
-        return a->GetTime() != b->GetTime() ? a->GetTime() < b->GetTime() : a->m_heldOrder < b->m_heldOrder;
-    });
+    std::sort(m_heldEnds.begin(), plainEnd,
+              [](const CMidiDurationEndEvent* a, const CMidiDurationEndEvent* b) {
+                  return a->GetTime() != b->GetTime() ? a->GetTime() < b->GetTime()
+                                                      : a->m_heldOrder < b->m_heldOrder;
+              });
     mergeFromBack(m_heldEnds.begin(), plainEnd);
     std::sort(plainEnd, m_heldEnds.end(), [](const CMidiDurationEndEvent* a, const CMidiDurationEndEvent* b) {
         return a->m_heldOrder < b->m_heldOrder;

@@ -686,10 +686,12 @@ TEST(LocMgr, DotsOfAPageEnlargedFromALowResolution)
     ASSERT_TRUE(vl::test::recognizeDataPage("dots/musescore-150dpi-dotted-eighth.tif", result, false, true));
     const std::vector<std::tuple<int, int, int>> notes = staffNotes(result, 1);
     const auto dotted = [&](int code) {
-        return std::count_if(notes.begin(), notes.end(),
-                             [&](const auto& note) { return std::get<1>(note) == code && std::get<2>(note) == 1; });
+        return std::count_if(notes.begin(), notes.end(), [&](const auto& note) {
+            return std::get<1>(note) == code && std::get<2>(note) == 1;
+        });
     };
     EXPECT_EQ(dotted(4), 1) << "the dotted quarter";
     EXPECT_EQ(dotted(5), 1) << "the dotted eighth after the grace note";
-    EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [](const auto& note) { return std::get<2>(note) > 0; }), 2);
+    EXPECT_EQ(
+        std::count_if(notes.begin(), notes.end(), [](const auto& note) { return std::get<2>(note) > 0; }), 2);
 }

@@ -495,8 +495,8 @@ TEST(TablatureReader, FretsOfABowedScanAreRead)
 }
 
 // A MuseScore guitar system cut from a blurred scan: the hairlines of the serif 5s and 3s (a 5's flag, a 3's
-// top bar) broke away from their strokes, the digit reader refused the pieces, and no read 5 stood on the page
-// to match them with. Read with their ink thickened by a pixel, every fret of both measures is read.
+// top bar) broke away from their strokes, the digit reader refused the pieces, and no read 5 stood on the
+// page to match them with. Read with their ink thickened by a pixel, every fret of both measures is read.
 TEST(TablatureReader, FretsOfABlurredScanAreRead)
 {
     std::vector<TStringFret> read;
