@@ -210,15 +210,16 @@ int StaveBlockPlace(const TStaveBlock& block, const TStaveRecord& record)
 
 // Whether the block's staves at `overlapping`, which a tablature stave of the other reading overlaps, are
 // five-line readings of it: one stave, or staves that overlap one another as no two staves of a page do,
-// which reach no farther than it. Where a five-line stave reaches two distances or more beyond the six
-// lines at either end, the sixth is a line of its own passing by (a hairpin's leg under the bottom line,
-// in spacing with the stave's lines for a while), and the five lines stand.
+// which reach no farther than it. Where a five-line stave reaches four distances or more beyond the six
+// lines at either end, the sixth is a line of its own passing by (a hairpin's leg under the bottom line from
+// the first note on, in spacing with the stave's lines for a while), and the five lines stand; the six
+// lines of a bowed tablature stave may start two distances late.
 bool ReadsTablatureAsFiveLines(const TStaveBlock& block, const std::vector<int>& overlapping,
                                const TStaveRecord& record)
 {
     if (!IsTablatureStave(record))
         return false;
-    const int reach = 2 * record.lineDistance;
+    const int reach = 4 * record.lineDistance;
     for (const int s : overlapping) {
         const TStaveRecord& own = block.records[s];
         if (IsTablatureStave(own) || own.left + reach <= record.left || own.right - reach >= record.right)

@@ -96,6 +96,11 @@ TEST(StaveBlock, AddsTheStavesItLacksInTheirPlace)
          {staveBlockRecord(310, 2300, 800, 20, 6)},
          0,
          "150@500x5 150@800x5"},
+        {"a bowed tablature stave whose six lines start two distances late",
+         {upper, staveBlockRecord(150, 2300, 800)},
+         {staveBlockRecord(215, 2300, 800, 30, 6)},
+         1,
+         "150@500x5 215@800x6"},
         // On a bowed page the block took the upper tablature lines, a space and a half apart, for
         // every other line of a stave and the lower five lines for another.
         {"a tablature stave read twice",
